@@ -1,0 +1,111 @@
+# Build conventions shared by every folder.
+
+find_program(CCACHE_PROGRAM ccache)
+if(CCACHE_PROGRAM)
+  # Relative paths under the source tree let clones in other folders share the cache.
+  set(_launcher ${CMAKE_COMMAND} -E env CCACHE_BASEDIR=${CMAKE_SOURCE_DIR}
+      CCACHE_SLOPPINESS=pch_defines,time_macros,include_file_mtime,include_file_ctime ${CCACHE_PROGRAM})
+  set(CMAKE_C_COMPILER_LAUNCHER ${_launcher})
+  set(CMAKE_CXX_COMPILER_LAUNCHER ${_launcher})
+endif()
+
+set(CMAKE_RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/bin)
+set(REFEKTA_DRIVER_DIR ${CMAKE_BINARY_DIR}/bin/drivers)
+
+add_compile_options(-Wall -Wextra -Wno-unused-parameter)
+add_compile_definitions(QT_NO_KEYWORDS_DEPRECATED QT_NO_CAST_FROM_BYTEARRAY)
+
+if(REFEKTA_SANITIZE)
+  add_compile_options(-fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer)
+  add_link_options(-fsanitize=address,undefined)
+endif()
+if(REFEKTA_FUZZ)
+  add_compile_options(-fsanitize=fuzzer-no-link,address,undefined -fno-omit-frame-pointer)
+  add_link_options(-fsanitize=address,undefined)
+endif()
+
+set(REFEKTA_PCH ${CMAKE_SOURCE_DIR}/cmake/pch_core.h)
+set(REFEKTA_PCH_GUI ${CMAKE_SOURCE_DIR}/cmake/pch_gui.h)
+set(REFEKTA_SANITIZER_ENV
+  "ASAN_OPTIONS=detect_leaks=1:abort_on_error=0:halt_on_error=1:detect_stack_use_after_return=0"
+  "UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1"
+  "LSAN_OPTIONS=suppressions=${CMAKE_SOURCE_DIR}/tools/lsan.supp:print_suppressions=0")
+
+# Target name of a folder: "drivers/skalda-editor" -> "drivers_skalda_editor".
+function(refekta_folder_target out folder)
+  string(REPLACE "/" "_" name "${folder}")
+  string(REPLACE "-" "_" name "${name}")
+  set(${out} ${name} PARENT_SCOPE)
+endfunction()
+
+# refekta_library(<target> [SHARED] [GUI] [NO_TESTS] [SOURCES ...] [LIBS ...])
+# Without SOURCES every .cpp and .h of the folder (not below it) is built.
+# Tests: each tests/<area>/tst_*.cpp becomes one executable, labelled <area>;
+# an optional tests/<area>/test.cmake may set TEST_LIBS and TEST_ENV.
+function(refekta_library target)
+  cmake_parse_arguments(ARG "SHARED;GUI;NO_TESTS" "" "SOURCES;LIBS" ${ARGN})
+  if(NOT ARG_SOURCES)
+    file(GLOB ARG_SOURCES CONFIGURE_DEPENDS
+      ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.h)
+  endif()
+  if(ARG_SHARED)
+    add_library(${target} SHARED ${ARG_SOURCES})
+    set_target_properties(${target} PROPERTIES
+      LIBRARY_OUTPUT_DIRECTORY ${REFEKTA_DRIVER_DIR}
+      CXX_VISIBILITY_PRESET hidden VISIBILITY_INLINES_HIDDEN ON)
+  else()
+    add_library(${target} STATIC ${ARG_SOURCES})
+  endif()
+  target_include_directories(${target} PUBLIC ${CMAKE_SOURCE_DIR})
+  target_link_libraries(${target} PUBLIC Qt6::Core ${ARG_LIBS})
+  if(ARG_GUI)
+    target_link_libraries(${target} PUBLIC Qt6::Gui Qt6::Widgets)
+    target_precompile_headers(${target} PRIVATE ${REFEKTA_PCH_GUI})
+  else()
+    target_precompile_headers(${target} PRIVATE ${REFEKTA_PCH})
+  endif()
+  if(NOT ARG_SHARED)
+    set_property(GLOBAL APPEND PROPERTY REFEKTA_LIBRARIES ${target})
+  endif()
+  if(REFEKTA_TESTS AND NOT ARG_NO_TESTS AND EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/tests)
+    refekta_add_tests(${target})
+  endif()
+endfunction()
+
+function(refekta_add_tests target)
+  file(GLOB areas LIST_DIRECTORIES true ${CMAKE_CURRENT_SOURCE_DIR}/tests/*)
+  foreach(areaDir IN LISTS areas)
+    if(NOT IS_DIRECTORY ${areaDir})
+      continue()
+    endif()
+    get_filename_component(area ${areaDir} NAME)
+    set(TEST_LIBS)
+    set(TEST_ENV)
+    if(EXISTS ${areaDir}/test.cmake)
+      include(${areaDir}/test.cmake)
+    endif()
+    file(GLOB helpers CONFIGURE_DEPENDS ${areaDir}/*.cpp ${areaDir}/*.h)
+    list(FILTER helpers EXCLUDE REGEX "/tst_[^/]*\\.cpp$")
+    file(GLOB tests CONFIGURE_DEPENDS ${areaDir}/tst_*.cpp)
+    foreach(src IN LISTS tests)
+      get_filename_component(name ${src} NAME_WE)
+      add_executable(${name} ${src} ${helpers})
+      set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
+      target_link_libraries(${name} PRIVATE ${target} Qt6::Test ${TEST_LIBS})
+      target_compile_definitions(${name} PRIVATE
+        REFEKTA_SOURCE_DIR="${CMAKE_SOURCE_DIR}" REFEKTA_TEST_DATA="${areaDir}")
+      add_test(NAME ${name} COMMAND ${name})
+      set_tests_properties(${name} PROPERTIES
+        LABELS "${area}" TIMEOUT 300
+        ENVIRONMENT "QT_QPA_PLATFORM=offscreen;${REFEKTA_SANITIZER_ENV};${TEST_ENV}")
+    endforeach()
+  endforeach()
+endfunction()
+
+# refekta_program(<name> SOURCES ... LIBS ... [GUI])
+function(refekta_program name)
+  cmake_parse_arguments(ARG "GUI" "" "SOURCES;LIBS" ${ARGN})
+  add_executable(${name} ${ARG_SOURCES})
+  target_link_libraries(${name} PRIVATE ${ARG_LIBS})
+  set_property(GLOBAL APPEND PROPERTY REFEKTA_PROGRAMS ${name})
+endfunction()

@@ -1,0 +1,64 @@
+#include "DateTimeValue.h"
+
+#include <cmath>
+
+QDate DateTimeBaseDate()
+{
+    return QDate(1899, 12, 30);
+}
+
+TDateTime EncodeDateTime(const QDate& date, const QTime& time)
+{
+    const double days = static_cast<double>(DateTimeBaseDate().daysTo(date));
+    const double frac = time.isValid() ? time.msecsSinceStartOfDay() / MSecsPerDay : 0.0;
+    return days >= 0 ? days + frac : days - frac;
+}
+
+TDateTime DateTimeFromQDateTime(const QDateTime& value)
+{
+    return EncodeDateTime(value.date(), value.time());
+}
+
+namespace {
+// Splits into whole days and milliseconds of the day, carrying a fraction that
+// rounds up to a full day into the date.
+void split(TDateTime value, qint64& days, qint64& msecs)
+{
+    double whole = std::trunc(value);
+    msecs = std::llround(std::fabs(value - whole) * MSecsPerDay);
+    days = static_cast<qint64>(whole);
+    if (msecs >= static_cast<qint64>(MSecsPerDay)) {
+        msecs -= static_cast<qint64>(MSecsPerDay);
+        days += value >= 0 ? 1 : -1;
+    }
+}
+} // namespace
+
+QDate DateOf(TDateTime value)
+{
+    qint64 days, msecs;
+    split(value, days, msecs);
+    return DateTimeBaseDate().addDays(days);
+}
+
+QTime TimeOf(TDateTime value)
+{
+    qint64 days, msecs;
+    split(value, days, msecs);
+    return QTime::fromMSecsSinceStartOfDay(static_cast<int>(msecs));
+}
+
+QDateTime QDateTimeFromDateTime(TDateTime value)
+{
+    return QDateTime(DateOf(value), TimeOf(value));
+}
+
+TDateTime Now()
+{
+    return DateTimeFromQDateTime(QDateTime::currentDateTime());
+}
+
+TDateTime Date()
+{
+    return std::trunc(Now());
+}

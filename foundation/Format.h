@@ -1,0 +1,12 @@
+#pragma once
+
+#include <QString>
+#include <QVariant>
+
+#include <initializer_list>
+
+// The formatting routine behind every composed text: %s (text), %d (integer),
+// %u, %x, %f/%n with an optional precision (".2f"), %g and %% ; arguments are
+// used in order. A placeholder without an argument, or an argument of the
+// wrong kind for %d, raises EConvertError rather than producing a wrong text.
+QString Format(const QString& format, std::initializer_list<QVariant> args);
