@@ -1,0 +1,39 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+#include <exception>
+
+class QWidget;
+class Exception;
+
+// '|' in a message is a line break.
+QString BarToLineBreaks(const QString& text);
+
+void ErrorMsg(const QString& SText);
+void InfoMsg(const QString& SText);
+void WarnInfoMsg(const QString& SText);
+bool WarnQuestMsg(const QString& SText, bool OKActive = true);
+bool QuestMsg(const QString& SText, bool AnoActive = true);
+// 6 yes, 7 no, 2 cancel (also for a box closed otherwise).
+int CancelQuestMsg(const QString& SText, bool AnoActive = true);
+void ShowExceptionMessage(const Exception& e);
+void ShowExceptionMessage(const std::exception& e);
+
+bool Input(QWidget* OwnerForm, const QString& FormTitle, const QString& MessageTitle, int MaxChars,
+           QString& EditText);
+bool InputPassword(QWidget* OwnerForm, const QString& FormTitle, const QString& MessageTitle, int MaxChars,
+                   QChar PasswordChar, QString& EditText);
+
+// Centres the dialog over its owner form (or the active form, or the main
+// window), skipping child windows of a multi-document main window; without
+// one, on the screen.
+void PositionDialogOverOwner(QWidget* dialog, QWidget* owner);
+
+int ShowThreeButtonsDialog(QWidget* owner, const QString& caption, const QString& textMessage,
+                           const QString& butt1_caption, const QString& butt2_caption,
+                           const QString& butt3_caption, int defaultButton);
+
+void ShowStringListViewer(const QString& viewerCaption, const QStringList& contents, bool showModal = true,
+                          bool stayOnTop = false);

@@ -1,0 +1,263 @@
+#include "DialogService.h"
+
+#include <QApplication>
+#include <QDialog>
+#include <QFileDialog>
+#include <QMdiSubWindow>
+#include <QMessageBox>
+#include <QMutex>
+#include <QPointer>
+#include <QPushButton>
+
+#include <cstdio>
+
+TDialogService::~TDialogService() = default;
+
+namespace {
+
+struct ServiceState {
+    QMutex mutex;
+    std::shared_ptr<TDialogService> service;
+    TDialogLogger logger;
+    QPointer<QWidget> mainForm;
+};
+
+ServiceState& state()
+{
+    static ServiceState s;
+    return s;
+}
+
+QString resultName(int r)
+{
+    switch (r) {
+    case mrOk: return QStringLiteral("OK");
+    case mrCancel: return QStringLiteral("Storno");
+    case mrYes: return QStringLiteral("Ano");
+    case mrNo: return QStringLiteral("Ne");
+    default: return QString::number(r);
+    }
+}
+
+} // namespace
+
+TDialogService& DialogService()
+{
+    ServiceState& s = state();
+    QMutexLocker lock(&s.mutex);
+    if (s.service)
+        return *s.service;
+    static TWidgetDialogService widgets;
+    static THeadlessDialogService headless;
+    if (qobject_cast<QApplication*>(QCoreApplication::instance()))
+        return widgets;
+    return headless;
+}
+
+void SetDialogService(std::shared_ptr<TDialogService> service)
+{
+    QMutexLocker lock(&state().mutex);
+    state().service = std::move(service);
+}
+
+void SetDialogLogger(TDialogLogger logger)
+{
+    QMutexLocker lock(&state().mutex);
+    state().logger = std::move(logger);
+}
+
+void LogDialogLine(const QString& line)
+{
+    TDialogLogger logger;
+    {
+        QMutexLocker lock(&state().mutex);
+        logger = state().logger;
+    }
+    if (logger)
+        logger(line);
+    else
+        std::fprintf(stderr, "%s\n", line.toUtf8().constData());
+}
+
+TModalResult ClosedBoxResult(TMsgDlgButtons buttons)
+{
+    if (buttons & mbCancel)
+        return mrCancel;
+    if (buttons & mbNo)
+        return mrNo;
+    return mrOk;
+}
+
+// ---- widgets
+
+TModalResult TWidgetDialogService::messageBox(const TMessageRequest& r)
+{
+    QMessageBox box(r.owner ? r.owner : QApplication::activeWindow());
+    box.setWindowTitle(r.caption);
+    box.setText(r.text);
+    switch (r.type) {
+    case TMsgDlgType::mtError: box.setIcon(QMessageBox::Critical); break;
+    case TMsgDlgType::mtWarning: box.setIcon(QMessageBox::Warning); break;
+    case TMsgDlgType::mtConfirmation: box.setIcon(QMessageBox::Question); break;
+    case TMsgDlgType::mtInformation: box.setIcon(QMessageBox::Information); break;
+    case TMsgDlgType::mtCustom: break;
+    }
+    box.setWindowModality(Qt::ApplicationModal);
+    QList<QPair<QPushButton*, TModalResult>> buttons;
+    auto add = [&](TMsgDlgBtn flag, const QString& text, QMessageBox::ButtonRole role, TModalResult result) {
+        if (r.buttons & flag) {
+            QPushButton* b = box.addButton(text, role);
+            buttons.append({b, result});
+            if (result == r.defaultResult)
+                box.setDefaultButton(b);
+        }
+    };
+    add(mbYes, QStringLiteral("&Ano"), QMessageBox::YesRole, mrYes);
+    add(mbNo, QStringLiteral("&Ne"), QMessageBox::NoRole, mrNo);
+    add(mbOK, QStringLiteral("OK"), QMessageBox::AcceptRole, mrOk);
+    add(mbCancel, QStringLiteral("Storno"), QMessageBox::RejectRole, mrCancel);
+    for (const auto& [b, result] : buttons)
+        if (result == mrCancel || (!(r.buttons & mbCancel) && result == ClosedBoxResult(r.buttons)))
+            box.setEscapeButton(b);
+    box.exec();
+    for (const auto& [b, result] : buttons)
+        if (box.clickedButton() == b)
+            return result;
+    return ClosedBoxResult(r.buttons);
+}
+
+int TWidgetDialogService::execDialog(QDialog* dialog, int closedResult, const QString&)
+{
+    // Buttons end the dialog with their modal result; the window's close
+    // button rejects it with 0.
+    const int r = dialog->exec();
+    return r == QDialog::Rejected ? closedResult : r;
+}
+
+void TWidgetDialogService::showDialog(QWidget* dialog)
+{
+    dialog->show();
+}
+
+QString TWidgetDialogService::chooseFile(const TFileRequest& r)
+{
+    QFileDialog dlg(r.owner, r.caption, r.fileName, r.filter);
+    dlg.setAcceptMode(r.kind == TFileDialogKind::Save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
+    // The overwrite question is the programs' own.
+    dlg.setOption(QFileDialog::DontConfirmOverwrite, true);
+    if (!r.defaultExtension.isEmpty())
+        dlg.setDefaultSuffix(r.defaultExtension);
+    if (dlg.exec() != QDialog::Accepted || dlg.selectedFiles().isEmpty())
+        return QString();
+    return dlg.selectedFiles().constFirst();
+}
+
+// ---- without a screen
+
+TModalResult THeadlessDialogService::messageBox(const TMessageRequest& r)
+{
+    const TModalResult answer = ClosedBoxResult(r.buttons);
+    const bool question = (r.buttons & ~mbOK) != 0;
+    LogDialogLine(QStringLiteral("%1: %2").arg(r.caption.trimmed(), r.text));
+    if (question)
+        LogDialogLine(QStringLiteral("Odpověď bez obrazovky: %1").arg(resultName(answer)));
+    return answer;
+}
+
+int THeadlessDialogService::execDialog(QDialog*, int closedResult, const QString& description)
+{
+    LogDialogLine(description);
+    LogDialogLine(QStringLiteral("Odpověď bez obrazovky: %1").arg(resultName(closedResult)));
+    return closedResult;
+}
+
+void THeadlessDialogService::showDialog(QWidget* dialog)
+{
+    LogDialogLine(dialog->windowTitle());
+    dialog->deleteLater();
+}
+
+QString THeadlessDialogService::chooseFile(const TFileRequest& r)
+{
+    LogDialogLine(r.caption);
+    LogDialogLine(QStringLiteral("Odpověď bez obrazovky: Storno"));
+    return QString();
+}
+
+// ---- scripted
+
+void TScriptedDialogService::answerMessage(TModalResult result)
+{
+    m_messageAnswers.append([result](const TMessageRequest&) { return result; });
+}
+
+void TScriptedDialogService::answerMessage(MessageAnswer answer)
+{
+    m_messageAnswers.append(std::move(answer));
+}
+
+void TScriptedDialogService::answerDialog(DialogAnswer answer)
+{
+    m_dialogAnswers.append(std::move(answer));
+}
+
+void TScriptedDialogService::answerFile(const QString& fileName)
+{
+    m_fileAnswers.append(fileName);
+}
+
+TModalResult TScriptedDialogService::messageBox(const TMessageRequest& request)
+{
+    messages.append(request);
+    if (m_messageAnswers.isEmpty())
+        return request.defaultResult; // Enter
+    return m_messageAnswers.takeFirst()(request);
+}
+
+int TScriptedDialogService::execDialog(QDialog* dialog, int closedResult, const QString& description)
+{
+    dialogs.append(description);
+    if (m_dialogAnswers.isEmpty())
+        return closedResult;
+    return m_dialogAnswers.takeFirst()(dialog);
+}
+
+void TScriptedDialogService::showDialog(QWidget* dialog)
+{
+    shown.append(dialog);
+    dialog->show();
+}
+
+QString TScriptedDialogService::chooseFile(const TFileRequest& request)
+{
+    files.append(request);
+    return m_fileAnswers.isEmpty() ? QString() : m_fileAnswers.takeFirst();
+}
+
+// ---- application
+
+QWidget* ApplicationMainForm()
+{
+    QMutexLocker lock(&state().mutex);
+    return state().mainForm.data();
+}
+
+void SetApplicationMainForm(QWidget* form)
+{
+    QMutexLocker lock(&state().mutex);
+    state().mainForm = form;
+}
+
+QString ApplicationTitle()
+{
+    const QString display = QGuiApplication::applicationDisplayName();
+    return display.isEmpty() ? QCoreApplication::applicationName() : display;
+}
+
+bool IsMdiChild(const QWidget* widget)
+{
+    for (const QWidget* w = widget; w; w = w->parentWidget())
+        if (qobject_cast<const QMdiSubWindow*>(w))
+            return true;
+    return false;
+}
