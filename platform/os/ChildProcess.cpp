@@ -1,0 +1,229 @@
+#include "ChildProcess.h"
+
+#include <QFile>
+
+#include <cerrno>
+#include <csignal>
+#include <cstring>
+#include <fcntl.h>
+#include <poll.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <mutex>
+#include <vector>
+
+extern char** environ;
+
+void IgnoreBrokenPipeSignal()
+{
+    static std::once_flag once;
+    std::call_once(once, [] { std::signal(SIGPIPE, SIG_IGN); });
+}
+
+QString SystemErrorText(int errorCode)
+{
+    return QString::fromLocal8Bit(std::strerror(errorCode));
+}
+
+TChildProcess::TChildProcess() = default;
+
+TChildProcess::~TChildProcess()
+{
+    int ignored = 0;
+    closePipes(ignored);
+    // Reap a finished child so that it does not linger as a zombie; a running
+    // one is left alone (its owner decides whether to kill it).
+    if (m_pid > 0 && !m_reaped)
+        exitCode(false);
+}
+
+bool TChildProcess::start(const QString& program, const QStringList& arguments, bool withPipes, QString& error)
+{
+    IgnoreBrokenPipeSignal();
+    int toChild[2] = {-1, -1};
+    int fromChild[2] = {-1, -1};
+    auto closeAll = [&] {
+        for (int fd : {toChild[0], toChild[1], fromChild[0], fromChild[1]})
+            if (fd >= 0)
+                ::close(fd);
+    };
+    if (withPipes && (pipe2(toChild, O_CLOEXEC) != 0 || pipe2(fromChild, O_CLOEXEC) != 0)) {
+        error = SystemErrorText(errno);
+        closeAll();
+        return false;
+    }
+    const QByteArray path = QFile::encodeName(program);
+    std::vector<QByteArray> argBytes;
+    argBytes.push_back(path);
+    for (const QString& a : arguments)
+        argBytes.push_back(a.toLocal8Bit());
+    std::vector<char*> argv;
+    for (QByteArray& a : argBytes)
+        argv.push_back(a.data());
+    argv.push_back(nullptr);
+
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    if (withPipes) {
+        posix_spawn_file_actions_adddup2(&actions, toChild[0], STDIN_FILENO);
+        posix_spawn_file_actions_adddup2(&actions, fromChild[1], STDOUT_FILENO);
+        posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+    }
+    pid_t pid = -1;
+    const int rc = posix_spawn(&pid, path.constData(), &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    if (rc != 0) {
+        error = SystemErrorText(rc);
+        closeAll();
+        return false;
+    }
+    m_pid = pid;
+    m_reaped = false;
+    m_killed = false;
+    if (withPipes) {
+        ::close(toChild[0]);
+        ::close(fromChild[1]);
+        m_writeFd = toChild[1];
+        m_readFd = fromChild[0];
+    }
+    return true;
+}
+
+int TChildProcess::exitCode(bool wait)
+{
+    if (m_pid <= 0)
+        return 0;
+    if (m_reaped)
+        return m_exitCode;
+    int status = 0;
+    pid_t r;
+    do {
+        r = ::waitpid(m_pid, &status, wait ? 0 : WNOHANG);
+    } while (r < 0 && errno == EINTR);
+    if (r == 0)
+        return StillActive;
+    if (r < 0)
+        return StillActive;
+    m_reaped = true;
+    if (m_killed)
+        m_exitCode = KilledExitCode;
+    else if (WIFEXITED(status))
+        m_exitCode = WEXITSTATUS(status);
+    else if (WIFSIGNALED(status))
+        m_exitCode = 128 + WTERMSIG(status);
+    return m_exitCode;
+}
+
+bool TChildProcess::kill(QString& error)
+{
+    if (m_pid <= 0 || m_reaped) {
+        error = SystemErrorText(ESRCH);
+        return false;
+    }
+    if (::kill(m_pid, SIGKILL) != 0) {
+        error = SystemErrorText(errno);
+        return false;
+    }
+    m_killed = true;
+    exitCode(true);
+    return true;
+}
+
+bool TChildProcess::writeBytes(const char* data, qsizetype size, int& errorCode)
+{
+    if (m_writeFd < 0) {
+        errorCode = EBADF;
+        return false;
+    }
+    while (size > 0) {
+        const ssize_t n = ::write(m_writeFd, data, size_t(size));
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            errorCode = errno;
+            return false;
+        }
+        data += n;
+        size -= n;
+    }
+    return true;
+}
+
+bool TChildProcess::closePipes(int& errorCode)
+{
+    bool ok = true;
+    for (int* fd : {&m_writeFd, &m_readFd}) {
+        if (*fd >= 0 && ::close(*fd) != 0) {
+            errorCode = errno;
+            ok = false;
+        }
+        *fd = -1;
+    }
+    return ok;
+}
+
+TPipeReadDevice::TPipeReadDevice(int fd, int timeoutMs, QObject* parent)
+    : QIODevice(parent)
+    , m_fd(fd)
+    , m_timeoutMs(timeoutMs)
+{
+    open(QIODevice::ReadOnly | QIODevice::Unbuffered);
+}
+
+qint64 TPipeReadDevice::readData(char* data, qint64 maxSize)
+{
+    if (maxSize <= 0)
+        return 0;
+    pollfd p{m_fd, POLLIN, 0};
+    int r;
+    do {
+        r = ::poll(&p, 1, m_timeoutMs);
+    } while (r < 0 && errno == EINTR);
+    if (r == 0) {
+        m_timedOut = true;
+        setErrorString(QStringLiteral("timeout"));
+        return -1;
+    }
+    if (r < 0) {
+        setErrorString(SystemErrorText(errno));
+        return -1;
+    }
+    ssize_t n;
+    do {
+        n = ::read(m_fd, data, size_t(maxSize));
+    } while (n < 0 && errno == EINTR);
+    if (n < 0) {
+        setErrorString(SystemErrorText(errno));
+        return -1;
+    }
+    if (n == 0) {
+        m_eof = true;
+        return -1;
+    }
+    return n;
+}
+
+TFdWriteDevice::TFdWriteDevice(int fd, QObject* parent)
+    : QIODevice(parent)
+    , m_fd(fd)
+{
+    open(QIODevice::WriteOnly | QIODevice::Unbuffered);
+}
+
+qint64 TFdWriteDevice::writeData(const char* data, qint64 size)
+{
+    qint64 done = 0;
+    while (done < size) {
+        const ssize_t n = ::write(m_fd, data + done, size_t(size - done));
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            setErrorString(SystemErrorText(errno));
+            return done > 0 ? done : -1;
+        }
+        done += n;
+    }
+    return done;
+}
