@@ -56,5 +56,12 @@ REFEKTA_DECLARE_EXCEPTION(EAbort, Exception)
 REFEKTA_DECLARE_EXCEPTION(EConvertError, Exception)
 // Misuse of a list: duplicates where none are allowed, an index out of range.
 REFEKTA_DECLARE_EXCEPTION(EListError, Exception)
+// Streams and files: "Stream read error", "Stream write error", "Invalid
+// property value" (reading), a file that cannot be created or opened.
+REFEKTA_DECLARE_EXCEPTION(EStreamError, Exception)
+REFEKTA_DECLARE_EXCEPTION(EReadError, EStreamError)
+REFEKTA_DECLARE_EXCEPTION(EWriteError, EStreamError)
+REFEKTA_DECLARE_EXCEPTION(EFCreateError, EStreamError)
+REFEKTA_DECLARE_EXCEPTION(EFOpenError, EStreamError)
 
 [[noreturn]] void Abort();
