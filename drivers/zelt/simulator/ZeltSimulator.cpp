@@ -1,0 +1,273 @@
+#include "ZeltSimulator.h"
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+namespace {
+int bindLoopback(const char* address, std::uint16_t& port)
+{
+    const int fd = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+    if (fd < 0)
+        return -1;
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_port = 0;
+    inet_pton(AF_INET, address, &a.sin_addr);
+    if (::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0) {
+        ::close(fd);
+        return -1;
+    }
+    socklen_t len = sizeof a;
+    getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len);
+    port = ntohs(a.sin_port);
+    return fd;
+}
+} // namespace
+
+ZeltSimulator::ZeltSimulator() = default;
+
+ZeltSimulator::~ZeltSimulator()
+{
+    stop();
+}
+
+bool ZeltSimulator::start()
+{
+    std::uint16_t foreignPort = 0;
+    m_fd = bindLoopback("127.0.0.1", m_port);
+    m_foreignFd = bindLoopback("127.0.0.2", foreignPort);
+    if (m_fd < 0 || m_foreignFd < 0)
+        return false;
+    m_stop = false;
+    m_thread = std::thread([this] { run(); });
+    return true;
+}
+
+void ZeltSimulator::stop()
+{
+    m_stop = true;
+    if (m_thread.joinable())
+        m_thread.join();
+    if (m_fd >= 0)
+        ::close(m_fd);
+    if (m_foreignFd >= 0)
+        ::close(m_foreignFd);
+    m_fd = m_foreignFd = -1;
+}
+
+void ZeltSimulator::setProduct(std::uint8_t kind, std::uint8_t firmware)
+{
+    std::lock_guard lock(m_mutex);
+    m_kind = kind;
+    m_firmware = firmware;
+}
+
+int ZeltSimulator::packetSize() const
+{
+    std::lock_guard lock(m_mutex);
+    return (m_kind == 2 || m_kind == 9) && m_firmware <= 6 ? 53 : 62;
+}
+
+void ZeltSimulator::script(const QList<Action>& actions)
+{
+    std::lock_guard lock(m_mutex);
+    for (const Action& a : actions)
+        m_script.push_back(a);
+}
+
+void ZeltSimulator::setStandingReply(const Action& action)
+{
+    std::lock_guard lock(m_mutex);
+    m_standing = action;
+}
+
+void ZeltSimulator::setHandler(std::uint8_t command, Handler handler)
+{
+    std::lock_guard lock(m_mutex);
+    m_handlers[command] = std::move(handler);
+}
+
+void ZeltSimulator::setAnswer(std::uint8_t command, const QByteArray& codeAndData)
+{
+    setHandler(command, [codeAndData](const Request&) { return codeAndData; });
+}
+
+QList<ZeltSimulator::Request> ZeltSimulator::requests() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_requests;
+}
+
+QList<std::uint8_t> ZeltSimulator::commands() const
+{
+    std::lock_guard lock(m_mutex);
+    QList<std::uint8_t> list;
+    for (const Request& r : m_requests)
+        list << r.command;
+    return list;
+}
+
+void ZeltSimulator::clearRequests()
+{
+    std::lock_guard lock(m_mutex);
+    m_requests.clear();
+}
+
+std::uint8_t ZeltSimulator::sum(const QByteArray& bytes, int count)
+{
+    int s = 0;
+    for (int i = 0; i < count; ++i) {
+        s += std::uint8_t(bytes[i]);
+        if (s >= 256)
+            s -= 255;
+    }
+    return std::uint8_t(s);
+}
+
+QByteArray ZeltSimulator::frame(const QByteArray& codeAndData, int size, std::uint32_t id)
+{
+    QByteArray p(size, '\0');
+    const int n = int(codeAndData.size());
+    p[0] = char(n);
+    p.replace(1, n, codeAndData);
+    p.resize(size); // replace keeps the size when n fits
+    if (size == 62) {
+        p[n + 1] = char(id & 0xFF);
+        p[n + 2] = char((id >> 8) & 0xFF);
+        p[n + 3] = char((id >> 16) & 0xFF);
+        p[n + 4] = char((id >> 24) & 0xFF);
+        p[n + 5] = char(sum(p, n + 5));
+    } else {
+        p[n + 1] = char(sum(p, n + 1));
+    }
+    return p;
+}
+
+void ZeltSimulator::sendTo(int fd, const QByteArray& bytes, const void* to, unsigned toLength)
+{
+    ::sendto(fd, bytes.constData(), size_t(bytes.size()), MSG_NOSIGNAL, static_cast<const sockaddr*>(to),
+             socklen_t(toLength));
+}
+
+void ZeltSimulator::run()
+{
+    while (!m_stop) {
+        pollfd p{m_fd, POLLIN, 0};
+        if (::poll(&p, 1, 20) <= 0)
+            continue;
+        char buffer[4096];
+        sockaddr_in from{};
+        socklen_t fromLength = sizeof from;
+        const ssize_t got = ::recvfrom(m_fd, buffer, sizeof buffer, 0, reinterpret_cast<sockaddr*>(&from), &fromLength);
+        if (got <= 0)
+            continue;
+        handle(QByteArray(buffer, got), &from, fromLength);
+    }
+}
+
+void ZeltSimulator::handle(const QByteArray& datagram, const void* from, unsigned fromLength)
+{
+    std::lock_guard lock(m_mutex);
+    const int size = packetSize();
+    Request r;
+    r.raw = datagram;
+    r.n = std::uint8_t(datagram[0]);
+    r.command = datagram.size() > 1 ? std::uint8_t(datagram[1]) : 0;
+    const int maxN = size == 62 ? 56 : 51;
+    if (int(datagram.size()) == size && r.n <= maxN) {
+        r.data = datagram.mid(2, r.n - 1);
+        if (size == 62) {
+            for (int i = 0; i < 4; ++i)
+                r.id |= std::uint32_t(std::uint8_t(datagram[r.n + 1 + i])) << (8 * i);
+            r.checksumOk = std::uint8_t(datagram[r.n + 5]) == sum(datagram, r.n + 5);
+        } else {
+            r.checksumOk = std::uint8_t(datagram[r.n + 1]) == sum(datagram, r.n + 1);
+        }
+    }
+    m_requests << r;
+
+    // A packet of the other form or with a bad sum: refuse it as a checksum
+    // fault, in this terminal's own form.
+    if (!r.checksumOk) {
+        sendTo(m_fd, frame(QByteArray("\x15\x02", 2), size, r.id), from, fromLength);
+        return;
+    }
+
+    Action action = m_standing;
+    if (!m_script.empty()) {
+        action = m_script.front();
+        m_script.pop_front();
+    }
+
+    QByteArray body;
+    if (action.reply != Reply::Drop && action.reply != Reply::Nak && action.reply != Reply::Raw) {
+        auto h = m_handlers.find(r.command);
+        if (h != m_handlers.end())
+            body = h->second(r);
+        else if (r.command == 0xB8)
+            body = QByteArray("\xB8", 1) + char(m_firmware) + char(m_kind);
+        else
+            body = QByteArray("\x06", 1);
+    }
+
+    switch (action.reply) {
+    case Reply::Drop:
+        return;
+    case Reply::Nak:
+        sendTo(m_fd, frame(QByteArray(1, char(0x15)) + char(action.value), size, r.id), from, fromLength);
+        return;
+    case Reply::Raw:
+        sendTo(m_fd, action.bytes, from, fromLength);
+        return;
+    default:
+        break;
+    }
+    if (body.isEmpty())
+        return;
+    const QByteArray answer = frame(body, size, r.id);
+    switch (action.reply) {
+    case Reply::LateOnly:
+        sendTo(m_fd, frame(body, size, r.id - 1), from, fromLength);
+        break;
+    case Reply::LateThenNormal:
+        sendTo(m_fd, frame(body, size, r.id - 1), from, fromLength);
+        sendTo(m_fd, answer, from, fromLength);
+        break;
+    case Reply::LateFlood:
+        for (int i = 0; i < action.value; ++i)
+            sendTo(m_fd, frame(body, size, r.id - 1 - std::uint32_t(i)), from, fromLength);
+        break;
+    case Reply::ForeignOnly:
+        sendTo(m_foreignFd, answer, from, fromLength);
+        break;
+    case Reply::ForeignThenNormal:
+        sendTo(m_foreignFd, answer, from, fromLength);
+        sendTo(m_fd, answer, from, fromLength);
+        break;
+    case Reply::CorruptChecksum: {
+        QByteArray bad = answer;
+        const int at = size == 62 ? body.size() + 5 : body.size() + 1;
+        bad[at] = char(std::uint8_t(bad[at]) ^ 0x5A);
+        sendTo(m_fd, bad, from, fromLength);
+        break;
+    }
+    case Reply::WrongSize: {
+        QByteArray resized = answer;
+        resized.resize(action.value, '\0');
+        sendTo(m_fd, resized, from, fromLength);
+        break;
+    }
+    case Reply::LengthByte: {
+        QByteArray changed = answer;
+        changed[0] = char(action.value);
+        sendTo(m_fd, changed, from, fromLength);
+        break;
+    }
+    default:
+        sendTo(m_fd, answer, from, fromLength);
+        break;
+    }
+}
