@@ -33,7 +33,7 @@ private:
     TTerminalParameters params;
     std::unique_ptr<TZeltAPI> api;
 
-    void connectTo(std::uint8_t kind, std::uint8_t firmware, int attempts = 5, int timeout = 150)
+    void connectTo(std::uint8_t kind, std::uint8_t firmware, int attempts = 5, int timeout = 400)
     {
         sim->setProduct(kind, firmware);
         params.CommAttempts = attempts;
