@@ -1,5 +1,7 @@
 #include "DateTimeValue.h"
 
+#include "Exceptions.h"
+
 #include <cmath>
 
 QDate DateTimeBaseDate()
@@ -61,4 +63,36 @@ TDateTime Now()
 TDateTime Date()
 {
     return std::trunc(Now());
+}
+
+bool TryEncodeDate(int year, int month, int day, TDateTime& value)
+{
+    if (year < 1 || year > 9999)
+        return false;
+    const QDate date(year, month, day);
+    if (!date.isValid())
+        return false;
+    value = EncodeDateTime(date);
+    return true;
+}
+
+TDateTime EncodeDate(int year, int month, int day)
+{
+    TDateTime value = 0;
+    if (!TryEncodeDate(year, month, day, value))
+        throw EConvertError(QStringLiteral("Chybný argument pro převod datumu"));
+    return value;
+}
+
+bool DecodeDateTime(TDateTime value, QDate& date, QTime& time)
+{
+    // Outside these bounds no day of years 1 to 9999 can result.
+    if (!std::isfinite(value) || value < -693594.0 || value >= 2958466.0)
+        return false;
+    const QDate d = DateOf(value);
+    if (d.year() < 1 || d.year() > 9999)
+        return false;
+    date = d;
+    time = TimeOf(value);
+    return true;
 }
