@@ -1,8 +1,10 @@
 #include "GSysUtil.h"
 
 #include "foundation/Format.h"
+#include "platform/os/ChildProcess.h"
 #include "platform/os/DirectoryCredentials.h"
 #include "platform/os/OsEnvironment.h"
+#include "platform/os/Translation.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -20,22 +22,22 @@ struct StandardColorEntry {
 };
 
 const StandardColorEntry kStandardColors[StandardColorCount] = {
-    {RGBColor(0, 0, 0), QT_TRANSLATE_NOOP("GSysUtil", "černá")},
-    {RGBColor(128, 0, 0), QT_TRANSLATE_NOOP("GSysUtil", "kaštanová")},
-    {RGBColor(0, 128, 0), QT_TRANSLATE_NOOP("GSysUtil", "zelená")},
-    {RGBColor(128, 128, 0), QT_TRANSLATE_NOOP("GSysUtil", "olivová")},
-    {RGBColor(0, 0, 128), QT_TRANSLATE_NOOP("GSysUtil", "námořnická modř")},
-    {RGBColor(128, 0, 128), QT_TRANSLATE_NOOP("GSysUtil", "fialová")},
-    {RGBColor(0, 128, 128), QT_TRANSLATE_NOOP("GSysUtil", "šedozelená")},
-    {RGBColor(128, 128, 128), QT_TRANSLATE_NOOP("GSysUtil", "šedivá")},
-    {RGBColor(192, 192, 192), QT_TRANSLATE_NOOP("GSysUtil", "stříbrná")},
-    {RGBColor(255, 0, 0), QT_TRANSLATE_NOOP("GSysUtil", "červená")},
-    {RGBColor(0, 255, 0), QT_TRANSLATE_NOOP("GSysUtil", "žlutozelená")},
-    {RGBColor(255, 255, 0), QT_TRANSLATE_NOOP("GSysUtil", "žlutá")},
-    {RGBColor(0, 0, 255), QT_TRANSLATE_NOOP("GSysUtil", "modrá")},
-    {RGBColor(255, 0, 255), QT_TRANSLATE_NOOP("GSysUtil", "fuchsiová")},
-    {RGBColor(0, 255, 255), QT_TRANSLATE_NOOP("GSysUtil", "akvamarínová")},
-    {RGBColor(255, 255, 255), QT_TRANSLATE_NOOP("GSysUtil", "bílá")},
+    {RGBColor(0, 0, 0), "černá"},
+    {RGBColor(128, 0, 0), "kaštanová"},
+    {RGBColor(0, 128, 0), "zelená"},
+    {RGBColor(128, 128, 0), "olivová"},
+    {RGBColor(0, 0, 128), "námořnická modř"},
+    {RGBColor(128, 0, 128), "fialová"},
+    {RGBColor(0, 128, 128), "šedozelená"},
+    {RGBColor(128, 128, 128), "šedivá"},
+    {RGBColor(192, 192, 192), "stříbrná"},
+    {RGBColor(255, 0, 0), "červená"},
+    {RGBColor(0, 255, 0), "žlutozelená"},
+    {RGBColor(255, 255, 0), "žlutá"},
+    {RGBColor(0, 0, 255), "modrá"},
+    {RGBColor(255, 0, 255), "fuchsiová"},
+    {RGBColor(0, 255, 255), "akvamarínová"},
+    {RGBColor(255, 255, 255), "bílá"},
 };
 
 int g_waitCounter = 0;
@@ -136,7 +138,7 @@ QString StandardColorName(int index)
 {
     if (index < 0 || index >= StandardColorCount)
         return {};
-    return QCoreApplication::translate("GSysUtil", kStandardColors[index].name);
+    return _(QString::fromUtf8(kStandardColors[index].name));
 }
 
 void BeginWait()
@@ -290,7 +292,7 @@ bool RunElevated(QObject* owner, const QString& program, const QString& paramete
 
 QString SystemErrorMessage(int code)
 {
-    return OsErrorText(code);
+    return SystemErrorText(code);
 }
 
 bool IsCtrlKeyDown()

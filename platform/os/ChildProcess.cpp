@@ -24,7 +24,10 @@ void IgnoreBrokenPipeSignal()
 
 QString SystemErrorText(int errorCode)
 {
-    return QString::fromLocal8Bit(std::strerror(errorCode));
+    // strerror_r: the text is asked for from several threads (writers, launchers).
+    char buffer[512] = {};
+    const char* text = ::strerror_r(errorCode, buffer, sizeof buffer);
+    return QString::fromLocal8Bit(text ? text : buffer);
 }
 
 TChildProcess::TChildProcess() = default;

@@ -122,14 +122,6 @@ QString OsCommonDataFolder()
     return QDir::cleanPath(userData + QStringLiteral("/refekta"));
 }
 
-QString OsErrorText(int code)
-{
-    char buffer[512] = {};
-    // GNU strerror_r returns the text, which may or may not be in the buffer.
-    const char* text = ::strerror_r(code, buffer, sizeof buffer);
-    return QString::fromLocal8Bit(text ? text : buffer);
-}
-
 QString OsProgramVersion()
 {
     QString version = QCoreApplication::instance() ? QCoreApplication::applicationVersion() : QString();

@@ -32,9 +32,6 @@ void SetOsCommonDataFolder(const QString& folder);
 // The folder that would be used when it is writable, before any fallback.
 QString OsConfiguredCommonDataFolder();
 
-// Text of an errno value.
-QString OsErrorText(int code);
-
 // Version of the running program: what the program set as its application
 // version, else the version of the build, as four numbers joined by '.'.
 QString OsProgramVersion();
