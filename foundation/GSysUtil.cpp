@@ -1,6 +1,7 @@
 #include "GSysUtil.h"
 
 #include "foundation/Format.h"
+#include "foundation/GStrUtil.h"
 #include "platform/os/ChildProcess.h"
 #include "platform/os/DirectoryCredentials.h"
 #include "platform/os/OsEnvironment.h"
@@ -112,9 +113,9 @@ TCredentialRequest mapCredentialUser(const QString& user, const QString& passwor
     TCredentialRequest request;
     request.password = password;
     if (user.contains(QLatin1Char('\\'))) {
-        const QStringList words = user.split(QLatin1Char('\\'), Qt::SkipEmptyParts);
-        request.domain = words.value(0);
-        request.account = words.value(1);
+        const TSysCharSet delimiter{'\\'};
+        request.domain = ExtractWord(1, user, delimiter, true);
+        request.account = ExtractWord(2, user, delimiter, true);
     } else if (user.contains(QLatin1Char('@'))) {
         request.account = user;
         request.principal = true;

@@ -147,6 +147,16 @@ private slots:
         QVERIFY(!checker.check({"Jan Novák", "", true, "heslo2"}));
     }
 
+    void startTlsRequired()
+    {
+        // The test directory offers no TLS: where it is demanded the password is never sent.
+        TDirectoryLogonSettings s = m_settings;
+        s.startTls = "always";
+        TLdapCredentialChecker checker(s);
+        QVERIFY(!checker.check({"jnovak", "", false, "heslo1"}));
+        QVERIFY(checker.lastError().startsWith("StartTLS"));
+    }
+
     void unreachableDirectory()
     {
         TDirectoryLogonSettings s = m_settings;
