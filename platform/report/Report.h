@@ -1,0 +1,126 @@
+#pragma once
+
+// The report: its template (pages, bands, objects, variables, own queries),
+// the data sources it prints, the preparation of its pages and the prepared
+// pages themselves. Preparation never touches widgets, so a report may be
+// prepared and rendered on any thread (one report per thread at a time).
+
+#include "platform/report/ReportComponents.h"
+#include "platform/report/ReportText.h"
+
+#include <QByteArray>
+#include <QImage>
+#include <QLineF>
+#include <QRectF>
+#include <QStringList>
+#include <QVariant>
+
+#include <functional>
+#include <vector>
+
+class TfrxDataSet;
+class TfrxReport;
+
+// Evaluates what the engine cannot: receives the expression with the
+// engine's references already replaced by literals; throws on failure.
+using TfrxExpressionHook = std::function<QVariant(const QString& expression, TfrxReport& report)>;
+
+struct TfrxPreparedObject {
+    enum class Kind { Memo, Line, Shape, Picture, CheckBox };
+    Kind ObjectKind = Kind::Memo;
+    QRectF Rect; // engine units from the paper's top left corner
+    QColor Fill; // invalid: transparent
+    int FrameTyp = 0;
+    double FrameWidth = 1;
+    QColor FrameColor = Qt::black;
+    // Memo
+    QFont Font;
+    QColor FontColor = Qt::black;
+    QList<TfrxTextLine> Lines;
+    QList<QPointF> LinePositions; // baseline start of each line, relative to Rect
+    double LineHeight = 0;
+    double Descent = 0;
+    bool Underlines = false;
+    // Line
+    QLineF Line;
+    // Shape
+    TfrxShapeView::Shape ShapeKind = TfrxShapeView::Shape::Rectangle;
+    // Picture
+    QImage Image;
+    bool KeepAspectRatio = true;
+    bool Center = false;
+    // Check box
+    bool Checked = false;
+    bool Cross = true;
+    QColor CheckColor = Qt::black;
+};
+
+struct TfrxPreparedPage {
+    double PaperWidthMm = 210;
+    double PaperHeightMm = 297;
+    std::vector<TfrxPreparedObject> Objects;
+};
+
+class TfrxReport : public TfrxComponent {
+public:
+    TfrxReport();
+    ~TfrxReport() override;
+
+    // Template. A failed load raises ERepError and leaves the report as it was.
+    void LoadFromData(const QByteArray& xml);
+    void LoadFromFile(const QString& fileName);
+    QByteArray SaveToData() const;
+    void SaveToFile(const QString& fileName) const;
+    // An empty report with no pages.
+    void Clear();
+
+    TfrxReportPage* AddPage(const QString& name);
+    QList<TfrxReportPage*> Pages() const;
+
+    QString ReportName() const { return Prop(QStringLiteral("ReportOptions.Name")); }
+    void SetReportName(const QString& name) { SetProp(QStringLiteral("ReportOptions.Name"), name); }
+    double CreateDate() const { return FloatProp(QStringLiteral("ReportOptions.CreateDate")); }
+    void SetCreateDate(double dt) { SetFloatProp(QStringLiteral("ReportOptions.CreateDate"), dt); }
+    double LastChange() const { return FloatProp(QStringLiteral("ReportOptions.LastChange")); }
+    void SetLastChange(double dt) { SetFloatProp(QStringLiteral("ReportOptions.LastChange"), dt); }
+    QString ScriptText() const { return Prop(QStringLiteral("ScriptText.Text")); }
+
+    // Variables: each value is an expression ('text' for a text). A category
+    // is a variable whose name begins with a blank and whose value is empty;
+    // the variables set after it belong to it. Setting an existing name
+    // replaces its value in its place.
+    void SetVariable(const QString& name, const QString& valueExpression);
+    void AddCategory(const QString& name) { SetVariable(name, QString()); }
+    bool HasVariable(const QString& name) const;
+    QString Variable(const QString& name) const;
+    QStringList VariableNames() const;
+    void ClearVariables();
+
+    // Data sources, not owned; found by user name without regard to case.
+    void AddDataSet(TfrxDataSet* dataSet);
+    void RemoveDataSet(TfrxDataSet* dataSet);
+    void ClearDataSets() { m_dataSets.clear(); }
+    TfrxDataSet* FindDataSet(const QString& userName) const;
+    // Qt Sql connection name on which the template's own queries run.
+    void SetDefaultConnection(const QString& connectionName) { m_connectionName = connectionName; }
+    const QString& DefaultConnection() const { return m_connectionName; }
+
+    void SetExpressionHook(TfrxExpressionHook hook) { m_hook = std::move(hook); }
+    const TfrxExpressionHook& ExpressionHook() const { return m_hook; }
+
+    // Lays out every page; errors are collected, not raised. True when none.
+    bool PrepareReport();
+    const QStringList& Errors() const { return m_errors; }
+    const std::vector<TfrxPreparedPage>& PreparedPages() const { return m_prepared; }
+    int PreparedPageCount() const { return int(m_prepared.size()); }
+
+private:
+    friend class TfrxPreparer;
+    TfrxComponent* VariablesNode(bool create);
+
+    std::vector<TfrxDataSet*> m_dataSets;
+    QString m_connectionName;
+    TfrxExpressionHook m_hook;
+    QStringList m_errors;
+    std::vector<TfrxPreparedPage> m_prepared;
+};

@@ -1,0 +1,86 @@
+#pragma once
+
+// Data sources of a report. Templates reach a source by its user name
+// ("MainDataSet"). The engine walks a source with First, Next and Eof; a
+// caller may take each of those steps over (OnFirst, OnNext, OnCheckEOF), for
+// example to walk only the rows selected in a grid.
+
+#include <QSqlDatabase>
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+
+#include <functional>
+#include <vector>
+
+class TfrxDataSet {
+public:
+    explicit TfrxDataSet(QString userName = {}) : m_userName(std::move(userName)) {}
+    virtual ~TfrxDataSet() = default;
+
+    const QString& UserName() const { return m_userName; }
+    void SetUserName(const QString& name) { m_userName = name; }
+
+    // When set, each replaces the source's own step.
+    std::function<void()> OnFirst;
+    std::function<void()> OnNext;
+    // Receives the source's own end test and may change it.
+    std::function<void(bool& eof)> OnCheckEOF;
+
+    void First();
+    void Next();
+    bool Eof();
+
+    // Field of the current record; names compared without case.
+    virtual bool HasField(const QString& field) const = 0;
+    virtual QVariant Value(const QString& field) const = 0;
+    virtual QStringList FieldNames() const = 0;
+
+protected:
+    virtual void DoFirst() = 0;
+    virtual void DoNext() = 0;
+    virtual bool DoEof() const = 0;
+
+private:
+    QString m_userName;
+};
+
+// Rows held in memory; also the cursor that callers' movers steer.
+class TfrxMemoryDataSet : public TfrxDataSet {
+public:
+    explicit TfrxMemoryDataSet(QString userName = {}, QStringList fields = {});
+
+    void SetFields(const QStringList& fields);
+    void AppendRow(QList<QVariant> values);
+    void ClearRows() { m_rows.clear(); m_recNo = 0; }
+    int RecordCount() const { return int(m_rows.size()); }
+    // 0-based current row; RecordCount() is past the end.
+    int RecNo() const { return m_recNo; }
+    void SetRecNo(int recNo) { m_recNo = qBound(0, recNo, RecordCount()); }
+
+    bool HasField(const QString& field) const override { return FieldIndex(field) >= 0; }
+    QVariant Value(const QString& field) const override;
+    QStringList FieldNames() const override { return m_fields; }
+    int FieldIndex(const QString& field) const;
+
+    void DoFirst() override { m_recNo = 0; }
+    void DoNext() override
+    {
+        if (m_recNo < RecordCount())
+            ++m_recNo;
+    }
+    bool DoEof() const override { return m_recNo >= RecordCount(); }
+
+private:
+    QStringList m_fields;
+    std::vector<QList<QVariant>> m_rows;
+    int m_recNo = 0;
+};
+
+// The rows of one SELECT, read when opened.
+class TfrxQueryDataSet : public TfrxMemoryDataSet {
+public:
+    using TfrxMemoryDataSet::TfrxMemoryDataSet;
+    // Fails with ERepError carrying the database's message.
+    void Open(const QSqlDatabase& db, const QString& sql);
+};

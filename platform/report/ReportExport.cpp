@@ -1,0 +1,275 @@
+#include "platform/report/ReportExport.h"
+#define POINTERHOLDER_TRANSITION 4
+
+#include <QBuffer>
+#include <QPageLayout>
+#include <QPainter>
+#include <QPdfWriter>
+#include <QPrinter>
+#include <QRandomGenerator>
+#include <QSaveFile>
+
+#include <qpdf/Buffer.hh>
+#include <qpdf/QPDF.hh>
+#include <qpdf/QPDFWriter.hh>
+
+namespace {
+
+constexpr int kPdfResolution = 1200;
+
+QPageLayout LayoutFor(const TfrxPreparedPage& page)
+{
+    const double w = page.PaperWidthMm, h = page.PaperHeightMm;
+    const bool landscape = w > h;
+    const QPageSize size(QSizeF(std::min(w, h), std::max(w, h)), QPageSize::Millimeter, QString(),
+                         QPageSize::ExactMatch);
+    return QPageLayout(size, landscape ? QPageLayout::Landscape : QPageLayout::Portrait, QMarginsF(0, 0, 0, 0),
+                       QPageLayout::Millimeter);
+}
+
+QRectF Scaled(const QRectF& r, double s) { return QRectF(r.x() * s, r.y() * s, r.width() * s, r.height() * s); }
+
+void PaintFrame(QPainter& p, const TfrxPreparedObject& o, double s)
+{
+    if (!o.FrameTyp)
+        return;
+    p.setPen(QPen(o.FrameColor, std::max(o.FrameWidth * s, 0.5), Qt::SolidLine, Qt::SquareCap));
+    const QRectF r = Scaled(o.Rect, s);
+    if (o.FrameTyp & ftLeft)
+        p.drawLine(r.topLeft(), r.bottomLeft());
+    if (o.FrameTyp & ftRight)
+        p.drawLine(r.topRight(), r.bottomRight());
+    if (o.FrameTyp & ftTop)
+        p.drawLine(r.topLeft(), r.topRight());
+    if (o.FrameTyp & ftBottom)
+        p.drawLine(r.bottomLeft(), r.bottomRight());
+}
+
+void PaintMemo(QPainter& p, const TfrxPreparedObject& o, double s)
+{
+    const QRectF r = Scaled(o.Rect, s);
+    if (o.Fill.isValid())
+        p.fillRect(r, o.Fill);
+    if (!o.Lines.isEmpty()) {
+        p.setFont(o.Font);
+        p.setPen(o.FontColor);
+        for (int i = 0; i < o.Lines.size(); ++i) {
+            const QPointF at = (o.Rect.topLeft() + o.LinePositions[i]) * s;
+            p.drawText(at, o.Lines[i].Text);
+        }
+        if (o.Underlines) {
+            p.setPen(QPen(o.FontColor, std::max(s, 0.5)));
+            for (int i = 0; i < o.LinePositions.size(); ++i) {
+                const double y = (o.Rect.top() + o.LinePositions[i].y() + o.Descent * 0.6) * s;
+                p.drawLine(QPointF(r.left(), y), QPointF(r.right(), y));
+            }
+        }
+    }
+    PaintFrame(p, o, s);
+}
+
+void PaintCheck(QPainter& p, const TfrxPreparedObject& o, double s)
+{
+    const QRectF r = Scaled(o.Rect, s);
+    if (o.Fill.isValid())
+        p.fillRect(r, o.Fill);
+    if (o.Checked) {
+        p.setPen(QPen(o.CheckColor, std::max(1.5 * s, 0.5)));
+        const QRectF in = r.adjusted(r.width() * 0.2, r.height() * 0.2, -r.width() * 0.2, -r.height() * 0.2);
+        if (o.Cross) {
+            p.drawLine(in.topLeft(), in.bottomRight());
+            p.drawLine(in.topRight(), in.bottomLeft());
+        } else {
+            const QPointF pts[] = {QPointF(in.left(), in.center().y()), QPointF(in.center().x(), in.bottom()),
+                                   in.topRight()};
+            p.drawPolyline(pts, 3);
+        }
+    }
+    PaintFrame(p, o, s);
+}
+
+void PaintPicture(QPainter& p, const TfrxPreparedObject& o, double s)
+{
+    const QRectF r = Scaled(o.Rect, s);
+    if (o.Fill.isValid())
+        p.fillRect(r, o.Fill);
+    if (!o.Image.isNull() && r.width() > 0 && r.height() > 0) {
+        QRectF target = r;
+        if (o.KeepAspectRatio) {
+            QSizeF size = QSizeF(o.Image.size()).scaled(r.size(), Qt::KeepAspectRatio);
+            target = QRectF(r.topLeft(), size);
+            if (o.Center)
+                target.moveCenter(r.center());
+        }
+        p.drawImage(target, o.Image);
+    }
+    PaintFrame(p, o, s);
+}
+
+} // namespace
+
+void FrxPaintPage(QPainter& p, const TfrxPreparedPage& page, double s)
+{
+    p.save();
+    p.setRenderHint(QPainter::Antialiasing, true);
+    p.setRenderHint(QPainter::TextAntialiasing, true);
+    for (const TfrxPreparedObject& o : page.Objects) {
+        switch (o.ObjectKind) {
+        case TfrxPreparedObject::Kind::Memo:
+            PaintMemo(p, o, s);
+            break;
+        case TfrxPreparedObject::Kind::Line:
+            p.setPen(QPen(o.FrameColor, std::max(o.FrameWidth * s, 0.5), Qt::SolidLine, Qt::FlatCap));
+            p.drawLine(QLineF(o.Line.p1() * s, o.Line.p2() * s));
+            break;
+        case TfrxPreparedObject::Kind::Shape: {
+            const QRectF r = Scaled(o.Rect, s);
+            p.setPen(QPen(o.FrameColor, std::max(o.FrameWidth * s, 0.5)));
+            p.setBrush(o.Fill.isValid() ? QBrush(o.Fill) : QBrush(Qt::NoBrush));
+            if (o.ShapeKind == TfrxShapeView::Shape::Ellipse)
+                p.drawEllipse(r);
+            else if (o.ShapeKind == TfrxShapeView::Shape::RoundRectangle)
+                p.drawRoundedRect(r, 8 * s, 8 * s);
+            else
+                p.drawRect(r);
+            p.setBrush(Qt::NoBrush);
+            break;
+        }
+        case TfrxPreparedObject::Kind::Picture:
+            PaintPicture(p, o, s);
+            break;
+        case TfrxPreparedObject::Kind::CheckBox:
+            PaintCheck(p, o, s);
+            break;
+        }
+    }
+    p.restore();
+}
+
+QByteArray FrxExportToPDFData(const TfrxReport& report, const TfrxPDFExportOptions& options)
+{
+    QByteArray data;
+    {
+        QBuffer buf(&data);
+        buf.open(QIODevice::WriteOnly);
+        QPdfWriter writer(&buf);
+        writer.setResolution(kPdfResolution);
+        writer.setCreator(QStringLiteral("Refekta"));
+        writer.setTitle(options.Title.isEmpty() ? report.ReportName() : options.Title);
+        const auto& pages = report.PreparedPages();
+        TfrxPreparedPage empty;
+        const TfrxPreparedPage& first = pages.empty() ? empty : pages.front();
+        writer.setPageLayout(LayoutFor(first));
+        QPainter painter;
+        if (!painter.begin(&writer))
+            throw ERepError(QStringLiteral("Cannot start the PDF document"));
+        const double s = kPdfResolution / 96.0;
+        for (size_t i = 0; i < pages.size(); ++i) {
+            if (i > 0) {
+                writer.setPageLayout(LayoutFor(pages[i]));
+                writer.newPage();
+            }
+            FrxPaintPage(painter, pages[i], s);
+        }
+        painter.end();
+    }
+    if (!options.UserPassword.isEmpty())
+        data = FrxProtectPDF(data, options);
+    return data;
+}
+
+void FrxExportToPDF(const TfrxReport& report, QIODevice& out, const TfrxPDFExportOptions& options)
+{
+    const QByteArray data = FrxExportToPDFData(report, options);
+    if (out.write(data) != data.size())
+        throw ERepError(QStringLiteral("Cannot write the PDF document: %1").arg(out.errorString()));
+}
+
+void FrxExportToPDFFile(const TfrxReport& report, const QString& fileName, const TfrxPDFExportOptions& options)
+{
+    const QByteArray data = FrxExportToPDFData(report, options);
+    QSaveFile f(fileName);
+    if (!f.open(QIODevice::WriteOnly) || f.write(data) != data.size() || !f.commit())
+        throw ERepError(QStringLiteral("Cannot write the PDF document %1: %2").arg(fileName, f.errorString()));
+}
+
+QByteArray FrxProtectPDF(const QByteArray& pdf, const TfrxPDFExportOptions& o)
+{
+    QString owner = o.OwnerPassword;
+    if (owner.isEmpty()) {
+        quint32 words[4];
+        QRandomGenerator::system()->fillRange(words);
+        for (quint32 w : words)
+            owner += QString::number(w, 16);
+    }
+    const QByteArray user = o.UserPassword.toUtf8();
+    const QByteArray own = owner.toUtf8();
+    try {
+        QPDF doc;
+        doc.setSuppressWarnings(true);
+        doc.processMemoryFile("report.pdf", pdf.constData(), size_t(pdf.size()));
+        QPDFWriter w(doc);
+        w.setOutputMemory();
+        w.setR6EncryptionParameters(user.constData(), own.constData(), true, o.CopyAllowed, o.ModifyAllowed,
+                                    o.AnnotateAllowed, o.AnnotateAllowed, o.ModifyAllowed,
+                                    o.PrintAllowed ? qpdf_r3p_full : qpdf_r3p_none, true);
+        w.write();
+        std::shared_ptr<Buffer> b = w.getBufferSharedPointer();
+        return QByteArray(reinterpret_cast<const char*>(b->getBuffer()), qsizetype(b->getSize()));
+    } catch (const std::exception& e) {
+        throw ERepError(QStringLiteral("Cannot protect the PDF document: %1").arg(QString::fromLocal8Bit(e.what())));
+    }
+}
+
+void FrxPrint(const TfrxReport& report, QPrinter& printer, int fromPage, int toPage)
+{
+    const auto& pages = report.PreparedPages();
+    const int first = fromPage > 0 ? fromPage - 1 : 0;
+    const int last = toPage > 0 ? std::min(toPage, int(pages.size())) - 1 : int(pages.size()) - 1;
+    if (first > last)
+        return;
+    printer.setFullPage(true);
+    printer.setPageLayout(LayoutFor(pages[size_t(first)]));
+    QPainter painter;
+    if (!painter.begin(&printer))
+        throw ERepError(QStringLiteral("Cannot start printing on %1").arg(printer.printerName()));
+    const double s = printer.resolution() / 96.0;
+    for (int i = first; i <= last; ++i) {
+        if (i > first) {
+            printer.setPageLayout(LayoutFor(pages[size_t(i)]));
+            printer.newPage();
+        }
+        FrxPaintPage(painter, pages[size_t(i)], s);
+    }
+    painter.end();
+}
+
+QImage FrxRenderPage(const TfrxReport& report, int pageIndex, double dpi)
+{
+    const auto& pages = report.PreparedPages();
+    if (pageIndex < 0 || pageIndex >= int(pages.size()))
+        throw ERepError(QStringLiteral("The report has no page %1").arg(pageIndex + 1));
+    const TfrxPreparedPage& page = pages[size_t(pageIndex)];
+    const QSize size(qRound(page.PaperWidthMm / 25.4 * dpi), qRound(page.PaperHeightMm / 25.4 * dpi));
+    QImage img(size, QImage::Format_RGB32);
+    img.setDotsPerMeterX(qRound(dpi / 0.0254));
+    img.setDotsPerMeterY(qRound(dpi / 0.0254));
+    img.fill(Qt::white);
+    QPainter painter(&img);
+    FrxPaintPage(painter, page, dpi / 96.0);
+    painter.end();
+    return img;
+}
+
+QStringList FrxExportToImages(const TfrxReport& report, const QString& baseName, const char* format, double dpi)
+{
+    QStringList files;
+    for (int i = 0; i < report.PreparedPageCount(); ++i) {
+        const QString name = QStringLiteral("%1_%2.%3").arg(baseName).arg(i + 1).arg(QString::fromLatin1(format));
+        QSaveFile f(name);
+        if (!f.open(QIODevice::WriteOnly) || !FrxRenderPage(report, i, dpi).save(&f, format) || !f.commit())
+            throw ERepError(QStringLiteral("Cannot write the picture %1").arg(name));
+        files << name;
+    }
+    return files;
+}

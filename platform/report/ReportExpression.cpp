@@ -1,0 +1,641 @@
+#include "platform/report/ReportExpression.h"
+
+#include "foundation/DateTimeValue.h"
+#include "foundation/RegionalSettings.h"
+#include "platform/report/ReportComponents.h"
+
+#include <cmath>
+
+namespace {
+
+constexpr int kMaxDepth = 100;
+
+// Raised inside the engine's own evaluator when an expression needs the hook.
+struct NeedHook {};
+
+bool IsIdentStart(QChar c) { return c.isLetter() || c == QLatin1Char('_'); }
+bool IsIdentChar(QChar c) { return c.isLetterOrNumber() || c == QLatin1Char('_') || c == QLatin1Char('#'); }
+
+bool IsAggregateName(const QString& name)
+{
+    return name.compare(QLatin1String("SUM"), Qt::CaseInsensitive) == 0 ||
+           name.compare(QLatin1String("COUNT"), Qt::CaseInsensitive) == 0;
+}
+
+// Index just past the ')' that closes the '(' at open, skipping quoted
+// texts; -1 when it is not closed.
+qsizetype MatchParen(const QString& s, qsizetype open)
+{
+    int depth = 0;
+    bool quoted = false;
+    for (qsizetype i = open; i < s.size(); ++i) {
+        const QChar c = s[i];
+        if (quoted) {
+            if (c == QLatin1Char('\''))
+                quoted = false;
+            continue;
+        }
+        if (c == QLatin1Char('\''))
+            quoted = true;
+        else if (c == QLatin1Char('"')) {
+            const qsizetype end = s.indexOf(QLatin1Char('"'), i + 1);
+            if (end < 0)
+                return -1;
+            i = end;
+        } else if (c == QLatin1Char('('))
+            ++depth;
+        else if (c == QLatin1Char(')') && --depth == 0)
+            return i + 1;
+    }
+    return -1;
+}
+
+QString RemoveBlanks(const QString& s)
+{
+    QString out;
+    bool single = false, dbl = false;
+    for (const QChar c : s) {
+        if (!dbl && c == QLatin1Char('\''))
+            single = !single;
+        else if (!single && c == QLatin1Char('"'))
+            dbl = !dbl;
+        if (!single && !dbl && c.isSpace())
+            continue;
+        out += c;
+    }
+    return out;
+}
+
+QStringList SplitArgs(const QString& inner)
+{
+    QStringList args;
+    int depth = 0;
+    bool single = false, dbl = false;
+    QString cur;
+    for (const QChar c : inner) {
+        if (!dbl && c == QLatin1Char('\''))
+            single = !single;
+        else if (!single && c == QLatin1Char('"'))
+            dbl = !dbl;
+        else if (!single && !dbl) {
+            if (c == QLatin1Char('(') || c == QLatin1Char('<'))
+                ++depth;
+            else if (c == QLatin1Char(')') || c == QLatin1Char('>'))
+                --depth;
+            else if (c == QLatin1Char(',') && depth == 0) {
+                args << cur.trimmed();
+                cur.clear();
+                continue;
+            }
+        }
+        cur += c;
+    }
+    args << cur.trimmed();
+    return args;
+}
+
+// "SUM(...)" starting at start (the function name); fills the call and
+// returns the index past it, or -1.
+qsizetype ParseAggregate(const QString& s, qsizetype start, qsizetype nameEnd, TfrxAggregateCall& call)
+{
+    qsizetype open = nameEnd;
+    while (open < s.size() && s[open].isSpace())
+        ++open;
+    if (open >= s.size() || s[open] != QLatin1Char('('))
+        return -1;
+    const qsizetype end = MatchParen(s, open);
+    if (end < 0)
+        return -1;
+    call.Function = s.mid(start, nameEnd - start).toUpper();
+    const QStringList args = SplitArgs(s.mid(open + 1, end - open - 2));
+    if (call.Function == QLatin1String("COUNT")) {
+        call.BandName = args.value(0);
+    } else {
+        call.Expression = args.value(0);
+        call.BandName = args.value(1);
+    }
+    call.Key = call.Function + RemoveBlanks(s.mid(open, end - open));
+    return end;
+}
+
+bool IsNumeric(const QVariant& v)
+{
+    switch (v.typeId()) {
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::LongLong:
+    case QMetaType::ULongLong:
+    case QMetaType::Double:
+    case QMetaType::Float:
+    case QMetaType::Bool:
+        return true;
+    default:
+        return false;
+    }
+}
+
+bool IsInteger(const QVariant& v)
+{
+    return IsNumeric(v) && v.typeId() != QMetaType::Double && v.typeId() != QMetaType::Float;
+}
+
+double ToNumber(const QVariant& v)
+{
+    if (v.isNull() || !v.isValid())
+        return 0;
+    if (v.typeId() == QMetaType::QDate)
+        return EncodeDateTime(v.toDate());
+    if (v.typeId() == QMetaType::QTime)
+        return v.toTime().msecsSinceStartOfDay() / 86400000.0;
+    if (v.typeId() == QMetaType::QDateTime)
+        return DateTimeFromQDateTime(v.toDateTime());
+    if (IsNumeric(v))
+        return v.toDouble();
+    bool ok = false;
+    const double d = v.toString().trimmed().toDouble(&ok);
+    if (ok)
+        return d;
+    double f = 0;
+    if (TryStrToFloat(v.toString().trimmed(), f))
+        return f;
+    throw ERepError(QStringLiteral("'%1' is not a number").arg(v.toString()));
+}
+
+class Parser {
+public:
+    Parser(const QString& s, TfrxExpressionContext& ctx, int depth) : m_s(s), m_ctx(ctx), m_depth(depth) {}
+
+    QVariant Run()
+    {
+        if (m_depth > kMaxDepth)
+            throw ERepError(QStringLiteral("expression nested too deeply"));
+        QVariant v = Add();
+        Skip();
+        if (m_pos < m_s.size())
+            throw NeedHook{};
+        return v;
+    }
+
+private:
+    void Skip()
+    {
+        while (m_pos < m_s.size() && m_s[m_pos].isSpace())
+            ++m_pos;
+    }
+    bool Eat(QChar c)
+    {
+        Skip();
+        if (m_pos < m_s.size() && m_s[m_pos] == c) {
+            ++m_pos;
+            return true;
+        }
+        return false;
+    }
+    void Enter()
+    {
+        if (++m_nest > kMaxDepth)
+            throw ERepError(QStringLiteral("expression nested too deeply"));
+    }
+
+    QVariant Add()
+    {
+        QVariant v = Mul();
+        for (;;) {
+            Skip();
+            if (m_pos >= m_s.size())
+                return v;
+            const QChar c = m_s[m_pos];
+            if (c != QLatin1Char('+') && c != QLatin1Char('-'))
+                return v;
+            ++m_pos;
+            const QVariant r = Mul();
+            if (c == QLatin1Char('+') && (v.typeId() == QMetaType::QString || r.typeId() == QMetaType::QString))
+                v = FrxValueToText(v) + FrxValueToText(r);
+            else if (IsInteger(v) && IsInteger(r))
+                v = c == QLatin1Char('+') ? v.toLongLong() + r.toLongLong() : v.toLongLong() - r.toLongLong();
+            else
+                v = c == QLatin1Char('+') ? ToNumber(v) + ToNumber(r) : ToNumber(v) - ToNumber(r);
+        }
+    }
+
+    QVariant Mul()
+    {
+        QVariant v = Unary();
+        for (;;) {
+            Skip();
+            if (m_pos >= m_s.size())
+                return v;
+            const QChar c = m_s[m_pos];
+            if (c != QLatin1Char('*') && c != QLatin1Char('/'))
+                return v;
+            ++m_pos;
+            const QVariant r = Unary();
+            if (c == QLatin1Char('*'))
+                v = IsInteger(v) && IsInteger(r) ? QVariant(v.toLongLong() * r.toLongLong())
+                                                 : QVariant(ToNumber(v) * ToNumber(r));
+            else {
+                const double d = ToNumber(r);
+                if (d == 0)
+                    throw ERepError(QStringLiteral("division by zero"));
+                v = ToNumber(v) / d;
+            }
+        }
+    }
+
+    QVariant Unary()
+    {
+        if (Eat(QLatin1Char('-'))) {
+            Enter();
+            const QVariant v = Unary();
+            --m_nest;
+            return IsInteger(v) ? QVariant(-v.toLongLong()) : QVariant(-ToNumber(v));
+        }
+        return Primary();
+    }
+
+    QVariant Primary()
+    {
+        Skip();
+        if (m_pos >= m_s.size())
+            throw NeedHook{};
+        const QChar c = m_s[m_pos];
+        if (c == QLatin1Char('(') || c == QLatin1Char('<')) {
+            ++m_pos;
+            Enter();
+            QVariant v = Add();
+            --m_nest;
+            if (!Eat(c == QLatin1Char('(') ? QLatin1Char(')') : QLatin1Char('>')))
+                throw NeedHook{};
+            return v;
+        }
+        if (c == QLatin1Char('\'')) {
+            QString text;
+            for (++m_pos;; ++m_pos) {
+                if (m_pos >= m_s.size())
+                    throw ERepError(QStringLiteral("unterminated text in expression"));
+                if (m_s[m_pos] == QLatin1Char('\'')) {
+                    if (m_pos + 1 < m_s.size() && m_s[m_pos + 1] == QLatin1Char('\'')) {
+                        text += QLatin1Char('\'');
+                        ++m_pos;
+                        continue;
+                    }
+                    ++m_pos;
+                    return text;
+                }
+                text += m_s[m_pos];
+            }
+        }
+        if (c.isDigit()) {
+            const qsizetype start = m_pos;
+            bool real = false;
+            while (m_pos < m_s.size() && (m_s[m_pos].isDigit() || m_s[m_pos] == QLatin1Char('.'))) {
+                real = real || m_s[m_pos] == QLatin1Char('.');
+                ++m_pos;
+            }
+            const QString n = m_s.mid(start, m_pos - start);
+            bool ok = false;
+            if (!real) {
+                const qint64 i = n.toLongLong(&ok);
+                if (ok)
+                    return i;
+            }
+            const double d = n.toDouble(&ok);
+            if (!ok)
+                throw NeedHook{};
+            return d;
+        }
+        if (IsIdentStart(c)) {
+            const qsizetype start = m_pos;
+            while (m_pos < m_s.size() && IsIdentChar(m_s[m_pos]))
+                ++m_pos;
+            const QString name = m_s.mid(start, m_pos - start);
+            // DataSet."Field"
+            if (m_pos + 1 < m_s.size() && m_s[m_pos] == QLatin1Char('.') && m_s[m_pos + 1] == QLatin1Char('"')) {
+                const qsizetype end = m_s.indexOf(QLatin1Char('"'), m_pos + 2);
+                if (end < 0)
+                    throw ERepError(QStringLiteral("unterminated field name in expression"));
+                const QString field = m_s.mid(m_pos + 2, end - m_pos - 2);
+                m_pos = end + 1;
+                QVariant v;
+                if (!m_ctx.FieldValue(name, field, v))
+                    throw ERepError(QStringLiteral("unknown field %1.\"%2\"").arg(name, field));
+                return v;
+            }
+            if (IsAggregateName(name)) {
+                TfrxAggregateCall call;
+                const qsizetype end = ParseAggregate(m_s, start, m_pos, call);
+                if (end > 0) {
+                    m_pos = end;
+                    QVariant v;
+                    if (!m_ctx.AggregateValue(call.Key, v))
+                        throw ERepError(QStringLiteral("aggregate %1 is not available here").arg(call.Key));
+                    return v;
+                }
+            }
+            Skip();
+            if (m_pos < m_s.size() && m_s[m_pos] == QLatin1Char('('))
+                throw NeedHook{}; // a function of the script engine
+            if (name.compare(QLatin1String("True"), Qt::CaseInsensitive) == 0)
+                return true;
+            if (name.compare(QLatin1String("False"), Qt::CaseInsensitive) == 0)
+                return false;
+            if (name.compare(QLatin1String("Null"), Qt::CaseInsensitive) == 0)
+                return QVariant();
+            QVariant v;
+            if (m_ctx.NamedValue(name, v))
+                return v;
+            throw NeedHook{};
+        }
+        throw NeedHook{};
+    }
+
+    const QString& m_s;
+    TfrxExpressionContext& m_ctx;
+    int m_depth;
+    int m_nest = 0;
+    qsizetype m_pos = 0;
+};
+
+thread_local int t_depth = 0;
+
+struct DepthGuard {
+    DepthGuard()
+    {
+        if (++t_depth > kMaxDepth) {
+            --t_depth;
+            throw ERepError(QStringLiteral("expression nested too deeply"));
+        }
+    }
+    ~DepthGuard() { --t_depth; }
+};
+
+bool OperandPosition(const QString& out)
+{
+    for (qsizetype i = out.size() - 1; i >= 0; --i) {
+        const QChar c = out[i];
+        if (c.isSpace())
+            continue;
+        return QStringLiteral("(,+-*/=<>[").contains(c);
+    }
+    return true;
+}
+
+// Index just past the '>' closing the reference opened at open, or -1.
+qsizetype MatchAngle(const QString& s, qsizetype open)
+{
+    int depth = 0;
+    bool quoted = false;
+    for (qsizetype i = open; i < s.size(); ++i) {
+        const QChar c = s[i];
+        if (quoted) {
+            if (c == QLatin1Char('\''))
+                quoted = false;
+            continue;
+        }
+        if (c == QLatin1Char('\''))
+            quoted = true;
+        else if (c == QLatin1Char('"')) {
+            const qsizetype end = s.indexOf(QLatin1Char('"'), i + 1);
+            if (end < 0)
+                return -1;
+            i = end;
+        } else if (c == QLatin1Char('<'))
+            ++depth;
+        else if (c == QLatin1Char('>') && --depth == 0)
+            return i + 1;
+    }
+    return -1;
+}
+
+// The expression with every reference the engine resolves replaced by its
+// literal, for the hook.
+QString Rewrite(const QString& s, TfrxExpressionContext& ctx)
+{
+    QString out;
+    for (qsizetype i = 0; i < s.size();) {
+        const QChar c = s[i];
+        if (c == QLatin1Char('\'')) {
+            qsizetype end = i + 1;
+            while (end < s.size()) {
+                if (s[end] == QLatin1Char('\'')) {
+                    if (end + 1 < s.size() && s[end + 1] == QLatin1Char('\'')) {
+                        end += 2;
+                        continue;
+                    }
+                    break;
+                }
+                ++end;
+            }
+            end = qMin(end + 1, s.size());
+            out += s.mid(i, end - i);
+            i = end;
+            continue;
+        }
+        if (c == QLatin1Char('<') && OperandPosition(out) && i + 1 < s.size() && s[i + 1] != QLatin1Char('>') &&
+            s[i + 1] != QLatin1Char('=')) {
+            const qsizetype end = MatchAngle(s, i);
+            if (end > 0) {
+                out += FrxValueToLiteral(FrxEvaluate(s.mid(i + 1, end - i - 2), ctx));
+                i = end;
+                continue;
+            }
+        }
+        if (IsIdentStart(c) && (i == 0 || !IsIdentChar(s[i - 1]))) {
+            qsizetype end = i;
+            while (end < s.size() && IsIdentChar(s[end]))
+                ++end;
+            const QString name = s.mid(i, end - i);
+            if (end + 1 < s.size() && s[end] == QLatin1Char('.') && s[end + 1] == QLatin1Char('"')) {
+                const qsizetype close = s.indexOf(QLatin1Char('"'), end + 2);
+                if (close > 0) {
+                    out += FrxValueToLiteral(FrxEvaluate(s.mid(i, close + 1 - i), ctx));
+                    i = close + 1;
+                    continue;
+                }
+            }
+            if (IsAggregateName(name)) {
+                TfrxAggregateCall call;
+                const qsizetype callEnd = ParseAggregate(s, i, end, call);
+                if (callEnd > 0) {
+                    out += FrxValueToLiteral(FrxEvaluate(s.mid(i, callEnd - i), ctx));
+                    i = callEnd;
+                    continue;
+                }
+            }
+            out += name;
+            i = end;
+            continue;
+        }
+        out += c;
+        ++i;
+    }
+    return out;
+}
+
+// Index of the ']' closing the segment opened at open, or -1.
+qsizetype MatchBracket(const QString& s, qsizetype open)
+{
+    int depth = 0;
+    bool quoted = false;
+    for (qsizetype i = open; i < s.size(); ++i) {
+        const QChar c = s[i];
+        if (quoted) {
+            if (c == QLatin1Char('\''))
+                quoted = false;
+            continue;
+        }
+        if (c == QLatin1Char('\''))
+            quoted = true;
+        else if (c == QLatin1Char('['))
+            ++depth;
+        else if (c == QLatin1Char(']') && --depth == 0)
+            return i;
+    }
+    return -1;
+}
+
+} // namespace
+
+QVariant FrxEvaluate(const QString& expression, TfrxExpressionContext& context)
+{
+    DepthGuard guard;
+    try {
+        return Parser(expression, context, t_depth).Run();
+    } catch (const NeedHook&) {
+        return context.Hook(Rewrite(expression, context));
+    }
+}
+
+QString FrxExpandText(const QString& text, TfrxExpressionContext& context)
+{
+    QString out;
+    qsizetype pos = 0;
+    while (pos < text.size()) {
+        const qsizetype open = text.indexOf(QLatin1Char('['), pos);
+        if (open < 0)
+            break;
+        const qsizetype close = MatchBracket(text, open);
+        if (close < 0)
+            break;
+        out += text.mid(pos, open - pos);
+        out += FrxValueToText(FrxEvaluate(text.mid(open + 1, close - open - 1), context));
+        pos = close + 1;
+    }
+    out += text.mid(pos);
+    return out;
+}
+
+QStringList FrxTextExpressions(const QString& text)
+{
+    QStringList list;
+    qsizetype pos = 0;
+    while (pos < text.size()) {
+        const qsizetype open = text.indexOf(QLatin1Char('['), pos);
+        if (open < 0)
+            break;
+        const qsizetype close = MatchBracket(text, open);
+        if (close < 0)
+            break;
+        list << text.mid(open + 1, close - open - 1);
+        pos = close + 1;
+    }
+    return list;
+}
+
+QString FrxValueToText(const QVariant& value)
+{
+    if (!value.isValid() || value.isNull())
+        return {};
+    switch (value.typeId()) {
+    case QMetaType::Bool:
+        return value.toBool() ? QStringLiteral("True") : QStringLiteral("False");
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::LongLong:
+    case QMetaType::ULongLong:
+        return IntToStr(value.toLongLong());
+    case QMetaType::Double:
+    case QMetaType::Float:
+        return FloatToStr(value.toDouble());
+    case QMetaType::QDateTime:
+        return DateTimeToStr(DateTimeFromQDateTime(value.toDateTime()));
+    case QMetaType::QDate:
+        return DateToStr(EncodeDateTime(value.toDate()));
+    case QMetaType::QByteArray:
+        return {};
+    default:
+        return value.toString();
+    }
+}
+
+QString FrxQuoteString(const QString& text)
+{
+    QString s = text;
+    s.replace(QLatin1Char('\''), QLatin1String("''"));
+    return QLatin1Char('\'') + s + QLatin1Char('\'');
+}
+
+QString FrxValueToLiteral(const QVariant& value)
+{
+    if (!value.isValid() || value.isNull())
+        return QStringLiteral("Null");
+    switch (value.typeId()) {
+    case QMetaType::Bool:
+        return value.toBool() ? QStringLiteral("True") : QStringLiteral("False");
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::LongLong:
+    case QMetaType::ULongLong:
+        return QString::number(value.toLongLong());
+    case QMetaType::Double:
+    case QMetaType::Float: {
+        const double d = value.toDouble();
+        return std::isfinite(d) ? QString::number(d, 'g', 17) : QStringLiteral("0");
+    }
+    case QMetaType::QDateTime:
+        return QString::number(DateTimeFromQDateTime(value.toDateTime()), 'g', 17);
+    case QMetaType::QDate:
+        return QString::number(EncodeDateTime(value.toDate()), 'g', 17);
+    default:
+        return FrxQuoteString(value.toString());
+    }
+}
+
+QList<TfrxAggregateCall> FrxFindAggregates(const QString& s)
+{
+    QList<TfrxAggregateCall> calls;
+    bool quoted = false;
+    for (qsizetype i = 0; i < s.size(); ++i) {
+        const QChar c = s[i];
+        if (c == QLatin1Char('\'')) {
+            quoted = !quoted;
+            continue;
+        }
+        if (quoted || !IsIdentStart(c) || (i > 0 && IsIdentChar(s[i - 1])))
+            continue;
+        qsizetype end = i;
+        while (end < s.size() && IsIdentChar(s[end]))
+            ++end;
+        if (IsAggregateName(s.mid(i, end - i))) {
+            TfrxAggregateCall call;
+            if (ParseAggregate(s, i, end, call) > 0)
+                calls << call;
+        }
+        i = end - 1;
+    }
+    return calls;
+}
+
+double FrxToNumber(const QVariant& value) { return ToNumber(value); }
+
+bool FrxIsInteger(const QVariant& value) { return IsInteger(value); }
+
+bool FrxIsTrue(const QVariant& value)
+{
+    if (!value.isValid() || value.isNull())
+        return false;
+    if (IsNumeric(value))
+        return value.toDouble() != 0;
+    const QString t = value.toString().trimmed();
+    return t.compare(QLatin1String("True"), Qt::CaseInsensitive) == 0 || t == QLatin1String("1");
+}

@@ -1,0 +1,53 @@
+#pragma once
+
+// Expressions of report templates: the "[...]" segments of texts, group
+// conditions, variable values. The engine itself evaluates literals, field
+// references (DataSet."Field", also inside <...>), variables, the system
+// variables, aggregates and + - * /; whatever else an expression holds goes,
+// with every reference the engine knows replaced by its literal value, to
+// the expression hook (the script engine's expression mode).
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+
+class TfrxExpressionContext {
+public:
+    virtual ~TfrxExpressionContext() = default;
+    // False when the data set or the field is unknown.
+    virtual bool FieldValue(const QString& dataSet, const QString& field, QVariant& value) = 0;
+    // Report variables and system variables (PAGE#, LINE#, DATE ...).
+    virtual bool NamedValue(const QString& name, QVariant& value) = 0;
+    // An aggregate call by its key (FrxAggregateCall::Key).
+    virtual bool AggregateValue(const QString& key, QVariant& value) = 0;
+    // Expressions beyond the engine's own; throws ERepError when there is no hook.
+    virtual QVariant Hook(const QString& expression) = 0;
+};
+
+QVariant FrxEvaluate(const QString& expression, TfrxExpressionContext& context);
+// Replaces every "[...]" segment by the text of its value.
+QString FrxExpandText(const QString& text, TfrxExpressionContext& context);
+// The expressions of the "[...]" segments of a text.
+QStringList FrxTextExpressions(const QString& text);
+
+QString FrxValueToText(const QVariant& value);
+// The value written as an expression that evaluates to it.
+QString FrxValueToLiteral(const QVariant& value);
+// 'text' with inner quotes doubled.
+QString FrxQuoteString(const QString& text);
+
+struct TfrxAggregateCall {
+    QString Key;        // the call with blanks outside quotes removed, function upper-cased
+    QString Function;   // SUM or COUNT
+    QString Expression; // the summed expression (empty for COUNT)
+    QString BandName;   // the data band whose records are counted
+};
+QList<TfrxAggregateCall> FrxFindAggregates(const QString& expression);
+
+// Numbers of expressions: texts that read as numbers count, Null is 0;
+// anything else raises ERepError.
+double FrxToNumber(const QVariant& value);
+bool FrxIsInteger(const QVariant& value);
+// True, a non-zero number, or the text True / 1.
+bool FrxIsTrue(const QVariant& value);
