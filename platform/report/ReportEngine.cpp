@@ -545,12 +545,9 @@ private:
 
     QString Expand(const TfrxComponent& owner, const QString& text)
     {
-        try {
-            return FrxExpandText(text, *this);
-        } catch (const Exception& e) {
+        return FrxExpandText(text, *this, [&](const Exception& e) {
             Error(QStringLiteral("%1: %2").arg(owner.Name(), e.Message()));
-            return {};
-        }
+        });
     }
 
     QVariant Eval(const TfrxComponent& owner, const QString& expr)

@@ -1,17 +1,12 @@
 #include "platform/report/ReportExport.h"
-#define POINTERHOLDER_TRANSITION 4
 
 #include <QBuffer>
 #include <QPageLayout>
 #include <QPainter>
 #include <QPdfWriter>
 #include <QPrinter>
-#include <QRandomGenerator>
 #include <QSaveFile>
 
-#include <qpdf/Buffer.hh>
-#include <qpdf/QPDF.hh>
-#include <qpdf/QPDFWriter.hh>
 
 namespace {
 
@@ -191,34 +186,6 @@ void FrxExportToPDFFile(const TfrxReport& report, const QString& fileName, const
     QSaveFile f(fileName);
     if (!f.open(QIODevice::WriteOnly) || f.write(data) != data.size() || !f.commit())
         throw ERepError(QStringLiteral("Cannot write the PDF document %1: %2").arg(fileName, f.errorString()));
-}
-
-QByteArray FrxProtectPDF(const QByteArray& pdf, const TfrxPDFExportOptions& o)
-{
-    QString owner = o.OwnerPassword;
-    if (owner.isEmpty()) {
-        quint32 words[4];
-        QRandomGenerator::system()->fillRange(words);
-        for (quint32 w : words)
-            owner += QString::number(w, 16);
-    }
-    const QByteArray user = o.UserPassword.toUtf8();
-    const QByteArray own = owner.toUtf8();
-    try {
-        QPDF doc;
-        doc.setSuppressWarnings(true);
-        doc.processMemoryFile("report.pdf", pdf.constData(), size_t(pdf.size()));
-        QPDFWriter w(doc);
-        w.setOutputMemory();
-        w.setR6EncryptionParameters(user.constData(), own.constData(), true, o.CopyAllowed, o.ModifyAllowed,
-                                    o.AnnotateAllowed, o.AnnotateAllowed, o.ModifyAllowed,
-                                    o.PrintAllowed ? qpdf_r3p_full : qpdf_r3p_none, true);
-        w.write();
-        std::shared_ptr<Buffer> b = w.getBufferSharedPointer();
-        return QByteArray(reinterpret_cast<const char*>(b->getBuffer()), qsizetype(b->getSize()));
-    } catch (const std::exception& e) {
-        throw ERepError(QStringLiteral("Cannot protect the PDF document: %1").arg(QString::fromLocal8Bit(e.what())));
-    }
 }
 
 void FrxPrint(const TfrxReport& report, QPrinter& printer, int fromPage, int toPage)

@@ -506,7 +506,8 @@ QVariant FrxEvaluate(const QString& expression, TfrxExpressionContext& context)
     }
 }
 
-QString FrxExpandText(const QString& text, TfrxExpressionContext& context)
+QString FrxExpandText(const QString& text, TfrxExpressionContext& context,
+                      const std::function<void(const Exception&)>& onError)
 {
     QString out;
     qsizetype pos = 0;
@@ -518,7 +519,13 @@ QString FrxExpandText(const QString& text, TfrxExpressionContext& context)
         if (close < 0)
             break;
         out += text.mid(pos, open - pos);
-        out += FrxValueToText(FrxEvaluate(text.mid(open + 1, close - open - 1), context));
+        try {
+            out += FrxValueToText(FrxEvaluate(text.mid(open + 1, close - open - 1), context));
+        } catch (const Exception& e) {
+            if (!onError)
+                throw;
+            onError(e);
+        }
         pos = close + 1;
     }
     out += text.mid(pos);
@@ -561,6 +568,8 @@ QString FrxValueToText(const QVariant& value)
         return DateTimeToStr(DateTimeFromQDateTime(value.toDateTime()));
     case QMetaType::QDate:
         return DateToStr(EncodeDateTime(value.toDate()));
+    case QMetaType::QTime:
+        return TimeToStr(value.toTime().msecsSinceStartOfDay() / 86400000.0);
     case QMetaType::QByteArray:
         return {};
     default:

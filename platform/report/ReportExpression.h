@@ -12,6 +12,10 @@
 #include <QStringList>
 #include <QVariant>
 
+#include <functional>
+
+class Exception;
+
 class TfrxExpressionContext {
 public:
     virtual ~TfrxExpressionContext() = default;
@@ -26,8 +30,10 @@ public:
 };
 
 QVariant FrxEvaluate(const QString& expression, TfrxExpressionContext& context);
-// Replaces every "[...]" segment by the text of its value.
-QString FrxExpandText(const QString& text, TfrxExpressionContext& context);
+// Replaces every "[...]" segment by the text of its value. With onError, a
+// segment that fails is left empty and reported there instead of raised.
+QString FrxExpandText(const QString& text, TfrxExpressionContext& context,
+                      const std::function<void(const Exception&)>& onError = {});
 // The expressions of the "[...]" segments of a text.
 QStringList FrxTextExpressions(const QString& text);
 

@@ -74,7 +74,7 @@ void TfrxReport::LoadFromFile(const QString& fileName)
 
 QByteArray TfrxReport::SaveToData() const
 {
-    QByteArray out("<?xml version=\"1.0\" encoding=\"utf-8\" standalone=\"no\"?>\n");
+    QByteArray out("<?xml version=\"1.0\" encoding=\"utf-8\" standalone=\"no\"?>");
     QBuffer buf(&out);
     buf.open(QIODevice::WriteOnly | QIODevice::Append);
     QXmlStreamWriter xml(&buf);

@@ -1,0 +1,460 @@
+#include "ReportTestUtil.h"
+
+#include "platform/report/Report.h"
+#include "platform/report/ReportDataSet.h"
+#include "platform/report/ReportExport.h"
+
+#include <QDir>
+#include <QFile>
+#include <QPrinter>
+#include <QProcess>
+#include <QSqlQuery>
+#include <QTemporaryDir>
+#include <QTemporaryFile>
+#include <QTest>
+#include <QThread>
+
+using namespace reporttest;
+
+namespace {
+
+// castka of row i is i * 1.5, printed with the Czech decimal comma.
+QString Amount(int i) { return i % 2 == 0 ? QString::number(i * 3 / 2) : QStringLiteral("%1,5").arg(i * 3 / 2); }
+
+QString ListRows(int from, int to, int firstLine = -1)
+{
+    QStringList rows;
+    for (int i = from; i <= to; ++i)
+        rows << QStringLiteral("%1. Osoba %2 %3").arg(firstLine < 0 ? i : firstLine + i - from).arg(i).arg(Amount(i));
+    return rows.join(QLatin1Char('\n'));
+}
+
+QString Lines(std::initializer_list<QString> lines) { return QStringList(lines).join(QLatin1Char('\n')); }
+
+TfrxMemoView* Memo(TfrxReport& r, const char* name) { return static_cast<TfrxMemoView*>(r.FindObject(QLatin1String(name))); }
+TfrxBand* Band(TfrxReport& r, const char* name) { return static_cast<TfrxBand*>(r.FindObject(QLatin1String(name))); }
+
+const QString kConn = QStringLiteral("fixture");
+
+} // namespace
+
+class TestReportLayout : public QObject {
+    Q_OBJECT
+
+private:
+    QTemporaryDir m_dir;
+    QString m_dbFile;
+
+    void OpenList(TfrxReport& report, TfrxQueryDataSet& main, const QString& sql)
+    {
+        report.LoadFromFile(TemplatePath(QStringLiteral("list.fr3")));
+        main.SetUserName(QStringLiteral("MainDataSet"));
+        main.Open(QSqlDatabase::database(kConn), sql);
+        report.AddDataSet(&main);
+    }
+
+    // A one-page report prepared with exactly these errors and this text.
+    static void VerifyPrepared(TfrxReport& report, const QStringList& errors, const QString& text)
+    {
+        QCOMPARE(report.PrepareReport(), errors.isEmpty());
+        QCOMPARE(report.Errors(), errors);
+        QCOMPARE(RenderPages(report), QStringList{text});
+    }
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        QVERIFY(m_dir.isValid());
+        m_dbFile = m_dir.filePath(QStringLiteral("fixture.db"));
+        QSqlDatabase db = CreateDatabase(m_dbFile, kConn, 100);
+        QSqlQuery q(db);
+        QVERIFY(q.exec(QStringLiteral("create table platba(skupina text, jmeno text, castka real)")));
+        QVERIFY(q.exec(QStringLiteral("insert into platba values ('A', 'Novák', 10.5), ('A', 'Svoboda', 20), "
+                                      "('B', 'Dvořák', 5.25), ('C', 'Černý', 1), ('C', 'Procházka', 2), "
+                                      "('C', 'Kučera', 3.5)")));
+    }
+
+    void overflowAndPageNumbers_data()
+    {
+        QTest::addColumn<int>("page");
+        QTest::addColumn<QString>("text");
+        // 277 mm of 3.77953 units less the 20 of the footer leaves 1026.9:
+        // title 40 and header 20 leave room for 48 rows of 20 on the first
+        // page, the header alone for 50 on the next.
+        QTest::newRow("first") << 0
+                               << Lines({QStringLiteral("Seznam osob"), QStringLiteral("Číslo Jméno"), ListRows(1, 48),
+                                         QStringLiteral("Strana 1 z 3")});
+        QTest::newRow("second") << 1
+                                << Lines({QStringLiteral("Číslo Jméno"), ListRows(49, 98), QStringLiteral("Strana 2 z 3")});
+        QTest::newRow("last") << 2
+                              << Lines({QStringLiteral("Číslo Jméno"), ListRows(99, 100), QStringLiteral("Strana 3 z 3")});
+    }
+
+    void overflowAndPageNumbers()
+    {
+        QFETCH(int, page);
+        QFETCH(QString, text);
+        TfrxReport report;
+        TfrxQueryDataSet main;
+        OpenList(report, main, QStringLiteral("select * from osoba order by id"));
+        QVERIFY2(report.PrepareReport(), qPrintable(report.Errors().join(QLatin1Char('\n'))));
+        QCOMPARE(report.PreparedPageCount(), 3);
+        const QStringList pages = RenderPages(report);
+        QCOMPARE(pages.size(), 3);
+        QCOMPARE(pages[page], text);
+    }
+
+    void stretchedBand_data()
+    {
+        QTest::addColumn<bool>("stretched");
+        QTest::addColumn<QStringList>("pages");
+        // The title leaves 46.9 units: enough for a row of 20, not for five lines.
+        QTest::newRow("stretched") << true
+                                   << QStringList{QStringLiteral("Poznámky"),
+                                                  Lines({QStringLiteral("A řádek 1"), QStringLiteral("řádek 2"),
+                                                         QStringLiteral("řádek 3"), QStringLiteral("řádek 4"),
+                                                         QStringLiteral("řádek 5"), QStringLiteral("B jen jeden")})};
+        QTest::newRow("fixed height cuts the text")
+            << false
+            << QStringList{Lines({QStringLiteral("Poznámky"), QStringLiteral("A řádek 1"), QStringLiteral("B jen jeden")})};
+    }
+
+    void stretchedBand()
+    {
+        QFETCH(bool, stretched);
+        QFETCH(QStringList, pages);
+        TfrxReport report;
+        report.LoadFromFile(TemplatePath(QStringLiteral("stretch.fr3")));
+        if (!stretched) {
+            Band(report, "MasterData1")->SetStretched(false);
+            Memo(report, "Text")->SetStretchMode(TfrxStretchMode::DontStretch);
+        }
+        TfrxMemoryDataSet main(QStringLiteral("MainDataSet"), {QStringLiteral("kod"), QStringLiteral("poznamka")});
+        main.AppendRow({QStringLiteral("A"), QStringLiteral("řádek 1\r\nřádek 2\r\nřádek 3\r\nřádek 4\r\nřádek 5")});
+        main.AppendRow({QStringLiteral("B"), QStringLiteral("jen jeden")});
+        report.AddDataSet(&main);
+        QVERIFY(report.PrepareReport());
+        QCOMPARE(RenderPages(report), pages);
+    }
+
+    void groupSums()
+    {
+        TfrxReport report;
+        report.LoadFromFile(TemplatePath(QStringLiteral("groups.fr3")));
+        TfrxQueryDataSet main(QStringLiteral("MainDataSet"));
+        main.Open(QSqlDatabase::database(kConn), QStringLiteral("select * from platba order by rowid"));
+        report.AddDataSet(&main);
+        QVERIFY2(report.PrepareReport(), qPrintable(report.Errors().join(QLatin1Char('\n'))));
+        QCOMPARE(RenderPages(report),
+                 QStringList{Lines({QStringLiteral("Skupina A"), QStringLiteral("Novák 10,5"),
+                                    QStringLiteral("Svoboda 20"), QStringLiteral("Součet: 30,5"),
+                                    QStringLiteral("Skupina B"), QStringLiteral("Dvořák 5,25"),
+                                    QStringLiteral("Součet: 5,25"), QStringLiteral("Skupina C"),
+                                    QStringLiteral("Černý 1"), QStringLiteral("Procházka 2"), QStringLiteral("Kučera 3,5"),
+                                    QStringLiteral("Součet: 6,5"), QStringLiteral("Celkem: 42,25 v 6 platbách")})});
+    }
+
+    void ownQuery_data()
+    {
+        QTest::addColumn<QString>("connection");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QStringList>("errors");
+        QTest::newRow("default connection set") << kConn << QStringLiteral("Osoba 1: 3\nOsoba 2: 6\nOsoba 3: 9")
+                                                << QStringList{};
+        QTest::newRow("no connection") << QStringLiteral("nothing") << QString()
+                                       << QStringList{QStringLiteral("Dotaz: no open database connection")};
+    }
+
+    void ownQuery()
+    {
+        QFETCH(QString, connection);
+        QFETCH(QString, text);
+        QFETCH(QStringList, errors);
+        TfrxReport report;
+        report.LoadFromFile(TemplatePath(QStringLiteral("ownquery.fr3")));
+        report.SetDefaultConnection(connection);
+        VerifyPrepared(report, errors, text);
+    }
+
+    void moverSkipsRows()
+    {
+        TfrxReport report;
+        TfrxQueryDataSet main;
+        OpenList(report, main, QStringLiteral("select * from osoba where id <= 10 order by id"));
+        // The caller walks only the rows selected in its grid, in its order.
+        const QList<int> selected{2, 5, 7};
+        int pos = 0;
+        auto go = [&] { main.SetRecNo(pos < selected.size() ? selected[pos] : main.RecordCount()); };
+        main.OnFirst = [&] {
+            pos = 0;
+            go();
+        };
+        main.OnNext = [&] {
+            ++pos;
+            go();
+        };
+        main.OnCheckEOF = [&](bool& eof) { eof = pos >= selected.size(); };
+        QVERIFY(report.PrepareReport());
+        QCOMPARE(RenderPages(report),
+                 QStringList{Lines({QStringLiteral("Seznam osob"), QStringLiteral("Číslo Jméno"),
+                                    QStringLiteral("1. Osoba 3 4,5"), QStringLiteral("2. Osoba 6 9"),
+                                    QStringLiteral("3. Osoba 8 12"), QStringLiteral("Strana 1 z 1")})});
+    }
+
+    void unknownObjectListed()
+    {
+        TfrxReport report;
+        report.LoadFromFile(TemplatePath(QStringLiteral("unknown.fr3")));
+        QVERIFY(!report.PrepareReport());
+        QCOMPARE(report.Errors(),
+                 QStringList{QStringLiteral("Unknown object \"BarCode1\" of class TfrxBarCodeView skipped")});
+        QCOMPARE(RenderPages(report), QStringList{QStringLiteral("Před kódem\nZa kódem")});
+        // Preparing again lists it once.
+        QVERIFY(!report.PrepareReport());
+        QCOMPARE(report.Errors().size(), 1);
+    }
+
+    void passwordProtected_data()
+    {
+        QTest::addColumn<bool>("copy");
+        QTest::addColumn<QString>("permissions");
+        QTest::newRow("all allowed") << true << QStringLiteral("print:yes copy:yes change:yes addNotes:yes");
+        QTest::newRow("no copy") << false << QStringLiteral("print:yes copy:no change:yes addNotes:yes");
+    }
+
+    void passwordProtected()
+    {
+        QFETCH(bool, copy);
+        QFETCH(QString, permissions);
+        TfrxReport report;
+        TfrxQueryDataSet main;
+        OpenList(report, main, QStringLiteral("select * from osoba where id <= 2 order by id"));
+        QVERIFY(report.PrepareReport());
+        TfrxPDFExportOptions options;
+        options.UserPassword = QStringLiteral("Heslo 123");
+        options.CopyAllowed = copy;
+        const QByteArray pdf = FrxExportToPDFData(report, options);
+        bool ok = true;
+        PdfPages(pdf, QString(), &ok);
+        QVERIFY(!ok);
+        PdfPages(pdf, QStringLiteral("špatné"), &ok);
+        QVERIFY(!ok);
+        const QStringList pages = PdfPages(pdf, QStringLiteral("Heslo 123"), &ok);
+        QVERIFY(ok);
+        QCOMPARE(pages, QStringList{Lines({QStringLiteral("Seznam osob"), QStringLiteral("Číslo Jméno"), ListRows(1, 2),
+                                           QStringLiteral("Strana 1 z 1")})});
+        QTemporaryFile f;
+        QVERIFY(f.open());
+        f.write(pdf);
+        f.flush();
+        QProcess info;
+        info.start(QStringLiteral("pdfinfo"), QStringList{QStringLiteral("-upw"), QStringLiteral("Heslo 123"), f.fileName()});
+        QVERIFY(info.waitForFinished());
+        const QString out = QString::fromUtf8(info.readAllStandardOutput());
+        QVERIFY2(out.contains(permissions), qPrintable(out));
+        QVERIFY2(out.contains(QLatin1String("AES-256")), qPrintable(out));
+    }
+
+    void unprotectedByDefault()
+    {
+        TfrxReport report;
+        report.LoadFromFile(TemplatePath(QStringLiteral("unknown.fr3")));
+        report.PrepareReport();
+        bool ok = false;
+        PdfPages(FrxExportToPDFData(report), QString(), &ok);
+        QVERIFY(ok);
+    }
+
+    void roundTrip_data()
+    {
+        QTest::addColumn<QString>("file");
+        const QDir dir(QStringLiteral(REFEKTA_TEST_DATA "/templates"));
+        for (const QString& f : dir.entryList({QStringLiteral("*.fr3")}, QDir::Files, QDir::Name))
+            QTest::newRow(qPrintable(f)) << dir.filePath(f);
+    }
+
+    void roundTrip()
+    {
+        QFETCH(QString, file);
+        QFile f(file);
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        const QByteArray stored = f.readAll();
+        TfrxReport report;
+        report.LoadFromData(stored);
+        QCOMPARE(QString::fromUtf8(report.SaveToData()), QString::fromUtf8(stored));
+    }
+
+    void roundTripKeepsMeaningOfOtherSpellings()
+    {
+        QFile f(TemplatePath(QStringLiteral("list.fr3")));
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        const QByteArray stored = f.readAll();
+        QByteArray other = stored;
+        other.replace("&quot;", "&#34;");
+        other.replace("  <", "<");
+        TfrxReport a, b;
+        a.LoadFromData(stored);
+        b.LoadFromData(other);
+        QCOMPARE(b.SaveToData(), a.SaveToData());
+    }
+
+    void brokenTemplateKeepsPrevious_data()
+    {
+        QTest::addColumn<QByteArray>("xml");
+        QTest::newRow("not xml") << QByteArray("Tohle není šablona");
+        QTest::newRow("other root") << QByteArray("<TfrxDialogPage Name=\"x\"/>");
+        QTest::newRow("unclosed") << QByteArray("<TfrxReport><TfrxReportPage Name=\"P\"></TfrxReport>");
+        QTest::newRow("empty") << QByteArray();
+    }
+
+    void brokenTemplateKeepsPrevious()
+    {
+        QFETCH(QByteArray, xml);
+        TfrxReport report;
+        report.LoadFromFile(TemplatePath(QStringLiteral("list.fr3")));
+        const QByteArray before = report.SaveToData();
+        QVERIFY_THROWS_EXCEPTION(ERepError, report.LoadFromData(xml));
+        QCOMPARE(report.SaveToData(), before);
+    }
+
+    void workerThread()
+    {
+        QByteArray pdf;
+        QString failure;
+        QThread* thread = QThread::create([&] {
+            const QString name = QStringLiteral("worker");
+            {
+                QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
+                db.setDatabaseName(m_dbFile);
+                try {
+                    if (!db.open())
+                        throw ERepError(QStringLiteral("cannot open"));
+                    TfrxReport report;
+                    report.LoadFromFile(TemplatePath(QStringLiteral("list.fr3")));
+                    TfrxQueryDataSet main(QStringLiteral("MainDataSet"));
+                    main.Open(db, QStringLiteral("select * from osoba order by id"));
+                    report.AddDataSet(&main);
+                    if (!report.PrepareReport())
+                        failure = report.Errors().join(QLatin1Char('\n'));
+                    pdf = FrxExportToPDFData(report);
+                } catch (const Exception& e) {
+                    failure = e.Message();
+                }
+                db.close();
+            }
+            QSqlDatabase::removeDatabase(name);
+        });
+        thread->start();
+        QVERIFY(thread->wait(60000));
+        delete thread;
+        QVERIFY2(failure.isEmpty(), qPrintable(failure));
+        const QStringList pages = PdfPages(pdf);
+        QCOMPARE(pages.size(), 3);
+        QCOMPARE(pages[2], Lines({QStringLiteral("Číslo Jméno"), ListRows(99, 100), QStringLiteral("Strana 3 z 3")}));
+    }
+
+    void printerGetsTheSamePages()
+    {
+        TfrxReport report;
+        TfrxQueryDataSet main;
+        OpenList(report, main, QStringLiteral("select * from osoba order by id"));
+        QVERIFY(report.PrepareReport());
+        QTemporaryDir dir;
+        const QString file = dir.filePath(QStringLiteral("printed.pdf"));
+        QPrinter printer(QPrinter::HighResolution);
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setOutputFileName(file);
+        FrxPrint(report, printer);
+        QFile f(file);
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        const QStringList pages = PdfPages(f.readAll());
+        QCOMPARE(pages.size(), 3);
+        QCOMPARE(pages[1], Lines({QStringLiteral("Číslo Jméno"), ListRows(49, 98), QStringLiteral("Strana 2 z 3")}));
+    }
+
+    void variablesAndObjects()
+    {
+        TfrxReport report;
+        report.LoadFromFile(TemplatePath(QStringLiteral("objects.fr3")));
+        QVERIFY2(report.PrepareReport(), qPrintable(report.Errors().join(QLatin1Char('\n'))));
+        QCOMPARE(RenderPages(report),
+                 QStringList{QStringLiteral("Jméno: O'Neil, číslo: 1,5, dvojnásobek: 3\n3 a -7")});
+        // A5 at 96 dpi; the margin is 10 mm = 37.8 pixels.
+        const QImage img = FrxRenderPage(report, 0, 96);
+        QCOMPARE(img.size(), QSize(559, 794));
+        QCOMPARE(QColor(img.pixel(5, 5)), QColor(Qt::white));
+        QCOMPARE(QColor(img.pixel(162, 72)), QColor(Qt::red)); // inside the filled box
+        QVERIFY(qGray(img.pixel(100, 108)) < 128);             // the 2-unit rule at 70
+        QVERIFY(qGray(img.pixel(247, 57)) < 128);              // the cross of the check box
+        QCOMPARE(QColor(img.pixel(100, 90)), QColor(Qt::white));
+    }
+
+    void expressionHook_data()
+    {
+        QTest::addColumn<bool>("hook");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QStringList>("errors");
+        QTest::newRow("hook") << true << QStringLiteral("{Upper('Ann')}|{Fmt(5, 12)}") << QStringList{};
+        QTest::newRow("no hook") << false << QStringLiteral("|")
+                                 << QStringList{QStringLiteral("M1: Expression needs the script engine: Upper('Ann')"),
+                                                QStringLiteral("M1: Expression needs the script engine: Fmt(5, 12)")};
+    }
+
+    void expressionHook()
+    {
+        QFETCH(bool, hook);
+        QFETCH(QString, text);
+        QFETCH(QStringList, errors);
+        TfrxReport report;
+        TfrxReportPage* page = report.AddPage(QStringLiteral("Page1"));
+        TfrxBand* band = page->AddBand(TfrxBandKind::MasterData, QStringLiteral("MasterData1"));
+        band->SetBounds(0, 0, 718, 20);
+        band->SetDataSet(QStringLiteral("MainDataSet"));
+        auto* memo = static_cast<TfrxMemoView*>(band->AddChild(CreateFrxComponent(QStringLiteral("TfrxMemoView"))));
+        memo->SetName(QStringLiteral("M1"));
+        memo->SetBounds(0, 0, 400, 20);
+        memo->SetText(QStringLiteral("[Upper(<MainDataSet.\"jmeno\">)]|[Fmt(MainDataSet.\"n\", "
+                                     "SUM(<MainDataSet.\"n\"> * 2 + 2, MasterData1))]"));
+        TfrxMemoryDataSet main(QStringLiteral("MainDataSet"), {QStringLiteral("jmeno"), QStringLiteral("n")});
+        main.AppendRow({QStringLiteral("Ann"), 5});
+        report.AddDataSet(&main);
+        if (hook)
+            report.SetExpressionHook(
+                [](const QString& e, TfrxReport&) { return QVariant(QStringLiteral("{%1}").arg(e)); });
+        VerifyPrepared(report, errors, text);
+    }
+
+    void newPagePerRecord()
+    {
+        TfrxReport report;
+        TfrxQueryDataSet main;
+        OpenList(report, main, QStringLiteral("select * from osoba where id <= 3 order by id"));
+        Band(report, "MasterData1")->SetStartNewPage(true);
+        QVERIFY(report.PrepareReport());
+        const QStringList pages = RenderPages(report);
+        QCOMPARE(pages.size(), 3);
+        QCOMPARE(pages[0], Lines({QStringLiteral("Seznam osob"), QStringLiteral("Číslo Jméno"), ListRows(1, 1),
+                                  QStringLiteral("Strana 1 z 3")}));
+        QCOMPARE(pages[2], Lines({QStringLiteral("Číslo Jméno"), ListRows(3, 3), QStringLiteral("Strana 3 z 3")}));
+    }
+
+    void newspaperColumns()
+    {
+        TfrxReport report;
+        TfrxQueryDataSet main;
+        OpenList(report, main, QStringLiteral("select * from osoba order by id"));
+        report.Pages().first()->SetColumns(2);
+        Memo(report, "M2")->SetWidth(100);
+        Memo(report, "M3")->SetLeft(200);
+        QVERIFY(report.PrepareReport());
+        const QStringList pages = RenderPages(report);
+        QCOMPARE(pages.size(), 2);
+        // 48 rows fit one column of the first page.
+        QCOMPARE(pages[0].split(QLatin1Char('\n')).value(2), QStringLiteral("1. Osoba 1 1,5 49. Osoba 49 73,5"));
+        QCOMPARE(pages[0].split(QLatin1Char('\n')).value(49), QStringLiteral("48. Osoba 48 72 96. Osoba 96 144"));
+        QCOMPARE(pages[1], Lines({QStringLiteral("Číslo Jméno"), ListRows(97, 100), QStringLiteral("Strana 2 z 2")}));
+    }
+};
+
+QTEST_MAIN(TestReportLayout)
+#include "tst_report_layout.moc"
