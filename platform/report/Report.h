@@ -75,6 +75,8 @@ public:
     void Clear();
 
     TfrxReportPage* AddPage(const QString& name);
+    // prefix + the first number that no object of the report is named by.
+    QString MakeUniqueName(const QString& prefix) const;
     QList<TfrxReportPage*> Pages() const;
 
     QString ReportName() const { return Prop(QStringLiteral("ReportOptions.Name")); }

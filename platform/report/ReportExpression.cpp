@@ -78,9 +78,10 @@ QStringList SplitArgs(const QString& inner)
         else if (!single && c == QLatin1Char('"'))
             dbl = !dbl;
         else if (!single && !dbl) {
-            if (c == QLatin1Char('(') || c == QLatin1Char('<'))
+            // Only parentheses nest: '>' may also compare.
+            if (c == QLatin1Char('('))
                 ++depth;
-            else if (c == QLatin1Char(')') || c == QLatin1Char('>'))
+            else if (c == QLatin1Char(')'))
                 --depth;
             else if (c == QLatin1Char(',') && depth == 0) {
                 args << cur.trimmed();

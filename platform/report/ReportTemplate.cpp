@@ -112,6 +112,15 @@ TfrxReportPage* TfrxReport::AddPage(const QString& name)
     return p;
 }
 
+QString TfrxReport::MakeUniqueName(const QString& prefix) const
+{
+    for (int n = 1;; ++n) {
+        const QString name = prefix + QString::number(n);
+        if (!FindObject(name))
+            return name;
+    }
+}
+
 QList<TfrxReportPage*> TfrxReport::Pages() const
 {
     QList<TfrxReportPage*> pages;

@@ -4,6 +4,8 @@
 #include "platform/report/ReportDataSet.h"
 #include "platform/report/ReportExport.h"
 
+#include <QBuffer>
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QPrinter>
@@ -35,6 +37,32 @@ TfrxMemoView* Memo(TfrxReport& r, const char* name) { return static_cast<TfrxMem
 TfrxBand* Band(TfrxReport& r, const char* name) { return static_cast<TfrxBand*>(r.FindObject(QLatin1String(name))); }
 
 const QString kConn = QStringLiteral("fixture");
+
+// A report with one master band over MainDataSet, 718 x 20 units.
+TfrxBand* OneBandReport(TfrxReport& report)
+{
+    TfrxReportPage* page = report.AddPage(QStringLiteral("Page1"));
+    TfrxBand* band = page->AddBand(TfrxBandKind::MasterData, QStringLiteral("MasterData1"));
+    band->SetBounds(0, 0, 718, 20);
+    band->SetDataSet(QStringLiteral("MainDataSet"));
+    return band;
+}
+
+template <class T>
+T* AddView(TfrxBand* band, const char* className, const char* name, double left, double width, double height)
+{
+    auto* v = static_cast<T*>(band->AddChild(CreateFrxComponent(QLatin1String(className))));
+    v->SetName(QLatin1String(name));
+    v->SetBounds(left, 0, width, height);
+    return v;
+}
+
+QImage Png(const QColor& color)
+{
+    QImage img(10, 10, QImage::Format_RGB32);
+    img.fill(color);
+    return img;
+}
 
 } // namespace
 
@@ -438,6 +466,14 @@ private Q_SLOTS:
         QCOMPARE(pages[2], Lines({QStringLiteral("Číslo Jméno"), ListRows(3, 3), QStringLiteral("Strana 3 z 3")}));
     }
 
+    void wordWrap_data();
+    void wordWrap();
+    void fontsMapped_data();
+    void fontsMapped();
+    void pictures();
+    void commandLineTool_data();
+    void commandLineTool();
+
     void newspaperColumns()
     {
         TfrxReport report;
@@ -455,6 +491,150 @@ private Q_SLOTS:
         QCOMPARE(pages[1], Lines({QStringLiteral("Číslo Jméno"), ListRows(97, 100), QStringLiteral("Strana 2 z 2")}));
     }
 };
+
+
+void TestReportLayout::wordWrap_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("lines");
+    // Liberation Mono at 13 px advances 7.8 units a letter: 12 letters fit
+    // the 96 units inside a memo of 100.
+    QTest::newRow("at blanks") << "aaaa bbbb cccc dddd eeee" << "aaaa bbbb\ncccc dddd\neeee";
+    QTest::newRow("long word anywhere") << "abcdefghijklmnopq" << "abcdefghijkl\nmnopq";
+    QTest::newRow("line breaks kept") << "ab\r\ncd\ref" << "ab\ncd\nef";
+    QTest::newRow("exactly twelve") << "abcdef ghijk" << "abcdef ghijk";
+}
+
+void TestReportLayout::wordWrap()
+{
+    QFETCH(QString, text);
+    QFETCH(QString, lines);
+    TfrxReport report;
+    TfrxBand* band = OneBandReport(report);
+    band->SetStretched(true);
+    auto* memo = AddView<TfrxMemoView>(band, "TfrxMemoView", "M1", 0, 100, 20);
+    memo->SetFontName(QStringLiteral("Courier New"));
+    memo->SetStretchMode(TfrxStretchMode::ActualHeight);
+    memo->SetText(QStringLiteral("[MainDataSet.\"t\"]"));
+    auto* after = AddView<TfrxMemoView>(band, "TfrxMemoView", "M2", 0, 100, 20);
+    after->SetTop(20);
+    after->SetText(QStringLiteral("konec"));
+    TfrxMemoryDataSet main(QStringLiteral("MainDataSet"), {QStringLiteral("t")});
+    main.AppendRow({text});
+    report.AddDataSet(&main);
+    QVERIFY(report.PrepareReport());
+    // The memo below moves down with the stretched one.
+    QCOMPARE(RenderPages(report), QStringList{lines + QStringLiteral("\nkonec")});
+}
+
+void TestReportLayout::fontsMapped_data()
+{
+    QTest::addColumn<QString>("font");
+    QTest::addColumn<int>("style");
+    QTest::addColumn<QString>("embedded");
+    QTest::newRow("Arial") << "Arial" << 0 << "LiberationSans";
+    QTest::newRow("Arial bold") << "Arial" << int(fsBold) << "LiberationSans-Bold";
+    QTest::newRow("Courier New") << "Courier New" << 0 << "LiberationMono";
+    QTest::newRow("Times New Roman CE") << "Times New Roman CE" << 0 << "LiberationSerif";
+    QTest::newRow("Tahoma") << "Tahoma" << 0 << "DejaVuSans";
+}
+
+void TestReportLayout::fontsMapped()
+{
+    QFETCH(QString, font);
+    QFETCH(int, style);
+    QFETCH(QString, embedded);
+    TfrxReport report;
+    TfrxBand* band = OneBandReport(report);
+    band->SetProp(QStringLiteral("RowCount"), QStringLiteral("1"));
+    band->RemoveProp(QStringLiteral("DataSetName"));
+    auto* memo = AddView<TfrxMemoView>(band, "TfrxMemoView", "M1", 0, 300, 20);
+    memo->SetFontName(font);
+    memo->SetFontStyle(style);
+    memo->SetText(QStringLiteral("Žluťoučký kůň"));
+    QVERIFY(report.PrepareReport());
+    QTemporaryFile f;
+    QVERIFY(f.open());
+    f.write(FrxExportToPDFData(report));
+    f.flush();
+    QProcess p;
+    p.start(QStringLiteral("pdffonts"), QStringList{f.fileName()});
+    QVERIFY(p.waitForFinished());
+    QStringList names;
+    const QStringList rows = QString::fromUtf8(p.readAllStandardOutput()).split(QLatin1Char('\n'));
+    for (const QString& row : rows.mid(2))
+        if (!row.trimmed().isEmpty())
+            names << row.section(QLatin1Char(' '), 0, 0);
+    QCOMPARE(names, QStringList{embedded});
+}
+
+void TestReportLayout::pictures()
+{
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("modra.png"));
+    QVERIFY(Png(Qt::blue).save(file));
+    QByteArray green;
+    QBuffer buf(&green);
+    buf.open(QIODevice::WriteOnly);
+    Png(Qt::green).save(&buf, "PNG");
+    TfrxReport report;
+    TfrxBand* band = OneBandReport(report);
+    band->SetHeight(50);
+    AddView<TfrxPictureView>(band, "TfrxPictureView", "P1", 0, 50, 50)
+        ->SetDataField(QStringLiteral("MainDataSet"), QStringLiteral("foto"));
+    AddView<TfrxPictureView>(band, "TfrxPictureView", "P2", 100, 50, 50)->SetFileLink(file);
+    AddView<TfrxPictureView>(band, "TfrxPictureView", "P3", 200, 50, 50)
+        ->SetFileLink(dir.filePath(QStringLiteral("chybi.png")));
+    TfrxMemoryDataSet main(QStringLiteral("MainDataSet"), {QStringLiteral("foto")});
+    main.AppendRow({green});
+    report.AddDataSet(&main);
+    QVERIFY(!report.PrepareReport());
+    QCOMPARE(report.Errors(),
+             QStringList{QStringLiteral("P3: cannot read the picture ") + dir.filePath(QStringLiteral("chybi.png"))});
+    const QImage img = FrxRenderPage(report, 0, 96);
+    QCOMPARE(QColor(img.pixel(62, 62)), QColor(Qt::green));
+    QCOMPARE(QColor(img.pixel(162, 62)), QColor(Qt::blue));
+    QCOMPARE(QColor(img.pixel(262, 62)), QColor(Qt::white));
+}
+
+void TestReportLayout::commandLineTool_data()
+{
+    QTest::addColumn<QStringList>("args");
+    QTest::addColumn<int>("exitCode");
+    QTest::addColumn<QString>("text");
+    const QString list = TemplatePath(QStringLiteral("list.fr3"));
+    QTest::newRow("list") << QStringList{list, QStringLiteral("--sql"),
+                                         QStringLiteral("select * from osoba where id <= 2 order by id")}
+                          << 0
+                          << Lines({QStringLiteral("Seznam osob"), QStringLiteral("Číslo Jméno"), ListRows(1, 2),
+                                    QStringLiteral("Strana 1 z 1")});
+    QTest::newRow("own query") << QStringList{TemplatePath(QStringLiteral("ownquery.fr3"))} << 0
+                               << QStringLiteral("Osoba 1: 3\nOsoba 2: 6\nOsoba 3: 9");
+    QTest::newRow("bad query") << QStringList{list, QStringLiteral("--sql"), QStringLiteral("select * from nic")} << 1
+                               << QString();
+    QTest::newRow("not a template") << QStringList{QStringLiteral(REFEKTA_TEST_DATA "/tst_report_layout.cpp")} << 1
+                                    << QString();
+}
+
+void TestReportLayout::commandLineTool()
+{
+    QFETCH(QStringList, args);
+    QFETCH(int, exitCode);
+    QFETCH(QString, text);
+    QTemporaryDir dir;
+    const QString out = dir.filePath(QStringLiteral("out.pdf"));
+    QProcess p;
+    p.start(QCoreApplication::applicationDirPath() + QStringLiteral("/../bin/report-render"),
+            args + QStringList{QStringLiteral("--sqlite"), m_dbFile, QStringLiteral("-o"), out});
+    QVERIFY(p.waitForFinished(60000));
+    QCOMPARE(p.exitCode(), exitCode);
+    QFile f(out);
+    QCOMPARE(f.exists(), exitCode == 0);
+    if (exitCode == 0) {
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        QCOMPARE(PdfPages(f.readAll()), QStringList{text});
+    }
+}
 
 QTEST_MAIN(TestReportLayout)
 #include "tst_report_layout.moc"
