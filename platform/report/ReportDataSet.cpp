@@ -22,6 +22,14 @@ void TfrxDataSet::Next()
         DoNext();
 }
 
+void TfrxDataSet::Prior()
+{
+    if (OnPrior)
+        OnPrior();
+    else
+        DoPrior();
+}
+
 bool TfrxDataSet::Eof()
 {
     bool eof = DoEof();
@@ -38,14 +46,49 @@ TfrxMemoryDataSet::TfrxMemoryDataSet(QString userName, QStringList fields)
 void TfrxMemoryDataSet::SetFields(const QStringList& fields)
 {
     m_fields = fields;
+    ClearRows();
+}
+
+void TfrxMemoryDataSet::ClearRows()
+{
     m_rows.clear();
     m_recNo = 0;
+    m_eof = true;
 }
 
 void TfrxMemoryDataSet::AppendRow(QList<QVariant> values)
 {
     values.resize(m_fields.size());
     m_rows.push_back(std::move(values));
+    if (m_rows.size() == 1)
+        m_eof = false;
+}
+
+void TfrxMemoryDataSet::SetRecNo(int recNo)
+{
+    m_eof = recNo >= RecordCount();
+    m_recNo = qBound(0, recNo, qMax(0, RecordCount() - 1));
+}
+
+void TfrxMemoryDataSet::DoFirst()
+{
+    m_recNo = 0;
+    m_eof = m_rows.empty();
+}
+
+void TfrxMemoryDataSet::DoNext()
+{
+    if (m_recNo + 1 < RecordCount())
+        ++m_recNo;
+    else
+        m_eof = true;
+}
+
+void TfrxMemoryDataSet::DoPrior()
+{
+    m_eof = m_rows.empty();
+    if (m_recNo > 0)
+        --m_recNo;
 }
 
 int TfrxMemoryDataSet::FieldIndex(const QString& field) const
@@ -59,7 +102,7 @@ int TfrxMemoryDataSet::FieldIndex(const QString& field) const
 QVariant TfrxMemoryDataSet::Value(const QString& field) const
 {
     const int i = FieldIndex(field);
-    if (i < 0 || m_recNo >= RecordCount())
+    if (i < 0 || m_rows.empty())
         return {};
     return m_rows[size_t(m_recNo)][i];
 }

@@ -1,9 +1,11 @@
 #pragma once
 
 // Data sources of a report. Templates reach a source by its user name
-// ("MainDataSet"). The engine walks a source with First, Next and Eof; a
-// caller may take each of those steps over (OnFirst, OnNext, OnCheckEOF), for
-// example to walk only the rows selected in a grid.
+// ("MainDataSet"). The engine walks a source with First, Next and Eof, and
+// steps back with Prior to print a group's footer over the group's last
+// record; a caller may take each of those steps over (OnFirst, OnNext,
+// OnPrior, OnCheckEOF), for example to walk only the rows selected in a grid.
+// As with database cursors, Next on the last record sets Eof and stays on it.
 
 #include <QSqlDatabase>
 #include <QString>
@@ -24,11 +26,13 @@ public:
     // When set, each replaces the source's own step.
     std::function<void()> OnFirst;
     std::function<void()> OnNext;
+    std::function<void()> OnPrior;
     // Receives the source's own end test and may change it.
     std::function<void(bool& eof)> OnCheckEOF;
 
     void First();
     void Next();
+    void Prior();
     bool Eof();
 
     // Field of the current record; names compared without case.
@@ -39,6 +43,7 @@ public:
 protected:
     virtual void DoFirst() = 0;
     virtual void DoNext() = 0;
+    virtual void DoPrior() = 0;
     virtual bool DoEof() const = 0;
 
 private:
@@ -52,29 +57,28 @@ public:
 
     void SetFields(const QStringList& fields);
     void AppendRow(QList<QVariant> values);
-    void ClearRows() { m_rows.clear(); m_recNo = 0; }
+    void ClearRows();
     int RecordCount() const { return int(m_rows.size()); }
-    // 0-based current row; RecordCount() is past the end.
+    // 0-based current row.
     int RecNo() const { return m_recNo; }
-    void SetRecNo(int recNo) { m_recNo = qBound(0, recNo, RecordCount()); }
+    // A row at or past the end stands on the last row with Eof set.
+    void SetRecNo(int recNo);
 
     bool HasField(const QString& field) const override { return FieldIndex(field) >= 0; }
     QVariant Value(const QString& field) const override;
     QStringList FieldNames() const override { return m_fields; }
     int FieldIndex(const QString& field) const;
 
-    void DoFirst() override { m_recNo = 0; }
-    void DoNext() override
-    {
-        if (m_recNo < RecordCount())
-            ++m_recNo;
-    }
-    bool DoEof() const override { return m_recNo >= RecordCount(); }
+    void DoFirst() override;
+    void DoNext() override;
+    void DoPrior() override;
+    bool DoEof() const override { return m_eof; }
 
 private:
     QStringList m_fields;
     std::vector<QList<QVariant>> m_rows;
     int m_recNo = 0;
+    bool m_eof = true;
 };
 
 // The rows of one SELECT, read when opened.

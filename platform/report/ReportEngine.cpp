@@ -515,10 +515,16 @@ private:
                 if (changed == k && (first || values[j] != groupValues[j]))
                     changed = j;
             }
-            if (!first)
+            if (!first && changed < k) {
+                // The closing footers print over the group's last record.
+                if (ds)
+                    ds->Prior();
                 for (size_t j = k; j-- > changed;)
                     if (b.GroupFooters[j])
                         PrintBand(b.GroupFooters[j], true);
+                if (ds)
+                    ds->Next();
+            }
             for (size_t j = changed; j < k; ++j) {
                 groupValues[j] = values[j];
                 ResetAggregates(b.GroupFooters[j]);

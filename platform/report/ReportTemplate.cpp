@@ -1,9 +1,11 @@
 #include "platform/report/Report.h"
 #include "platform/report/ReportDataSet.h"
+#include "platform/os/CodePage1250.h"
 
 #include <QBuffer>
 #include <QFile>
 #include <QSaveFile>
+#include <QStringDecoder>
 #include <QXmlStreamReader>
 #include <QXmlStreamWriter>
 
@@ -44,7 +46,11 @@ TfrxReport::~TfrxReport() = default;
 
 void TfrxReport::LoadFromData(const QByteArray& data)
 {
-    QXmlStreamReader xml(data);
+    // Templates saved by the old ANSI programs may hold code page 1250 bytes
+    // under a UTF-8 declaration.
+    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    const QString decoded = utf8.decode(data);
+    QXmlStreamReader xml(utf8.hasError() ? FromCP1250(data) : decoded);
     if (!xml.readNextStartElement())
         throw ERepError(QStringLiteral("The report template is not valid XML: %1").arg(xml.errorString()));
     if (xml.qualifiedName() != QLatin1String("TfrxReport"))

@@ -3,6 +3,7 @@
 #include "platform/report/Report.h"
 #include "platform/report/ReportDataSet.h"
 #include "platform/report/ReportExport.h"
+#include "platform/os/CodePage1250.h"
 
 #include <QBuffer>
 #include <QCoreApplication>
@@ -175,11 +176,11 @@ private Q_SLOTS:
         QVERIFY2(report.PrepareReport(), qPrintable(report.Errors().join(QLatin1Char('\n'))));
         QCOMPARE(RenderPages(report),
                  QStringList{Lines({QStringLiteral("Skupina A"), QStringLiteral("Novák 10,5"),
-                                    QStringLiteral("Svoboda 20"), QStringLiteral("Součet: 30,5"),
+                                    QStringLiteral("Svoboda 20"), QStringLiteral("Součet za A: 30,5"),
                                     QStringLiteral("Skupina B"), QStringLiteral("Dvořák 5,25"),
-                                    QStringLiteral("Součet: 5,25"), QStringLiteral("Skupina C"),
+                                    QStringLiteral("Součet za B: 5,25"), QStringLiteral("Skupina C"),
                                     QStringLiteral("Černý 1"), QStringLiteral("Procházka 2"), QStringLiteral("Kučera 3,5"),
-                                    QStringLiteral("Součet: 6,5"), QStringLiteral("Celkem: 42,25 v 6 platbách")})});
+                                    QStringLiteral("Součet za C: 6,5"), QStringLiteral("Celkem: 42,25 v 6 platbách")})});
     }
 
     void ownQuery_data()
@@ -323,6 +324,18 @@ private Q_SLOTS:
         TfrxReport a, b;
         a.LoadFromData(stored);
         b.LoadFromData(other);
+        QCOMPARE(b.SaveToData(), a.SaveToData());
+    }
+
+    void codePage1250Template()
+    {
+        QFile f(TemplatePath(QStringLiteral("unknown.fr3")));
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        const QByteArray utf8 = f.readAll();
+        TfrxReport a, b;
+        a.LoadFromData(utf8);
+        b.LoadFromData(ToCP1250(QString::fromUtf8(utf8)));
+        QCOMPARE(Memo(b, "Titul")->Text(), QStringLiteral("Před kódem"));
         QCOMPARE(b.SaveToData(), a.SaveToData());
     }
 
