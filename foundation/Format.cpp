@@ -38,6 +38,11 @@ QString fixedText(double v, int decimals, bool thousands)
 
 QString Format(const QString& format, std::initializer_list<QVariant> args)
 {
+    return Format(format, QVariantList(args));
+}
+
+QString Format(const QString& format, const QVariantList& args)
+{
     QString out;
     out.reserve(format.size() + 16);
     auto arg = args.begin();

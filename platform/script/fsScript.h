@@ -1,0 +1,204 @@
+#pragma once
+
+#include "foundation/Exceptions.h"
+#include "platform/script/fsVariant.h"
+
+#include <QHash>
+#include <QString>
+#include <QStringList>
+
+#include <atomic>
+#include <functional>
+#include <memory>
+#include <vector>
+
+class TfsScript;
+
+// An error of a script: compile errors and run-time errors of the language
+// itself carry the line and the column where they happened.
+class EfsScriptError : public Exception {
+public:
+    EfsScriptError(const QString& message, int line, int col) : Exception(message), m_line(line), m_col(col) {}
+    const char* ClassName() const override { return "EfsScriptError"; }
+    std::unique_ptr<Exception> clone() const override { return std::make_unique<EfsScriptError>(*this); }
+    [[noreturn]] void raise() const override { throw *this; }
+    int line() const { return m_line; }
+    int col() const { return m_col; }
+    // "line:col", what the runner's "%s na %s!" text puts after the message.
+    QString position() const { return QStringLiteral("%1:%2").arg(m_line).arg(m_col); }
+
+private:
+    int m_line;
+    int m_col;
+};
+
+// Raised by a script's own `raise X.Create('...')`; keeps the class name the
+// script gave, so that `on E: X do` finds it again.
+class EfsScriptException : public Exception {
+public:
+    EfsScriptException(const QString& className, const QString& message)
+        : Exception(message), m_className(className.toUtf8())
+    {
+    }
+    const char* ClassName() const override { return m_className.constData(); }
+    std::unique_ptr<Exception> clone() const override { return std::make_unique<EfsScriptException>(*this); }
+    [[noreturn]] void raise() const override { throw *this; }
+
+private:
+    QByteArray m_className;
+};
+
+// A run stopped from outside (Terminate) or by running out of stack. A
+// script's try/except does not catch it: a runaway script must not be able
+// to keep itself alive.
+class EfsTerminated : public EfsScriptError {
+public:
+    using EfsScriptError::EfsScriptError;
+    const char* ClassName() const override { return "EfsTerminated"; }
+    std::unique_ptr<Exception> clone() const override { return std::make_unique<EfsTerminated>(*this); }
+    [[noreturn]] void raise() const override { throw *this; }
+};
+
+// What a published function's handler receives: the called name as the
+// script wrote it (case as typed), the arguments by position (defaults
+// filled, converted to the declared types) and a way to write var
+// arguments back.
+class TfsMethodHelper {
+public:
+    QString Name;
+    std::vector<TfsVariant> Params;
+    TfsScript* Script = nullptr;
+
+    int ParamCount() const { return int(Params.size()); }
+    const TfsVariant& GetVParam(int index) const;
+    void SetVParam(int index, const TfsVariant& value);
+};
+
+using TfsCallMethod = std::function<TfsVariant(TfsMethodHelper& caller)>;
+
+// The dialogs a script may open (ShowMessage); the program installs the
+// window version, the command-line runner prints.
+class TfsDialogService {
+public:
+    virtual ~TfsDialogService() = default;
+    virtual void ShowMessage(const QString& text) = 0;
+};
+
+// A published function as the editor tree shows it.
+struct TfsMethodInfo {
+    QString Name;
+    QString Signature;
+    QString Category;
+    QString Description;
+};
+
+struct TfsVariableInfo {
+    QString Name;
+    QString TypeName;
+    bool IsConst = false;
+};
+
+namespace fs {
+struct Registry;
+struct Program;
+struct Ctx;
+} // namespace fs
+
+// One script: its source, what is published to it, its compiled form and its
+// run. A script's Parent (by default the process-wide global unit) lends it
+// every function, variable and constant registered there; the parent is only
+// read, so scripts with a shared parent may run on several threads at once,
+// as long as nothing registers into the parent while they run.
+class TfsScript {
+public:
+    explicit TfsScript(const TfsScript* parent = nullptr);
+    ~TfsScript();
+    TfsScript(const TfsScript&) = delete;
+    TfsScript& operator=(const TfsScript&) = delete;
+
+    // The global unit: the standard functions, and whatever the program's
+    // function modules publish at start-up.
+    static TfsScript& GlobalUnit();
+
+    const TfsScript* Parent() const { return m_parent; }
+    void SetParent(const TfsScript* parent);
+
+    // Forgets the source, the compiled program and the names added to this
+    // script (not those of the parent).
+    void Clear();
+    void SetLines(const QString& source);
+    QString Lines() const { return m_source; }
+
+    // Publishing. The signature is the declaration text
+    // "function IncDate(D: TDateTime; Days: Integer = 0): TDateTime";
+    // a name registered again replaces the earlier registration. Raises
+    // EfsScriptError when the text does not parse.
+    void AddMethod(const QString& signature, TfsCallMethod handler, const QString& category = {},
+                   const QString& description = {});
+    void AddVariable(const QString& name, const QString& typeName, const TfsVariant& value = {});
+    void AddConst(const QString& name, const QString& typeName, const TfsVariant& value);
+    // A type name standing for another ("TModalResult" for Integer).
+    void AddType(const QString& name, const QString& typeName);
+
+    bool Compile();
+    // Runs the main block. Errors of the script raise EfsScriptError (with
+    // ErrorPos set); exceptions raised by published handlers leave unchanged.
+    void Execute();
+
+    // Compile error or position of the last run-time failure.
+    QString ErrorMsg() const { return m_errorMsg; }
+    QString ErrorPos() const { return m_errorPos; }
+    int ErrorLine() const { return m_errorLine; }
+    int ErrorCol() const { return m_errorCol; }
+
+    // Script-level variables after (or before) a run; Unassigned when absent.
+    TfsVariant GetVariable(const QString& name) const;
+    void SetVariable(const QString& name, const TfsVariant& value);
+    // Calls a function or procedure of the compiled script by name.
+    TfsVariant CallFunction(const QString& name, const std::vector<TfsVariant>& args = {});
+
+    // Asks a running script to stop at its next statement; safe from any thread.
+    void Terminate() { m_terminate.store(true, std::memory_order_relaxed); }
+    bool Terminated() const { return m_terminate.load(std::memory_order_relaxed); }
+
+    void SetDialogService(TfsDialogService* dialogs) { m_dialogs = dialogs; }
+    TfsDialogService* DialogService() const;
+    static void SetDefaultDialogService(TfsDialogService* dialogs);
+
+    // Calls beyond this depth fail with a script error instead of exhausting the stack.
+    void SetMaxCallDepth(int depth) { m_maxDepth = depth; }
+
+    // What the editor tree lists: the functions of this script's registry and its parents'.
+    std::vector<TfsMethodInfo> Methods() const;
+    std::vector<TfsVariableInfo> Variables() const;
+    QStringList Types() const;
+
+    // Internal.
+    const fs::Registry& registry() const { return *m_registry; }
+    fs::Registry& registry() { return *m_registry; }
+    std::atomic<bool>& terminateFlag() { return m_terminate; }
+    int maxDepth() const { return m_maxDepth; }
+
+private:
+    struct GlobalTag {};
+    explicit TfsScript(GlobalTag);
+    void setError(const QString& msg, int line, int col);
+    void prepareRun();
+
+    const TfsScript* m_parent;
+    QString m_source;
+    std::unique_ptr<fs::Registry> m_registry;
+    std::unique_ptr<fs::Program> m_program;
+    std::unique_ptr<std::vector<TfsVariant>> m_globals;
+    QString m_errorMsg;
+    QString m_errorPos;
+    int m_errorLine = 0;
+    int m_errorCol = 0;
+    std::atomic<bool> m_terminate{false};
+    TfsDialogService* m_dialogs = nullptr;
+    int m_maxDepth = 2000;
+    bool m_globalsReady = false;
+};
+
+// fsGlobalUnit(): shorthand for TfsScript::GlobalUnit().
+TfsScript& fsGlobalUnit();
