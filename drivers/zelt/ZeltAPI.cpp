@@ -200,7 +200,7 @@ void TZeltAPI::sendCommand(const QByteArray& body)
     } while (!receiveAck(attempt));
 }
 
-QByteArray TZeltAPI::requestAnswer(const QByteArray& body, int answerLength, std::uint8_t answerCode,
+QByteArray TZeltAPI::requestAnswer(const QByteArray& body, int answerLength, int answerCode,
                                    const QString& wrongAnswerText)
 {
     QByteArray request = newCommand(body);
@@ -211,7 +211,8 @@ QByteArray TZeltAPI::requestAnswer(const QByteArray& body, int answerLength, std
         QByteArray answer = newPacket();
         if (!receivePacket(answer, attempt))
             continue;
-        if (byteAt(answer, 0) != answerLength || byteAt(answer, 1) != answerCode) {
+        if ((answerLength >= 0 && byteAt(answer, 0) != answerLength) ||
+            (answerCode >= 0 && byteAt(answer, 1) != answerCode)) {
             if (attempt >= params->CommAttempts)
                 throw ZeltException(wrongAnswerText.isEmpty() ? kWrongAnswer : wrongAnswerText);
             continue;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "drivers/zelt/ZeltRecords.h"
 #include "drivers/zelt/ZeltTerminalParameters.h"
 #include "drivers/zelt/ZeltUdpSocket.h"
 
@@ -43,10 +44,63 @@ public:
     // Sends until the terminal acknowledges.
     void sendCommand(const QByteArray& body);
     // Sends until an answer beginning with n = answerLength and the answer
-    // code arrives, and returns the whole answer packet. `wrongAnswerText`
-    // is raised when attempts run out on answers of another shape.
-    QByteArray requestAnswer(const QByteArray& body, int answerLength, std::uint8_t answerCode,
+    // code arrives (-1: any), and returns the whole answer packet.
+    // `wrongAnswerText` is raised when attempts run out on answers of
+    // another shape.
+    QByteArray requestAnswer(const QByteArray& body, int answerLength, int answerCode,
                              const QString& wrongAnswerText = QString());
+
+    // ---- set-up and diagnostic commands ----
+    void watchDogReset(bool _resetSRAM);
+    void getNetParameters(TTerminalNETParameters& rec);
+    void setNetParameters(const TTerminalNETParameters& rec);
+    void connectionTest();
+    void getTerminalInfo(TTerminalInfoRec& rec);
+    void setTerminalInfo(const TTerminalInfoRec& rec, bool _setDateTime);
+    void writeOperation(std::uint8_t _operationID, std::uint8_t _language, const QString& _operationName, bool _last);
+    void getFunctionsInfo(TTerminalFunctionsRec& rec);
+    void getFunctionsInfo_RJ(TTerminalFunctionsRec_RJ& rec);
+    void setFunctionsInfo(const TTerminalFunctionsRec& rec);
+    void setFunctionsInfo_RJ(const TTerminalFunctionsRec_RJ& rec);
+    void sendPartOfHexaCode(std::uint8_t _addrBank, std::uint16_t _addr, std::uint8_t _startProgramming,
+                            const std::uint8_t* buffer, std::uint8_t _count);
+    void writeOperationLockMask(std::uint8_t _operationID, std::uint32_t _lockMask);
+    void writeReaderRelayMask(std::uint8_t _readerID, std::uint32_t _relayMask);
+    void writeDefaultOperationTime(const QString& _defOperTimeList);
+    void setConfigurationInfo(const TTerminalConfigurationRec& rec);
+    void setConfigurationInfo_RJ(const TTerminalConfigurationRec_RJ& rec);
+    void setConfigurationInfo_VT(const TTerminalConfigurationRec_VT& rec);
+    void getConfigurationInfo(TTerminalConfigurationRec& rec);
+    void getConfigurationInfo_RJ(TTerminalConfigurationRec_RJ& rec);
+    void getConfigurationInfo_VT(TTerminalConfigurationRec_VT& rec);
+    void getResetCounts(TTerminalResetCountRec& rec);
+    void writeButtonRealyMask(std::uint8_t _button, std::uint32_t _relayMask);
+    std::uint8_t getInternalRelayStatusMask();
+    void getInternalRelayStatusArray(std::uint8_t (&status)[48]);
+    void setRelayStatus(std::uint8_t _relayIndex, bool _close);
+    void writeEventRelayClosure(std::uint8_t _event, std::uint8_t _relay, std::uint8_t _relayStatus, std::uint8_t _time);
+    void sendReadersActivation(const QString& _code);
+    QString getReadersCommInfo();
+    void resetInfoValuses_VT();
+    void getExternalDevicesInfo_VT(bool& scanner, bool& display1, bool& display2, std::uint8_t& display1Firmware,
+                                   std::uint8_t& display2Firmware);
+    void sendMemoryAllocation(std::uint8_t _tableofcards, std::uint8_t _tableNextTimeZones, std::uint8_t _events);
+    void changeReaderNumber(std::uint8_t _newNumber, std::uint8_t& oldNumber, char& readerFirmware);
+    void writeActiveReadersMask_and_retryCommDelay();
+    void writeAllReadersRelayMask();
+    void writeAllEventRelayClosure();
+    static QString getExtDeviceStatusText(bool connected);
+    QString testOfConnection();
+
+    // order table size of dispensing terminals and controllers (0xC4)
+    std::uint16_t readOrderCount_VT();
+    std::uint16_t readOrderCount_RJ_VT();
+
+    // Bytes of the dispensing terminal's configuration record that its kind
+    // and firmware exchange: 26, 27 or 31.
+    int configurationSize_VT() const;
+    // Four bits as the terminal's lock and relay code byte.
+    static std::uint8_t relayGroupCode(unsigned fourBits);
 
 protected:
     QByteArray newPacket() const;

@@ -271,3 +271,60 @@ void ZeltSimulator::handle(const QByteArray& datagram, const void* from, unsigne
         break;
     }
 }
+
+// Canned records, byte by byte from the terminal's record layouts.
+//   0xA1 network: 192.168.1.50 port 12346, mask 255.255.255.0, gateway
+//        192.168.1.1, on-line server 192.168.1.10 port 12348, MAC 00-1A-2B-3C-4D-5E
+//   0xA4 clock 24.12.2015 13:45:30, 120 cards, 7 records
+//   0xC4 order table of 500 rows
+//   0xC9 scanner connected, display 1 connected with firmware 3, display 2 not
+//   0xAD terminals: language 1, soundKey 1, cause2 2, allowing 3, allowing2 4,
+//        tiLock1 5, tiLock2 6, tidipscan 20, no time change (0x80), checking 1
+//   0xAD controllers: relay i time 9+i, change on 30 March 2:00 +1 hour,
+//        door i time 19+i, 4 readers, memory 8 / 40 / 52 blocks
+//   0xB7 plain, dispensing and controller records (see below)
+//   0xB9 resets 3, 1, 0, 0
+//   0xBF reader counters 0, 255, 3, 255
+void ZeltSimulator::useCannedRecords()
+{
+    auto hex = [](const char* text) { return QByteArray::fromHex(text); };
+    setAnswer(0xA1, hex("A1" "C0A80132" "3A30" "FFFFFF00" "C0A80101" "C0A8010A" "3C30" "001A2B3C4D5E"));
+    setAnswer(0xA4, hex("A4" "241215" "134530" "7800" "0700"));
+    setAnswer(0xC4, hex("C4" "F401"));
+    setAnswer(0xC9, hex("C9" "0101000300"));
+    setAnswer(0xB9, hex("B9" "0300" "0100" "0000" "0000"));
+    setAnswer(0xBF, hex("BF" "00FF03FF"));
+    setHandler(0xAD, [this](const Request&) {
+        const bool controller = m_kind == 2 || m_kind == 9 || m_kind == 10;
+        if (!controller)
+            return QByteArray::fromHex("AD" "01010000020000030405061400008000" "0001");
+        QByteArray body("\xAD", 1);
+        for (int i = 1; i <= 32; ++i)
+            body += char(9 + i);
+        body += QByteArray::fromHex("5E0302");
+        for (int i = 1; i <= 8; ++i)
+            body += char(19 + i);
+        body += QByteArray::fromHex("04082834");
+        return body;
+    });
+    setHandler(0xB7, [this](const Request&) {
+        const int fw = m_firmware;
+        if (m_kind == 2 || m_kind == 9 || m_kind == 10) {
+            QByteArray rec = QByteArray::fromHex("0102030405060708090A0B0C0D0E0F101112131415" "0003" "C800" "09"
+                                                 "0500" "0200" "01" "32" "05" "01" "01");
+            return QByteArray("\xB7", 1) + rec.left(fw < 14 ? 33 : 35);
+        }
+        if (m_kind == 4 || m_kind == 6) {
+            const QByteArray rec = QByteArray::fromHex("010203040500060708090A0B0C0003" "C800" "09" "0500" "0200"
+                                      "00" "05" "01" "00" "03" "01" "01" "01" "00");
+            const bool vt = m_kind == 4;
+            int size = 31;
+            if ((vt && fw <= 9) || (!vt && fw <= 3))
+                size = 26;
+            else if ((vt && fw <= 14) || (!vt && fw <= 9))
+                size = 27;
+            return QByteArray("\xB7", 1) + rec.left(size);
+        }
+        return QByteArray::fromHex("B7" "010203040500060708090A0B0100" "03" "C800" "09" "0500" "0200" "00" "05");
+    });
+}

@@ -79,6 +79,10 @@ public:
     // Answer body for a command with a fixed answer.
     void setAnswer(std::uint8_t command, const QByteArray& codeAndData);
 
+    // Answers the read commands of set-up and diagnostics with fixed records
+    // that depend on the product kind and firmware (see the .cpp for values).
+    void useCannedRecords();
+
     QList<Request> requests() const;
     QList<std::uint8_t> commands() const;
     void clearRequests();

@@ -2,6 +2,7 @@
 #include "drivers/zelt/ZeltPacket.h"
 
 #include "ZeltSimulator.h"
+#include "ZeltTestSupport.h"
 
 #include <QtTest>
 
@@ -10,11 +11,6 @@
 using Sim = ZeltSimulator;
 
 namespace {
-QByteArray hex(const char* text)
-{
-    return QByteArray::fromHex(text);
-}
-
 QByteArray padded(const char* text, int size)
 {
     QByteArray bytes = hex(text);
@@ -29,29 +25,14 @@ class ZeltPacketTest : public QObject {
     Q_OBJECT
 
 private:
-    std::unique_ptr<Sim> sim;
-    TTerminalParameters params;
-    std::unique_ptr<TZeltAPI> api;
+    ZeltLink link;
+    std::unique_ptr<Sim>& sim = link.sim;
+    TTerminalParameters& params = link.params;
+    std::unique_ptr<TZeltAPI>& api = link.api;
 
     void connectTo(std::uint8_t kind, std::uint8_t firmware, int attempts = 5, int timeout = 400)
     {
-        sim->setProduct(kind, firmware);
-        params.CommAttempts = attempts;
-        params.CommTimeout = timeout;
-        api->beginCommunication();
-        sim->clearRequests();
-    }
-
-    QString failureOf(const std::function<void()>& call)
-    {
-        try {
-            call();
-        } catch (const ZeltException& e) {
-            return e.Message();
-        } catch (const Exception& e) {
-            return QStringLiteral("general: ") + e.Message();
-        }
-        return QString();
+        link.connectTo(kind, firmware, attempts, timeout);
     }
 
     void ack() { api->sendCommand(hex("A1")); }
@@ -59,19 +40,10 @@ private:
 private Q_SLOTS:
     void init()
     {
-        sim = std::make_unique<Sim>();
-        QVERIFY(sim->start());
-        params = TTerminalParameters();
-        params.IPAddress = QStringLiteral("127.0.0.1");
-        params.UDPPort = sim->port();
-        api = std::make_unique<TZeltAPI>(&params);
+        QVERIFY(link.start());
     }
 
-    void cleanup()
-    {
-        api.reset();
-        sim.reset();
-    }
+    void cleanup() { link.stop(); }
 
     void checksum_data()
     {
