@@ -2,10 +2,8 @@
 
 #include "foundation/RegionalSettings.h"
 
-#include <QDir>
-#include <QFileInfo>
-
-#include <dlfcn.h>
+#include "platform/os/OsEnvironment.h"
+#include "platform/os/SharedLibrary.h"
 
 #include <cstring>
 #include <exception>
@@ -103,12 +101,6 @@ LongBool handleCall(Integer tHandle, Operation&& operation)
     return LB_FALSE;
 }
 
-QString hostProgramFolder()
-{
-    const QString exe = QFileInfo(QStringLiteral("/proc/self/exe")).symLinkTarget();
-    return QFileInfo(exe).absolutePath();
-}
-
 using EditParamsFunction = LongBool (*)(TextBuffer);
 } // namespace
 
@@ -131,22 +123,19 @@ REFEKTA_EXPORT void getDeafutParams(TextBuffer params)
 REFEKTA_EXPORT LongBool editParams(TextBuffer params)
 {
     try {
-        const QString name = DriverAPIList().TerminalAPIClass()->getNameOfParamsEditorLibrary();
-        // The editor is looked up by a bare file name in one folder only.
-        if (name.isEmpty() || name.contains(QLatin1Char('/')) || name.contains(QLatin1Char('\\')))
+        // The editor is a bare file name "lib<name>.so" in the editors' folder
+        // beside the host program; the loader refuses names that lead elsewhere.
+        const QString file = DriverAPIList().TerminalAPIClass()->getNameOfParamsEditorLibrary();
+        if (!file.startsWith(QLatin1String("lib")) || !file.endsWith(QLatin1String(".so")) || file.size() <= 6)
             return LB_FALSE;
-        const QString path = hostProgramFolder() + QStringLiteral("/drivers/ParamsEd/") + name;
-        void* library = dlopen(QFile::encodeName(path).constData(), RTLD_NOW | RTLD_LOCAL);
+        const std::unique_ptr<TSharedLibrary> library =
+            TSharedLibrary::load(OsProgramFolder() + QStringLiteral("/drivers/ParamsEd"), file.mid(3, file.size() - 6));
         if (!library)
             return LB_FALSE;
-        auto edit = reinterpret_cast<EditParamsFunction>(dlsym(library, "editParams"));
-        if (!edit) {
-            dlclose(library);
+        auto edit = reinterpret_cast<EditParamsFunction>(library->resolve("editParams"));
+        if (!edit)
             return LB_FALSE;
-        }
-        const LongBool confirmed = edit(params);
-        dlclose(library);
-        return toLongBool(confirmed != 0);
+        return toLongBool(edit(params) != 0);
     } catch (...) {
         return LB_FALSE;
     }

@@ -2,8 +2,6 @@
 
 #include "foundation/RegionalSettings.h"
 
-#include <mutex>
-#include <shared_mutex>
 
 TTerminalAPIList::TTerminalAPIList() : FTerminalAPIClass(TerminalAPIClassOf<TAbstractTerminalAPI>()) {}
 
@@ -14,13 +12,13 @@ TTerminalAPIList::~TTerminalAPIList()
 
 TAbstractTerminalAPIClass TTerminalAPIList::TerminalAPIClass() const
 {
-    std::shared_lock lock(accessMutex);
+    TReadLocker lock(accessMutex);
     return FTerminalAPIClass;
 }
 
 void TTerminalAPIList::setTerminalAPIClass(TAbstractTerminalAPIClass value)
 {
-    std::unique_lock lock(accessMutex);
+    TWriteLocker lock(accessMutex);
     FTerminalAPIClass = value;
 }
 
@@ -28,7 +26,7 @@ void TTerminalAPIList::clear()
 {
     std::vector<std::shared_ptr<TAbstractTerminalAPI>> removed;
     {
-        std::unique_lock lock(accessMutex);
+        TWriteLocker lock(accessMutex);
         removed.swap(list);
         lastTerminalHandle = 0;
     }
@@ -38,7 +36,7 @@ void TTerminalAPIList::clear()
 int TTerminalAPIList::registerTerminal(const QString& _terminalID, TKindOfTerminal _kind, int _generateDaysAhead,
                                        const QString& _parameters)
 {
-    std::unique_lock lock(accessMutex);
+    TWriteLocker lock(accessMutex);
     std::shared_ptr<TAbstractTerminalAPI> api =
         FTerminalAPIClass->create(_terminalID, _kind, _generateDaysAhead, _parameters);
     list.reserve(list.size() + 1);
@@ -53,7 +51,7 @@ void TTerminalAPIList::unRegisterTerminal(int _tHandle)
 {
     std::shared_ptr<TAbstractTerminalAPI> removed;
     {
-        std::unique_lock lock(accessMutex);
+        TWriteLocker lock(accessMutex);
         for (auto it = list.begin(); it != list.end(); ++it) {
             if ((*it)->tHandle() == _tHandle) {
                 removed = std::move(*it);
@@ -68,7 +66,7 @@ void TTerminalAPIList::unRegisterTerminal(int _tHandle)
 
 std::shared_ptr<TAbstractTerminalAPI> TTerminalAPIList::findByHandle(int _tHandle)
 {
-    std::shared_lock lock(accessMutex);
+    TReadLocker lock(accessMutex);
     for (const auto& api : list) {
         if (api->tHandle() == _tHandle)
             return api;
@@ -86,6 +84,6 @@ std::shared_ptr<TAbstractTerminalAPI> TTerminalAPIList::getItemsByHandle(int _tH
 
 int TTerminalAPIList::count()
 {
-    std::shared_lock lock(accessMutex);
+    TReadLocker lock(accessMutex);
     return int(list.size());
 }

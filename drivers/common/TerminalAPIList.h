@@ -1,7 +1,7 @@
 #pragma once
 
 #include "drivers/common/AbstractTerminalAPI.h"
-#include "drivers/common/DriverLock.h"
+#include "foundation/MultiReadSingleWriteLock.h"
 
 #include <memory>
 #include <vector>
@@ -37,7 +37,7 @@ public:
 
 private:
     std::vector<std::shared_ptr<TAbstractTerminalAPI>> list;
-    mutable TDriverMultiReadExclusiveWriteLock accessMutex;
+    mutable TMultiReadSingleWriteLock accessMutex;
     int lastTerminalHandle = 0;
     TAbstractTerminalAPIClass FTerminalAPIClass;
 };
