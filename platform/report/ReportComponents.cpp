@@ -265,6 +265,21 @@ void TfrxView::SetStretchMode(TfrxStretchMode mode)
     SetProp(QStringLiteral("StretchMode"), QString::fromLatin1(names[int(mode)]));
 }
 
+namespace {
+const char* const kAlignNames[] = {"baNone", "baLeft", "baRight", "baCenter", "baWidth", "baBottom", "baClient"};
+}
+
+TfrxAlign TfrxView::Align() const
+{
+    const QString v = Prop(QStringLiteral("Align"));
+    for (int i = 0; i < 7; ++i)
+        if (v == QLatin1String(kAlignNames[i]))
+            return TfrxAlign(i);
+    return TfrxAlign::None;
+}
+
+void TfrxView::SetAlign(TfrxAlign align) { SetProp(QStringLiteral("Align"), QString::fromLatin1(kAlignNames[int(align)])); }
+
 void TfrxView::SetDataField(const QString& dataSetName, const QString& field)
 {
     SetProp(QStringLiteral("DataSetName"), dataSetName);

@@ -88,6 +88,8 @@ enum TfrxFrameType { ftLeft = 1, ftRight = 2, ftTop = 4, ftBottom = 8 };
 enum class TfrxHAlign { Left, Right, Center, Block };
 enum class TfrxVAlign { Top, Bottom, Center };
 enum class TfrxStretchMode { DontStretch, ActualHeight, MaxHeight };
+// Placement against the band: baWidth spans its width, baClient fills it.
+enum class TfrxAlign { None, Left, Right, Center, Width, Bottom, Client };
 
 class TfrxView : public TfrxComponent {
 public:
@@ -115,6 +117,8 @@ public:
     void SetFrameColor(const QColor& color);
     TfrxStretchMode StretchMode() const;
     void SetStretchMode(TfrxStretchMode mode);
+    TfrxAlign Align() const;
+    void SetAlign(TfrxAlign align);
     // The data field a view shows, as "DataSet" and "DataField".
     QString DataSetName() const { return Prop(QStringLiteral("DataSetName"), Prop(QStringLiteral("DataSet"))); }
     QString DataField() const { return Prop(QStringLiteral("DataField")); }
@@ -150,6 +154,11 @@ public:
     double GapX() const { return FloatProp(QStringLiteral("GapX"), 2); }
     double GapY() const { return FloatProp(QStringLiteral("GapY"), 1); }
     double LineSpacing() const { return FloatProp(QStringLiteral("LineSpacing"), 2); }
+    // What the memo needs for its own text as it stands (expressions not
+    // evaluated), by the rules the engine lays out with: the height at the
+    // memo's width, and the width on one line per line break.
+    double CalcHeight() const;
+    double CalcWidth() const;
 };
 
 class TfrxLineView : public TfrxView {

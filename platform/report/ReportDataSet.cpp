@@ -6,16 +6,40 @@
 #include <QSqlQuery>
 #include <QSqlRecord>
 
+void TfrxDataSet::SetRange(TfrxRangeBegin begin, TfrxRangeEnd end, int count)
+{
+    m_rangeBegin = begin;
+    m_rangeEnd = end;
+    m_rangeCount = count;
+}
+
 void TfrxDataSet::First()
 {
+    m_walked = 0;
     if (OnFirst)
         OnFirst();
-    else
+    else if (m_rangeBegin == TfrxRangeBegin::First)
         DoFirst();
+}
+
+bool TfrxDataSet::RangeDone() const
+{
+    switch (m_rangeEnd) {
+    case TfrxRangeEnd::Current:
+        return m_walked >= 1;
+    case TfrxRangeEnd::Count:
+        return m_walked >= m_rangeCount;
+    default:
+        return false;
+    }
 }
 
 void TfrxDataSet::Next()
 {
+    ++m_walked;
+    // Past the range the cursor stays on its last record, as at the end of data.
+    if (RangeDone())
+        return;
     if (OnNext)
         OnNext();
     else
@@ -24,6 +48,8 @@ void TfrxDataSet::Next()
 
 void TfrxDataSet::Prior()
 {
+    if (m_walked > 0)
+        --m_walked;
     if (OnPrior)
         OnPrior();
     else
@@ -33,6 +59,7 @@ void TfrxDataSet::Prior()
 bool TfrxDataSet::Eof()
 {
     bool eof = DoEof();
+    eof = eof || RangeDone();
     if (OnCheckEOF)
         OnCheckEOF(eof);
     return eof;

@@ -15,6 +15,11 @@
 #include <functional>
 #include <vector>
 
+// Which records a walk covers: from the first or the current record, to the
+// last, the current (one record) or a count of records.
+enum class TfrxRangeBegin { First, Current };
+enum class TfrxRangeEnd { Last, Current, Count };
+
 class TfrxDataSet {
 public:
     explicit TfrxDataSet(QString userName = {}) : m_userName(std::move(userName)) {}
@@ -35,6 +40,10 @@ public:
     void Prior();
     bool Eof();
 
+    void SetRange(TfrxRangeBegin begin, TfrxRangeEnd end, int count = 0);
+    TfrxRangeBegin RangeBegin() const { return m_rangeBegin; }
+    TfrxRangeEnd RangeEnd() const { return m_rangeEnd; }
+
     // Field of the current record; names compared without case.
     virtual bool HasField(const QString& field) const = 0;
     virtual QVariant Value(const QString& field) const = 0;
@@ -47,7 +56,13 @@ protected:
     virtual bool DoEof() const = 0;
 
 private:
+    bool RangeDone() const;
+
     QString m_userName;
+    TfrxRangeBegin m_rangeBegin = TfrxRangeBegin::First;
+    TfrxRangeEnd m_rangeEnd = TfrxRangeEnd::Last;
+    int m_rangeCount = 0;
+    int m_walked = 0; // records moved over since First
 };
 
 // Rows held in memory; also the cursor that callers' movers steer.

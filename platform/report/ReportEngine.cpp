@@ -595,6 +595,7 @@ private:
             it.View = v;
             TfrxPreparedObject& o = it.Obj;
             o.Rect = QRectF(v->Left(), v->Top(), v->Width(), v->Height());
+            AlignToBand(v->Align(), band, o.Rect);
             it.DesignTop = o.Rect.top();
             it.DesignBottom = o.Rect.bottom();
             o.Fill = v->FillColor();
@@ -661,6 +662,48 @@ private:
         return mb;
     }
 
+    // Bands span the printable width, or a column's width.
+    double BandWidth(const TfrxBand* band) const
+    {
+        switch (band->Kind()) {
+        case TfrxBandKind::ReportTitle:
+        case TfrxBandKind::ReportSummary:
+        case TfrxBandKind::PageHeader:
+        case TfrxBandKind::PageFooter:
+            return m_printW;
+        default:
+            return m_colWidth;
+        }
+    }
+
+    void AlignToBand(TfrxAlign align, const TfrxBand* band, QRectF& r) const
+    {
+        const double w = BandWidth(band), h = band->Height();
+        switch (align) {
+        case TfrxAlign::None:
+            break;
+        case TfrxAlign::Left:
+            r.moveLeft(0);
+            break;
+        case TfrxAlign::Right:
+            r.moveLeft(w - r.width());
+            break;
+        case TfrxAlign::Center:
+            r.moveLeft((w - r.width()) / 2);
+            break;
+        case TfrxAlign::Width:
+            r.setLeft(0);
+            r.setWidth(w);
+            break;
+        case TfrxAlign::Bottom:
+            r.moveTop(h - r.height());
+            break;
+        case TfrxAlign::Client:
+            r = QRectF(0, 0, w, h);
+            break;
+        }
+    }
+
     void MeasureMemo(const TfrxMemoView& m, Item& it)
     {
         TfrxPreparedObject& o = it.Obj;
@@ -671,26 +714,17 @@ private:
             text = QStringLiteral("[%1.\"%2\"]").arg(m.DataSetName(), m.DataField());
         if (m.AllowExpressions())
             text = Expand(m, text);
-        o.Font = FrxMakeFont(m.FontName(), m.FontSizePt(), m.FontStyle());
         o.FontColor = m.FontColor();
         o.Underlines = m.Underlines();
-        const double gapX = m.GapX(), gapY = m.GapY();
-        it.Text = text.isEmpty() ? TfrxTextMeasure{}
-                                 : FrxMeasureText(text, o.Font, o.Rect.width() - 2 * gapX, m.WordWrap() && !m.AutoWidth());
-        if (text.isEmpty()) {
-            const TfrxTextMeasure empty = FrxMeasureText(QString(), o.Font, 0, false);
-            it.Text.Ascent = empty.Ascent;
-            it.Text.Descent = empty.Descent;
-            it.Text.FontHeight = empty.FontHeight;
-            it.Text.Lines.clear();
-        }
-        o.LineHeight = it.Text.FontHeight + m.LineSpacing();
+        const TfrxMemoMeasure mm = FrxMeasureMemo(m, text, o.Rect.width(), m.WordWrap() && !m.AutoWidth());
+        o.Font = mm.Font;
+        it.Text = mm.Text;
+        o.LineHeight = mm.LineHeight;
         if (m.AutoWidth())
-            o.Rect.setWidth(it.Text.MaxWidth + 2 * gapX);
+            o.Rect.setWidth(mm.Width);
         if (m.StretchMode() == TfrxStretchMode::ActualHeight) {
-            const double need = double(it.Text.Lines.size()) * o.LineHeight + 2 * gapY;
-            it.Grow = need - o.Rect.height();
-            o.Rect.setHeight(need);
+            it.Grow = mm.Height - o.Rect.height();
+            o.Rect.setHeight(mm.Height);
         }
     }
 

@@ -124,3 +124,20 @@ TfrxTextMeasure FrxMeasureText(const QString& text, const QFont& font, double wi
         r.MaxWidth = qMax(r.MaxWidth, l.Width);
     return r;
 }
+
+TfrxMemoMeasure FrxMeasureMemo(const TfrxMemoView& memo, const QString& text, double width, bool wordWrap)
+{
+    TfrxMemoMeasure m;
+    m.Font = FrxMakeFont(memo.FontName(), memo.FontSizePt(), memo.FontStyle());
+    m.Text = FrxMeasureText(text, m.Font, width - 2 * memo.GapX(), wordWrap);
+    if (text.isEmpty())
+        m.Text.Lines.clear();
+    m.LineHeight = m.Text.FontHeight + memo.LineSpacing();
+    m.Height = double(m.Text.Lines.size()) * m.LineHeight + 2 * memo.GapY();
+    m.Width = m.Text.MaxWidth + 2 * memo.GapX();
+    return m;
+}
+
+double TfrxMemoView::CalcHeight() const { return FrxMeasureMemo(*this, Text(), Width(), WordWrap()).Height; }
+
+double TfrxMemoView::CalcWidth() const { return FrxMeasureMemo(*this, Text(), 0, false).Width; }

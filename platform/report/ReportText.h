@@ -24,6 +24,20 @@ struct TfrxTextMeasure {
 
 QString FrxMapFontFamily(const QString& name);
 QFont FrxMakeFont(const QString& name, double sizePt, int style);
+class TfrxMemoView;
+
+// A memo's text laid out in its font: line height = ascent + descent + the
+// memo's line spacing; height = lines * line height + twice the vertical gap;
+// width = the widest line + twice the horizontal gap.
+struct TfrxMemoMeasure {
+    QFont Font;
+    TfrxTextMeasure Text;
+    double LineHeight = 0;
+    double Height = 0;
+    double Width = 0;
+};
+TfrxMemoMeasure FrxMeasureMemo(const TfrxMemoView& memo, const QString& text, double width, bool wordWrap);
+
 // Breaks the text into lines of at most width units (width <= 0 or no word
 // wrap: only at line breaks). CR LF, CR and LF all break lines.
 TfrxTextMeasure FrxMeasureText(const QString& text, const QFont& font, double width, bool wordWrap);

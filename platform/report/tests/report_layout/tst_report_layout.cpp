@@ -58,6 +58,16 @@ T* AddView(TfrxBand* band, const char* className, const char* name, double left,
     return v;
 }
 
+// A memo of 100 x 20 in Courier New that stretches with its stretched band.
+TfrxMemoView* StretchedMonoMemo(TfrxBand* band)
+{
+    band->SetStretched(true);
+    auto* memo = AddView<TfrxMemoView>(band, "TfrxMemoView", "M1", 0, 100, 20);
+    memo->SetFontName(QStringLiteral("Courier New"));
+    memo->SetStretchMode(TfrxStretchMode::ActualHeight);
+    return memo;
+}
+
 QImage Png(const QColor& color)
 {
     QImage img(10, 10, QImage::Format_RGB32);
@@ -479,6 +489,11 @@ private Q_SLOTS:
         QCOMPARE(pages[2], Lines({QStringLiteral("Číslo Jméno"), ListRows(3, 3), QStringLiteral("Strana 3 z 3")}));
     }
 
+    void alignToBand_data();
+    void alignToBand();
+    void memoMeasures();
+    void dataSetRange_data();
+    void dataSetRange();
     void wordWrap_data();
     void wordWrap();
     void fontsMapped_data();
@@ -524,10 +539,7 @@ void TestReportLayout::wordWrap()
     QFETCH(QString, lines);
     TfrxReport report;
     TfrxBand* band = OneBandReport(report);
-    band->SetStretched(true);
-    auto* memo = AddView<TfrxMemoView>(band, "TfrxMemoView", "M1", 0, 100, 20);
-    memo->SetFontName(QStringLiteral("Courier New"));
-    memo->SetStretchMode(TfrxStretchMode::ActualHeight);
+    auto* memo = StretchedMonoMemo(band);
     memo->SetText(QStringLiteral("[MainDataSet.\"t\"]"));
     auto* after = AddView<TfrxMemoView>(band, "TfrxMemoView", "M2", 0, 100, 20);
     after->SetTop(20);
@@ -647,6 +659,105 @@ void TestReportLayout::commandLineTool()
         QVERIFY(f.open(QIODevice::ReadOnly));
         QCOMPARE(PdfPages(f.readAll()), QStringList{text});
     }
+}
+
+
+void TestReportLayout::alignToBand_data()
+{
+    QTest::addColumn<int>("align");
+    QTest::addColumn<QRectF>("rect"); // from the top left margin corner
+    // A page header spans the printable 190 mm = 718.1107 units; it is 40 high.
+    QTest::newRow("none") << int(TfrxAlign::None) << QRectF(10, 5, 100, 20);
+    QTest::newRow("left") << int(TfrxAlign::Left) << QRectF(0, 5, 100, 20);
+    QTest::newRow("right") << int(TfrxAlign::Right) << QRectF(618.1107, 5, 100, 20);
+    QTest::newRow("center") << int(TfrxAlign::Center) << QRectF(309.05535, 5, 100, 20);
+    QTest::newRow("width") << int(TfrxAlign::Width) << QRectF(0, 5, 718.1107, 20);
+    QTest::newRow("bottom") << int(TfrxAlign::Bottom) << QRectF(10, 20, 100, 20);
+    QTest::newRow("client") << int(TfrxAlign::Client) << QRectF(0, 0, 718.1107, 40);
+}
+
+void TestReportLayout::alignToBand()
+{
+    QFETCH(int, align);
+    QFETCH(QRectF, rect);
+    TfrxReport report;
+    TfrxBand* band = report.AddPage(QStringLiteral("Page1"))->AddBand(TfrxBandKind::PageHeader, QStringLiteral("H"));
+    band->SetBounds(0, 0, 718, 40);
+    auto* memo = AddView<TfrxMemoView>(band, "TfrxMemoView", "M1", 10, 100, 20);
+    memo->SetTop(5);
+    memo->SetAlign(TfrxAlign(align));
+    QVERIFY(report.PrepareReport());
+    QCOMPARE(report.PreparedPages().size(), size_t(1));
+    const QRectF r = report.PreparedPages()[0].Objects.at(0).Rect.translated(-37.7953, -37.7953);
+    const auto near = [](double a, double b) { return std::abs(a - b) < 1e-6; };
+    QVERIFY2(near(r.left(), rect.left()) && near(r.top(), rect.top()) && near(r.width(), rect.width()) &&
+                 near(r.height(), rect.height()),
+             qPrintable(QStringLiteral("%1 %2 %3 %4").arg(r.left()).arg(r.top()).arg(r.width()).arg(r.height())));
+}
+
+void TestReportLayout::memoMeasures()
+{
+    TfrxReport report;
+    TfrxBand* band = OneBandReport(report);
+    auto* memo = StretchedMonoMemo(band);
+    memo->SetText(QStringLiteral("abc\r\nabcdef"));
+    // Liberation Mono advances 1229/2048 of its 13-unit height a letter;
+    // six letters and twice the gap of 2.
+    QVERIFY2(std::abs(memo->CalcWidth() - (6 * 13 * 1229 / 2048.0 + 4)) < 0.01, qPrintable(QString::number(memo->CalcWidth())));
+    memo->SetText(QStringLiteral("aaaa bbbb cccc dddd eeee"));
+    const double three = memo->CalcHeight();
+    memo->SetText(QStringLiteral("aaaa"));
+    const double one = memo->CalcHeight();
+    // Its line is ascent 1705 plus descent 615 of 2048 units of 13, plus the line spacing 2.
+    const double line = 13 * (1705 + 615) / 2048.0 + 2;
+    QVERIFY2(std::abs(one - (line + 2)) < 0.05, qPrintable(QString::number(one)));
+    QVERIFY2(std::abs(three - (3 * line + 2)) < 0.05, qPrintable(QString::number(three)));
+    // The engine stretches the memo to the same height.
+    memo->SetText(QStringLiteral("aaaa bbbb cccc dddd eeee"));
+    band->SetProp(QStringLiteral("RowCount"), QStringLiteral("1"));
+    band->RemoveProp(QStringLiteral("DataSetName"));
+    QVERIFY(report.PrepareReport());
+    QCOMPARE(report.PreparedPages()[0].Objects.at(0).Rect.height(), three);
+}
+
+void TestReportLayout::dataSetRange_data()
+{
+    QTest::addColumn<int>("recNo");
+    QTest::addColumn<int>("begin");
+    QTest::addColumn<int>("end");
+    QTest::addColumn<int>("count");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("all") << 2 << int(TfrxRangeBegin::First) << int(TfrxRangeEnd::Last) << 0 << "r1\nr2\nr3\nr4\nr5";
+    QTest::newRow("current record") << 2 << int(TfrxRangeBegin::Current) << int(TfrxRangeEnd::Current) << 0 << "r3";
+    QTest::newRow("current to last") << 2 << int(TfrxRangeBegin::Current) << int(TfrxRangeEnd::Last) << 0
+                                     << "r3\nr4\nr5";
+    QTest::newRow("two from the first") << 2 << int(TfrxRangeBegin::First) << int(TfrxRangeEnd::Count) << 2 << "r1\nr2";
+    QTest::newRow("count beyond the end") << 3 << int(TfrxRangeBegin::Current) << int(TfrxRangeEnd::Count) << 5
+                                          << "r4\nr5";
+}
+
+void TestReportLayout::dataSetRange()
+{
+    QFETCH(int, recNo);
+    QFETCH(int, begin);
+    QFETCH(int, end);
+    QFETCH(int, count);
+    QFETCH(QString, text);
+    TfrxReport report;
+    TfrxBand* band = OneBandReport(report);
+    AddView<TfrxMemoView>(band, "TfrxMemoView", "M1", 0, 100, 20)->SetText(QStringLiteral("[MainDataSet.\"n\"]"));
+    // The footer prints over the last record of the range.
+    TfrxBand* footer = report.Pages().first()->AddBand(TfrxBandKind::Footer, QStringLiteral("F"));
+    footer->SetBounds(0, 30, 718, 20);
+    AddView<TfrxMemoView>(footer, "TfrxMemoView", "M2", 0, 100, 20)->SetText(QStringLiteral("end [MainDataSet.\"n\"]"));
+    TfrxMemoryDataSet main(QStringLiteral("MainDataSet"), {QStringLiteral("n")});
+    for (int i = 1; i <= 5; ++i)
+        main.AppendRow({QStringLiteral("r%1").arg(i)});
+    main.SetRecNo(recNo);
+    main.SetRange(TfrxRangeBegin(begin), TfrxRangeEnd(end), count);
+    report.AddDataSet(&main);
+    QVERIFY(report.PrepareReport());
+    QCOMPARE(RenderPages(report), QStringList{text + QStringLiteral("\nend ") + text.split(QLatin1Char('\n')).last()});
 }
 
 QTEST_MAIN(TestReportLayout)
