@@ -1,6 +1,7 @@
 #include "drivers/common/harness/DriverHarness.h"
 
 #include <QFile>
+#include <QProcess>
 #include <QStringList>
 
 #include <dlfcn.h>
@@ -87,5 +88,18 @@ QStringList DriverHarness::exportNames()
 #define REFEKTA_DRIVER_NAME(name, result, args) names << QStringLiteral(#name);
     REFEKTA_DRIVER_EXPORTS(REFEKTA_DRIVER_NAME)
 #undef REFEKTA_DRIVER_NAME
+    return names;
+}
+
+QStringList DriverHarness::definedSymbols(const QString& path)
+{
+    QProcess nm;
+    nm.start(QStringLiteral("nm"), {QStringLiteral("-D"), QStringLiteral("--defined-only"), path});
+    if (!nm.waitForFinished(10000) || nm.exitCode() != 0)
+        return {};
+    QStringList names;
+    for (const QString& line : QString::fromLocal8Bit(nm.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts))
+        names << line.split(' ', Qt::SkipEmptyParts).last();
+    names.sort();
     return names;
 }

@@ -34,6 +34,9 @@ public:
 
     // Every name of the contract.
     static QStringList exportNames();
+    // The dynamic symbols a library file defines, sorted (nm -D --defined-only);
+    // empty when nm fails.
+    static QStringList definedSymbols(const QString& path);
 
 private:
     void* m_library = nullptr;

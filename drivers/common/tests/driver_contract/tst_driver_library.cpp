@@ -65,14 +65,7 @@ private Q_SLOTS:
 
     void exportsExactlyTheContract()
     {
-        QProcess nm;
-        nm.start("nm", {"-D", "--defined-only", path});
-        QVERIFY(nm.waitForFinished(10000));
-        QCOMPARE(nm.exitCode(), 0);
-        QStringList names;
-        for (const QString& line : QString::fromLocal8Bit(nm.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts))
-            names << line.split(' ', Qt::SkipEmptyParts).last();
-        names.sort();
+        const QStringList names = DriverHarness::definedSymbols(path);
         QStringList expected = DriverHarness::exportNames();
         expected.sort();
         QCOMPARE(expected.size(), 50);
