@@ -1402,6 +1402,14 @@ StmtP Parser::makeAssign(ExprP target, ExprP src, const Token& at)
             auto* ts = dynamic_cast<SlotE*>(target.get());
             auto* ls = dynamic_cast<SlotE*>(cat->l.get());
             if (ts && ls && ts->slotId() == ls->slotId()) {
+                if (auto* ch = dynamic_cast<C2S*>(cat->r.get())) {
+                    auto s = std::make_unique<AppendCharS>();
+                    s->line = at.line;
+                    s->col = at.col;
+                    s->target = std::move(target);
+                    s->src = std::move(ch->a);
+                    return s;
+                }
                 auto s = std::make_unique<AppendS>();
                 s->line = at.line;
                 s->col = at.col;

@@ -528,6 +528,16 @@ struct AppendS final : Stmt {
     }
 };
 
+struct AppendCharS final : Stmt {
+    ExprP target, src;
+    Flow exec(Ctx& c) override
+    {
+        const QChar ch(char16_t(quint64(src->i(c))));
+        target->ref(c)->s.append(ch);
+        return FNormal;
+    }
+};
+
 struct StrCharAssignS final : Stmt {
     ExprP str, index, src;
     Flow exec(Ctx& c) override

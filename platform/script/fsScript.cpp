@@ -214,6 +214,7 @@ void TfsScript::setError(const QString& msg, int line, int col)
 
 bool TfsScript::Compile()
 {
+    m_overrides.clear();
     m_program.reset();
     m_globals.reset();
     m_errorMsg.clear();
@@ -234,6 +235,8 @@ void TfsScript::prepareRun()
     for (size_t k = 0; k < g->size(); ++k)
         fs::initSlot((*g)[k], *m_program->globalTypes[k]);
     for (auto& [slot, value] : m_program->globalInit)
+        fs::assignValue((*g)[size_t(slot)], value);
+    for (auto& [slot, value] : m_overrides)
         fs::assignValue((*g)[size_t(slot)], value);
     m_globals = std::move(g);
 }
@@ -303,6 +306,7 @@ void TfsScript::SetVariable(const QString& name, const TfsVariant& value)
         if (it != m_program->globalByName.constEnd()) {
             TfsVariant& slot = (*m_globals)[size_t(*it)];
             slot = fs::convertTo(value, *m_program->globalTypes[size_t(*it)]);
+            m_overrides.emplace_back(*it, slot);
             return;
         }
     }

@@ -152,6 +152,7 @@ public:
     int ErrorCol() const { return m_errorCol; }
 
     // Script-level variables after (or before) a run; Unassigned when absent.
+    // A value set between runs is where the next run starts.
     TfsVariant GetVariable(const QString& name) const;
     void SetVariable(const QString& name, const TfsVariant& value);
     // Calls a function or procedure of the compiled script by name.
@@ -190,6 +191,8 @@ private:
     std::unique_ptr<fs::Registry> m_registry;
     std::unique_ptr<fs::Program> m_program;
     std::unique_ptr<std::vector<TfsVariant>> m_globals;
+    // Values set from outside since the last compile; every run starts with them.
+    std::vector<std::pair<int, TfsVariant>> m_overrides;
     QString m_errorMsg;
     QString m_errorPos;
     int m_errorLine = 0;
@@ -197,7 +200,6 @@ private:
     std::atomic<bool> m_terminate{false};
     TfsDialogService* m_dialogs = nullptr;
     int m_maxDepth = 2000;
-    bool m_globalsReady = false;
 };
 
 // fsGlobalUnit(): shorthand for TfsScript::GlobalUnit().

@@ -449,6 +449,19 @@ void TestScriptEngine::callFromOutside()
              QStringLiteral("2?"));
     QCOMPARE(s.GetVariable(QStringLiteral("calls")).toInt(), 2);
     QVERIFY_THROWS_EXCEPTION(EfsScriptError, s.CallFunction(QStringLiteral("Missing")));
+
+    // A value set between runs is where the next run starts.
+    TfsScript t;
+    t.AddVariable(QStringLiteral("N"), QStringLiteral("Integer"), TfsVariant(qint64(1)));
+    t.SetLines(QStringLiteral("var r: Integer;\nbegin r := N * 2; N := 0; end."));
+    QVERIFY(t.Compile());
+    t.Execute();
+    QCOMPARE(t.GetVariable(QStringLiteral("r")).toInt(), 2);
+    t.SetVariable(QStringLiteral("n"), TfsVariant(qint64(5)));
+    t.Execute();
+    QCOMPARE(t.GetVariable(QStringLiteral("r")).toInt(), 10);
+    t.Execute();
+    QCOMPARE(t.GetVariable(QStringLiteral("r")).toInt(), 10);
 }
 
 void TestScriptEngine::expressions_data()
