@@ -312,6 +312,12 @@ void TfrxMemoView::SetText(const QString& text)
     SetProp(QStringLiteral("Text"), text);
 }
 
+void TfrxMemoView::SetDisplayFormat(const QString& kind, const QString& format)
+{
+    SetProp(QStringLiteral("DisplayFormat.Kind"), kind);
+    SetProp(QStringLiteral("DisplayFormat.FormatStr"), format);
+}
+
 double TfrxMemoView::FontSizePt() const
 {
     const double h = FloatProp(QStringLiteral("Font.Height"), -13);

@@ -154,6 +154,12 @@ public:
     double GapX() const { return FloatProp(QStringLiteral("GapX"), 2); }
     double GapY() const { return FloatProp(QStringLiteral("GapY"), 1); }
     double LineSpacing() const { return FloatProp(QStringLiteral("LineSpacing"), 2); }
+    // How values of the text's expressions are written: fkText (as they are),
+    // fkNumeric ("%2.2n" style), fkDateTime ("dd.mm.yyyy" style), fkBoolean
+    // ("Ne,Ano": the texts for false and true).
+    QString DisplayFormatKind() const { return Prop(QStringLiteral("DisplayFormat.Kind"), QStringLiteral("fkText")); }
+    QString DisplayFormatStr() const { return Prop(QStringLiteral("DisplayFormat.FormatStr")); }
+    void SetDisplayFormat(const QString& kind, const QString& format);
     // What the memo needs for its own text as it stands (expressions not
     // evaluated), by the rules the engine lays out with: the height at the
     // memo's width, and the width on one line per line break.

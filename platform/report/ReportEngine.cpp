@@ -1,6 +1,9 @@
 #include "platform/report/Report.h"
 #include "platform/report/ReportDataSet.h"
 #include "platform/report/ReportExpression.h"
+#include "foundation/DateTimeValue.h"
+#include "foundation/Format.h"
+#include "foundation/RegionalSettings.h"
 
 #include <QDateTime>
 #include <QFile>
@@ -549,11 +552,45 @@ private:
 
     // --- objects
 
-    QString Expand(const TfrxComponent& owner, const QString& text)
+    QString Expand(const TfrxComponent& owner, const QString& text,
+                   const std::function<QString(const QVariant&)>& format = {})
     {
-        return FrxExpandText(text, *this, [&](const Exception& e) {
-            Error(QStringLiteral("%1: %2").arg(owner.Name(), e.Message()));
-        });
+        return FrxExpandText(
+            text, *this, [&](const Exception& e) { Error(QStringLiteral("%1: %2").arg(owner.Name(), e.Message())); },
+            format);
+    }
+
+    // Values that do not suit the display format are written as they are.
+    static QString FormatValue(const TfrxMemoView& m, const QVariant& v)
+    {
+        const QString kind = m.DisplayFormatKind(), fmt = m.DisplayFormatStr();
+        if (fmt.isEmpty() || !v.isValid() || v.isNull())
+            return FrxValueToText(v);
+        try {
+            if (kind == QLatin1String("fkNumeric") && fmt.contains(QLatin1Char('%')))
+                return Format(fmt, {FrxToNumber(v)});
+            if (kind == QLatin1String("fkDateTime")) {
+                double dt = 0;
+                if (v.typeId() == QMetaType::QString) {
+                    QDateTime parsed = QDateTime::fromString(v.toString(), QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+                    if (!parsed.isValid())
+                        parsed = QDateTime::fromString(v.toString(), Qt::ISODate);
+                    if (!parsed.isValid())
+                        return FrxValueToText(v);
+                    dt = DateTimeFromQDateTime(parsed);
+                } else {
+                    dt = FrxToNumber(v);
+                }
+                return FormatDateTime(fmt, dt);
+            }
+            if (kind == QLatin1String("fkBoolean")) {
+                const QStringList texts = fmt.split(QLatin1Char(','));
+                if (texts.size() == 2)
+                    return texts[FrxIsTrue(v) ? 1 : 0];
+            }
+        } catch (const Exception&) {
+        }
+        return FrxValueToText(v);
     }
 
     QVariant Eval(const TfrxComponent& owner, const QString& expr)
@@ -712,8 +749,12 @@ private:
         QString text = m.Text();
         if (!m.DataField().isEmpty())
             text = QStringLiteral("[%1.\"%2\"]").arg(m.DataSetName(), m.DataField());
-        if (m.AllowExpressions())
-            text = Expand(m, text);
+        if (m.AllowExpressions()) {
+            if (m.DisplayFormatKind() == QLatin1String("fkText"))
+                text = Expand(m, text);
+            else
+                text = Expand(m, text, [&m](const QVariant& v) { return FormatValue(m, v); });
+        }
         o.FontColor = m.FontColor();
         o.Underlines = m.Underlines();
         const TfrxMemoMeasure mm = FrxMeasureMemo(m, text, o.Rect.width(), m.WordWrap() && !m.AutoWidth());

@@ -508,7 +508,8 @@ QVariant FrxEvaluate(const QString& expression, TfrxExpressionContext& context)
 }
 
 QString FrxExpandText(const QString& text, TfrxExpressionContext& context,
-                      const std::function<void(const Exception&)>& onError)
+                      const std::function<void(const Exception&)>& onError,
+                      const std::function<QString(const QVariant&)>& format)
 {
     QString out;
     qsizetype pos = 0;
@@ -521,7 +522,8 @@ QString FrxExpandText(const QString& text, TfrxExpressionContext& context,
             break;
         out += text.mid(pos, open - pos);
         try {
-            out += FrxValueToText(FrxEvaluate(text.mid(open + 1, close - open - 1), context));
+            const QVariant v = FrxEvaluate(text.mid(open + 1, close - open - 1), context);
+            out += format ? format(v) : FrxValueToText(v);
         } catch (const Exception& e) {
             if (!onError)
                 throw;

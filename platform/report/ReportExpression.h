@@ -32,8 +32,10 @@ public:
 QVariant FrxEvaluate(const QString& expression, TfrxExpressionContext& context);
 // Replaces every "[...]" segment by the text of its value. With onError, a
 // segment that fails is left empty and reported there instead of raised.
+// format, when given, turns each value into its text instead of FrxValueToText.
 QString FrxExpandText(const QString& text, TfrxExpressionContext& context,
-                      const std::function<void(const Exception&)>& onError = {});
+                      const std::function<void(const Exception&)>& onError = {},
+                      const std::function<QString(const QVariant&)>& format = {});
 // The expressions of the "[...]" segments of a text.
 QStringList FrxTextExpressions(const QString& text);
 

@@ -489,6 +489,8 @@ private Q_SLOTS:
         QCOMPARE(pages[2], Lines({QStringLiteral("Číslo Jméno"), ListRows(3, 3), QStringLiteral("Strana 3 z 3")}));
     }
 
+    void displayFormat_data();
+    void displayFormat();
     void alignToBand_data();
     void alignToBand();
     void memoMeasures();
@@ -758,6 +760,44 @@ void TestReportLayout::dataSetRange()
     report.AddDataSet(&main);
     QVERIFY(report.PrepareReport());
     QCOMPARE(RenderPages(report), QStringList{text + QStringLiteral("\nend ") + text.split(QLatin1Char('\n')).last()});
+}
+
+
+void TestReportLayout::displayFormat_data()
+{
+    QTest::addColumn<QVariant>("value");
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QString>("format");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("number") << QVariant(1234.5) << "fkNumeric" << "%2.2n" << "Částka 1 234,50";
+    QTest::newRow("number from text") << QVariant(QStringLiteral("7")) << "fkNumeric" << "%0.1f" << "Částka 7,0";
+    QTest::newRow("not a number") << QVariant(QStringLiteral("abc")) << "fkNumeric" << "%2.2n" << "Částka abc";
+    QTest::newRow("picture format left alone") << QVariant(1234.5) << "fkNumeric" << "#,##0.00" << "Částka 1234,5";
+    QTest::newRow("plain") << QVariant(1234.5) << "fkText" << "%2.2n" << "Částka 1234,5";
+    QTest::newRow("date from SQLite text") << QVariant(QStringLiteral("2026-03-05 00:00:00")) << "fkDateTime"
+                                           << "dd.mm.yyyy" << "Částka 05.03.2026";
+    QTest::newRow("date as number") << QVariant(46086.5) << "fkDateTime" << "d. m. yyyy hh:nn" << "Částka 5. 3. 2026 12:00";
+    QTest::newRow("true") << QVariant(1) << "fkBoolean" << "Ne,Ano" << "Částka Ano";
+    QTest::newRow("false") << QVariant(false) << "fkBoolean" << "Ne,Ano" << "Částka Ne";
+    QTest::newRow("null") << QVariant() << "fkNumeric" << "%2.2n" << "Částka";
+}
+
+void TestReportLayout::displayFormat()
+{
+    QFETCH(QVariant, value);
+    QFETCH(QString, kind);
+    QFETCH(QString, format);
+    QFETCH(QString, text);
+    TfrxReport report;
+    TfrxBand* band = OneBandReport(report);
+    auto* memo = AddView<TfrxMemoView>(band, "TfrxMemoView", "M1", 0, 300, 20);
+    memo->SetText(QStringLiteral("Částka [MainDataSet.\"v\"]"));
+    memo->SetDisplayFormat(kind, format);
+    TfrxMemoryDataSet main(QStringLiteral("MainDataSet"), {QStringLiteral("v")});
+    main.AppendRow({value});
+    report.AddDataSet(&main);
+    QVERIFY(report.PrepareReport());
+    QCOMPARE(RenderPages(report), QStringList{text});
 }
 
 QTEST_MAIN(TestReportLayout)
