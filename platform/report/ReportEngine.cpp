@@ -59,6 +59,13 @@ struct MeasuredBand {
     double Height = 0;
 };
 
+// The first band of a kind is the one printed.
+void SetOnce(TfrxBand*& slot, TfrxBand* band)
+{
+    if (!slot)
+        slot = band;
+}
+
 bool Overlaps(double l1, double r1, double l2, double r2) { return l1 < r2 - kEps && l2 < r1 - kEps; }
 
 } // namespace
@@ -240,22 +247,22 @@ private:
         for (TfrxBand* b : l.Bands) {
             switch (b->Kind()) {
             case TfrxBandKind::ReportTitle:
-                l.Title = l.Title ? l.Title : b;
+                SetOnce(l.Title, b);
                 break;
             case TfrxBandKind::ReportSummary:
-                l.Summary = l.Summary ? l.Summary : b;
+                SetOnce(l.Summary, b);
                 break;
             case TfrxBandKind::PageHeader:
-                l.PageHeader = l.PageHeader ? l.PageHeader : b;
+                SetOnce(l.PageHeader, b);
                 break;
             case TfrxBandKind::PageFooter:
-                l.PageFooter = l.PageFooter ? l.PageFooter : b;
+                SetOnce(l.PageFooter, b);
                 break;
             case TfrxBandKind::ColumnHeader:
-                l.ColumnHeader = l.ColumnHeader ? l.ColumnHeader : b;
+                SetOnce(l.ColumnHeader, b);
                 break;
             case TfrxBandKind::ColumnFooter:
-                l.ColumnFooter = l.ColumnFooter ? l.ColumnFooter : b;
+                SetOnce(l.ColumnFooter, b);
                 break;
             case TfrxBandKind::GroupHeader:
                 pendingGroups.push_back(b);

@@ -22,9 +22,9 @@ bool IsAggregateName(const QString& name)
            name.compare(QLatin1String("COUNT"), Qt::CaseInsensitive) == 0;
 }
 
-// Index just past the ')' that closes the '(' at open, skipping quoted
-// texts; -1 when it is not closed.
-qsizetype MatchParen(const QString& s, qsizetype open)
+// Index of the closeChar that closes the openChar at open, skipping quoted
+// texts and double-quoted field names; -1 when it is not closed.
+qsizetype MatchClose(const QString& s, qsizetype open, QChar openChar, QChar closeChar)
 {
     int depth = 0;
     bool quoted = false;
@@ -42,12 +42,18 @@ qsizetype MatchParen(const QString& s, qsizetype open)
             if (end < 0)
                 return -1;
             i = end;
-        } else if (c == QLatin1Char('('))
+        } else if (c == openChar)
             ++depth;
-        else if (c == QLatin1Char(')') && --depth == 0)
-            return i + 1;
+        else if (c == closeChar && --depth == 0)
+            return i;
     }
     return -1;
+}
+
+qsizetype PastClose(const QString& s, qsizetype open, QChar openChar, QChar closeChar)
+{
+    const qsizetype close = MatchClose(s, open, openChar, closeChar);
+    return close < 0 ? -1 : close + 1;
 }
 
 QString RemoveBlanks(const QString& s)
@@ -104,7 +110,7 @@ qsizetype ParseAggregate(const QString& s, qsizetype start, qsizetype nameEnd, T
         ++open;
     if (open >= s.size() || s[open] != QLatin1Char('('))
         return -1;
-    const qsizetype end = MatchParen(s, open);
+    const qsizetype end = PastClose(s, open, QLatin1Char('('), QLatin1Char(')'));
     if (end < 0)
         return -1;
     call.Function = s.mid(start, nameEnd - start).toUpper();
@@ -119,25 +125,46 @@ qsizetype ParseAggregate(const QString& s, qsizetype start, qsizetype nameEnd, T
     return end;
 }
 
-bool IsNumeric(const QVariant& v)
+enum class ValueKind { Null, Bool, Integer, Float, DateTime, Date, Time, Bytes, Text };
+
+ValueKind KindOf(const QVariant& v)
 {
+    if (!v.isValid() || v.isNull())
+        return ValueKind::Null;
     switch (v.typeId()) {
+    case QMetaType::Bool:
+        return ValueKind::Bool;
     case QMetaType::Int:
     case QMetaType::UInt:
     case QMetaType::LongLong:
     case QMetaType::ULongLong:
+        return ValueKind::Integer;
     case QMetaType::Double:
     case QMetaType::Float:
-    case QMetaType::Bool:
-        return true;
+        return ValueKind::Float;
+    case QMetaType::QDateTime:
+        return ValueKind::DateTime;
+    case QMetaType::QDate:
+        return ValueKind::Date;
+    case QMetaType::QTime:
+        return ValueKind::Time;
+    case QMetaType::QByteArray:
+        return ValueKind::Bytes;
     default:
-        return false;
+        return ValueKind::Text;
     }
+}
+
+bool IsNumeric(const QVariant& v)
+{
+    const ValueKind k = KindOf(v);
+    return k == ValueKind::Bool || k == ValueKind::Integer || k == ValueKind::Float;
 }
 
 bool IsInteger(const QVariant& v)
 {
-    return IsNumeric(v) && v.typeId() != QMetaType::Double && v.typeId() != QMetaType::Float;
+    const ValueKind k = KindOf(v);
+    return k == ValueKind::Bool || k == ValueKind::Integer;
 }
 
 double ToNumber(const QVariant& v)
@@ -192,6 +219,16 @@ private:
         }
         return false;
     }
+    // Takes the next operator when it is a or b.
+    bool NextOperator(QChar a, QChar b, QChar& op)
+    {
+        Skip();
+        if (m_pos >= m_s.size() || (m_s[m_pos] != a && m_s[m_pos] != b))
+            return false;
+        op = m_s[m_pos++];
+        return true;
+    }
+
     void Enter()
     {
         if (++m_nest > kMaxDepth)
@@ -201,14 +238,8 @@ private:
     QVariant Add()
     {
         QVariant v = Mul();
-        for (;;) {
-            Skip();
-            if (m_pos >= m_s.size())
-                return v;
-            const QChar c = m_s[m_pos];
-            if (c != QLatin1Char('+') && c != QLatin1Char('-'))
-                return v;
-            ++m_pos;
+        QChar c;
+        while (NextOperator(QLatin1Char('+'), QLatin1Char('-'), c)) {
             const QVariant r = Mul();
             if (c == QLatin1Char('+') && (v.typeId() == QMetaType::QString || r.typeId() == QMetaType::QString))
                 v = FrxValueToText(v) + FrxValueToText(r);
@@ -217,19 +248,14 @@ private:
             else
                 v = c == QLatin1Char('+') ? ToNumber(v) + ToNumber(r) : ToNumber(v) - ToNumber(r);
         }
+        return v;
     }
 
     QVariant Mul()
     {
         QVariant v = Unary();
-        for (;;) {
-            Skip();
-            if (m_pos >= m_s.size())
-                return v;
-            const QChar c = m_s[m_pos];
-            if (c != QLatin1Char('*') && c != QLatin1Char('/'))
-                return v;
-            ++m_pos;
+        QChar c;
+        while (NextOperator(QLatin1Char('*'), QLatin1Char('/'), c)) {
             const QVariant r = Unary();
             if (c == QLatin1Char('*'))
                 v = IsInteger(v) && IsInteger(r) ? QVariant(v.toLongLong() * r.toLongLong())
@@ -241,6 +267,7 @@ private:
                 v = ToNumber(v) / d;
             }
         }
+        return v;
     }
 
     QVariant Unary()
@@ -381,33 +408,6 @@ bool OperandPosition(const QString& out)
     return true;
 }
 
-// Index just past the '>' closing the reference opened at open, or -1.
-qsizetype MatchAngle(const QString& s, qsizetype open)
-{
-    int depth = 0;
-    bool quoted = false;
-    for (qsizetype i = open; i < s.size(); ++i) {
-        const QChar c = s[i];
-        if (quoted) {
-            if (c == QLatin1Char('\''))
-                quoted = false;
-            continue;
-        }
-        if (c == QLatin1Char('\''))
-            quoted = true;
-        else if (c == QLatin1Char('"')) {
-            const qsizetype end = s.indexOf(QLatin1Char('"'), i + 1);
-            if (end < 0)
-                return -1;
-            i = end;
-        } else if (c == QLatin1Char('<'))
-            ++depth;
-        else if (c == QLatin1Char('>') && --depth == 0)
-            return i + 1;
-    }
-    return -1;
-}
-
 // The expression with every reference the engine resolves replaced by its
 // literal, for the hook.
 QString Rewrite(const QString& s, TfrxExpressionContext& ctx)
@@ -434,7 +434,7 @@ QString Rewrite(const QString& s, TfrxExpressionContext& ctx)
         }
         if (c == QLatin1Char('<') && OperandPosition(out) && i + 1 < s.size() && s[i + 1] != QLatin1Char('>') &&
             s[i + 1] != QLatin1Char('=')) {
-            const qsizetype end = MatchAngle(s, i);
+            const qsizetype end = PastClose(s, i, QLatin1Char('<'), QLatin1Char('>'));
             if (end > 0) {
                 out += FrxValueToLiteral(FrxEvaluate(s.mid(i + 1, end - i - 2), ctx));
                 i = end;
@@ -473,28 +473,6 @@ QString Rewrite(const QString& s, TfrxExpressionContext& ctx)
     return out;
 }
 
-// Index of the ']' closing the segment opened at open, or -1.
-qsizetype MatchBracket(const QString& s, qsizetype open)
-{
-    int depth = 0;
-    bool quoted = false;
-    for (qsizetype i = open; i < s.size(); ++i) {
-        const QChar c = s[i];
-        if (quoted) {
-            if (c == QLatin1Char('\''))
-                quoted = false;
-            continue;
-        }
-        if (c == QLatin1Char('\''))
-            quoted = true;
-        else if (c == QLatin1Char('['))
-            ++depth;
-        else if (c == QLatin1Char(']') && --depth == 0)
-            return i;
-    }
-    return -1;
-}
-
 } // namespace
 
 QVariant FrxEvaluate(const QString& expression, TfrxExpressionContext& context)
@@ -507,19 +485,35 @@ QVariant FrxEvaluate(const QString& expression, TfrxExpressionContext& context)
     }
 }
 
+namespace {
+
+// Where the "[...]" segments of a text open and close.
+QList<QPair<qsizetype, qsizetype>> Segments(const QString& text)
+{
+    QList<QPair<qsizetype, qsizetype>> list;
+    qsizetype pos = 0;
+    while (pos < text.size()) {
+        const qsizetype open = text.indexOf(QLatin1Char('['), pos);
+        if (open < 0)
+            break;
+        const qsizetype close = MatchClose(text, open, QLatin1Char('['), QLatin1Char(']'));
+        if (close < 0)
+            break;
+        list.append({open, close});
+        pos = close + 1;
+    }
+    return list;
+}
+
+} // namespace
+
 QString FrxExpandText(const QString& text, TfrxExpressionContext& context,
                       const std::function<void(const Exception&)>& onError,
                       const std::function<QString(const QVariant&)>& format)
 {
     QString out;
     qsizetype pos = 0;
-    while (pos < text.size()) {
-        const qsizetype open = text.indexOf(QLatin1Char('['), pos);
-        if (open < 0)
-            break;
-        const qsizetype close = MatchBracket(text, open);
-        if (close < 0)
-            break;
+    for (const auto& [open, close] : Segments(text)) {
         out += text.mid(pos, open - pos);
         try {
             const QVariant v = FrxEvaluate(text.mid(open + 1, close - open - 1), context);
@@ -538,46 +532,33 @@ QString FrxExpandText(const QString& text, TfrxExpressionContext& context,
 QStringList FrxTextExpressions(const QString& text)
 {
     QStringList list;
-    qsizetype pos = 0;
-    while (pos < text.size()) {
-        const qsizetype open = text.indexOf(QLatin1Char('['), pos);
-        if (open < 0)
-            break;
-        const qsizetype close = MatchBracket(text, open);
-        if (close < 0)
-            break;
+    for (const auto& [open, close] : Segments(text))
         list << text.mid(open + 1, close - open - 1);
-        pos = close + 1;
-    }
     return list;
 }
 
 QString FrxValueToText(const QVariant& value)
 {
-    if (!value.isValid() || value.isNull())
+    switch (KindOf(value)) {
+    case ValueKind::Null:
+    case ValueKind::Bytes:
         return {};
-    switch (value.typeId()) {
-    case QMetaType::Bool:
+    case ValueKind::Bool:
         return value.toBool() ? QStringLiteral("True") : QStringLiteral("False");
-    case QMetaType::Int:
-    case QMetaType::UInt:
-    case QMetaType::LongLong:
-    case QMetaType::ULongLong:
+    case ValueKind::Integer:
         return IntToStr(value.toLongLong());
-    case QMetaType::Double:
-    case QMetaType::Float:
+    case ValueKind::Float:
         return FloatToStr(value.toDouble());
-    case QMetaType::QDateTime:
-        return DateTimeToStr(DateTimeFromQDateTime(value.toDateTime()));
-    case QMetaType::QDate:
-        return DateToStr(EncodeDateTime(value.toDate()));
-    case QMetaType::QTime:
-        return TimeToStr(value.toTime().msecsSinceStartOfDay() / 86400000.0);
-    case QMetaType::QByteArray:
-        return {};
-    default:
-        return value.toString();
+    case ValueKind::DateTime:
+        return DateTimeToStr(ToNumber(value));
+    case ValueKind::Date:
+        return DateToStr(ToNumber(value));
+    case ValueKind::Time:
+        return TimeToStr(ToNumber(value));
+    case ValueKind::Text:
+        break;
     }
+    return value.toString();
 }
 
 QString FrxQuoteString(const QString& text)
@@ -589,28 +570,25 @@ QString FrxQuoteString(const QString& text)
 
 QString FrxValueToLiteral(const QVariant& value)
 {
-    if (!value.isValid() || value.isNull())
+    switch (KindOf(value)) {
+    case ValueKind::Null:
         return QStringLiteral("Null");
-    switch (value.typeId()) {
-    case QMetaType::Bool:
+    case ValueKind::Bool:
         return value.toBool() ? QStringLiteral("True") : QStringLiteral("False");
-    case QMetaType::Int:
-    case QMetaType::UInt:
-    case QMetaType::LongLong:
-    case QMetaType::ULongLong:
+    case ValueKind::Integer:
         return QString::number(value.toLongLong());
-    case QMetaType::Double:
-    case QMetaType::Float: {
-        const double d = value.toDouble();
+    case ValueKind::Float:
+    case ValueKind::DateTime:
+    case ValueKind::Date:
+    case ValueKind::Time: {
+        const double d = ToNumber(value);
         return std::isfinite(d) ? QString::number(d, 'g', 17) : QStringLiteral("0");
     }
-    case QMetaType::QDateTime:
-        return QString::number(DateTimeFromQDateTime(value.toDateTime()), 'g', 17);
-    case QMetaType::QDate:
-        return QString::number(EncodeDateTime(value.toDate()), 'g', 17);
-    default:
-        return FrxQuoteString(value.toString());
+    case ValueKind::Bytes:
+    case ValueKind::Text:
+        break;
     }
+    return FrxQuoteString(value.toString());
 }
 
 QList<TfrxAggregateCall> FrxFindAggregates(const QString& s)
