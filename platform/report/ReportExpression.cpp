@@ -408,6 +408,16 @@ bool OperandPosition(const QString& out)
     return true;
 }
 
+// Names that the script engine answers itself when they stand alone.
+bool IsScriptWord(const QString& name)
+{
+    static const char* const words[] = {"DATE", "TIME", "PAGE", "TOTALPAGES", "LINE"};
+    for (const char* w : words)
+        if (name.compare(QLatin1String(w), Qt::CaseInsensitive) == 0)
+            return true;
+    return false;
+}
+
 // The expression with every reference the engine resolves replaced by its
 // literal, for the hook.
 QString Rewrite(const QString& s, TfrxExpressionContext& ctx)
@@ -462,6 +472,19 @@ QString Rewrite(const QString& s, TfrxExpressionContext& ctx)
                     i = callEnd;
                     continue;
                 }
+            }
+            // Report variables and PAGE# and its kin become their values too;
+            // function calls, members and the script's own Date, Time ... stay.
+            qsizetype after = end;
+            while (after < s.size() && s[after].isSpace())
+                ++after;
+            const bool call = after < s.size() && s[after] == QLatin1Char('(');
+            const bool member = out.trimmed().endsWith(QLatin1Char('.'));
+            QVariant v;
+            if (!call && !member && !IsScriptWord(name) && ctx.NamedValue(name, v)) {
+                out += FrxValueToLiteral(v);
+                i = end;
+                continue;
             }
             out += name;
             i = end;

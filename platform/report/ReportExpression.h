@@ -4,8 +4,9 @@
 // conditions, variable values. The engine itself evaluates literals, field
 // references (DataSet."Field", also inside <...>), variables, the system
 // variables, aggregates and + - * /; whatever else an expression holds goes,
-// with every reference the engine knows replaced by its literal value, to
-// the expression hook (the script engine's expression mode).
+// with every reference the engine knows (fields, <...>, aggregates, report
+// variables, PAGE# and its kin) replaced by its literal value, to the
+// expression hook (the script engine's expression mode).
 
 #include <QList>
 #include <QString>

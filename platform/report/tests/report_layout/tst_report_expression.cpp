@@ -88,6 +88,10 @@ private Q_SLOTS:
         QTest::newRow("comparison keeps its operators")
             << "[<T.\"n\"> <> 2]" << "{5 <> 2}" << QStringList{QStringLiteral("5 <> 2")};
         QTest::newRow("unknown name to the hook") << "[Nobody]" << "{Nobody}" << QStringList{QStringLiteral("Nobody")};
+        QTest::newRow("variables and page become values")
+            << "[Trim(S_A + V) + PAGE# + X.S_A + Date + F(S_A)]" << "{Trim('x''y' + 10) + 3 + X.S_A + Date + F('x''y')}"
+            << QStringList{QStringLiteral("Trim('x''y' + 10) + 3 + X.S_A + Date + F('x''y')")};
+        QTest::newRow("function named like a variable") << "[V(1)]" << "{V(1)}" << QStringList{QStringLiteral("V(1)")};
     }
 
     void expandText()
