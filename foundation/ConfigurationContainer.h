@@ -13,6 +13,10 @@
 #include <vector>
 
 class QIODevice;
+class IBlobField;
+class TGContainerReader;
+class TGContainerWriter;
+class TPicture;
 
 // The codes are written into streams; never renumber them.
 enum TGContainerElementType : int {
@@ -253,9 +257,43 @@ public:
     // current contexts are on the copied nodes themselves.
     TGContainerPtr clone() const;
 
-private:
-    friend class TGContainerStreamAccess;
+    // ---- the stream form
+    // The node as an element: type code and payload, children recursively.
+    void writeData(TGContainerWriter& writer) const;
+    // The payload of the node's own type (the type code has been read). On a
+    // failure the node is left as it was.
+    void readData(TGContainerReader& reader);
+    // Writes at the stream's current position.
+    void saveToStream(QIODevice* stream) const;
+    // Replaces the node's content by the element at the stream's current
+    // position and leaves the stream just after it. A failed load leaves the
+    // node (children, sortedness, current contexts) and the stream's position
+    // as they were.
+    void loadFromStream(QIODevice* stream);
+    // The file is replaced as a whole (temporary file renamed into place), so
+    // a failure never leaves it half written.
+    void saveToFile(const QString& fileName) const;
+    void loadFromFile(const QString& fileName);
+    void storeToBlobField(IBlobField* field) const;
+    // A null or empty field leaves the node cleared.
+    void loadFromBlobField(IBlobField* field);
+    // False on any failure, so callers rewrite a BLOB whose content is unclear.
+    bool currentIsEqualWithBLOB(IBlobField* field) const;
+    void saveToBytes(QByteArray& bytes) const;
+    QByteArray saveToBytes() const;
+    void loadFromBytes(const QByteArray& bytes);
 
+    // ---- pictures in binary elements: a three-letter tag ("BMP", "ICO",
+    // "EMF", "JPG", "GIF", "PNG") and the image file; older data keeps them in
+    // string elements
+    qint32 currentSetPictureAsBinaryObject(const QString& item, const TPicture& picture, bool createIfNoExist);
+    qint32 setPictureAsBinaryObject(const QString& item, const TPicture& picture, bool createIfNoExist);
+    void currentGetBinaryObjectAsPicture(const QString& item, TPicture& picture) const;
+    void getBinaryObjectAsPicture(const QString& item, TPicture& picture) const;
+    void currentGetPictureAsString(const QString& item, TPicture& picture) const;
+    void getPictureAsString(const QString& item, TPicture& picture) const;
+
+private:
     TGConfigurationContainer* ctx(const char* operation) const;
     void requireContainer(const char* operation) const;
     void requireValue(const char* operation) const;
@@ -282,6 +320,9 @@ private:
     const TGConfigurationContainer* valueOrNull(const QString& item, TGContainerElementType type) const;
     const TGConfigurationContainer* binaryOf(const QString& item) const;
     void resetValue();
+    void readPayload(TGContainerReader& reader, int depth);
+    // Takes over the content of a node of the same type read from a stream.
+    void adopt(TGConfigurationContainer& loaded);
 
     TGContainerElementType typeOfElement = ccContainer;
     TGContainerValue contens;

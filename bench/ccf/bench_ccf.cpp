@@ -1,5 +1,6 @@
 // Settings trees: building them and looking every name up by its path, beside
-// the same work on QMap trees keyed by collation sort keys.
+// the same work on QMap trees keyed by collation sort keys; then the stream
+// form (stream_bench.cpp).
 #include "BenchUtil.h"
 
 #include "foundation/ConfigurationContainer.h"
@@ -38,6 +39,8 @@ struct Lookup {
 volatile long long sink = 0;
 
 } // namespace
+
+int streamBench();
 
 int main()
 {
@@ -118,5 +121,6 @@ int main()
     const double ratio = bench::report("look up by path (container vs QMap)", lookC, lookM);
     bench::report("build and look up", buildC + lookC, buildM + lookM);
     std::printf("lookup ratio %.2f (target at most 2.00)\n", ratio);
-    return ratio <= 2.0 ? 0 : 1;
+    const int stream = streamBench();
+    return ratio <= 2.0 && stream == 0 ? 0 : 1;
 }

@@ -1,3 +1,4 @@
+#include "CcfTestUtil.h"
 #include "foundation/ConfigurationContainer.h"
 #include "foundation/DateTimeValue.h"
 #include "foundation/Exceptions.h"
@@ -33,21 +34,6 @@ const QString isContainer = QStringLiteral("Tato instance třídy: TGConfigurati
 const QString notBinary = QStringLiteral("Tato instance třídy: TGConfigurationContainer není datovým prvkem typu "
                                          "BinaryObject.\r\nTuto metodu nelze volat instancí jiného typu!");
 
-struct Failure {
-    QString className;
-    QString message;
-};
-
-Failure failureOf(const std::function<void()>& f)
-{
-    try {
-        f();
-    } catch (const Exception& e) {
-        return { QString::fromLatin1(e.ClassName()), e.Message() };
-    }
-    return { QStringLiteral("none"), {} };
-}
-
 // The tree most rows work on:
 //   s "abc", i 5, b true, f 1.5, d 14.12.2026 9:05:01, bin 4 bytes,
 //   sub (sorted, holding x 1), u (unsorted: z, a)
@@ -66,14 +52,6 @@ std::unique_ptr<Node> fixture()
     u->currentSetInteger("a", 2, true);
     r->setContext("", false);
     return r;
-}
-
-QStringList childNames(const Node& n)
-{
-    QStringList names;
-    for (int i = 0; i < n.currentGetCountOfElements(); ++i)
-        names << n.currentGetNameOfElement(i);
-    return names;
 }
 
 } // namespace
