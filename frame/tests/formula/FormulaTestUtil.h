@@ -1,0 +1,42 @@
+#pragma once
+
+#include "frame/Formula.h"
+
+#include <QSqlDatabase>
+#include <QVector>
+
+// A dataset stand-in: rows of values and a current record that the fields read.
+class FakeDataSet {
+public:
+    QStringList columns;
+    QVector<QVariantList> rows;
+    int current = 0;
+
+    QVariant value(int column) const { return rows.at(current).at(column); }
+};
+
+class FakeField : public TEvaluatorField {
+public:
+    FakeField(const FakeDataSet& ds, int column) : m_ds(ds), m_column(column) {}
+    QVariant currentValue() const override { return m_ds.value(m_column); }
+
+private:
+    const FakeDataSet& m_ds;
+    int m_column;
+};
+
+// An in-memory SQLite database answering SQL blocks.
+class SqliteConnection : public TEvaluatorConnection {
+public:
+    SqliteConnection();
+    ~SqliteConnection() override;
+    void exec(const QString& sql);
+    int count(const QString& table);
+    QString SQLLiteral(const QVariant& value) const override;
+    void OpenQuery(const QString& sql, int& columnCount, int& rowCount, QVariant& firstValue) override;
+
+    QStringList sent;
+
+private:
+    QString m_name;
+};
