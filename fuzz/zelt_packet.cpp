@@ -1,4 +1,5 @@
 // Datagrams received from a Zelt terminal (or sent to the on-line agent).
+#include "drivers/zelt/ZeltAPI.h"
 #include "drivers/zelt/ZeltPacket.h"
 
 #include <cstddef>
@@ -12,6 +13,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         if (d.verdict == ZeltPacket::Verdict::Ok) {
             (void)ZeltPacket::isAcknowledgement(datagram);
             (void)ZeltPacket::isRefusal(datagram);
+            // records: key, packed time stamp and the year byte behind it
+            if (d.n == 12 || d.n == 14) {
+                (void)TZeltAPI::decodeKeyID(datagram.mid(2, 5));
+                try {
+                    (void)TZeltAPI::decodeTimeStamp(datagram.mid(7, 4), std::uint8_t(datagram[d.n == 12 ? 12 : 11]));
+                } catch (const Exception&) {
+                }
+            }
             // what decodes must frame back to the same bytes up to the checksum
             QByteArray body = datagram.mid(1, d.n);
             QByteArray again;

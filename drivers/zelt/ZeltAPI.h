@@ -7,9 +7,11 @@
 #include "foundation/Exceptions.h"
 
 #include <QByteArray>
+#include <QList>
 #include <QString>
 
 #include <cstdint>
+#include <functional>
 
 // A protocol fault of a Zelt terminal; the text is Czech, with the context of
 // the failed command in front.
@@ -96,6 +98,77 @@ public:
     std::uint16_t readOrderCount_VT();
     std::uint16_t readOrderCount_RJ_VT();
 
+    // ---- menus, orders, cards and records ----
+    void WriteIthRowOfTable(int _rowNumber, const QString& _keyID, const QString& _jmenoPrijmeni, TDateTime _date,
+                            double _saldo, std::uint32_t _relayAccessMask, bool _fullRelayAccess,
+                            const QString& _accessPlanList);
+    void WriteIthRowOfTable_RJ(int _rowNumber, const QString& _keyID, std::uint32_t _relayAccessMask,
+                               std::uint32_t _relayFullAccessMask, const QString& _accessPlanList);
+    void WriteIthRowOfTable_OT(int _rowNumber, const QString& _keyID, const QString& _jmenoPrijmeni, int _category,
+                               int _maxOrderCount, TDateTime _date, double _credit, double _debet);
+    void WriteIthRowOfTable_VT(int _rowNumber, const QString& _keyID, const QString& _jmenoPrijmeni, int _category,
+                               int _maxOrderCount, TDateTime _date, double _credit, double _debet,
+                               int _maxDailyDispenseCount);
+    void writeAdditionalAccessPlans(int _rowNumber, const QString& _keyID, const QString& _accessPlanList);
+    void writeMenuTypeDescription_OT(int _menuType, const QString& _description);
+    void writeAccessPlan(int _index, TDateTime _timeFrom, TDateTime _timeTo, std::uint8_t _weekDayMask);
+    void writeAccessPlan_RJ(int _index, TDateTime _timeFrom, TDateTime _timeTo, std::uint8_t _weekDayMask,
+                            std::uint16_t _readerMask);
+    void writeAccessPlansForRelay(int _relay, const QList<int>& _plans);
+    void writeAccessPlansForRelay_RJ(int _relay, const QList<int>& _plans);
+    void writeMenuItem_OT(TDateTime _day, TDateTime _orderMaxDateTime, int _index, int _menuItem, int _menuType,
+                          const QString& _mealText, const QString& _prices);
+    void writeMenuItem_VT(TDateTime _day, int _index, int _menuItem, int _menuType, const QString& _mealText,
+                          const QString& _prices);
+    void writeOrderCount_VT(int _count);
+    void writeOrderCount_RJ_VT(int _count);
+    void writeDispenseTime_VT(int _index, TDateTime _timeFrom, TDateTime _timeTo, int _menuType, int _sideDish1,
+                              int _sideDish2);
+    void writeDispenseTime_RJ_VT(int _index, TDateTime _timeFrom, TDateTime _timeTo, int _menuType, int _sideDish1,
+                                 int _sideDish2);
+    void writeOrder_VT(int _rowNumber, const QString& _keyID, int _index, int _menuItem, int _menuType,
+                       int _menuCount, int _menuOrder, TDateTime _day);
+    void writeOrder_RJ_VT(int _rowNumber, const QString& _keyID, int _menuItem, int _menuType, int _menuCount,
+                          int _menuOrder, TDateTime _day);
+    void resetMenuItemTable_OT();
+    void resetMenuItemTable_VT();
+    void disableOrder_VT(const QString& _keyID, int _index, int _menuItem, int _menuType, int _menuCount,
+                         int _menuOrder, TDateTime _day);
+    void disableOrder_RJ_VT(const QString& _keyID, int _menuItem, int _menuType, int _menuCount, int _menuOrder,
+                            TDateTime _day);
+
+    int beginHistoryReceiving();
+    bool receiveOfHistoryRecord(QString& _keyID, int& _operationID, TDateTime& _timestamp,
+                                bool& _afterErrorCanContinue);
+    bool receiveOfHistoryRecord_RJ(QString& _keyID, int& _operationID, TDateTime& _timestamp, bool& _successful,
+                                   bool& _afterErrorCanContinue);
+    void endHistoryReceiving();
+    int beginOrdersReceiving_OT();
+    bool receiveOrderRecord_OT(QString& _keyID, int& _menuItem, int& _menuType, int& _menuCount, TDateTime& _day,
+                               TDateTime& _timestamp, bool& _afterErrorCanContinue);
+    void endOrdersReceiving_OT();
+    int beginDispenseReceiving_VT();
+    bool receiveDispeseRecord_VT(QString& _keyID, int& _menuItem, int& _menuType, int& _menuCount, TDateTime& _day,
+                                 TDateTime& _timestamp, bool& _afterErrorCanContinue);
+    void endDispenseReceiving_VT();
+    int beginDispenseReceiving_RJ_VT();
+    bool receiveDispeseRecord_RJ_VT(QString& _keyID, int& _menuItem, int& _menuType, int& _menuCount,
+                                    TDateTime& _day, TDateTime& _timestamp, bool& _afterErrorCanContinue);
+    void endDispenseReceiving_RJ_VT();
+
+    // Encodings shared by the commands (and the fuzz entry of record decoding).
+    // Ten hexadecimal digits as five bytes; a shorter or non-hexadecimal key
+    // is refused.
+    static QByteArray encodeKeyID(const QString& keyID);
+    static QString decodeKeyID(const QByteArray& fiveBytes);
+    // The packed time stamp of records: bytes 7 .. 10 and the year byte.
+    static TDateTime decodeTimeStamp(const QByteArray& fourBytes, std::uint8_t yearByte);
+    // Up to five prices in hundredths, as 16-bit values.
+    static QByteArray encodePrices(const QString& prices);
+    // Amount x 100 truncated toward zero after moving it away from zero by the
+    // foundation's tolerance.
+    static qint64 hundredths(double amount);
+
     // Bytes of the dispensing terminal's configuration record that its kind
     // and firmware exchange: 26, 27 or 31.
     int configurationSize_VT() const;
@@ -129,6 +202,14 @@ protected:
     std::int32_t lastReceived_operationID = 0;
 
 private:
+    enum class RecordFamily { Orders, Dispenses, ControllerHistory };
+    int beginRecordReceiving();
+    // One order, dispense or controller history record: the packet, its key,
+    // time stamp and the record's own bytes for the caller to decode.
+    bool receiveRecord(RecordFamily family, QByteArray& record, bool& _afterErrorCanContinue,
+                       const std::function<void(const QByteArray&)>& decode);
+    void acknowledgeRecord(const QByteArray& record);
+
     ZeltUdpSocket UDPClient;
     std::uint8_t FFirmwareVersion = 0;
     std::uint8_t FKindOfProduct = 0;

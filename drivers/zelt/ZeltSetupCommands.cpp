@@ -2,6 +2,7 @@
 // connection test report built from them.
 #include "drivers/zelt/ZeltAPI.h"
 
+#include "drivers/zelt/ZeltCommandSupport.h"
 #include "drivers/zelt/ZeltPacket.h"
 
 #include "foundation/RegionalSettings.h"
@@ -11,18 +12,9 @@
 
 #include <cstring>
 
-namespace {
+using namespace ZeltCommand;
 
-template <class Operation>
-auto withContext(const QString& context, Operation&& operation) -> decltype(operation())
-{
-    try {
-        return operation();
-    } catch (Exception& e) {
-        e.prependContext(context, QString());
-        throw;
-    }
-}
+namespace {
 
 // The controllers' configuration commands replace a failure by their own text,
 // keeping the failure as the inner one.
@@ -53,11 +45,6 @@ void copyAnswer(void* record, int recordSize, const QByteArray& answer, int coun
     std::memcpy(record, answer.constData() + 2, size_t(std::min(count, recordSize)));
 }
 
-QByteArray command(std::uint8_t code)
-{
-    return QByteArray(1, char(code));
-}
-
 std::uint8_t toBCD(int value)
 {
     return std::uint8_t(((value / 10) % 10) << 4 | (value % 10));
@@ -71,19 +58,9 @@ int fromBCD(std::uint8_t value)
     return (value >> 4) * 10 + (value & 0x0F);
 }
 
-std::uint16_t word(const QByteArray& packet, int offset)
-{
-    return std::uint16_t(std::uint8_t(packet[offset]) | std::uint8_t(packet[offset + 1]) << 8);
-}
-
 QString ip(std::uint8_t a, std::uint8_t b, std::uint8_t c, std::uint8_t d)
 {
     return QStringLiteral("%1.%2.%3.%4").arg(a).arg(b).arg(c).arg(d);
-}
-
-QString hex2(std::uint8_t value)
-{
-    return QString::number(value, 16).toUpper().rightJustified(2, u'0');
 }
 
 int byteValue(const QString& text, const QString& what)

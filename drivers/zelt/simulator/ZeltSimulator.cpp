@@ -228,7 +228,14 @@ void ZeltSimulator::handle(const QByteArray& datagram, const void* from, unsigne
     if (body.isEmpty())
         return;
     const QByteArray answer = frame(body, size, r.id);
+    const QByteArray previous = m_previousBody[r.command];
+    m_previousBody[r.command] = body;
     switch (action.reply) {
+    case Reply::RepeatPrevious:
+        if (!previous.isEmpty())
+            sendTo(m_fd, frame(previous, size, r.id), from, fromLength);
+        sendTo(m_fd, answer, from, fromLength);
+        break;
     case Reply::LateOnly:
         sendTo(m_fd, frame(body, size, r.id - 1), from, fromLength);
         break;
@@ -326,5 +333,127 @@ void ZeltSimulator::useCannedRecords()
             return QByteArray("\xB7", 1) + rec.left(size);
         }
         return QByteArray::fromHex("B7" "010203040500060708090A0B0100" "03" "C800" "09" "0500" "0200" "00" "05");
+    });
+}
+
+void ZeltSimulator::useStatefulTerminal()
+{
+    useCannedRecords();
+    auto ack = [] { return QByteArray("\x06", 1); };
+    auto nak = [](int code) { return QByteArray("\x15", 1) + char(code); };
+    auto row = [](const Request& r) { return std::uint8_t(r.data[0]) | std::uint8_t(r.data[1]) << 8; };
+    setHandler(0xA4, [this](const Request&) {
+        const int records = int(m_state.records.size());
+        return QByteArray("\xA4", 1) + m_state.clock + char(m_state.idCount & 0xFF) + char(m_state.idCount >> 8) +
+               char(records & 0xFF) + char(records >> 8);
+    });
+    setHandler(0xA5, [this, ack](const Request& r) {
+        // day, month, century, year, hour, minute, second, cards; 0x80 keeps the clock
+        if (std::uint8_t(r.data[0]) != 0x80) {
+            m_state.clock[0] = r.data[0];
+            m_state.clock[1] = r.data[1];
+            m_state.clock[2] = r.data[3];
+        }
+        if (std::uint8_t(r.data[4]) != 0x80) {
+            m_state.clock[3] = r.data[4];
+            m_state.clock[4] = r.data[5];
+            m_state.clock[5] = r.data[6];
+        }
+        m_state.idCount = std::uint8_t(r.data[7]) | std::uint8_t(r.data[8]) << 8;
+        return ack();
+    });
+    setHandler(0xA7, [this, ack, row](const Request& r) {
+        m_state.cards[row(r)] = r.data.mid(2);
+        return ack();
+    });
+    setHandler(0xB4, [this, ack, row](const Request& r) {
+        m_state.additionalPlans[row(r)] = r.data.mid(2);
+        return ack();
+    });
+    setHandler(0xB1, [this, ack](const Request& r) {
+        m_state.accessPlans[std::uint8_t(r.data[0])] = r.data.mid(1);
+        return ack();
+    });
+    setHandler(0xB2, [this, ack](const Request& r) {
+        m_state.relayPlans[std::uint8_t(r.data[0])] = r.data.mid(1);
+        return ack();
+    });
+    setHandler(0xB3, [this, ack](const Request& r) {
+        m_state.readerRelays[std::uint8_t(r.data[0])] = r.data.mid(1);
+        return ack();
+    });
+    setHandler(0xAC, [this, ack](const Request& r) {
+        if (r.n == 13)
+            m_state.menuTypes[std::uint8_t(r.data[0])] = r.data.mid(1);
+        return ack();
+    });
+    setHandler(0xC0, [this, ack](const Request& r) {
+        m_state.menu << r.data;
+        return ack();
+    });
+    setHandler(0xC5, [this, ack](const Request& r) {
+        m_state.menu << r.data;
+        return ack();
+    });
+    setHandler(0xC6, [this, ack](const Request&) {
+        m_state.menu.clear();
+        return ack();
+    });
+    setHandler(0xC1, [this, ack](const Request& r) {
+        m_state.orderCount = std::uint8_t(r.data[0]) | std::uint8_t(r.data[1]) << 8;
+        return ack();
+    });
+    setHandler(0xC4, [this](const Request&) {
+        return QByteArray("\xC4", 1) + char(m_state.orderCount & 0xFF) + char(m_state.orderCount >> 8);
+    });
+    setHandler(0xC2, [this, ack, nak](const Request& r) {
+        const int index = std::uint8_t(r.data[0]);
+        if (index < 1 || index > 10)
+            return nak(1);
+        m_state.dispenseTimes[index] = r.data.mid(1);
+        return ack();
+    });
+    setHandler(0xC3, [this, ack, nak, row](const Request& r) {
+        if (row(r) >= m_state.orderCount)
+            return nak(1);
+        m_state.orders[row(r)] = r.data.mid(2);
+        return ack();
+    });
+    setHandler(0xC7, [this, ack](const Request& r) {
+        // an order matches when its key, type, item, portions and order number
+        // (and the day where sent) are those of the cancellation
+        for (auto it = m_state.orders.begin(); it != m_state.orders.end(); ++it) {
+            const QByteArray& order = it->second;
+            const QByteArray sent = r.data;
+            bool same = order.left(9) == sent.left(9);
+            if (same && sent.size() >= 12)
+                same = order.mid(9, 3) == sent.mid(9, 3);
+            if (same) {
+                m_state.orders.erase(it);
+                return ack();
+            }
+        }
+        m_state.cancelled << r.data;
+        return ack();
+    });
+    auto record = [this, nak](const Request& r) {
+        if (m_state.records.empty())
+            return nak(4);
+        QByteArray body = m_state.records.front();
+        if (r.command == 0xA9 && (m_kind == 2 || m_kind == 9))
+            body[0] = char(0xA9);
+        return body;
+    };
+    setHandler(0xA8, record);
+    setHandler(0xA9, record);
+    setHandler(0xAA, [this, ack, nak](const Request& r) {
+        if (m_state.records.empty())
+            return nak(5);
+        const bool matches = (r.n == 2 && std::uint8_t(r.data[0]) == 0x56) || r.data == m_state.records.front().mid(1);
+        if (!matches)
+            return nak(5);
+        m_state.records.pop_front();
+        ++m_state.acknowledged;
+        return ack();
     });
 }

@@ -44,6 +44,7 @@ public:
         WrongSize,         // the normal answer cut or padded to `value` bytes
         LengthByte,        // the normal answer with byte 0 set to `value`
         Raw,               // `bytes` sent as they are
+        RepeatPrevious,    // the previous answer to this command again (this request's id), then the normal one
     };
     struct Action {
         Reply reply = Reply::Normal;
@@ -83,6 +84,35 @@ public:
     // that depend on the product kind and firmware (see the .cpp for values).
     void useCannedRecords();
 
+    // A terminal with memory: clock and counters, card rows, plans, menus,
+    // dispense times, the order table and a queue of records, kept from the
+    // commands it receives (on top of the canned records).
+    struct State {
+        QByteArray clock = QByteArray::fromHex("241215134530"); // d m y h m s, BCD
+        int idCount = 120;
+        std::map<int, QByteArray> cards;            // 0xA7 by row: the request data after the row number
+        std::map<int, QByteArray> additionalPlans;  // 0xB4 by row
+        std::map<int, QByteArray> accessPlans;      // 0xB1 by the index byte
+        std::map<int, QByteArray> relayPlans;       // 0xB2 by relay
+        std::map<int, QByteArray> readerRelays;     // 0xB3 by reader
+        QList<QByteArray> menu;                     // 0xC0 / 0xC5 data in arrival order; 0xC6 empties it
+        std::map<int, QByteArray> menuTypes;        // 0xAC of ordering terminals (n = 13) by type
+        std::map<int, QByteArray> dispenseTimes;    // 0xC2 by index
+        int orderCount = 500;                       // 0xC1 / 0xC4
+        std::map<int, QByteArray> orders;           // 0xC3 by row: the data after the row number
+        QList<QByteArray> cancelled;                // 0xC7 data that matched no order
+        std::deque<QByteArray> records;             // answers to 0xA8: code + data
+        int acknowledged = 0;                       // records removed by 0xAA
+    };
+    void useStatefulTerminal();
+    // The state under the simulator's lock.
+    template <class F>
+    auto withState(F&& f)
+    {
+        std::lock_guard lock(m_mutex);
+        return f(m_state);
+    }
+
     QList<Request> requests() const;
     QList<std::uint8_t> commands() const;
     void clearRequests();
@@ -113,4 +143,6 @@ private:
     Action m_standing;
     std::map<std::uint8_t, Handler> m_handlers;
     QList<Request> m_requests;
+    std::map<std::uint8_t, QByteArray> m_previousBody; // last answer per command
+    State m_state;
 };

@@ -29,6 +29,15 @@ inline QString failureOf(const std::function<void()>& call)
     return QString();
 }
 
+// Data bytes of the only request the terminal got since its last clear.
+inline QByteArray onlyRequestData(const ZeltSimulator& sim, std::uint8_t command)
+{
+    const QList<ZeltSimulator::Request> got = sim.requests();
+    if (got.size() != 1 || got[0].command != command)
+        return QByteArray("unexpected requests");
+    return got[0].data;
+}
+
 // A simulated terminal and a packet layer talking to it.
 struct ZeltLink {
     std::unique_ptr<ZeltSimulator> sim;

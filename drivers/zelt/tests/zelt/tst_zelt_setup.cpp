@@ -50,14 +50,7 @@ private:
         link.connectTo(kind, firmware, attempts, timeout);
     }
 
-    // Data bytes of the only request the terminal got since the last clear.
-    QByteArray onlyRequest(std::uint8_t command)
-    {
-        const QList<Sim::Request> got = sim->requests();
-        if (got.size() != 1 || got[0].command != command)
-            return QByteArray("unexpected requests");
-        return got[0].data;
-    }
+    QByteArray onlyRequest(std::uint8_t command) { return onlyRequestData(*sim, command); }
 
 private Q_SLOTS:
     void init()
