@@ -1,6 +1,9 @@
 #pragma once
 
 #include "frame/Formula.h"
+#include "frame/FormulaConnection.h"
+
+#include <memory>
 
 #include <QSqlDatabase>
 #include <QVector>
@@ -25,7 +28,8 @@ private:
     int m_column;
 };
 
-// An in-memory SQLite database answering SQL blocks.
+// An in-memory SQLite database answering SQL blocks through the formula
+// connection, remembering the texts sent.
 class SqliteConnection : public TEvaluatorConnection {
 public:
     SqliteConnection();
@@ -39,4 +43,5 @@ public:
 
 private:
     QString m_name;
+    std::unique_ptr<TEvaluatorSQLConnection> m_connection;
 };

@@ -71,6 +71,8 @@ private Q_SLOTS:
     void sqlStatementRefused();
     void sqlParameters();
     void sqlWithoutConnection();
+    void sqlConnectionLiterals();
+    void sqlConnectionRefusesWrites();
 };
 
 void TestFormula::values_data()
@@ -703,6 +705,37 @@ void TestFormula::sqlWithoutConnection()
     }
     ev.setFormula(QStringLiteral("sql select 1 sqlend"));
     QCOMPARE(ev.getResultOfFormula(), 1.0);
+}
+
+void TestFormula::sqlConnectionLiterals()
+{
+    SqliteConnection db;
+    db.exec(QStringLiteral("create table D (id integer, at timestamp, amount double precision)"));
+    db.exec(QStringLiteral("insert into D values (1, '2024-01-31 08:15:00', 12.5)"));
+    TExpressionEvaluator ev;
+    ev.setADOConnection(&db);
+    ev.addVariable(QStringLiteral("Kdy"), QString(), QDateTime(QDate(2024, 1, 31), QTime(8, 15)));
+    ev.addVariable(QStringLiteral("Castka"), QString(), 12.5);
+    ev.addVariable(QStringLiteral("Pravda"), QString(), true);
+    ev.setFormula(QStringLiteral("sql select id from D where at = :Kdy and amount = :Castka and :Pravda = 1 sqlend"));
+    QCOMPARE(ev.getResultOfFormula(), 1.0);
+    QCOMPARE(db.sent.last(),
+             QStringLiteral(" select id from D where at = '2024-01-31 08:15:00' and amount = 12.5 and 1 = 1 "));
+}
+
+void TestFormula::sqlConnectionRefusesWrites()
+{
+    // The engine's own check stands behind the text check of the parser.
+    SqliteConnection db;
+    fillTable(db);
+    int columns = 0, rows = 0;
+    QVariant first;
+    QVERIFY_THROWS_EXCEPTION(Exception, db.OpenQuery(QStringLiteral("delete from T"), columns, rows, first));
+    QCOMPARE(db.count(QStringLiteral("T")), 3);
+    db.OpenQuery(QStringLiteral("select a from T order by a"), columns, rows, first);
+    QCOMPARE(columns, 1);
+    QCOMPARE(rows, 2); // reading stops after the second row
+    QCOMPARE(first, QVariant(1));
 }
 
 QTEST_GUILESS_MAIN(TestFormula)
