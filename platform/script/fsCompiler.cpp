@@ -13,7 +13,7 @@ constexpr int MaxNesting = 200;
 constexpr int MaxExprDepth = 600;
 
 struct Sym {
-    enum Kind { None, Local, Global, VarParamK, Const, Type, Func_, ExcVar, WithField } kind = None;
+    enum Kind { None, Local, Global, VarParamK, Const, Type, Func_, ExcVar, WithField, WithObject } kind = None;
     TypeP t;
     int slot = 0;
     TfsVariant cval;
@@ -22,8 +22,10 @@ struct Sym {
 };
 
 struct WithScope {
-    TypeP rec;
+    TypeP rec; // a record, or an object of a published class
 };
+
+bool isBuiltinMember(const QString& low) { return low == QLatin1String("free") || low == QLatin1String("classname"); }
 
 class Parser {
 public:
@@ -193,6 +195,8 @@ private:
     ExprP parseBracket(const Token& at);
     ExprP parseAngleReference();
     void closeAngle();
+    ExprP parseMember(ExprP base, const Token& nameTok);
+    ExprP parseIndexProperty(ExprP base, const Member* m, const Token& at);
     ExprP parseCallArgsScript(Func* f, const Token& at);
     ExprP parseCallArgsReg(const RegFunc* f, const Token& at);
     std::vector<ExprP> parseArgs(const std::vector<Param>& params, const QString& name, const Token& at,
@@ -541,6 +545,16 @@ Sym Parser::lookup(const QString& low)
             return s;
         }
     for (size_t w = m_withs.size(); w-- > 0;) {
+        if (m_withs[w].rec->k == K::Object) {
+            if (findMember(m_withs[w].rec->cls, low) || isBuiltinMember(low)) {
+                Sym s;
+                s.kind = Sym::WithObject;
+                s.t = m_withs[w].rec;
+                s.withFromTop = int(m_withs.size() - w);
+                return s;
+            }
+            continue;
+        }
         const auto& fields = m_withs[w].rec->fields;
         for (size_t k = 0; k < fields.size(); ++k)
             if (fields[k].first == low) {
@@ -1369,8 +1383,8 @@ StmtP Parser::parseWith()
     for (;;) {
         const Token rt = cur();
         ExprP r = parseDesignator(false);
-        if (r->t->k != K::Record || !r->isLValue())
-            failAt(QStringLiteral("Výraz v příkazu with musí být proměnná typu záznam"), rt);
+        if (!(r->t->k == K::Record && r->isLValue()) && !(r->t->k == K::Object && r->t->cls))
+            failAt(QStringLiteral("Výraz v příkazu with musí být proměnná typu záznam nebo objekt"), rt);
         m_withs.push_back({r->t});
         recs.push_back(std::move(r));
         if (isOp(",")) {
@@ -1385,6 +1399,7 @@ StmtP Parser::parseWith()
         auto w = std::make_unique<WithS>();
         w->line = at.line;
         w->col = at.col;
+        w->object = recs[k]->t->k == K::Object;
         w->rec = std::move(recs[k]);
         w->body = std::move(body);
         body = std::move(w);
@@ -1489,13 +1504,32 @@ StmtP Parser::parseSimpleStatement()
             s->index = std::move(si->index);
             return s;
         }
+        if (auto* oc = dynamic_cast<ObjectCallE*>(d.get());
+            oc && (oc->mode == ObjectCallE::PropGet || oc->mode == ObjectCallE::IndexGet
+                   || (oc->mode == ObjectCallE::Dyn && oc->dynKind != TfsMethodHelper::Call))) {
+            if (oc->m && oc->m->readOnly)
+                failAt(QStringLiteral("Vlastnost '%1' je jen pro čtení").arg(oc->m->name), at);
+            auto s = std::make_unique<ObjectSetS>();
+            s->line = at.line;
+            s->col = at.col;
+            s->src = coerce(parseExpr(), oc->m ? oc->m->type : tVar(), st);
+            s->m = oc->m;
+            s->cls = oc->cls;
+            s->calledName = oc->calledName;
+            s->indexes = std::move(oc->args);
+            s->obj = std::move(oc->obj);
+            return s;
+        }
         if (!d->isLValue() || dynamic_cast<ConstE*>(d.get()))
             failAt(QStringLiteral("Levá strana přiřazení musí být proměnná"), at);
         ExprP src = coerce(parseExpr(), d->t, st);
         return makeAssign(std::move(d), std::move(src), at);
     }
+    if (auto* oc = dynamic_cast<ObjectCallE*>(d.get()); oc && oc->mode == ObjectCallE::Dyn
+                                                         && oc->dynKind == TfsMethodHelper::PropertyRead)
+        oc->dynKind = TfsMethodHelper::Call;
     if (!dynamic_cast<CallScriptE*>(d.get()) && !dynamic_cast<CallRegE*>(d.get())
-        && !dynamic_cast<IntrinsicE*>(d.get()))
+        && !dynamic_cast<IntrinsicE*>(d.get()) && !dynamic_cast<ObjectCallE*>(d.get()))
         failAt(QStringLiteral("Očekává se příkaz"), at);
     auto s = std::make_unique<ExprS>();
     s->line = at.line;
@@ -1507,6 +1541,8 @@ StmtP Parser::parseSimpleStatement()
 }
 
 // ---------------------------------------------------------------- expressions
+
+static bool isIsOp(const Token& t) { return t.t == Tk::Keyword && t.low == QLatin1String("is"); }
 
 static bool isRelOp(const Token& t)
 {
@@ -1520,10 +1556,28 @@ ExprP Parser::parseExpr()
 {
     Nest nest(*this);
     ExprP l = parseSimple();
-    while (isRelOp(cur())) {
+    while (isRelOp(cur()) || isIsOp(cur())) {
         const Token op = cur();
         next();
+        if (isIsOp(op)) {
+            const Token ct = cur();
+            const QString name = expectIdent();
+            TypeP ctype = lookupType(ct.low);
+            if (!ctype || !ctype->cls)
+                failAt(QStringLiteral("Neznámá třída '%1'").arg(name), ct);
+            if (l->t->k != K::Object && l->t->k != K::Var)
+                failAt(QStringLiteral("Operátor 'is' vyžaduje objekt"), op);
+            auto n = mk<IsE>(tBool(), op);
+            n->cls = ctype->cls;
+            n->depth = l->depth + 1;
+            n->obj = coerce(std::move(l), tVar(), op);
+            l = std::move(n);
+            continue;
+        }
         ExprP r = parseSimple();
+        if (op.t == Tk::Keyword && op.low == QLatin1String("is")) {
+            failAt(QStringLiteral("Očekává se název třídy"), op);
+        }
         if (op.t == Tk::Keyword) {
             if (!(isOrdinal(*l->t) || l->t->k == K::Var))
                 failAt(QStringLiteral("Levá strana 'in' musí být ordinální"), op);
@@ -1595,6 +1649,20 @@ ExprP Parser::parseTerm()
         if (op.t == Tk::Op && (op.text == QLatin1String("*") || op.text == QLatin1String("/"))) {
             next();
             l = makeBinary(op.text, std::move(l), parseFactor(), op);
+        } else if (op.t == Tk::Keyword && op.low == QLatin1String("as")) {
+            next();
+            const Token ct = cur();
+            const QString name = expectIdent();
+            TypeP ctype = lookupType(ct.low);
+            if (!ctype || !ctype->cls)
+                failAt(QStringLiteral("Neznámá třída '%1'").arg(name), ct);
+            if (l->t->k != K::Object && l->t->k != K::Var)
+                failAt(QStringLiteral("Operátor 'as' vyžaduje objekt"), op);
+            auto n = mk<AsE>(ctype, op);
+            n->cls = ctype->cls;
+            n->depth = l->depth + 1;
+            n->obj = coerce(std::move(l), tVar(), op);
+            l = parseSelectors(std::move(n));
         } else if (op.t == Tk::Keyword
                    && (op.low == QLatin1String("div") || op.low == QLatin1String("mod") || op.low == QLatin1String("and")
                        || op.low == QLatin1String("shl") || op.low == QLatin1String("shr"))) {
@@ -1916,6 +1984,136 @@ ExprP Parser::parseAngleReference()
     return e;
 }
 
+ExprP Parser::parseIndexProperty(ExprP base, const Member* m, const Token& at)
+{
+    auto n = mk<ObjectCallE>(m->type, at);
+    n->mode = ObjectCallE::IndexGet;
+    n->m = m;
+    n->cls = base->t->cls;
+    n->calledName = m->name;
+    expectOp("[");
+    for (size_t k = 0;; ++k) {
+        if (k >= m->sig.params.size())
+            fail(QStringLiteral("Příliš mnoho indexů vlastnosti '%1'").arg(m->name));
+        const Token it = cur();
+        n->args.push_back(coerce(parseExpr(), m->sig.params[k].t, it));
+        if (isOp(",")) {
+            next();
+            continue;
+        }
+        break;
+    }
+    expectOp("]");
+    if (n->args.size() != m->sig.params.size())
+        failAt(QStringLiteral("Nedostatek indexů vlastnosti '%1'").arg(m->name), at);
+    n->depth = base->depth + 1;
+    for (auto& a : n->args)
+        n->depth = std::max(n->depth, a->depth + 1);
+    n->obj = std::move(base);
+    checkDepth(*n, at);
+    return n;
+}
+
+ExprP Parser::parseMember(ExprP base, const Token& mt)
+{
+    const TfsClassVariable* cls = base->t->cls;
+    const Member* m = cls ? findMember(cls, mt.low) : nullptr;
+    auto finish = [&](std::unique_ptr<ObjectCallE> n) -> ExprP {
+        n->depth = base->depth + 1;
+        for (auto& a : n->args)
+            n->depth = std::max(n->depth, a->depth + 1);
+        n->obj = std::move(base);
+        checkDepth(*n, mt);
+        return n;
+    };
+    if (!m) {
+        if (mt.low == QLatin1String("free")) {
+            auto n = mk<ObjectCallE>(tVoid(), mt);
+            n->mode = ObjectCallE::Free;
+            n->calledName = mt.text;
+            return finish(std::move(n));
+        }
+        if (mt.low == QLatin1String("classname")) {
+            auto n = mk<ObjectCallE>(tStr(), mt);
+            n->mode = ObjectCallE::ClassNameM;
+            n->calledName = mt.text;
+            return finish(std::move(n));
+        }
+        if (cls && findFallback(cls)) {
+            // Resolved only at run time; the class reports an unknown name.
+            auto n = mk<ObjectCallE>(tVar(), mt);
+            n->mode = ObjectCallE::Dyn;
+            n->cls = cls;
+            n->calledName = mt.text;
+            if (isOp("(")) {
+                n->dynKind = TfsMethodHelper::Call;
+                next();
+                if (!isOp(")")) {
+                    for (;;) {
+                        const Token et = cur();
+                        n->args.push_back(coerce(parseExpr(), tVar(), et));
+                        if (isOp(",")) {
+                            next();
+                            continue;
+                        }
+                        break;
+                    }
+                }
+                expectOp(")");
+            } else if (isOp("[")) {
+                n->dynKind = TfsMethodHelper::IndexRead;
+                next();
+                for (;;) {
+                    const Token et = cur();
+                    n->args.push_back(coerce(parseExpr(), tVar(), et));
+                    if (isOp(",")) {
+                        next();
+                        continue;
+                    }
+                    break;
+                }
+                expectOp("]");
+            } else {
+                n->dynKind = TfsMethodHelper::PropertyRead;
+            }
+            return finish(std::move(n));
+        }
+        failAt(QStringLiteral("Neznámý člen '%1' třídy '%2'").arg(mt.text, base->t->name), mt);
+    }
+    switch (m->kind) {
+    case Member::Method: {
+        auto n = mk<ObjectCallE>(m->sig.result ? m->sig.result : tVoid(), mt);
+        n->mode = ObjectCallE::Method;
+        n->m = m;
+        n->cls = cls;
+        n->calledName = mt.text;
+        n->args = parseArgs(m->sig.params, m->name, mt, false);
+        return finish(std::move(n));
+    }
+    case Member::Property: {
+        auto n = mk<ObjectCallE>(m->type, mt);
+        n->mode = ObjectCallE::PropGet;
+        n->m = m;
+        n->cls = cls;
+        n->calledName = mt.text;
+        return finish(std::move(n));
+    }
+    case Member::IndexProperty: return parseIndexProperty(std::move(base), m, mt);
+    case Member::Constructor: {
+        // obj.Create: constructs another object of the object's declared class.
+        auto n = mk<ObjectCallE>(cls->data().type, mt);
+        n->mode = ObjectCallE::Ctor;
+        n->m = m;
+        n->cls = cls;
+        n->calledName = mt.text;
+        n->args = parseArgs(m->sig.params, m->name, mt, false);
+        return finish(std::move(n));
+    }
+    default: break;
+    }
+    failAt(QStringLiteral("Neznámý člen '%1' třídy '%2'").arg(mt.text, base->t->name), mt);
+}
+
 void Parser::closeAngle()
 {
     // <F>=0 is the reference <F> compared with 0: the lexer read ">=" as one symbol.
@@ -2231,8 +2429,52 @@ ExprP Parser::parseDesignator(bool statement)
         e = std::move(n);
         break;
     }
+    case Sym::WithObject: {
+        if (m_constOnly)
+            failAt(QStringLiteral("Očekává se konstantní výraz"), at);
+        auto base = mk<WithObjE>(sym.t, at);
+        base->level = sym.withFromTop;
+        e = parseMember(std::move(base), at);
+        break;
+    }
     case Sym::Const: e = constant(sym.cval, sym.t, at); break;
     case Sym::Type:
+        if (sym.t->cls && isOp(".")) {
+            // TClass.Create(...)
+            if (m_constOnly)
+                failAt(QStringLiteral("Očekává se konstantní výraz"), at);
+            next();
+            const Token mt = cur();
+            if (mt.t != Tk::Ident && mt.t != Tk::Keyword)
+                fail(QStringLiteral("Očekává se identifikátor, nalezeno %1").arg(describe(mt)));
+            next();
+            const Member* m = findMember(sym.t->cls, mt.low);
+            if (!m || m->kind != Member::Constructor)
+                failAt(QStringLiteral("Třída '%1' nemá konstruktor '%2'").arg(sym.t->cls->Name(), mt.text), mt);
+            auto n = mk<ObjectCallE>(sym.t, mt);
+            n->mode = ObjectCallE::Ctor;
+            n->m = m;
+            n->cls = sym.t->cls;
+            n->calledName = mt.text;
+            n->args = parseArgs(m->sig.params, m->name, mt, false);
+            for (auto& a : n->args)
+                n->depth = std::max(n->depth, a->depth + 1);
+            checkDepth(*n, mt);
+            return parseSelectors(std::move(n));
+        }
+        if (sym.t->k == K::Object && isOp("(")) {
+            next();
+            const Token et = cur();
+            ExprP x = parseExpr();
+            expectOp(")");
+            if (!(x->t->k == K::Object || x->t->k == K::Var || x->t->k == K::Int))
+                failAt(QStringLiteral("Nekompatibilní typy: '%1' a '%2'").arg(x->t->name, sym.t->name), et);
+            auto n = mk<AsE>(sym.t, et);
+            n->cls = sym.t->cls;
+            n->depth = x->depth + 1;
+            n->obj = coerce(std::move(x), tVar(), et);
+            return parseSelectors(std::move(n));
+        }
         if (isOp("("))
             return parseTypecast(sym.t, at);
         failAt(QStringLiteral("Typ '%1' nelze použít jako hodnotu").arg(at.text), at);
@@ -2328,7 +2570,7 @@ ExprP Parser::parseSelectors(ExprP base)
 {
     for (;;) {
         const Token at = cur();
-        if (isOp("[")) {
+        if (isOp("[") && base->t->k != K::Object) {
             next();
             for (;;) {
                 const Token it = cur();
@@ -2386,6 +2628,22 @@ ExprP Parser::parseSelectors(ExprP base)
             n->rec = std::move(base);
             checkDepth(*n, ft);
             base = std::move(n);
+            continue;
+        }
+        if (isOp(".") && base->t->k == K::Object) {
+            next();
+            const Token mt = cur();
+            if (mt.t != Tk::Ident && mt.t != Tk::Keyword)
+                fail(QStringLiteral("Očekává se identifikátor, nalezeno %1").arg(describe(mt)));
+            next();
+            base = parseMember(std::move(base), mt);
+            continue;
+        }
+        if (isOp("[") && base->t->k == K::Object) {
+            const Member* m = findDefaultProperty(base->t->cls);
+            if (!m)
+                failAt(QStringLiteral("Třída '%1' nemá výchozí vlastnost").arg(base->t->name), at);
+            base = parseIndexProperty(std::move(base), m, at);
             continue;
         }
         if (isOp(".") && (base->t->k != K::Record)) {

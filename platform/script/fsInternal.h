@@ -30,6 +30,7 @@ struct TType {
     qint64 lo = 0, hi = -1; // static arrays
     bool dyn = false;      // dynamic or open array
     std::vector<std::pair<QString, TypeP>> fields; // records (names lower-cased)
+    const TfsClassVariable* cls = nullptr;         // objects of a published class
 };
 
 TypeP tInt();
@@ -90,7 +91,33 @@ struct RegVar {
     bool isConst = false;
 };
 
+struct Member {
+    enum Kind { Method, Constructor, Property, IndexProperty, Free, ClassNameK } kind = Method;
+    QString name;
+    Signature sig;      // methods, constructors; index properties: indexes and value type
+    TypeP type;         // properties
+    TfsCallMethod handler, read, write;
+    bool readOnly = false;
+    const TfsClassVariable* owner = nullptr;
+};
+
+struct ClassData {
+    QHash<QString, std::shared_ptr<Member>> members; // lower-cased
+    std::vector<QString> order;
+    std::shared_ptr<Member> defaultProperty;
+    TfsCallMethod fallback;
+    std::function<bool(void*, void*)> reachable;
+    TypeP type;
+    const TfsScript* unit = nullptr;
+};
+
+// Looks a member up through the ancestors.
+const Member* findMember(const TfsClassVariable* cls, const QString& lower);
+const Member* findDefaultProperty(const TfsClassVariable* cls);
+const TfsCallMethod* findFallback(const TfsClassVariable* cls);
+
 struct Registry {
+    QHash<QString, std::shared_ptr<TfsClassVariable>> classes;
     QHash<QString, std::shared_ptr<const RegFunc>> funcs; // lower-cased names
     std::vector<QString> funcOrder;
     QHash<QString, RegVar> vars;
@@ -211,5 +238,6 @@ const RegVar* findVar(const TfsScript* s, const QString& lower);
 TypeP findType(const TfsScript* s, const QString& lower);
 
 void registerStandardLibrary(TfsScript& unit);
+void registerClassLibrary(TfsScript& unit);
 
 } // namespace fs

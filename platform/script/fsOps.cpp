@@ -265,13 +265,14 @@ TfsVariant CallScriptE::call(Ctx& c)
     return result;
 }
 
-TfsVariant CallRegE::call(Ctx& c)
+// Arguments by position, a var argument read through its reference; the
+// handler runs; var arguments are written back converted to their variables'
+// types; the result takes the declared type.
+static TfsVariant callHandler(Ctx& c, TfsMethodHelper& h, const TfsCallMethod& handler, const std::vector<Param>& params,
+                              std::vector<ExprP>& args, const TypeP& result)
 {
-    TfsMethodHelper h;
-    h.Name = calledName;
     h.Script = c.script;
     h.Params.resize(args.size());
-    const auto& params = fn->sig.params;
     for (size_t k = 0; k < args.size(); ++k) {
         if (k < params.size() && params[k].byRef) {
             TfsVariant* r = args[k]->ref(c);
@@ -283,7 +284,7 @@ TfsVariant CallRegE::call(Ctx& c)
     enterCall(c);
     TfsVariant res;
     try {
-        res = fn->handler(h);
+        res = handler(h);
     } catch (...) {
         --c.depth;
         throw;
@@ -297,9 +298,133 @@ TfsVariant CallRegE::call(Ctx& c)
             r = r->p;
         *r = convertTo(h.Params[k], *args[k]->t);
     }
-    if (!fn->sig.result)
+    if (!result || result->k == K::Void)
         return {};
-    return convertTo(res, *t);
+    return convertTo(res, *result);
+}
+
+TfsVariant CallRegE::call(Ctx& c)
+{
+    TfsMethodHelper h;
+    h.Name = calledName;
+    return callHandler(c, h, fn->handler, fn->sig.params, args, fn->sig.result ? t : nullptr);
+}
+
+// ---- objects ----
+
+static qint64 handleOf(Expr& e, Ctx& c)
+{
+    const TfsVariant o = e.v(c);
+    const TfsVariant& x = o.type == TfsVType::Ref ? *o.p : o;
+    if (x.type == TfsVType::Object || x.type == TfsVType::Integer)
+        return x.i;
+    if (x.isEmpty())
+        return 0;
+    runError(QStringLiteral("Hodnota není objekt"));
+}
+
+static const std::vector<Param> noParams;
+
+TfsVariant ObjectCallE::call(Ctx& c)
+{
+    if (!c.script)
+        runError(QStringLiteral("Objekty zde nejsou k dispozici"));
+    TfsMethodHelper h;
+    h.Name = calledName;
+    if (mode == Ctor) {
+        h.Class = cls;
+        return callHandler(c, h, m->handler, m->sig.params, args, t);
+    }
+    const qint64 handle = handleOf(*obj, c);
+    if (mode == Free) {
+        c.script->FreeObject(handle);
+        return {};
+    }
+    if (mode == ClassNameM) {
+        (void)c.script->ObjectOf(handle, nullptr);
+        return TfsVariant(c.script->ClassOf(handle)->Name());
+    }
+    h.Handle = handle;
+    h.Instance = c.script->ObjectOf(handle, m ? m->owner : cls);
+    h.Class = c.script->ClassOf(handle);
+    switch (mode) {
+    case Method:
+        h.Kind = TfsMethodHelper::Call;
+        return callHandler(c, h, m->handler, m->sig.params, args, t->k == K::Void ? nullptr : t);
+    case PropGet:
+        h.Kind = TfsMethodHelper::PropertyRead;
+        return callHandler(c, h, m->read, noParams, args, t);
+    case IndexGet:
+        h.Kind = TfsMethodHelper::IndexRead;
+        h.Name = m->name + QStringLiteral(".GET");
+        return callHandler(c, h, m->handler, m->sig.params, args, t);
+    default: {
+        h.Kind = dynKind;
+        if (dynKind == TfsMethodHelper::IndexRead)
+            h.Name = calledName + QStringLiteral(".GET");
+        const TfsCallMethod* fb = findFallback(cls);
+        return callHandler(c, h, *fb, noParams, args, t);
+    }
+    }
+}
+
+Flow ObjectSetS::exec(Ctx& c)
+{
+    if (!c.script)
+        runError(QStringLiteral("Objekty zde nejsou k dispozici"));
+    const TfsVariant value = src->v(c);
+    const qint64 handle = handleOf(*obj, c);
+    TfsMethodHelper h;
+    h.Script = c.script;
+    h.Handle = handle;
+    h.Instance = c.script->ObjectOf(handle, m ? m->owner : cls);
+    h.Class = c.script->ClassOf(handle);
+    for (auto& a : indexes)
+        h.Params.push_back(a->v(c));
+    h.Params.push_back(value);
+    const TfsCallMethod* handler = nullptr;
+    if (!m) {
+        h.Kind = indexes.empty() ? TfsMethodHelper::PropertyWrite : TfsMethodHelper::IndexWrite;
+        h.Name = indexes.empty() ? calledName : calledName + QStringLiteral(".SET");
+        handler = findFallback(cls);
+    } else if (m->kind == Member::Property) {
+        h.Kind = TfsMethodHelper::PropertyWrite;
+        h.Name = calledName;
+        handler = &m->write;
+    } else {
+        h.Kind = TfsMethodHelper::IndexWrite;
+        h.Name = m->name + QStringLiteral(".SET");
+        handler = &m->handler;
+    }
+    enterCall(c);
+    try {
+        (void)(*handler)(h);
+    } catch (...) {
+        --c.depth;
+        throw;
+    }
+    --c.depth;
+    return FNormal;
+}
+
+bool IsE::b(Ctx& c)
+{
+    const qint64 handle = handleOf(*obj, c);
+    if (handle == 0 || !c.script)
+        return false;
+    const TfsClassVariable* actual = c.script->ClassOf(handle);
+    return actual && actual->InheritsFrom(cls);
+}
+
+TfsVariant AsE::v(Ctx& c)
+{
+    const qint64 handle = handleOf(*obj, c);
+    if (handle == 0)
+        return TfsVariant::Object(0);
+    if (!c.script)
+        runError(QStringLiteral("Objekty zde nejsou k dispozici"));
+    (void)c.script->ObjectOf(handle, cls);
+    return TfsVariant::Object(handle);
 }
 
 // ---- intrinsics ----
@@ -600,6 +725,16 @@ Flow RaiseS::exec(Ctx& c)
 
 Flow WithS::exec(Ctx& c)
 {
+    if (object) {
+        auto holder = std::make_shared<TfsCompound>();
+        holder->items.push_back(rec->v(c));
+        c.with.push_back(std::move(holder));
+        struct Pop {
+            Ctx& c;
+            ~Pop() { c.with.pop_back(); }
+        } pop{c};
+        return body ? body->exec(c) : FNormal;
+    }
     TfsVariant* r = rec->ref(c);
     if (r->type == TfsVType::Ref)
         r = r->p;

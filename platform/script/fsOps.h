@@ -433,6 +433,51 @@ struct IntrinsicE final : Expr {
     TfsVariant v(Ctx& c) override { return call(c); }
 };
 
+// ---- objects ----
+
+struct ObjectCallE final : Expr {
+    enum Mode { Method, Ctor, PropGet, IndexGet, Dyn, Free, ClassNameM } mode = Method;
+    ExprP obj;
+    const Member* m = nullptr;
+    const TfsClassVariable* cls = nullptr;
+    TfsMethodHelper::CallKind dynKind = TfsMethodHelper::Call;
+    QString calledName;
+    std::vector<ExprP> args;
+    TfsVariant call(Ctx& c);
+    qint64 i(Ctx& c) override { return call(c).i; }
+    double f(Ctx& c) override { return call(c).d; }
+    bool b(Ctx& c) override { return call(c).b; }
+    QString s(Ctx& c) override { return call(c).s; }
+    TfsVariant v(Ctx& c) override { return call(c); }
+};
+
+struct ObjectSetS final : Stmt {
+    ExprP obj, src;
+    const Member* m = nullptr;
+    const TfsClassVariable* cls = nullptr;
+    QString calledName;
+    std::vector<ExprP> indexes;
+    Flow exec(Ctx& c) override;
+};
+
+struct IsE final : Expr {
+    ExprP obj;
+    const TfsClassVariable* cls = nullptr;
+    bool b(Ctx& c) override;
+};
+
+struct AsE final : Expr {
+    ExprP obj;
+    const TfsClassVariable* cls = nullptr;
+    TfsVariant v(Ctx& c) override;
+};
+
+// The object of an enclosing `with`.
+struct WithObjE final : Expr {
+    int level = 0;
+    TfsVariant v(Ctx& c) override { return c.with[c.with.size() - size_t(level)]->items[0]; }
+};
+
 // ---- expression-mode references ----
 
 struct RefE final : Expr {
@@ -694,6 +739,7 @@ struct RaiseS final : Stmt {
 struct WithS final : Stmt {
     ExprP rec;
     StmtP body;
+    bool object = false;
     Flow exec(Ctx& c) override;
 };
 

@@ -117,7 +117,14 @@ TfsScript::TfsScript(const TfsScript* parent)
 {
 }
 
-TfsScript::~TfsScript() = default;
+TfsScript::~TfsScript()
+{
+    // Objects the script owns die with it; lent ones stay their owners'.
+    auto objects = std::move(m_objects);
+    for (auto& e : objects)
+        if (e.deleter)
+            e.deleter(e.object);
+}
 
 TfsScript& TfsScript::GlobalUnit()
 {

@@ -13,6 +13,7 @@
 #include <vector>
 
 class TfsScript;
+class TfsClassVariable;
 
 // An error of a script: compile errors and run-time errors of the language
 // itself carry the line and the column where they happened.
@@ -68,6 +69,22 @@ public:
     QString Name;
     std::vector<TfsVariant> Params;
     TfsScript* Script = nullptr;
+    // Members of a class: the object (its handle and the checked pointer);
+    // for a constructor the class the script constructs.
+    qint64 Handle = 0;
+    void* Instance = nullptr;
+    const TfsClassVariable* Class = nullptr;
+    // What the script does with a member: a call, or reading or writing a
+    // (indexed) property; Name has ".GET"/".SET" for an index.
+    enum CallKind { Call, PropertyRead, PropertyWrite, IndexRead, IndexWrite } Kind = Call;
+
+    template <class T>
+    T* InstanceAs() const
+    {
+        return static_cast<T*>(Instance);
+    }
+    // An object argument: checked against the class; nil gives nullptr.
+    void* ObjectParam(int index, const QString& className) const;
 
     int ParamCount() const { return int(Params.size()); }
     const TfsVariant& GetVParam(int index) const;
@@ -100,9 +117,50 @@ struct TfsVariableInfo {
 
 namespace fs {
 struct Registry;
+struct ClassData;
 struct Program;
 struct Ctx;
 } // namespace fs
+
+// A class published to scripts: constructors, methods and properties by
+// declaration text, all answered by C++ handlers. A name published twice on
+// one class keeps its first registration (a call on an overloaded name
+// reaches the first overload).
+class TfsClassVariable {
+public:
+    TfsClassVariable(const QString& name, const TfsClassVariable* ancestor);
+    ~TfsClassVariable();
+
+    const QString& Name() const { return m_name; }
+    const TfsClassVariable* Ancestor() const { return m_ancestor; }
+    bool InheritsFrom(const TfsClassVariable* other) const;
+
+    void AddConstructor(const QString& signature, TfsCallMethod handler);
+    void AddMethod(const QString& signature, TfsCallMethod handler);
+    // read gets no arguments; write gets the new value as argument 0.
+    void AddProperty(const QString& name, const QString& typeName, TfsCallMethod read, TfsCallMethod write = {});
+    // The handler is called with "Name.GET" (the indexes) or "Name.SET"
+    // (the indexes, then the value); indexTypes are type names joined by ",".
+    void AddIndexProperty(const QString& name, const QString& indexTypes, const QString& typeName,
+                          TfsCallMethod handler, bool readOnly = false);
+    void AddDefaultProperty(const QString& name, const QString& indexTypes, const QString& typeName,
+                            TfsCallMethod handler, bool readOnly = false);
+    // Objects of this class that live inside another object (a container's
+    // children) are checked before each use: reachable(root, object) tells
+    // whether the object still belongs to the root it was reached from.
+    void SetReachability(std::function<bool(void* root, void* object)> reachable);
+    // A member the class does not publish reaches this handler at run time
+    // with its name (".GET"/".SET" for an index) instead of failing to
+    // compile; classes published through type information report there.
+    void SetFallback(TfsCallMethod handler);
+
+    fs::ClassData& data() const { return *m_data; }
+
+private:
+    QString m_name;
+    const TfsClassVariable* m_ancestor;
+    std::unique_ptr<fs::ClassData> m_data;
+};
 
 // One script: its source, what is published to it, its compiled form and its
 // run. A script's Parent (by default the process-wide global unit) lends it
@@ -139,6 +197,32 @@ public:
     void AddConst(const QString& name, const QString& typeName, const TfsVariant& value);
     // A type name standing for another ("TModalResult" for Integer).
     void AddType(const QString& name, const QString& typeName);
+    // Classes and enumerations ("ccContainer,ccBoolean": constants 0, 1).
+    TfsClassVariable& AddClass(const QString& name, const QString& ancestor);
+    TfsClassVariable* FindClass(const QString& name) const;
+    void AddEnum(const QString& typeName, const QString& names);
+
+    // Objects cross into scripts as handles of this run's table, so a script
+    // can never forge a pointer; nil is 0. With a deleter the table owns the
+    // object (Free, or the script's end, deletes it); without, it is lent.
+    // A pointer already in the table keeps its handle. An object derived
+    // from another (a container's child, derivedFrom its handle) is checked
+    // to be still reachable from that root's object before each use.
+    qint64 AddObject(void* object, const TfsClassVariable* cls, std::function<void(void*)> deleter = {},
+                     qint64 derivedFrom = 0);
+    TfsVariant ObjectValue(void* object, const QString& className, std::function<void(void*)> deleter = {},
+                           qint64 derivedFrom = 0);
+    // The object of a handle, checked to be of the class (or a descendant);
+    // raises EfsScriptError for nil, an unknown, freed or forged handle and
+    // a handle of another class.
+    void* ObjectOf(qint64 handle, const TfsClassVariable* cls) const;
+    const TfsClassVariable* ClassOf(qint64 handle) const;
+    void FreeObject(qint64 handle);
+    // The handle a derived object counts from: its root, or itself.
+    qint64 RootOf(qint64 handle) const;
+    // Takes an owned object out of the table's ownership (it moves into
+    // another object): from now on it is derived from newRoot.
+    void ReleaseOwnership(qint64 handle, qint64 newRoot);
 
     bool Compile();
     // Runs the main block. Errors of the script raise EfsScriptError (with
@@ -197,6 +281,15 @@ private:
     QString m_errorPos;
     int m_errorLine = 0;
     int m_errorCol = 0;
+    struct ObjectEntry {
+        void* object = nullptr;
+        const TfsClassVariable* cls = nullptr;
+        std::function<void(void*)> deleter;
+        qint64 root = 0;
+    };
+    QHash<qint64, ObjectEntry> m_objects;
+    QHash<void*, qint64> m_handles;
+    qint64 m_nextHandle = 1;
     std::atomic<bool> m_terminate{false};
     TfsDialogService* m_dialogs = nullptr;
     int m_maxDepth = 2000;

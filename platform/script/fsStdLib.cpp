@@ -156,6 +156,7 @@ void registerStandardLibrary(TfsScript& u)
     const QString math = QStringLiteral("Math");
     const QString other = QStringLiteral("Other");
 
+    registerClassLibrary(u);
     u.AddConst(QStringLiteral("Null"), QStringLiteral("Variant"), TfsVariant::Null());
     u.AddConst(QStringLiteral("MaxInt"), QStringLiteral("Integer"), TfsVariant(qint64(2147483647)));
     u.AddConst(QStringLiteral("Pi"), QStringLiteral("Extended"), TfsVariant(M_PI));

@@ -1,0 +1,314 @@
+#include "platform/script/fsInternal.h"
+
+namespace fs {
+
+const Member* findMember(const TfsClassVariable* cls, const QString& lower)
+{
+    for (; cls; cls = cls->Ancestor()) {
+        auto it = cls->data().members.constFind(lower);
+        if (it != cls->data().members.constEnd())
+            return it->get();
+    }
+    return nullptr;
+}
+
+const Member* findDefaultProperty(const TfsClassVariable* cls)
+{
+    for (; cls; cls = cls->Ancestor())
+        if (cls->data().defaultProperty)
+            return cls->data().defaultProperty.get();
+    return nullptr;
+}
+
+const TfsCallMethod* findFallback(const TfsClassVariable* cls)
+{
+    for (; cls; cls = cls->Ancestor())
+        if (cls->data().fallback)
+            return &cls->data().fallback;
+    return nullptr;
+}
+
+static TypeP classTypeByName(const TfsScript* unit, const QString& name)
+{
+    const QString low = name.trimmed().toLower();
+    if (TypeP t = findType(unit, low))
+        return t;
+    if (TypeP t = builtinType(low))
+        return t;
+    auto t = std::make_shared<TType>(*tObject());
+    t->name = name.trimmed();
+    return t;
+}
+
+} // namespace fs
+
+void* TfsMethodHelper::ObjectParam(int index, const QString& className) const
+{
+    const TfsVariant& v = GetVParam(index);
+    if (v.isEmpty() || v.i == 0)
+        return nullptr;
+    if (!Script)
+        throw EfsScriptError(QStringLiteral("Neplatný odkaz na objekt"), 0, 0);
+    return Script->ObjectOf(v.i, Script->FindClass(className));
+}
+
+TfsClassVariable::TfsClassVariable(const QString& name, const TfsClassVariable* ancestor)
+    : m_name(name), m_ancestor(ancestor), m_data(std::make_unique<fs::ClassData>())
+{
+}
+
+TfsClassVariable::~TfsClassVariable() = default;
+
+bool TfsClassVariable::InheritsFrom(const TfsClassVariable* other) const
+{
+    for (const TfsClassVariable* c = this; c; c = c->m_ancestor)
+        if (c == other)
+            return true;
+    return false;
+}
+
+static void addMember(fs::ClassData& d, std::shared_ptr<fs::Member> m)
+{
+    const QString low = m->name.toLower();
+    if (d.members.contains(low))
+        return;
+    d.order.push_back(low);
+    d.members.insert(low, std::move(m));
+}
+
+void TfsClassVariable::AddConstructor(const QString& signature, TfsCallMethod handler)
+{
+    auto m = std::make_shared<fs::Member>();
+    m->kind = fs::Member::Constructor;
+    m->sig = fs::parseSignature(signature, m_data->unit);
+    m->name = m->sig.name;
+    m->handler = std::move(handler);
+    m->owner = this;
+    addMember(*m_data, std::move(m));
+}
+
+void TfsClassVariable::AddMethod(const QString& signature, TfsCallMethod handler)
+{
+    auto m = std::make_shared<fs::Member>();
+    m->kind = fs::Member::Method;
+    m->sig = fs::parseSignature(signature, m_data->unit);
+    m->name = m->sig.name;
+    m->handler = std::move(handler);
+    m->owner = this;
+    addMember(*m_data, std::move(m));
+}
+
+void TfsClassVariable::AddProperty(const QString& name, const QString& typeName, TfsCallMethod read,
+                                   TfsCallMethod write)
+{
+    auto m = std::make_shared<fs::Member>();
+    m->kind = fs::Member::Property;
+    m->name = name;
+    m->type = fs::classTypeByName(m_data->unit, typeName);
+    m->read = std::move(read);
+    m->write = std::move(write);
+    m->readOnly = !m->write;
+    m->owner = this;
+    addMember(*m_data, std::move(m));
+}
+
+static std::shared_ptr<fs::Member> indexMember(const TfsClassVariable* owner, const QString& name,
+                                               const QString& indexTypes, const QString& typeName,
+                                               TfsCallMethod handler, bool readOnly)
+{
+    auto m = std::make_shared<fs::Member>();
+    m->kind = fs::Member::IndexProperty;
+    m->name = name;
+    int k = 0;
+    for (const QString& t : indexTypes.split(QLatin1Char(','), Qt::SkipEmptyParts)) {
+        fs::Param p;
+        p.name = QStringLiteral("Index%1").arg(k++);
+        p.t = fs::classTypeByName(owner->data().unit, t);
+        m->sig.params.push_back(p);
+    }
+    m->sig.name = name;
+    m->sig.result = fs::classTypeByName(owner->data().unit, typeName);
+    m->type = m->sig.result;
+    m->handler = std::move(handler);
+    m->readOnly = readOnly;
+    m->owner = owner;
+    return m;
+}
+
+void TfsClassVariable::AddIndexProperty(const QString& name, const QString& indexTypes, const QString& typeName,
+                                        TfsCallMethod handler, bool readOnly)
+{
+    addMember(*m_data, indexMember(this, name, indexTypes, typeName, std::move(handler), readOnly));
+}
+
+void TfsClassVariable::AddDefaultProperty(const QString& name, const QString& indexTypes, const QString& typeName,
+                                          TfsCallMethod handler, bool readOnly)
+{
+    auto m = indexMember(this, name, indexTypes, typeName, std::move(handler), readOnly);
+    if (!m_data->defaultProperty)
+        m_data->defaultProperty = m;
+    addMember(*m_data, std::move(m));
+}
+
+void TfsClassVariable::SetFallback(TfsCallMethod handler) { m_data->fallback = std::move(handler); }
+
+void TfsClassVariable::SetReachability(std::function<bool(void*, void*)> reachable)
+{
+    m_data->reachable = std::move(reachable);
+}
+
+static const std::function<bool(void*, void*)>* reachabilityOf(const TfsClassVariable* cls)
+{
+    for (; cls; cls = cls->Ancestor())
+        if (cls->data().reachable)
+            return &cls->data().reachable;
+    return nullptr;
+}
+
+// ---------------------------------------------------------------- script side
+
+TfsClassVariable& TfsScript::AddClass(const QString& name, const QString& ancestor)
+{
+    const QString low = name.toLower();
+    auto it = m_registry->classes.find(low);
+    if (it != m_registry->classes.end())
+        return **it;
+    const TfsClassVariable* anc = ancestor.isEmpty() ? nullptr : FindClass(ancestor);
+    if (!anc && !ancestor.isEmpty() && ancestor.compare(QLatin1String("TObject"), Qt::CaseInsensitive) != 0)
+        throw EfsScriptError(QStringLiteral("Neznámý předek '%1' třídy '%2'").arg(ancestor, name), 0, 0);
+    auto cls = std::make_shared<TfsClassVariable>(name, anc);
+    cls->data().unit = this;
+    auto t = std::make_shared<fs::TType>(*fs::tObject());
+    t->name = name;
+    t->cls = cls.get();
+    cls->data().type = t;
+    m_registry->types.insert(low, t);
+    m_registry->classes.insert(low, cls);
+    m_program.reset();
+    return *cls;
+}
+
+TfsClassVariable* TfsScript::FindClass(const QString& name) const
+{
+    const QString low = name.toLower();
+    for (const TfsScript* s = this; s; s = s->Parent()) {
+        auto it = s->registry().classes.constFind(low);
+        if (it != s->registry().classes.constEnd())
+            return it->get();
+    }
+    return nullptr;
+}
+
+void TfsScript::AddEnum(const QString& typeName, const QString& names)
+{
+    AddType(typeName, QStringLiteral("Integer"));
+    qint64 n = 0;
+    for (const QString& name : names.split(QLatin1Char(','), Qt::SkipEmptyParts))
+        AddConst(name.trimmed(), typeName, TfsVariant(n++));
+}
+
+qint64 TfsScript::AddObject(void* object, const TfsClassVariable* cls, std::function<void(void*)> deleter,
+                            qint64 derivedFrom)
+{
+    if (!object)
+        return 0;
+    const qint64 root = derivedFrom ? RootOf(derivedFrom) : 0;
+    auto it = m_handles.constFind(object);
+    if (it != m_handles.constEnd()) {
+        ObjectEntry& e = m_objects[*it];
+        // A derived object handed over for ownership is a root from now on.
+        if (deleter && !e.deleter) {
+            e.deleter = std::move(deleter);
+            e.root = 0;
+        }
+        return *it;
+    }
+    const qint64 h = m_nextHandle++;
+    m_objects.insert(h, ObjectEntry{object, cls, std::move(deleter), root == h ? 0 : root});
+    m_handles.insert(object, h);
+    return h;
+}
+
+TfsVariant TfsScript::ObjectValue(void* object, const QString& className, std::function<void(void*)> deleter,
+                                  qint64 derivedFrom)
+{
+    const TfsClassVariable* cls = FindClass(className);
+    if (!cls)
+        throw EfsScriptError(QStringLiteral("Neznámá třída '%1'").arg(className), 0, 0);
+    return TfsVariant::Object(AddObject(object, cls, std::move(deleter), derivedFrom));
+}
+
+static QString goneText(qint64 handle)
+{
+    return QStringLiteral("Neplatný odkaz na objekt (%1): objekt neexistuje nebo byl uvolněn").arg(handle);
+}
+
+void* TfsScript::ObjectOf(qint64 handle, const TfsClassVariable* cls) const
+{
+    if (handle == 0)
+        throw EfsScriptError(QStringLiteral("Objekt není přiřazen (nil)"), 0, 0);
+    auto it = m_objects.constFind(handle);
+    if (it == m_objects.constEnd())
+        throw EfsScriptError(goneText(handle), 0, 0);
+    if (cls && !it->cls->InheritsFrom(cls))
+        throw EfsScriptError(
+            QStringLiteral("Objekt třídy %1 nelze použít jako %2").arg(it->cls->Name(), cls->Name()), 0, 0);
+    if (it->root) {
+        auto root = m_objects.constFind(it->root);
+        const auto* reachable = reachabilityOf(it->cls);
+        if (root == m_objects.constEnd() || (reachable && !(*reachable)(root->object, it->object)))
+            throw EfsScriptError(goneText(handle), 0, 0);
+    }
+    return it->object;
+}
+
+const TfsClassVariable* TfsScript::ClassOf(qint64 handle) const
+{
+    auto it = m_objects.constFind(handle);
+    return it == m_objects.constEnd() ? nullptr : it->cls;
+}
+
+qint64 TfsScript::RootOf(qint64 handle) const
+{
+    auto it = m_objects.constFind(handle);
+    if (it == m_objects.constEnd())
+        return handle;
+    return it->root ? it->root : handle;
+}
+
+void TfsScript::ReleaseOwnership(qint64 handle, qint64 newRoot)
+{
+    auto it = m_objects.find(handle);
+    if (it == m_objects.end() || !it->deleter)
+        throw EfsScriptError(QStringLiteral("Objekt (%1) nepatří skriptu, nelze jej předat").arg(handle), 0, 0);
+    it->deleter = {};
+    it->root = RootOf(newRoot);
+    // Objects reached through it now count from the new root.
+    for (auto& e : m_objects)
+        if (e.root == handle)
+            e.root = it->root;
+}
+
+void TfsScript::FreeObject(qint64 handle)
+{
+    if (handle == 0)
+        return;
+    auto it = m_objects.find(handle);
+    if (it == m_objects.end())
+        throw EfsScriptError(goneText(handle), 0, 0);
+    if (!it->deleter)
+        throw EfsScriptError(QStringLiteral("Objekt (%1) nepatří skriptu, nelze jej uvolnit").arg(handle), 0, 0);
+    ObjectEntry e = std::move(*it);
+    m_objects.erase(it);
+    m_handles.remove(e.object);
+    // Objects reached through it go with it.
+    for (auto d = m_objects.begin(); d != m_objects.end();) {
+        if (d->root == handle) {
+            m_handles.remove(d->object);
+            d = m_objects.erase(d);
+        } else {
+            ++d;
+        }
+    }
+    e.deleter(e.object);
+}
