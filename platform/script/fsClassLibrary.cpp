@@ -1,6 +1,7 @@
 #include "platform/script/fsClassLibrary.h"
 
 #include "platform/os/CodePage1250.h"
+#include "platform/script/fsConfContRTTI.h"
 #include "platform/script/fsInternal.h"
 
 #include <QBuffer>
@@ -456,6 +457,7 @@ void registerClassLibrary(TfsScript& u)
     u.AddClass(QStringLiteral("TCustomForm"), QStringLiteral("TWinControl"));
     registerStrings(u);
     registerStreams(u);
+    registerConfigurationContainer(u);
 }
 
 } // namespace fs

@@ -79,7 +79,7 @@ void Ctx::checkStack()
 
 // Lowest usable stack address of the calling thread, with a margin for the
 // frames between two checks.
-const char* threadStackFloor()
+static const char* computeStackFloor()
 {
     pthread_attr_t attr;
     if (pthread_getattr_np(pthread_self(), &attr) != 0)
@@ -94,6 +94,13 @@ const char* threadStackFloor()
     if (size < 4 * margin)
         margin = size / 4;
     return static_cast<const char*>(addr) + margin;
+}
+
+const char* threadStackFloor()
+{
+    // Reading the bounds parses the process's memory map on the main thread.
+    thread_local const char* floor = computeStackFloor();
+    return floor;
 }
 
 } // namespace fs

@@ -241,6 +241,14 @@ int TfsVariant::compare(const TfsVariant& a, const TfsVariant& b)
             return b.type == TfsVType::String ? (b.s.isEmpty() ? 0 : -1) : compare(TfsVariant(qint64(0)), b);
         return a.type == TfsVType::String ? (a.s.isEmpty() ? 0 : 1) : compare(a, TfsVariant(qint64(0)));
     }
+    // Objects compare by handle; nil is 0.
+    if (a.type == TfsVType::Object || b.type == TfsVType::Object) {
+        const auto handle = [](const TfsVariant& v) {
+            return v.type == TfsVType::Object || v.type == TfsVType::Integer ? v.i : -1;
+        };
+        const qint64 x = handle(a), y = handle(b);
+        return x < y ? -1 : (x > y ? 1 : 0);
+    }
     const bool aStr = a.type == TfsVType::String || a.type == TfsVType::Char;
     const bool bStr = b.type == TfsVType::String || b.type == TfsVType::Char;
     if (aStr && bStr) {
