@@ -458,6 +458,7 @@ void registerClassLibrary(TfsScript& u)
     registerStrings(u);
     registerStreams(u);
     registerConfigurationContainer(u);
+    registerIniFile(u);
 }
 
 } // namespace fs

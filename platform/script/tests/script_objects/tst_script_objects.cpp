@@ -1,9 +1,12 @@
 #include "foundation/ConfigurationContainer.h"
 #include "platform/script/fsClassLibrary.h"
 #include "platform/script/fsEventParameters.h"
+#include "platform/os/CodePage1250.h"
 #include "platform/script/fsScript.h"
 
+#include <QFile>
 #include <QStringList>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include <thread>
@@ -72,6 +75,7 @@ private Q_SLOTS:
     void scripts_data();
     void scripts();
     void containerFromTheProgram();
+    void iniFile();
     void nestedEventsRestoreParameters();
     void eventParametersPerThread();
 };
@@ -178,6 +182,27 @@ void TestScriptObjects::containerFromTheProgram()
     QCOMPARE(r.run(QStringLiteral("begin Settings.Free; end.")),
              QStringLiteral("Objekt (%1) nepatří skriptu, nelze jej uvolnit na 1:7!").arg(h));
     QCOMPARE(cc->currentGetCountOfElements(), 2);
+}
+
+void TestScriptObjects::iniFile()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("nastaveni.ini"));
+    Runner r;
+    r.s.AddVariable(QStringLiteral("Path"), QStringLiteral("String"), TfsVariant(path));
+    QCOMPARE(r.run(QStringLiteral(
+                 "var ini: TIniFile; sl: TStringList;\nbegin ini := TIniFile.Create(Path); sl := TStringList.Create;\n"
+                 " ini.WriteString('Hlavní', 'Jméno', 'Eva'); ini.WriteInteger('Hlavní', 'Počet', 3); ini.WriteBool('Volby', 'Tisk', True);\n"
+                 " ini.WriteString('hlavní', 'JMÉNO', 'Jana');\n"
+                 " Print(ini.ReadString('HLAVNÍ', 'jméno', '?')); Print(ini.ReadInteger('Hlavní', 'Počet', 0) + 1); Print(ini.ReadBool('Volby', 'Tisk', False));\n"
+                 " Print(ini.ReadString('Nic', 'x', 'výchozí')); Print(ini.ReadInteger('Hlavní', 'Jméno', -1)); Print(ini.SectionExists('Volby'));\n"
+                 " ini.ReadSection('Hlavní', sl); Print(sl.CommaText); ini.ReadSections(sl); Print(sl.CommaText);\n"
+                 " ini.DeleteKey('Hlavní', 'Počet'); Print(ini.ValueExists('Hlavní', 'Počet'));\n"
+                 " sl.Free; ini.Free; end.")),
+             QStringLiteral("Jana|4|True|výchozí|-1|True|Jméno,Počet|Hlavní,Volby|False"));
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::ReadOnly));
+    QCOMPARE(f.readAll(), ToCP1250(QStringLiteral("[Hlavní]\r\nJméno=Jana\r\n[Volby]\r\nTisk=1\r\n")));
 }
 
 void TestScriptObjects::nestedEventsRestoreParameters()
