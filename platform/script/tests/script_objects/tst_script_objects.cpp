@@ -3,6 +3,7 @@
 #include "platform/script/fsEventParameters.h"
 #include "platform/os/CodePage1250.h"
 #include "platform/script/fsScript.h"
+#include "platform/script/tests/ScriptRunner.h"
 
 #include <QFile>
 #include <QStringList>
@@ -17,52 +18,31 @@ QString hex(const QByteArray& b) { return QString::fromLatin1(b.toHex().toUpper(
 
 // A script with Print, a look into streams, and the event functions the
 // program's event module publishes (reading the thread's event parameters).
-class Runner {
-public:
-    QStringList out;
-    TfsScript s;
+void addEventFunctions(TfsScript& s)
+{
+    s.AddMethod(QStringLiteral("function getEventCode:string"), [](TfsMethodHelper&) {
+        const TfsEventParameters* p = TfsEventScope::Current();
+        return TfsVariant(p ? p->EventCode : QString());
+    });
+    s.AddMethod(QStringLiteral("function getEventDataSet: TStrings"), [](TfsMethodHelper& h) {
+        const TfsEventParameters* p = TfsEventScope::Current();
+        if (!p || !p->DataSet)
+            return TfsVariant::Object(0);
+        return h.Script->ObjectValue(p->DataSet, p->DataSetClass);
+    });
+}
 
+// A script with a look into streams and the event functions the program's
+// event module publishes (reading the thread's event parameters).
+class Runner : public ScriptRunner {
+public:
     Runner()
     {
-        s.AddMethod(QStringLiteral("procedure Print(v: Variant)"), [this](TfsMethodHelper& h) {
-            out.append(h.GetVParam(0).toString());
-            return TfsVariant();
-        });
         s.AddMethod(QStringLiteral("function StreamBytes(s: TStream): String"), [](TfsMethodHelper& h) {
             auto* st = static_cast<TfsStream*>(h.ObjectParam(0, QStringLiteral("TStream")));
             return TfsVariant(hex(st->Bytes()));
         });
         addEventFunctions(s);
-    }
-
-    static void addEventFunctions(TfsScript& s)
-    {
-        s.AddMethod(QStringLiteral("function getEventCode:string"), [](TfsMethodHelper&) {
-            const TfsEventParameters* p = TfsEventScope::Current();
-            return TfsVariant(p ? p->EventCode : QString());
-        });
-        s.AddMethod(QStringLiteral("function getEventDataSet: TStrings"), [](TfsMethodHelper& h) {
-            const TfsEventParameters* p = TfsEventScope::Current();
-            if (!p || !p->DataSet)
-                return TfsVariant::Object(0);
-            return h.Script->ObjectValue(p->DataSet, p->DataSetClass);
-        });
-    }
-
-    QString run(const QString& source)
-    {
-        out.clear();
-        s.SetLines(source);
-        if (!s.Compile())
-            return QStringLiteral("%1 na %2!").arg(s.ErrorMsg(), s.ErrorPos());
-        try {
-            s.Execute();
-        } catch (const EfsScriptError& e) {
-            out.append(QStringLiteral("%1 na %2!").arg(e.Message(), e.position()));
-        } catch (const Exception& e) {
-            out.append(QStringLiteral("%1: %2").arg(QString::fromUtf8(e.ClassName()), e.Message()));
-        }
-        return out.join(QLatin1Char('|'));
     }
 };
 
@@ -216,7 +196,7 @@ void TestScriptObjects::nestedEventsRestoreParameters()
     r.s.AddMethod(QStringLiteral("procedure RaiseEvent(code: String)"), [&out, &innerData](TfsMethodHelper& h) {
         TfsEventScope scope(h.GetVParam(0).toString(), &innerData, QStringLiteral("TStringList"));
         TfsScript nested;
-        Runner::addEventFunctions(nested);
+        addEventFunctions(nested);
         nested.AddMethod(QStringLiteral("procedure Print(v: Variant)"), [&out](TfsMethodHelper& p) {
             out.append(p.GetVParam(0).toString());
             return TfsVariant();
@@ -227,7 +207,7 @@ void TestScriptObjects::nestedEventsRestoreParameters()
     });
     r.s.AddMethod(QStringLiteral("procedure PrintReport"), [&out](TfsMethodHelper&) {
         TfsScript report;
-        Runner::addEventFunctions(report);
+        addEventFunctions(report);
         report.AddMethod(QStringLiteral("procedure Print(v: Variant)"), [&out](TfsMethodHelper& p) {
             out.append(p.GetVParam(0).toString());
             return TfsVariant();

@@ -1,5 +1,6 @@
 #include "platform/script/forms/fsFormsRTTI.h"
 #include "platform/script/fsScript.h"
+#include "platform/script/tests/ScriptRunner.h"
 #include "platform/ui/DialogService.h"
 
 #include <QApplication>
@@ -19,21 +20,8 @@ namespace {
 
 QString run(const QString& source)
 {
-    QStringList out;
-    TfsScript s;
-    s.AddMethod(QStringLiteral("procedure Print(v: Variant)"), [&out](TfsMethodHelper& h) {
-        out.append(h.GetVParam(0).toString());
-        return TfsVariant();
-    });
-    s.SetLines(source);
-    if (!s.Compile())
-        return QStringLiteral("%1 na %2!").arg(s.ErrorMsg(), s.ErrorPos());
-    try {
-        s.Execute();
-    } catch (const EfsScriptError& e) {
-        out.append(QStringLiteral("%1 na %2!").arg(e.Message(), e.position()));
-    }
-    return out.join(QLatin1Char('|'));
+    ScriptRunner r;
+    return r.run(source);
 }
 
 } // namespace
