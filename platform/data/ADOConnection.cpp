@@ -3,7 +3,7 @@
 #include "foundation/Format.h"
 #include "platform/data/DataErrors.h"
 #include "platform/data/DataSet.h"
-#include "platform/data/SQLiteDateTime.h"
+#include "foundation/SQLiteDateText.h"
 
 #include <QAtomicInt>
 #include <QDateTime>
@@ -417,25 +417,26 @@ QVariant TADOConnection::bindValue(const QVariant& value, TFieldType type) const
     if (m_engine == TDBEngine::SQLite) {
         if (id == QMetaType::QDateTime) {
             const QDateTime dt = value.toDateTime();
+            const TDateTime v = DateTimeFromQDateTime(dt);
             if (type == ftDate)
-                return SQLiteDateText(dt.date());
+                return SQLiteDateString(v);
             if (type == ftTime)
-                return SQLiteTimeText(dt.time());
-            return SQLiteDateTimeText(dt);
+                return SQLiteDateTimeString(dt.time().msecsSinceStartOfDay() / MSecsPerDay);
+            return SQLiteDateTimeString(v);
         }
         if (id == QMetaType::QDate)
-            return SQLiteDateText(value.toDate());
+            return SQLiteDateString(EncodeDateTime(value.toDate()));
         if (id == QMetaType::QTime)
-            return SQLiteTimeText(value.toTime());
+            return SQLiteDateTimeString(value.toTime().msecsSinceStartOfDay() / MSecsPerDay);
         if (id == QMetaType::Bool)
             return value.toBool() ? 1 : 0;
         if (IsDateTimeType(type) && id == QMetaType::Double) {
             const double v = value.toDouble();
             if (type == ftDate)
-                return SQLiteDateText(DateOf(v));
+                return SQLiteDateString(v);
             if (type == ftTime)
-                return SQLiteTimeText(TimeOf(v));
-            return SQLiteDateTimeText(v);
+                return SQLiteDateTimeString(TimeOf(v).msecsSinceStartOfDay() / MSecsPerDay);
+            return SQLiteDateTimeString(v);
         }
         if (type == ftBoolean && id != QMetaType::QString)
             return value.toDouble() != 0 ? 1 : 0;

@@ -1,31 +1,25 @@
 #pragma once
 
-#include <QList>
-#include <QPair>
 #include <QString>
 
 enum class TDBEngine { SQLite, Firebird, MSSQL, Oracle, Sybase, ODBC };
 
-// The "Key=Value;Key=Value" text of an ADO connection. Keys are compared
-// without regard to case; a value may be quoted with ' or " (the quote doubled
-// inside); values outside quotes are trimmed.
+// An ADO connection text, read by the foundation's one reader of such texts.
 class TConnectionString {
 public:
     TConnectionString() = default;
-    explicit TConnectionString(const QString& text);
+    explicit TConnectionString(const QString& text) : m_text(text) {}
 
     QString value(const QString& key) const; // empty when missing
     bool contains(const QString& key) const;
-    void setValue(const QString& key, const QString& value);
-    const QList<QPair<QString, QString>>& items() const { return m_items; }
-    QString text() const; // quotes values that need it
+    const QString& text() const { return m_text; }
 
     // The Provider decides the engine: Jet and ACE open SQLite files, the
     // Firebird providers QIBASE, every other provider goes through ODBC.
     TDBEngine engine() const;
 
 private:
-    QList<QPair<QString, QString>> m_items;
+    QString m_text;
 };
 
 QString QtDriverName(TDBEngine engine);

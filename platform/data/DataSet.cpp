@@ -1,7 +1,6 @@
 #include "platform/data/DataSet.h"
 
 #include "platform/data/FilterExpression.h"
-#include "platform/data/SQLiteDateTime.h"
 
 #include <QAtomicInteger>
 #include <QRegularExpression>

@@ -2,7 +2,7 @@
 
 #include "foundation/RegionalSettings.h"
 #include "platform/data/DataSet.h"
-#include "platform/data/SQLiteDateTime.h"
+#include "foundation/SQLiteDateText.h"
 
 #include <QBuffer>
 #include <QFile>
@@ -35,9 +35,9 @@ bool toDateTime(const QVariant& v, TDateTime& out)
         out = v.toTime().msecsSinceStartOfDay() / MSecsPerDay;
         return true;
     case QMetaType::QString:
-        return SQLiteDateTimeFromText(v.toString(), out) || TryStrToDateTime(v.toString(), out);
+        return SQLiteDateTimeFromString(v.toString(), out) || TryStrToDateTime(v.toString(), out);
     case QMetaType::QByteArray:
-        return SQLiteDateTimeFromText(QString::fromUtf8(v.toByteArray()), out);
+        return SQLiteDateTimeFromString(QString::fromUtf8(v.toByteArray()), out);
     default: {
         bool ok = false;
         out = v.toDouble(&ok);
@@ -274,7 +274,7 @@ void TField::setAsString(const QString& value)
             setValue(textIsTrue(value));
     } else if (IsDateTimeType(t)) {
         TDateTime dt;
-        if (!SQLiteDateTimeFromText(value, dt)) {
+        if (!SQLiteDateTimeFromString(value, dt)) {
             if (t == ftTime)
                 dt = StrToTime(value);
             else if (t == ftDate)
@@ -361,7 +361,7 @@ TDateTime TField::AsDateTime() const
         return 0;
     TDateTime dt = 0;
     if (v.typeId() == QMetaType::QString) {
-        if (!SQLiteDateTimeFromText(v.toString(), dt))
+        if (!SQLiteDateTimeFromString(v.toString(), dt))
             dt = StrToDateTime(v.toString());
         return dt;
     }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "foundation/BlobField.h"
 #include "foundation/DateTimeValue.h"
 #include "platform/data/DataTypes.h"
 #include "platform/data/Event.h"
@@ -46,12 +47,12 @@ private:
 // computes for each row (calculated) or a value taken from another dataset by
 // key (look-up). Plain settings are public members; values go through the
 // As... accessors, which read and write the dataset's current row.
-class TField {
+class TField : public IBlobField {
 public:
     TField(TCustomADODataSet* dataSet, const QString& fieldName, TFieldType type, int size, TFieldKind kind);
     TField(const TField&) = delete;
     TField& operator=(const TField&) = delete;
-    virtual ~TField();
+    ~TField() override;
 
     const QString& FieldName() const { return m_fieldName; }
     TFieldType DataType() const { return m_dataType; }
@@ -59,7 +60,7 @@ public:
     TCustomADODataSet* DataSet() const { return m_dataSet; }
     int Index() const; // position among the dataset's fields
     int FieldNo() const { return m_column + 1; } // position in the result, 0 for other kinds
-    bool IsBlob() const { return IsBlobType(m_dataType); }
+    bool IsBlob() const override { return IsBlobType(m_dataType); }
     bool Calculated() const { return m_kind == fkCalculated || m_kind == fkInternalCalc; }
     bool Lookup() const { return m_kind == fkLookup; }
 
@@ -99,7 +100,7 @@ public:
     void setValue(const QVariant& value);
     QVariant AsVariant() const { return Value(); }
     void setAsVariant(const QVariant& value) { setValue(value); }
-    bool IsNull() const;
+    bool IsNull() const override;
     void Clear() { setValue(QVariant()); }
 
     QString AsString() const;
@@ -116,8 +117,8 @@ public:
     void setAsDateTime(TDateTime value);
     bool AsBoolean() const;
     void setAsBoolean(bool value);
-    QByteArray AsBytes() const;
-    void setAsBytes(const QByteArray& value);
+    QByteArray AsBytes() const override;
+    void setAsBytes(const QByteArray& value) override;
 
     // The value before the current edit; in insert state null.
     QVariant OldValue() const;

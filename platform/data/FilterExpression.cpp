@@ -4,7 +4,7 @@
 #include "foundation/NameCollation.h"
 #include "foundation/RegionalSettings.h"
 #include "platform/data/DataErrors.h"
-#include "platform/data/SQLiteDateTime.h"
+#include "foundation/SQLiteDateText.h"
 
 #include <QDateTime>
 
@@ -25,7 +25,7 @@ constexpr int kMaxDepth = 100;
 bool parseDateLiteral(const QString& text, TDateTime& out)
 {
     const QString t = text.trimmed();
-    if (SQLiteDateTimeFromText(t, out))
+    if (SQLiteDateTimeFromString(t, out))
         return true;
     // month/day/year, the form of the original providers
     const QStringList parts = t.split(QLatin1Char(' '), Qt::SkipEmptyParts);

@@ -2,9 +2,10 @@
 // Firebird.
 #include "DataSetFixture.h"
 
+#include "foundation/ConfigurationContainer.h"
 #include "foundation/DateTimeValue.h"
 #include "platform/data/DataSet.h"
-#include "platform/data/SQLiteDateTime.h"
+#include "foundation/SQLiteDateText.h"
 
 #include <QSqlQuery>
 #include <QtTest>
@@ -664,6 +665,24 @@ private Q_SLOTS:
         QVERIFY(q->FieldByName(QStringLiteral("PIC")).AsBytes().isEmpty());
     }
 
+    void configurationContainerInBlob()
+    {
+        TGConfigurationContainer cc;
+        cc.setString(QStringLiteral("Jméno"), QStringLiteral("Novák"), true);
+        cc.setInteger(QStringLiteral("Počet"), 7, true);
+        auto t = query(QStringLiteral("SELECT ID, PIC FROM MASTER_T WHERE ID = 1"));
+        t->Open();
+        t->Edit();
+        cc.storeToBlobField(&t->FieldByName(QStringLiteral("PIC")));
+        t->Post();
+        t->Close();
+        t->Open();
+        TGConfigurationContainer back;
+        back.loadFromBlobField(&t->FieldByName(QStringLiteral("PIC")));
+        QCOMPARE(back.getString(QStringLiteral("Jméno")), QStringLiteral("Novák"));
+        QVERIFY(cc.currentIsEqualWithBLOB(&t->FieldByName(QStringLiteral("PIC"))));
+    }
+
     void transactions()
     {
         m_conn->BeginTrans();
@@ -721,7 +740,7 @@ private Q_SLOTS:
     {
         QFETCH(QDateTime, value);
         const TDateTime dt = DateTimeFromQDateTime(value);
-        exec(QStringLiteral("INSERT INTO MASTER_T (ID, STAMP) VALUES (200, '%1')").arg(SQLiteDateTimeText(dt)));
+        exec(QStringLiteral("INSERT INTO MASTER_T (ID, STAMP) VALUES (200, '%1')").arg(SQLiteDateTimeString(dt)));
         auto ins = query(QStringLiteral("INSERT INTO MASTER_T (ID, STAMP) VALUES (201, :stamp)"));
         ins->Parameters().ParamByName(QStringLiteral("stamp")).Value = value;
         ins->ExecSQL();
@@ -737,7 +756,7 @@ private Q_SLOTS:
             QSqlQuery raw(m_conn->Database());
             QVERIFY(raw.exec(QStringLiteral("SELECT STAMP FROM MASTER_T WHERE ID = 201")));
             QVERIFY(raw.next());
-            QCOMPARE(raw.value(0).toString(), SQLiteDateTimeText(dt));
+            QCOMPARE(raw.value(0).toString(), SQLiteDateTimeString(dt));
             QVERIFY(!raw.value(0).toString().contains(QLatin1Char('T')));
         }
     }
