@@ -190,7 +190,6 @@ void TZeltTerminalAPI::beginOfMenuSending(std::uint32_t, std::uint32_t)
 {
     // A new pass: plan numbers are positions in this list.
     MenuItems.clear();
-    passDay = Date();
     const int fw = FTAPI->FirmwareVersion();
     if (isType("OT") || (isType("VT") && fw >= 12) || (isType("VBT") && fw >= 8))
         FTAPI->resetMenuItemTable_OT();
@@ -207,7 +206,7 @@ void TZeltTerminalAPI::sendMenuItem(TDateTime day, TDateTime orderMaxDateTime, i
     } else if (isVT()) {
         FTAPI->writeMenuItem_VT(day, index, menuItem, menuType, mealText, prices);
     } else if (isType("RJ")) {
-        if (std::floor(day) == passDay)
+        if (DateOf(day) == DateOf(Date()))
             MenuItems.append(TMeniItemInfo(day, orderMaxDateTime, index, menuItem, menuType, mealText, prices));
     }
 }
@@ -280,7 +279,6 @@ void TZeltTerminalAPI::beginOfUserInfoSending(int, std::uint32_t count)
     info.IDCount = std::uint16_t(count);
     FTAPI->setTerminalInfo(info, false);
     keyIDIndex = 0;
-    passDay = Date();
 }
 
 void TZeltTerminalAPI::sendUserInfo(const QString& keyID, const QString&, const QString& firstName,
@@ -292,9 +290,9 @@ void TZeltTerminalAPI::sendUserInfo(const QString& keyID, const QString&, const 
     const QString key = toTerminal(keyID);
     const QString name = firstName + QLatin1Char(' ') + lastName;
     if (isType("OT")) {
-        FTAPI->WriteIthRowOfTable_OT(row, key, name, category, maxOrderCount, passDay, credit, negativeCreditLimit);
+        FTAPI->WriteIthRowOfTable_OT(row, key, name, category, maxOrderCount, Date(), credit, negativeCreditLimit);
     } else if (isVT()) {
-        FTAPI->WriteIthRowOfTable_VT(row, key, name, category, maxOrderCount, passDay, credit, negativeCreditLimit,
+        FTAPI->WriteIthRowOfTable_VT(row, key, name, category, maxOrderCount, Date(), credit, negativeCreditLimit,
                                      maxDailyDispenseCount);
     } else if (isType("RJ") && params->rightsAccordingToOrders) {
         FTAPI->WriteIthRowOfTable_RJ(row, key, 0xFFFFFFFFu, 0, QString());

@@ -3,6 +3,7 @@
 #include "GMessags.h"
 
 #include "foundation/Format.h"
+#include "foundation/GSysUtil.h"
 #include "platform/ui/DialogService.h"
 
 #include <QAction>
@@ -60,7 +61,7 @@ bool TStringListViewerForm::saveLinesTo(const QString& fileName)
         && !QuestMsg(Format(QStringLiteral("Soubor: \"%s\" již existuje.\r\nMá být tento soubor přepsán?"), {fileName}),
                      true))
         return false;
-    QGuiApplication::setOverrideCursor(Qt::WaitCursor);
+    TWaitCursor wait;
     QSaveFile file(fileName);
     bool ok = file.open(QIODevice::WriteOnly);
     if (ok) {
@@ -69,7 +70,6 @@ bool TStringListViewerForm::saveLinesTo(const QString& fileName)
             file.write((line + QStringLiteral("\r\n")).toUtf8());
         ok = file.commit();
     }
-    QGuiApplication::restoreOverrideCursor();
     if (!ok)
         ErrorMsg(file.errorString());
     return ok;

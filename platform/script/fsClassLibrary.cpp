@@ -458,7 +458,6 @@ void registerClassLibrary(TfsScript& u)
     registerStrings(u);
     registerStreams(u);
     registerConfigurationContainer(u);
-    registerIniFile(u);
 }
 
 } // namespace fs
