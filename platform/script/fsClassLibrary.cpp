@@ -120,45 +120,82 @@ TfsVariant newStrings(TfsMethodHelper& h)
     return TfsVariant::Object(h.Script->AddObject(obj, cls, [](void* p) { delete static_cast<TfsStrings*>(p); }));
 }
 
+// Lines kept elsewhere are read before and written after each member.
+TfsCallMethod synced(TfsCallMethod f)
+{
+    return [f = std::move(f)](TfsMethodHelper& h) {
+        if (!h.Instance)
+            return f(h);
+        TfsStrings& s = *h.InstanceAs<TfsStrings>();
+        s.Pull();
+        TfsVariant r = f(h);
+        s.Push();
+        return r;
+    };
+}
+
+void addMethod(TfsClassVariable& c, const QString& signature, TfsCallMethod f)
+{
+    c.AddMethod(signature, synced(std::move(f)));
+}
+
+void addProperty(TfsClassVariable& c, const QString& name, const QString& type, TfsCallMethod read,
+                 TfsCallMethod write = {})
+{
+    c.AddProperty(name, type, synced(std::move(read)), write ? synced(std::move(write)) : TfsCallMethod());
+}
+
+void addIndexProperty(TfsClassVariable& c, bool isDefault, const QString& name, const QString& indexTypes,
+                      const QString& type, TfsCallMethod f, bool readOnly = false)
+{
+    if (isDefault)
+        c.AddDefaultProperty(name, indexTypes, type, synced(std::move(f)), readOnly);
+    else
+        c.AddIndexProperty(name, indexTypes, type, synced(std::move(f)), readOnly);
+}
+
 void registerStrings(TfsScript& u)
 {
     TfsClassVariable& st = u.AddClass(QStringLiteral("TStrings"), QStringLiteral("TPersistent"));
     st.AddConstructor(QStringLiteral("constructor Create"), newStrings);
-    st.AddMethod(QStringLiteral("function Add(const S: string): Integer"),
+    addMethod(st, QStringLiteral("function Add(const S: string): Integer"),
                  [](TfsMethodHelper& h) { return TfsVariant(qint64(strings(h).Add(h.GetVParam(0).toString()))); });
-    st.AddMethod(QStringLiteral("procedure Append(const S: string)"), [](TfsMethodHelper& h) {
+    addMethod(st, QStringLiteral("procedure Append(const S: string)"), [](TfsMethodHelper& h) {
         strings(h).Add(h.GetVParam(0).toString());
         return TfsVariant();
     });
-    st.AddMethod(QStringLiteral("procedure AddStrings(Strings: TStrings)"), [](TfsMethodHelper& h) {
+    addMethod(st, QStringLiteral("procedure AddStrings(Strings: TStrings)"), [](TfsMethodHelper& h) {
         auto* other = static_cast<TfsStrings*>(h.ObjectParam(0, QStringLiteral("TStrings")));
         if (other) {
+            other->Pull();
             const QStringList copy = other->Items;
             for (const QString& s : copy)
                 strings(h).Add(s);
         }
         return TfsVariant();
     });
-    st.AddMethod(QStringLiteral("procedure Assign(Source: TPersistent)"), [](TfsMethodHelper& h) {
+    addMethod(st, QStringLiteral("procedure Assign(Source: TPersistent)"), [](TfsMethodHelper& h) {
         auto* other = static_cast<TfsStrings*>(h.ObjectParam(0, QStringLiteral("TStrings")));
+        if (other)
+            other->Pull();
         strings(h).Items = other ? other->Items : QStringList();
         return TfsVariant();
     });
-    st.AddMethod(QStringLiteral("procedure Clear"), [](TfsMethodHelper& h) {
+    addMethod(st, QStringLiteral("procedure Clear"), [](TfsMethodHelper& h) {
         strings(h).Items.clear();
         return TfsVariant();
     });
-    st.AddMethod(QStringLiteral("procedure Delete(Index: Integer)"), [](TfsMethodHelper& h) {
+    addMethod(st, QStringLiteral("procedure Delete(Index: Integer)"), [](TfsMethodHelper& h) {
         TfsStrings& s = strings(h);
         s.Items.removeAt(checkedIndex(s, h.GetVParam(0).toInt()));
         return TfsVariant();
     });
-    st.AddMethod(QStringLiteral("procedure Exchange(Index1, Index2: Integer)"), [](TfsMethodHelper& h) {
+    addMethod(st, QStringLiteral("procedure Exchange(Index1, Index2: Integer)"), [](TfsMethodHelper& h) {
         TfsStrings& s = strings(h);
         s.Items.swapItemsAt(checkedIndex(s, h.GetVParam(0).toInt()), checkedIndex(s, h.GetVParam(1).toInt()));
         return TfsVariant();
     });
-    st.AddMethod(QStringLiteral("function IndexOf(const S: string): Integer"), [](TfsMethodHelper& h) {
+    addMethod(st, QStringLiteral("function IndexOf(const S: string): Integer"), [](TfsMethodHelper& h) {
         const QString want = h.GetVParam(0).toString();
         const TfsStrings& s = strings(h);
         for (qsizetype k = 0; k < s.Items.size(); ++k)
@@ -166,7 +203,7 @@ void registerStrings(TfsScript& u)
                 return TfsVariant(qint64(k));
         return TfsVariant(qint64(-1));
     });
-    st.AddMethod(QStringLiteral("function IndexOfName(const Name: string): Integer"), [](TfsMethodHelper& h) {
+    addMethod(st, QStringLiteral("function IndexOfName(const Name: string): Integer"), [](TfsMethodHelper& h) {
         const QString want = h.GetVParam(0).toString();
         const TfsStrings& s = strings(h);
         for (qsizetype k = 0; k < s.Items.size(); ++k)
@@ -174,7 +211,7 @@ void registerStrings(TfsScript& u)
                 return TfsVariant(qint64(k));
         return TfsVariant(qint64(-1));
     });
-    st.AddMethod(QStringLiteral("procedure Insert(Index: Integer; const S: string)"), [](TfsMethodHelper& h) {
+    addMethod(st, QStringLiteral("procedure Insert(Index: Integer; const S: string)"), [](TfsMethodHelper& h) {
         TfsStrings& s = strings(h);
         const qint64 at = h.GetVParam(0).toInt();
         if (at < 0 || at > s.Items.size())
@@ -182,14 +219,14 @@ void registerStrings(TfsScript& u)
         s.Items.insert(at, h.GetVParam(1).toString());
         return TfsVariant();
     });
-    st.AddMethod(QStringLiteral("procedure LoadFromFile(const FileName: string)"), [](TfsMethodHelper& h) {
+    addMethod(st, QStringLiteral("procedure LoadFromFile(const FileName: string)"), [](TfsMethodHelper& h) {
         QFile f(h.GetVParam(0).toString());
         if (!f.open(QIODevice::ReadOnly))
             throw EfsScriptError(QStringLiteral("Soubor '%1' nelze otevřít: %2").arg(f.fileName(), f.errorString()), 0, 0);
         strings(h).SetText(decodeText(f.readAll()));
         return TfsVariant();
     });
-    st.AddMethod(QStringLiteral("procedure SaveToFile(const FileName: string)"), [](TfsMethodHelper& h) {
+    addMethod(st, QStringLiteral("procedure SaveToFile(const FileName: string)"), [](TfsMethodHelper& h) {
         QSaveFile f(h.GetVParam(0).toString());
         if (!f.open(QIODevice::WriteOnly))
             throw EfsScriptError(QStringLiteral("Soubor '%1' nelze vytvořit: %2").arg(f.fileName(), f.errorString()), 0, 0);
@@ -198,14 +235,14 @@ void registerStrings(TfsScript& u)
             throw EfsScriptError(QStringLiteral("Soubor '%1' nelze uložit: %2").arg(f.fileName(), f.errorString()), 0, 0);
         return TfsVariant();
     });
-    st.AddMethod(QStringLiteral("procedure LoadFromStream(Stream: TStream)"), [](TfsMethodHelper& h) {
+    addMethod(st, QStringLiteral("procedure LoadFromStream(Stream: TStream)"), [](TfsMethodHelper& h) {
         auto* s = static_cast<TfsStream*>(h.ObjectParam(0, QStringLiteral("TStream")));
         if (!s)
             throw EfsScriptError(QStringLiteral("Objekt není přiřazen (nil)"), 0, 0);
         strings(h).SetText(decodeText(s->Device()->readAll()));
         return TfsVariant();
     });
-    st.AddMethod(QStringLiteral("procedure SaveToStream(Stream: TStream)"), [](TfsMethodHelper& h) {
+    addMethod(st, QStringLiteral("procedure SaveToStream(Stream: TStream)"), [](TfsMethodHelper& h) {
         auto* s = static_cast<TfsStream*>(h.ObjectParam(0, QStringLiteral("TStream")));
         if (!s)
             throw EfsScriptError(QStringLiteral("Objekt není přiřazen (nil)"), 0, 0);
@@ -213,7 +250,7 @@ void registerStrings(TfsScript& u)
         return TfsVariant();
     });
     // The list's whole text in UTF-8, after a byte order mark while WriteBOM is on.
-    st.AddMethod(QStringLiteral("procedure SaveToStreamAsUTF8(stream:TStream)"), [](TfsMethodHelper& h) {
+    addMethod(st, QStringLiteral("procedure SaveToStreamAsUTF8(stream:TStream)"), [](TfsMethodHelper& h) {
         auto* s = static_cast<TfsStream*>(h.ObjectParam(0, QStringLiteral("TStream")));
         if (!s)
             throw EfsScriptError(QStringLiteral("Objekt není přiřazen (nil)"), 0, 0);
@@ -223,15 +260,15 @@ void registerStrings(TfsScript& u)
         writeAll(s->Device(), bytes);
         return TfsVariant();
     });
-    st.AddProperty(QStringLiteral("Count"), QStringLiteral("Integer"),
+    addProperty(st, QStringLiteral("Count"), QStringLiteral("Integer"),
                    [](TfsMethodHelper& h) { return TfsVariant(qint64(strings(h).Items.size())); });
-    st.AddProperty(
+    addProperty(st, 
         QStringLiteral("Text"), QStringLiteral("String"), [](TfsMethodHelper& h) { return TfsVariant(strings(h).Text()); },
         [](TfsMethodHelper& h) {
             strings(h).SetText(h.GetVParam(0).toString());
             return TfsVariant();
         });
-    st.AddProperty(
+    addProperty(st, 
         QStringLiteral("CommaText"), QStringLiteral("String"),
         [](TfsMethodHelper& h) {
             QStringList parts;
@@ -288,14 +325,14 @@ void registerStrings(TfsScript& u)
             }
             return TfsVariant();
         });
-    st.AddProperty(
+    addProperty(st, 
         QStringLiteral("WriteBOM"), QStringLiteral("Boolean"),
         [](TfsMethodHelper& h) { return TfsVariant(strings(h).WriteBOM); },
         [](TfsMethodHelper& h) {
             strings(h).WriteBOM = h.GetVParam(0).toBool();
             return TfsVariant();
         });
-    st.AddDefaultProperty(QStringLiteral("Strings"), QStringLiteral("Integer"), QStringLiteral("String"),
+    addIndexProperty(st, true, QStringLiteral("Strings"), QStringLiteral("Integer"), QStringLiteral("String"),
                           [](TfsMethodHelper& h) {
                               TfsStrings& s = strings(h);
                               const int k = checkedIndex(s, h.GetVParam(0).toInt());
@@ -305,7 +342,7 @@ void registerStrings(TfsScript& u)
                               }
                               return TfsVariant(s.Items.at(k));
                           });
-    st.AddIndexProperty(QStringLiteral("Names"), QStringLiteral("Integer"), QStringLiteral("String"),
+    addIndexProperty(st, false, QStringLiteral("Names"), QStringLiteral("Integer"), QStringLiteral("String"),
                         [](TfsMethodHelper& h) {
                             TfsStrings& s = strings(h);
                             const QString line = s.Items.at(checkedIndex(s, h.GetVParam(0).toInt()));
@@ -313,7 +350,7 @@ void registerStrings(TfsScript& u)
                                                                               : QString());
                         },
                         true);
-    st.AddIndexProperty(QStringLiteral("Values"), QStringLiteral("String"), QStringLiteral("String"),
+    addIndexProperty(st, false, QStringLiteral("Values"), QStringLiteral("String"), QStringLiteral("String"),
                         [](TfsMethodHelper& h) {
                             TfsStrings& s = strings(h);
                             const QString name = h.GetVParam(0).toString();
@@ -343,11 +380,11 @@ void registerStrings(TfsScript& u)
 
     TfsClassVariable& sl = u.AddClass(QStringLiteral("TStringList"), QStringLiteral("TStrings"));
     sl.AddConstructor(QStringLiteral("constructor Create"), newStrings);
-    sl.AddMethod(QStringLiteral("procedure Sort"), [](TfsMethodHelper& h) {
+    addMethod(sl, QStringLiteral("procedure Sort"), [](TfsMethodHelper& h) {
         strings(h).Items.sort(Qt::CaseInsensitive);
         return TfsVariant();
     });
-    sl.AddProperty(
+    addProperty(sl, 
         QStringLiteral("Sorted"), QStringLiteral("Boolean"), [](TfsMethodHelper& h) { return TfsVariant(strings(h).Sorted); },
         [](TfsMethodHelper& h) {
             strings(h).Sorted = h.GetVParam(0).toBool();
@@ -458,6 +495,7 @@ void registerClassLibrary(TfsScript& u)
     registerStrings(u);
     registerStreams(u);
     registerConfigurationContainer(u);
+    registerIniFile(u);
 }
 
 } // namespace fs

@@ -10,8 +10,15 @@
 
 #include <memory>
 
+// A list whose lines live elsewhere (a query's SQL text) overrides Pull and
+// Push: every TStrings member pulls the lines before it works and pushes
+// them after, and C++ code that reads another list's Items pulls first.
 class TfsStrings {
 public:
+    virtual ~TfsStrings() = default;
+    virtual void Pull() {}
+    virtual void Push() {}
+
     QStringList Items;
     bool WriteBOM = true;
     bool Sorted = false;

@@ -208,12 +208,14 @@ void TfsScript::AddEnum(const QString& typeName, const QString& names)
 }
 
 qint64 TfsScript::AddObject(void* object, const TfsClassVariable* cls, std::function<void(void*)> deleter,
-                            qint64 derivedFrom)
+                            qint64 derivedFrom, void* identity)
 {
     if (!object)
         return 0;
+    if (!identity)
+        identity = object;
     const qint64 root = derivedFrom ? RootOf(derivedFrom) : 0;
-    auto it = m_handles.constFind(object);
+    auto it = m_handles.constFind(identity);
     if (it != m_handles.constEnd()) {
         ObjectEntry& e = m_objects[*it];
         // A derived object handed over for ownership is a root from now on.
@@ -224,8 +226,8 @@ qint64 TfsScript::AddObject(void* object, const TfsClassVariable* cls, std::func
         return *it;
     }
     const qint64 h = m_nextHandle++;
-    m_objects.insert(h, ObjectEntry{object, cls, std::move(deleter), root == h ? 0 : root});
-    m_handles.insert(object, h);
+    m_objects.insert(h, ObjectEntry{object, cls, std::move(deleter), root == h ? 0 : root, identity});
+    m_handles.insert(identity, h);
     return h;
 }
 
@@ -279,7 +281,7 @@ qint64 TfsScript::RootOf(qint64 handle) const
 void TfsScript::ReleaseOwnership(qint64 handle, qint64 newRoot)
 {
     auto it = m_objects.find(handle);
-    if (it == m_objects.end() || !it->deleter)
+    if (it == m_objects.end() || !it->deleter || it->root)
         throw EfsScriptError(QStringLiteral("Objekt (%1) nepatří skriptu, nelze jej předat").arg(handle), 0, 0);
     it->deleter = {};
     it->root = RootOf(newRoot);
@@ -296,19 +298,24 @@ void TfsScript::FreeObject(qint64 handle)
     auto it = m_objects.find(handle);
     if (it == m_objects.end())
         throw EfsScriptError(goneText(handle), 0, 0);
-    if (!it->deleter)
+    if (!it->deleter || it->root)
         throw EfsScriptError(QStringLiteral("Objekt (%1) nepatří skriptu, nelze jej uvolnit").arg(handle), 0, 0);
     ObjectEntry e = std::move(*it);
     m_objects.erase(it);
-    m_handles.remove(e.object);
-    // Objects reached through it go with it.
+    m_handles.remove(e.identity);
+    // Objects reached through it go with it; views of it the table made die.
+    std::vector<ObjectEntry> views;
     for (auto d = m_objects.begin(); d != m_objects.end();) {
         if (d->root == handle) {
-            m_handles.remove(d->object);
+            m_handles.remove(d->identity);
+            if (d->deleter)
+                views.push_back(std::move(*d));
             d = m_objects.erase(d);
         } else {
             ++d;
         }
     }
+    for (auto& v : views)
+        v.deleter(v.object);
     e.deleter(e.object);
 }

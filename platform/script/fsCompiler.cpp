@@ -2016,7 +2016,9 @@ ExprP Parser::parseIndexProperty(ExprP base, const Member* m, const Token& at)
 
 ExprP Parser::parseMember(ExprP base, const Token& mt)
 {
-    const TfsClassVariable* cls = base->t->cls;
+    // A class named in a signature before it was published is found by name.
+    const TfsClassVariable* cls =
+        base->t->cls ? base->t->cls : (m_script && !base->t->name.isEmpty() ? m_script->FindClass(base->t->name) : nullptr);
     const Member* m = cls ? findMember(cls, mt.low) : nullptr;
     auto finish = [&](std::unique_ptr<ObjectCallE> n) -> ExprP {
         n->depth = base->depth + 1;
@@ -2640,7 +2642,8 @@ ExprP Parser::parseSelectors(ExprP base)
             continue;
         }
         if (isOp("[") && base->t->k == K::Object) {
-            const Member* m = findDefaultProperty(base->t->cls);
+            const Member* m = findDefaultProperty(
+                base->t->cls ? base->t->cls : (m_script ? m_script->FindClass(base->t->name) : nullptr));
             if (!m)
                 failAt(QStringLiteral("Třída '%1' nemá výchozí vlastnost").arg(base->t->name), at);
             base = parseIndexProperty(std::move(base), m, at);

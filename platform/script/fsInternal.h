@@ -239,5 +239,6 @@ TypeP findType(const TfsScript* s, const QString& lower);
 
 void registerStandardLibrary(TfsScript& unit);
 void registerClassLibrary(TfsScript& unit);
+void registerIniFile(TfsScript& unit);
 
 } // namespace fs

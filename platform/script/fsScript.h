@@ -209,7 +209,9 @@ public:
     // from another (a container's child, derivedFrom its handle) is checked
     // to be still reachable from that root's object before each use.
     qint64 AddObject(void* object, const TfsClassVariable* cls, std::function<void(void*)> deleter = {},
-                     qint64 derivedFrom = 0);
+                     qint64 derivedFrom = 0, void* identity = nullptr);
+    // The handle of an object added with this identity (or pointer), or 0.
+    qint64 FindHandle(void* identity) const { return m_handles.value(identity, 0); }
     TfsVariant ObjectValue(void* object, const QString& className, std::function<void(void*)> deleter = {},
                            qint64 derivedFrom = 0);
     // The object of a handle, checked to be of the class (or a descendant);
@@ -286,6 +288,7 @@ private:
         const TfsClassVariable* cls = nullptr;
         std::function<void(void*)> deleter;
         qint64 root = 0;
+        void* identity = nullptr;
     };
     QHash<qint64, ObjectEntry> m_objects;
     QHash<void*, qint64> m_handles;

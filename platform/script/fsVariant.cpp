@@ -194,7 +194,8 @@ TfsVariant TfsVariant::fromQVariant(const QVariant& v)
 {
     if (!v.isValid())
         return {};
-    if (v.isNull() && v.typeId() != QMetaType::QString)
+    // A database NULL comes as a null value of the column's type, texts included.
+    if (v.isNull())
         return Null();
     switch (v.typeId()) {
     case QMetaType::Bool: return TfsVariant(v.toBool());

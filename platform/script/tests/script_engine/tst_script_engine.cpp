@@ -1,6 +1,7 @@
 #include "foundation/DateTimeValue.h"
 #include "platform/script/fsExpression.h"
 #include "platform/script/fsScript.h"
+#include "platform/script/tests/ScriptRunner.h"
 
 #include <QDate>
 #include <QStringList>
@@ -19,12 +20,8 @@ namespace {
 // by "|", or the error as "message na line:col!".
 QString run(const QString& source)
 {
-    QStringList out;
-    TfsScript s;
-    s.AddMethod(QStringLiteral("procedure Print(v: Variant)"), [&out](TfsMethodHelper& h) {
-        out.append(h.GetVParam(0).toString());
-        return TfsVariant();
-    });
+    ScriptRunner r;
+    TfsScript& s = r.s;
     s.AddMethod(QStringLiteral("procedure AddTo(var Total: Integer; Amount: Integer = 1)"),
                 [](TfsMethodHelper& h) {
                     h.SetVParam(0, TfsVariant(h.GetVParam(0).toInt() + h.GetVParam(1).toInt()));
@@ -50,17 +47,7 @@ QString run(const QString& source)
                 [](TfsMethodHelper& h) -> TfsVariant { throw ETestErrorMessage(h.GetVParam(0).toString()); });
     s.AddVariable(QStringLiteral("UserName"), QStringLiteral("String"), TfsVariant(QStringLiteral("novak")));
     s.AddConst(QStringLiteral("CompanyID"), QStringLiteral("Integer"), TfsVariant(qint64(42)));
-    s.SetLines(source);
-    if (!s.Compile())
-        return QStringLiteral("%1 na %2!").arg(s.ErrorMsg(), s.ErrorPos());
-    try {
-        s.Execute();
-    } catch (const EfsScriptError& e) {
-        out.append(QStringLiteral("%1 na %2!").arg(e.Message(), e.position()));
-    } catch (const Exception& e) {
-        out.append(QStringLiteral("%1: %2").arg(QString::fromUtf8(e.ClassName()), e.Message()));
-    }
-    return out.join(QLatin1Char('|'));
+    return r.run(source);
 }
 
 // Test host for report expressions: one record of MainDataSet, the system

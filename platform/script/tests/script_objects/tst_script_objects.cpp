@@ -1,9 +1,13 @@
 #include "foundation/ConfigurationContainer.h"
 #include "platform/script/fsClassLibrary.h"
 #include "platform/script/fsEventParameters.h"
+#include "platform/os/CodePage1250.h"
 #include "platform/script/fsScript.h"
+#include "platform/script/tests/ScriptRunner.h"
 
+#include <QFile>
 #include <QStringList>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include <thread>
@@ -14,52 +18,31 @@ QString hex(const QByteArray& b) { return QString::fromLatin1(b.toHex().toUpper(
 
 // A script with Print, a look into streams, and the event functions the
 // program's event module publishes (reading the thread's event parameters).
-class Runner {
-public:
-    QStringList out;
-    TfsScript s;
+void addEventFunctions(TfsScript& s)
+{
+    s.AddMethod(QStringLiteral("function getEventCode:string"), [](TfsMethodHelper&) {
+        const TfsEventParameters* p = TfsEventScope::Current();
+        return TfsVariant(p ? p->EventCode : QString());
+    });
+    s.AddMethod(QStringLiteral("function getEventDataSet: TStrings"), [](TfsMethodHelper& h) {
+        const TfsEventParameters* p = TfsEventScope::Current();
+        if (!p || !p->DataSet)
+            return TfsVariant::Object(0);
+        return h.Script->ObjectValue(p->DataSet, p->DataSetClass);
+    });
+}
 
+// A script with a look into streams and the event functions the program's
+// event module publishes (reading the thread's event parameters).
+class Runner : public ScriptRunner {
+public:
     Runner()
     {
-        s.AddMethod(QStringLiteral("procedure Print(v: Variant)"), [this](TfsMethodHelper& h) {
-            out.append(h.GetVParam(0).toString());
-            return TfsVariant();
-        });
         s.AddMethod(QStringLiteral("function StreamBytes(s: TStream): String"), [](TfsMethodHelper& h) {
             auto* st = static_cast<TfsStream*>(h.ObjectParam(0, QStringLiteral("TStream")));
             return TfsVariant(hex(st->Bytes()));
         });
         addEventFunctions(s);
-    }
-
-    static void addEventFunctions(TfsScript& s)
-    {
-        s.AddMethod(QStringLiteral("function getEventCode:string"), [](TfsMethodHelper&) {
-            const TfsEventParameters* p = TfsEventScope::Current();
-            return TfsVariant(p ? p->EventCode : QString());
-        });
-        s.AddMethod(QStringLiteral("function getEventDataSet: TStrings"), [](TfsMethodHelper& h) {
-            const TfsEventParameters* p = TfsEventScope::Current();
-            if (!p || !p->DataSet)
-                return TfsVariant::Object(0);
-            return h.Script->ObjectValue(p->DataSet, p->DataSetClass);
-        });
-    }
-
-    QString run(const QString& source)
-    {
-        out.clear();
-        s.SetLines(source);
-        if (!s.Compile())
-            return QStringLiteral("%1 na %2!").arg(s.ErrorMsg(), s.ErrorPos());
-        try {
-            s.Execute();
-        } catch (const EfsScriptError& e) {
-            out.append(QStringLiteral("%1 na %2!").arg(e.Message(), e.position()));
-        } catch (const Exception& e) {
-            out.append(QStringLiteral("%1: %2").arg(QString::fromUtf8(e.ClassName()), e.Message()));
-        }
-        return out.join(QLatin1Char('|'));
     }
 };
 
@@ -72,6 +55,7 @@ private Q_SLOTS:
     void scripts_data();
     void scripts();
     void containerFromTheProgram();
+    void iniFile();
     void nestedEventsRestoreParameters();
     void eventParametersPerThread();
 };
@@ -180,6 +164,27 @@ void TestScriptObjects::containerFromTheProgram()
     QCOMPARE(cc->currentGetCountOfElements(), 2);
 }
 
+void TestScriptObjects::iniFile()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("nastaveni.ini"));
+    Runner r;
+    r.s.AddVariable(QStringLiteral("Path"), QStringLiteral("String"), TfsVariant(path));
+    QCOMPARE(r.run(QStringLiteral(
+                 "var ini: TIniFile; sl: TStringList;\nbegin ini := TIniFile.Create(Path); sl := TStringList.Create;\n"
+                 " ini.WriteString('Hlavní', 'Jméno', 'Eva'); ini.WriteInteger('Hlavní', 'Počet', 3); ini.WriteBool('Volby', 'Tisk', True);\n"
+                 " ini.WriteString('hlavní', 'JMÉNO', 'Jana');\n"
+                 " Print(ini.ReadString('HLAVNÍ', 'jméno', '?')); Print(ini.ReadInteger('Hlavní', 'Počet', 0) + 1); Print(ini.ReadBool('Volby', 'Tisk', False));\n"
+                 " Print(ini.ReadString('Nic', 'x', 'výchozí')); Print(ini.ReadInteger('Hlavní', 'Jméno', -1)); Print(ini.SectionExists('Volby'));\n"
+                 " ini.ReadSection('Hlavní', sl); Print(sl.CommaText); ini.ReadSections(sl); Print(sl.CommaText);\n"
+                 " ini.DeleteKey('Hlavní', 'Počet'); Print(ini.ValueExists('Hlavní', 'Počet'));\n"
+                 " sl.Free; ini.Free; end.")),
+             QStringLiteral("Jana|4|True|výchozí|-1|True|Jméno,Počet|Hlavní,Volby|False"));
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::ReadOnly));
+    QCOMPARE(f.readAll(), ToCP1250(QStringLiteral("[Hlavní]\r\nJméno=Jana\r\n[Volby]\r\nTisk=1\r\n")));
+}
+
 void TestScriptObjects::nestedEventsRestoreParameters()
 {
     TfsStrings outerData, innerData;
@@ -191,7 +196,7 @@ void TestScriptObjects::nestedEventsRestoreParameters()
     r.s.AddMethod(QStringLiteral("procedure RaiseEvent(code: String)"), [&out, &innerData](TfsMethodHelper& h) {
         TfsEventScope scope(h.GetVParam(0).toString(), &innerData, QStringLiteral("TStringList"));
         TfsScript nested;
-        Runner::addEventFunctions(nested);
+        addEventFunctions(nested);
         nested.AddMethod(QStringLiteral("procedure Print(v: Variant)"), [&out](TfsMethodHelper& p) {
             out.append(p.GetVParam(0).toString());
             return TfsVariant();
@@ -202,7 +207,7 @@ void TestScriptObjects::nestedEventsRestoreParameters()
     });
     r.s.AddMethod(QStringLiteral("procedure PrintReport"), [&out](TfsMethodHelper&) {
         TfsScript report;
-        Runner::addEventFunctions(report);
+        addEventFunctions(report);
         report.AddMethod(QStringLiteral("procedure Print(v: Variant)"), [&out](TfsMethodHelper& p) {
             out.append(p.GetVParam(0).toString());
             return TfsVariant();
