@@ -1,5 +1,6 @@
 #include "platform/script/data/fsDBRTTI.h"
 
+#include "foundation/ConfigurationContainer.h"
 #include "platform/data/ADOConnection.h"
 #include "platform/data/DataSet.h"
 #include "platform/data/Fields.h"
@@ -303,6 +304,31 @@ void parameterClasses(TfsScript& u)
                    [params](TfsMethodHelper& h) { return TfsVariant(qint64(params(h).Count())); });
 }
 
+// The container's members that take a BLOB field, now that fields exist.
+void containerBlobMembers(TfsScript& u)
+{
+    TfsClassVariable* cc = u.FindClass(QStringLiteral("TGConfigurationContainer"));
+    if (!cc)
+        return;
+    auto blob = [](TfsMethodHelper& h) -> IBlobField* {
+        auto* f = static_cast<TField*>(h.ObjectParam(0, QStringLiteral("TField")));
+        if (!f)
+            throw EfsScriptError(QStringLiteral("Objekt není přiřazen (nil)"), 0, 0);
+        return f;
+    };
+    cc->AddMethod(QStringLiteral("procedure storeToBlobField(field: TField)"), [blob](TfsMethodHelper& h) {
+        h.InstanceAs<TGConfigurationContainer>()->storeToBlobField(blob(h));
+        return TfsVariant();
+    });
+    cc->AddMethod(QStringLiteral("procedure loadFromBlobField(field: TField)"), [blob](TfsMethodHelper& h) {
+        h.InstanceAs<TGConfigurationContainer>()->loadFromBlobField(blob(h));
+        return TfsVariant();
+    });
+    cc->AddMethod(QStringLiteral("function currentIsEqualWithBLOB(field: TField): Boolean"), [blob](TfsMethodHelper& h) {
+        return TfsVariant(h.InstanceAs<TGConfigurationContainer>()->currentIsEqualWithBLOB(blob(h)));
+    });
+}
+
 } // namespace
 
 void fsRegisterDataClasses(TfsScript& u)
@@ -352,6 +378,7 @@ void fsRegisterDataClasses(TfsScript& u)
     fieldClass(u);
     parameterClasses(u);
     dataSetClass(u);
+    containerBlobMembers(u);
 }
 
 void fsAddConnectionVariable(TfsScript& script, const QString& name, TADOConnection* connection)

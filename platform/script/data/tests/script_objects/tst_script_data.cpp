@@ -13,6 +13,7 @@ private Q_SLOTS:
     void initTestCase();
     void queryFillsAStringList();
     void fieldsAndParameters();
+    void containerInABlobField();
     void cleanupTestCase() { m_conn.reset(); }
 
 private:
@@ -31,6 +32,8 @@ void TestScriptData::initTestCase()
     m_conn->Execute(QStringLiteral("INSERT INTO OSOBY VALUES (1, 'Eva', 30)"));
     m_conn->Execute(QStringLiteral("INSERT INTO OSOBY VALUES (2, 'Jan', NULL)"));
     m_conn->Execute(QStringLiteral("INSERT INTO OSOBY VALUES (3, 'Petr', 41)"));
+    m_conn->Execute(QStringLiteral("CREATE TABLE NASTAVENI (ID INTEGER PRIMARY KEY, DATA BLOB)"));
+    m_conn->Execute(QStringLiteral("INSERT INTO NASTAVENI VALUES (1, NULL)"));
 }
 
 void TestScriptData::queryFillsAStringList()
@@ -71,6 +74,24 @@ void TestScriptData::fieldsAndParameters()
                  " try Print(q.SQL.Count); except Print('query gone'); end;\n"
                  "end.")),
              QStringLiteral("1|Petr|1|field gone|query gone"));
+}
+
+void TestScriptData::containerInABlobField()
+{
+    ScriptRunner r;
+    fsAddConnectionVariable(r.s, QStringLiteral("connection"), m_conn.get());
+    QCOMPARE(r.run(QStringLiteral(
+                 "var q: TADOQuery; cc, back: TGConfigurationContainer;\n"
+                 "begin q := TADOQuery.Create(nil); cc := TGConfigurationContainer.Create; back := TGConfigurationContainer.Create;\n"
+                 " try\n"
+                 "  q.Connection := connection; q.SQL.Text := 'SELECT ID, DATA FROM NASTAVENI WHERE ID = 1'; q.Open;\n"
+                 "  Print(q.FieldByName('DATA').IsNull); cc.currentSetInteger('Pocet', 5, true); cc.currentSetString('Jmeno', 'Eva', true);\n"
+                 "  q.Edit; cc.storeToBlobField(q.FieldByName('DATA')); q.Post; q.Close; q.Open;\n"
+                 "  back.loadFromBlobField(q.FieldByName('DATA')); Print(back.currentGetInteger('Pocet')); Print(back.currentGetString('Jmeno'));\n"
+                 "  Print(cc.currentIsEqualWithBLOB(q.FieldByName('DATA'))); cc.currentSetInteger('Pocet', 6, true); Print(cc.currentIsEqualWithBLOB(q.FieldByName('DATA')));\n"
+                 " finally q.Free; cc.Free; back.Free; end;\n"
+                 "end.")),
+             QStringLiteral("True|5|Eva|True|False"));
 }
 
 QTEST_GUILESS_MAIN(TestScriptData)
