@@ -13,12 +13,14 @@ constexpr int MaxNesting = 200;
 constexpr int MaxExprDepth = 600;
 
 struct Sym {
-    enum Kind { None, Local, Global, VarParamK, Const, Type, Func_, ExcVar, WithField, WithObject } kind = None;
+    enum Kind { None, Local, Global, VarParamK, Const, Type, Func_, ExcVar, WithField, WithObject, Outer } kind = None;
     TypeP t;
     int slot = 0;
     TfsVariant cval;
     Func* f = nullptr;
     int withFromTop = 0, fieldIndex = 0;
+    int level = 0;
+    bool byRef = false;
 };
 
 struct WithScope {
@@ -220,6 +222,8 @@ private:
 
     QHash<QString, Sym> m_globals;
     QHash<QString, Sym>* m_locals = nullptr;
+    // The scopes of the routines around the one being compiled, outermost first.
+    std::vector<std::pair<QHash<QString, Sym>*, Func*>> m_outer;
     Func* m_func = nullptr;
     std::vector<WithScope> m_withs;
     std::vector<QString> m_excVars;
@@ -570,6 +574,18 @@ Sym Parser::lookup(const QString& low)
         auto it = m_locals->constFind(low);
         if (it != m_locals->constEnd())
             return *it;
+    }
+    for (size_t k = m_outer.size(); k-- > 0;) {
+        auto it = m_outer[k].first->constFind(low);
+        if (it == m_outer[k].first->constEnd())
+            continue;
+        Sym s = *it;
+        if (s.kind == Sym::Local || s.kind == Sym::VarParamK) {
+            s.byRef = s.kind == Sym::VarParamK;
+            s.kind = Sym::Outer;
+            s.level = m_outer[k].second->level;
+        }
+        return s;
     }
     auto it = m_globals.constFind(low);
     if (it != m_globals.constEnd())
@@ -1020,6 +1036,12 @@ void Parser::parseRoutine(bool isFunction)
     Func* savedFunc = m_func;
     auto savedWiths = std::move(m_withs);
     m_withs.clear();
+    if (savedLocals) {
+        m_outer.emplace_back(savedLocals, savedFunc);
+        f->level = savedFunc->level + 1;
+        if (f->level >= Ctx::MaxLevels)
+            failAt(QStringLiteral("Příliš hluboké vnoření"), at);
+    }
     m_locals = &locals;
     m_func = f;
     if (result) {
@@ -1062,6 +1084,8 @@ void Parser::parseRoutine(bool isFunction)
     m_locals = savedLocals;
     m_func = savedFunc;
     m_withs = std::move(savedWiths);
+    if (savedLocals)
+        m_outer.pop_back();
 }
 
 // ---------------------------------------------------------------- statements
@@ -2404,10 +2428,17 @@ ExprP Parser::parseDesignator(bool statement)
     switch (sym.kind) {
     case Sym::Local:
     case Sym::Global:
+    case Sym::Outer:
     case Sym::VarParamK: {
         if (m_constOnly)
             failAt(QStringLiteral("Očekává se konstantní výraz"), at);
-        if (sym.kind == Sym::Global) {
+        if (sym.kind == Sym::Outer) {
+            auto n = mk<OuterE>(sym.t, at);
+            n->idx = sym.slot;
+            n->level = sym.level;
+            n->byRef = sym.byRef;
+            e = std::move(n);
+        } else if (sym.kind == Sym::Global) {
             auto n = mk<GlobalE>(sym.t, at);
             n->idx = sym.slot;
             e = std::move(n);

@@ -139,6 +139,7 @@ struct Func {
     StmtP body;
     bool defined = false;
     int line = 0, col = 0;
+    int level = 0; // lexical depth: 0 for routines of the program, +1 per enclosing routine
 };
 
 class ExprHost;
@@ -177,6 +178,10 @@ struct Ctx {
     size_t chunk = 0, top = 0;
     std::vector<ExcInfo> exc;
     std::vector<std::shared_ptr<TfsCompound>> with;
+    // The frame of the innermost running routine of each lexical depth:
+    // nested routines reach their enclosing routines' locals through it.
+    static constexpr int MaxLevels = 32;
+    TfsVariant* display[MaxLevels] = {};
     int errLine = 0, errCol = 0;
     bool errSet = false;
 

@@ -53,6 +53,18 @@ struct GlobalE final : SlotE {
     int slotId() const override { return 1000000 + idx; }
 };
 
+// A local or parameter of an enclosing routine.
+struct OuterE final : SlotE {
+    int level = 0;
+    bool byRef = false;
+    TfsVariant* ref(Ctx& c) override
+    {
+        TfsVariant* r = c.display[level] + idx;
+        return byRef && r->type == TfsVType::Ref ? r->p : r;
+    }
+    int slotId() const override { return 3000000 + level * 100000 + idx; }
+};
+
 struct VarParamE final : SlotE {
     TfsVariant* ref(Ctx& c) override
     {

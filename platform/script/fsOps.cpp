@@ -185,8 +185,11 @@ struct FrameGuard {
     TfsVariant* base;
     size_t n, savedChunk, savedTop;
     TfsVariant* savedFrame;
+    int level;
+    TfsVariant* savedDisplay;
     ~FrameGuard()
     {
+        c.display[level] = savedDisplay;
         c.frame = savedFrame;
         c.release(base, n, savedChunk, savedTop);
         --c.depth;
@@ -223,7 +226,7 @@ TfsVariant CallScriptE::call(Ctx& c)
         --c.depth;
         throw;
     }
-    FrameGuard guard{c, base, n, sc, st, c.frame};
+    FrameGuard guard{c, base, n, sc, st, c.frame, f.level, c.display[f.level]};
     for (size_t k = 0; k < n; ++k)
         initSlot(base[k], *f.slotTypes[k]);
     // Arguments are read in the caller's frame.
@@ -255,6 +258,7 @@ TfsVariant CallScriptE::call(Ctx& c)
             slot.i = wrapInt(p.t->sub, slot.i);
     }
     c.frame = base;
+    c.display[f.level] = base;
     f.body->exec(c);
     TfsVariant result;
     if (f.result)

@@ -150,6 +150,18 @@ void TestScriptEngine::scripts_data()
         << "procedure Outer;\n  procedure Inner(k: Integer); begin Print(k); if k > 0 then Inner(k - 1); end;\n"
            "begin Inner(1); end;\nbegin Outer; end."
         << "1|0";
+    QTest::newRow("nested routines see the enclosing locals")
+        << "procedure Outer(n: Integer);\nvar total: Integer;\n  procedure AddUp(k: Integer); begin total := total + k * n; end;\n"
+           "  function Twice: Integer; begin Result := total * 2; end;\nbegin total := 0; AddUp(1); AddUp(2); Print(Twice); end;\n"
+           "begin Outer(10); end."
+        << "60";
+    QTest::newRow("nested routine reads the current activation")
+        << "function Depth(n: Integer): Integer;\n  function Inner: Integer; begin Result := n; end;\n"
+           "begin if n = 0 then Result := Inner else Result := Depth(n - 1) + Inner; end;\nbegin Print(Depth(3)); end."
+        << "6";
+    QTest::newRow("nested routine writes an enclosing var parameter")
+        << "procedure P(var x: Integer);\n  procedure Q; begin x := x + 7; end;\nbegin Q; Q; end;\nvar v: Integer;\nbegin v := 1; P(v); Print(v); end."
+        << "15";
     QTest::newRow("recursion") << "function Fib(n: Integer): Integer;\nbegin if n < 2 then Result := n else Result := Fib(n-1) + Fib(n-2); end;\nbegin Print(Fib(15)); end."
                                << "610";
     QTest::newRow("if else chain") << "var i: Integer;\nbegin for i := 1 to 3 do if i = 1 then Print('one') else if i = 2 then Print('two') else Print('many'); end."
