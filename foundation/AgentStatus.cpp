@@ -21,32 +21,32 @@ T readField(const TMultiReadSingleWriteLock& lock, const T& field)
 
 TAgentStatus::TAgentStatus() = default;
 
-AGENT_STATUS_PROPERTY(int, statusType, setStatusType, FStatusType)
-AGENT_STATUS_PROPERTY(bool, abortAvailable, setAbortAvailable, FAbortAvailable)
-AGENT_STATUS_PROPERTY(TDateTime, startTime, setStartTime, FStartTime)
-AGENT_STATUS_PROPERTY(TDateTime, endTime, setEndTime, FEndTime)
-AGENT_STATUS_PROPERTY(bool, isRunning, setIsRunning, FIsRunning)
-AGENT_STATUS_PROPERTY(int, agentResult, setAgentResult, FAgentResult)
-AGENT_STATUS_PROPERTY(int, progressMax, setProgressMax, FProgressMax)
-AGENT_STATUS_PROPERTY(int, progressCurr, setProgressCurr, FProgressCurr)
+AGENT_STATUS_PROPERTY(int, statusType, setStatusType, v.FStatusType)
+AGENT_STATUS_PROPERTY(bool, abortAvailable, setAbortAvailable, v.FAbortAvailable)
+AGENT_STATUS_PROPERTY(TDateTime, startTime, setStartTime, v.FStartTime)
+AGENT_STATUS_PROPERTY(TDateTime, endTime, setEndTime, v.FEndTime)
+AGENT_STATUS_PROPERTY(bool, isRunning, setIsRunning, v.FIsRunning)
+AGENT_STATUS_PROPERTY(int, agentResult, setAgentResult, v.FAgentResult)
+AGENT_STATUS_PROPERTY(int, progressMax, setProgressMax, v.FProgressMax)
+AGENT_STATUS_PROPERTY(int, progressCurr, setProgressCurr, v.FProgressCurr)
 
-QString TAgentStatus::currStatusWindowCaption() const { return readField(accessMutex, FCurrStatusWindowCaption); }
+QString TAgentStatus::currStatusWindowCaption() const { return readField(accessMutex, v.FCurrStatusWindowCaption); }
 void TAgentStatus::setCurrStatusWindowCaption(const QString& value)
 {
     TWriteLocker l(accessMutex);
-    FCurrStatusWindowCaption = value;
+    v.FCurrStatusWindowCaption = value;
 }
-QString TAgentStatus::progressMessage() const { return readField(accessMutex, FProgressMessage); }
+QString TAgentStatus::progressMessage() const { return readField(accessMutex, v.FProgressMessage); }
 void TAgentStatus::setProgressMessage(const QString& value)
 {
     TWriteLocker l(accessMutex);
-    FProgressMessage = value;
+    v.FProgressMessage = value;
 }
-QString TAgentStatus::finalMessage() const { return readField(accessMutex, FFinalMessage); }
+QString TAgentStatus::finalMessage() const { return readField(accessMutex, v.FFinalMessage); }
 void TAgentStatus::setFinalMessage(const QString& value)
 {
     TWriteLocker l(accessMutex);
-    FFinalMessage = value;
+    v.FFinalMessage = value;
 }
 
 QString TAgentStatus::joinLog(const QStringList& lines)
@@ -67,77 +67,77 @@ QStringList TAgentStatus::splitLog(const QString& text)
     return lines;
 }
 
+TAgentStatusValues TAgentStatusValues::loadFromCCF(TGConfigurationContainer* ccf)
+{
+    TAgentStatusValues r;
+    r.FStatusType = ccf->currentGetInteger(QStringLiteral("StatusType"));
+    r.FCurrStatusWindowCaption = ccf->currentGetString(QStringLiteral("CurrStatusWindowCaption"));
+    r.FAbortAvailable = ccf->currentGetBoolean(QStringLiteral("AbortAvailable"));
+    r.FStartTime = ccf->currentGetDateTime(QStringLiteral("StartTime"));
+    r.FEndTime = ccf->currentGetDateTime(QStringLiteral("EndTime"));
+    r.FIsRunning = ccf->currentGetBoolean(QStringLiteral("IsRunning"));
+    r.FAgentResult = ccf->currentGetInteger(QStringLiteral("AgentResult"));
+    r.FProgressMax = ccf->currentGetInteger(QStringLiteral("ProgressMax"));
+    r.FProgressCurr = ccf->currentGetInteger(QStringLiteral("ProgressCurr"));
+    r.FProgressMessage = ccf->currentGetString(QStringLiteral("ProgressMessage"));
+    r.FFinalMessage = ccf->currentGetString(QStringLiteral("FinalMessage"));
+    r.log = TAgentStatus::splitLog(ccf->currentGetString(QStringLiteral("logText")));
+    return r;
+}
+
+void TAgentStatusValues::saveToCCF(TGConfigurationContainer* ccf) const
+{
+    ccf->currentClear();
+    ccf->currentSetInteger(QStringLiteral("StatusType"), FStatusType, true);
+    ccf->currentSetString(QStringLiteral("CurrStatusWindowCaption"), FCurrStatusWindowCaption, true);
+    ccf->currentSetBoolean(QStringLiteral("AbortAvailable"), FAbortAvailable, true);
+    ccf->currentSetDateTime(QStringLiteral("StartTime"), FStartTime, true);
+    ccf->currentSetDateTime(QStringLiteral("EndTime"), FEndTime, true);
+    ccf->currentSetBoolean(QStringLiteral("IsRunning"), FIsRunning, true);
+    ccf->currentSetInteger(QStringLiteral("AgentResult"), FAgentResult, true);
+    ccf->currentSetInteger(QStringLiteral("ProgressMax"), FProgressMax, true);
+    ccf->currentSetInteger(QStringLiteral("ProgressCurr"), FProgressCurr, true);
+    ccf->currentSetString(QStringLiteral("ProgressMessage"), FProgressMessage, true);
+    ccf->currentSetString(QStringLiteral("FinalMessage"), FFinalMessage, true);
+    ccf->currentSetString(QStringLiteral("logText"), TAgentStatus::joinLog(log), true);
+}
+
 void TAgentStatus::loadFromCCF(TGConfigurationContainer* _ccf)
 {
     // Read everything first, so that a container that stops half-way changes nothing.
-    const int statusType = _ccf->currentGetInteger(QStringLiteral("StatusType"));
-    const QString caption = _ccf->currentGetString(QStringLiteral("CurrStatusWindowCaption"));
-    const bool abortAvailable = _ccf->currentGetBoolean(QStringLiteral("AbortAvailable"));
-    const TDateTime start = _ccf->currentGetDateTime(QStringLiteral("StartTime"));
-    const TDateTime end = _ccf->currentGetDateTime(QStringLiteral("EndTime"));
-    const bool running = _ccf->currentGetBoolean(QStringLiteral("IsRunning"));
-    const int result = _ccf->currentGetInteger(QStringLiteral("AgentResult"));
-    const int progressMax = _ccf->currentGetInteger(QStringLiteral("ProgressMax"));
-    const int progressCurr = _ccf->currentGetInteger(QStringLiteral("ProgressCurr"));
-    const QString progressMessage = _ccf->currentGetString(QStringLiteral("ProgressMessage"));
-    const QString finalMessage = _ccf->currentGetString(QStringLiteral("FinalMessage"));
-    const QString logText = _ccf->currentGetString(QStringLiteral("logText"));
-
+    TAgentStatusValues read = TAgentStatusValues::loadFromCCF(_ccf);
     TWriteLocker l(accessMutex);
-    FStatusType = statusType;
-    FCurrStatusWindowCaption = caption;
-    FAbortAvailable = abortAvailable;
-    FStartTime = start;
-    FEndTime = end;
-    FIsRunning = running;
-    FAgentResult = result;
-    FProgressMax = progressMax;
-    FProgressCurr = progressCurr;
-    FProgressMessage = progressMessage;
-    FFinalMessage = finalMessage;
-    log = splitLog(logText);
+    v = std::move(read);
 }
 
 void TAgentStatus::saveToCCF(TGConfigurationContainer* _ccf) const
 {
     TReadLocker l(accessMutex);
-    _ccf->currentClear();
-    _ccf->currentSetInteger(QStringLiteral("StatusType"), FStatusType, true);
-    _ccf->currentSetString(QStringLiteral("CurrStatusWindowCaption"), FCurrStatusWindowCaption, true);
-    _ccf->currentSetBoolean(QStringLiteral("AbortAvailable"), FAbortAvailable, true);
-    _ccf->currentSetDateTime(QStringLiteral("StartTime"), FStartTime, true);
-    _ccf->currentSetDateTime(QStringLiteral("EndTime"), FEndTime, true);
-    _ccf->currentSetBoolean(QStringLiteral("IsRunning"), FIsRunning, true);
-    _ccf->currentSetInteger(QStringLiteral("AgentResult"), FAgentResult, true);
-    _ccf->currentSetInteger(QStringLiteral("ProgressMax"), FProgressMax, true);
-    _ccf->currentSetInteger(QStringLiteral("ProgressCurr"), FProgressCurr, true);
-    _ccf->currentSetString(QStringLiteral("ProgressMessage"), FProgressMessage, true);
-    _ccf->currentSetString(QStringLiteral("FinalMessage"), FFinalMessage, true);
-    _ccf->currentSetString(QStringLiteral("logText"), joinLog(log), true);
+    v.saveToCCF(_ccf);
 }
 
 void TAgentStatus::addToLog(const QString& _logMsg)
 {
     TWriteLocker l(accessMutex);
-    log.append(_logMsg);
+    v.log.append(_logMsg);
 }
 
 void TAgentStatus::addStringsToLog(const QStringList& _strings)
 {
     TWriteLocker l(accessMutex);
-    log.append(_strings);
+    v.log.append(_strings);
 }
 
 void TAgentStatus::getLog(QStringList& _log) const
 {
     TReadLocker l(accessMutex);
-    _log = log;
+    _log = v.log;
 }
 
 QString TAgentStatus::getLogText() const
 {
     TReadLocker l(accessMutex);
-    return joinLog(log);
+    return joinLog(v.log);
 }
 
 QStringList SplitAgentParameters(const QString& text)

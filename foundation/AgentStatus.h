@@ -8,6 +8,28 @@
 
 class TGConfigurationContainer;
 
+// The twelve values an agent reports, as the agent keeps them and as the
+// starting program receives them.
+struct TAgentStatusValues {
+    int FStatusType = 0;
+    QString FCurrStatusWindowCaption;
+    bool FAbortAvailable = false;
+    TDateTime FStartTime = 0;
+    TDateTime FEndTime = 0;
+    bool FIsRunning = false;
+    int FAgentResult = 0;
+    int FProgressMax = 0;
+    int FProgressCurr = 0;
+    QString FProgressMessage;
+    QString FFinalMessage;
+    QStringList log;
+
+    // Empties the node and writes exactly the twelve values.
+    void saveToCCF(TGConfigurationContainer* ccf) const;
+    // All twelve, or a raise when one is missing or of another type.
+    static TAgentStatusValues loadFromCCF(TGConfigurationContainer* ccf);
+};
+
 // The starting program's copy of a running agent's state, filled from the
 // status container the agent sends. Shared by the polling thread and the
 // window thread, so every access goes through the record's lock.
@@ -62,18 +84,7 @@ public:
 
 private:
     mutable TMultiReadSingleWriteLock accessMutex;
-    int FStatusType = 0;
-    QString FCurrStatusWindowCaption;
-    bool FAbortAvailable = false;
-    TDateTime FStartTime = 0;
-    TDateTime FEndTime = 0;
-    bool FIsRunning = false;
-    int FAgentResult = 0;
-    int FProgressMax = 0;
-    int FProgressCurr = 0;
-    QString FProgressMessage;
-    QString FFinalMessage;
-    QStringList log;
+    TAgentStatusValues v;
 };
 
 // Splits one parameter text the way agents read their options: a value runs

@@ -34,10 +34,11 @@ TAgentStatusNotificator::TAgentStatusNotificator(const QString& _agentName, bool
 
 void TAgentStatusNotificator::init()
 {
+    v.FIsRunning = true;
     IgnoreBrokenPipeSignal();
-    FStartTime = Now();
-    FProgressMessage = Format(QStringLiteral("Úloha agenta \"%s\" probíhá\r\nčekejte prosím..."), {AgentName});
-    FFinalMessage = Format(QStringLiteral("Úloha agenta \"%s\" provedena úspěšně."), {AgentName});
+    v.FStartTime = Now();
+    v.FProgressMessage = Format(QStringLiteral("Úloha agenta \"%s\" probíhá\r\nčekejte prosím..."), {AgentName});
+    v.FFinalMessage = Format(QStringLiteral("Úloha agenta \"%s\" provedena úspěšně."), {AgentName});
     if (PipeServer)
         start();
 }
@@ -46,7 +47,7 @@ TAgentStatusNotificator::~TAgentStatusNotificator()
 {
     {
         TWriteLocker l(accessMutex);
-        FIsRunning = false;
+        v.FIsRunning = false;
     }
     waitForCommunicationThread();
     delete sw;
@@ -73,45 +74,45 @@ bool TAgentStatusNotificator::windowsAllowed() const
     }
 
 NOTIFICATOR_READ(bool, abortRequest, FAbortRequest)
-NOTIFICATOR_READ(int, statusType, FStatusType)
-NOTIFICATOR_READ(QString, currStatusWindowCaption, FCurrStatusWindowCaption)
-NOTIFICATOR_READ(bool, abortAvailable, FAbortAvailable)
-NOTIFICATOR_READ(TDateTime, startTime, FStartTime)
-NOTIFICATOR_READ(TDateTime, endTime, FEndTime)
-NOTIFICATOR_READ(bool, isRunning, FIsRunning)
-NOTIFICATOR_READ(int, agentResult, FAgentResult)
-NOTIFICATOR_READ(int, progressMax, FProgressMax)
-NOTIFICATOR_READ(int, progressCurr, FProgressCurr)
-NOTIFICATOR_READ(QString, progressMessage, FProgressMessage)
-NOTIFICATOR_READ(QString, finalMessage, FFinalMessage)
+NOTIFICATOR_READ(int, statusType, v.FStatusType)
+NOTIFICATOR_READ(QString, currStatusWindowCaption, v.FCurrStatusWindowCaption)
+NOTIFICATOR_READ(bool, abortAvailable, v.FAbortAvailable)
+NOTIFICATOR_READ(TDateTime, startTime, v.FStartTime)
+NOTIFICATOR_READ(TDateTime, endTime, v.FEndTime)
+NOTIFICATOR_READ(bool, isRunning, v.FIsRunning)
+NOTIFICATOR_READ(int, agentResult, v.FAgentResult)
+NOTIFICATOR_READ(int, progressMax, v.FProgressMax)
+NOTIFICATOR_READ(int, progressCurr, v.FProgressCurr)
+NOTIFICATOR_READ(QString, progressMessage, v.FProgressMessage)
+NOTIFICATOR_READ(QString, finalMessage, v.FFinalMessage)
 
 void TAgentStatusNotificator::setIsRunning(bool value)
 {
     TWriteLocker l(accessMutex);
-    if (value == FIsRunning)
+    if (value == v.FIsRunning)
         return;
-    FIsRunning = value;
+    v.FIsRunning = value;
     if (value)
-        FStartTime = Now();
+        v.FStartTime = Now();
     else
-        FEndTime = Now();
+        v.FEndTime = Now();
 }
 
 void TAgentStatusNotificator::setAgentResult(int value)
 {
     TWriteLocker l(accessMutex);
-    FAgentResult = value;
+    v.FAgentResult = value;
     switch (value) {
-    case 1: FFinalMessage = Format(QStringLiteral("Chyba při provedení úlohy agenta \"%s\" !"), {AgentName}); break;
-    case 2: FFinalMessage = Format(QStringLiteral("Úloha agenta \"%s\" přerušena uživatelem!"), {AgentName}); break;
-    default: FFinalMessage = Format(QStringLiteral("Úloha agenta \"%s\" provedena úspěšně."), {AgentName}); break;
+    case 1: v.FFinalMessage = Format(QStringLiteral("Chyba při provedení úlohy agenta \"%s\" !"), {AgentName}); break;
+    case 2: v.FFinalMessage = Format(QStringLiteral("Úloha agenta \"%s\" přerušena uživatelem!"), {AgentName}); break;
+    default: v.FFinalMessage = Format(QStringLiteral("Úloha agenta \"%s\" provedena úspěšně."), {AgentName}); break;
     }
 }
 
 void TAgentStatusNotificator::setProgressMax(int value)
 {
     TWriteLocker l(accessMutex);
-    FProgressMax = value;
+    v.FProgressMax = value;
     if (po)
         po->SetMaxValue(value);
 }
@@ -119,7 +120,7 @@ void TAgentStatusNotificator::setProgressMax(int value)
 void TAgentStatusNotificator::setProgressCurr(int value)
 {
     TWriteLocker l(accessMutex);
-    FProgressCurr = value;
+    v.FProgressCurr = value;
     bool cancelled = false;
     if (sw)
         cancelled = sw->nextIteration(true);
@@ -132,7 +133,7 @@ void TAgentStatusNotificator::setProgressCurr(int value)
 void TAgentStatusNotificator::setProgressMessage(const QString& value)
 {
     TWriteLocker l(accessMutex);
-    FProgressMessage = value;
+    v.FProgressMessage = value;
     if (sw)
         sw->setTextMessage(value);
     else if (po)
@@ -142,17 +143,17 @@ void TAgentStatusNotificator::setProgressMessage(const QString& value)
 void TAgentStatusNotificator::setFinalMessage(const QString& value)
 {
     TWriteLocker l(accessMutex);
-    FFinalMessage = value;
+    v.FFinalMessage = value;
 }
 
 void TAgentStatusNotificator::showStatus(int _statusType, bool _abortAvailable, const QString& _statusWindowCaption)
 {
     TWriteLocker l(accessMutex);
-    if (FStatusType != 0)
+    if (v.FStatusType != 0)
         hideStatus();
-    FCurrStatusWindowCaption = _statusWindowCaption.isEmpty() ? AgentName : _statusWindowCaption;
-    FStatusType = _statusType;
-    FAbortAvailable = _abortAvailable;
+    v.FCurrStatusWindowCaption = _statusWindowCaption.isEmpty() ? AgentName : _statusWindowCaption;
+    v.FStatusType = _statusType;
+    v.FAbortAvailable = _abortAvailable;
     if (!ShowStatusWindow)
         return;
     if (_statusType != 1 && _statusType != 2 && _statusType != 3)
@@ -160,14 +161,14 @@ void TAgentStatusNotificator::showStatus(int _statusType, bool _abortAvailable, 
     if (!windowsAllowed())
         return;
     if (_statusType == 3) {
-        po = TProgressObject::CreateProgressBar(FCurrStatusWindowCaption, _abortAvailable, false, false);
-        po->SetMaxValue(FProgressMax);
-        po->SetBarPosition(FProgressCurr);
-        po->SetDetailLabelCaption(FProgressMessage);
+        po = TProgressObject::CreateProgressBar(v.FCurrStatusWindowCaption, _abortAvailable, false, false);
+        po->SetMaxValue(v.FProgressMax);
+        po->SetBarPosition(v.FProgressCurr);
+        po->SetDetailLabelCaption(v.FProgressMessage);
         po->Show();
     } else {
-        sw = TSplashWindow::CreateSplashWindow(nullptr, FProgressMessage, _statusType == 2, _abortAvailable, false);
-        sw->setWindowTitle(FCurrStatusWindowCaption);
+        sw = TSplashWindow::CreateSplashWindow(nullptr, v.FProgressMessage, _statusType == 2, _abortAvailable, false);
+        sw->setWindowTitle(v.FCurrStatusWindowCaption);
         sw->show();
     }
 }
@@ -186,15 +187,15 @@ void TAgentStatusNotificator::hideStatus()
             po = nullptr;
         }
     }
-    FCurrStatusWindowCaption.clear();
-    FStatusType = 0;
-    FAbortAvailable = false;
+    v.FCurrStatusWindowCaption.clear();
+    v.FStatusType = 0;
+    v.FAbortAvailable = false;
 }
 
 bool TAgentStatusNotificator::step(int _numOfSteps)
 {
     TWriteLocker l(accessMutex);
-    FProgressCurr += _numOfSteps;
+    v.FProgressCurr += _numOfSteps;
     if (ShowStatusWindow) {
         bool cancelled = false;
         if (sw)
@@ -219,43 +220,31 @@ void TAgentStatusNotificator::abortAgent()
 void TAgentStatusNotificator::addToLog(const QString& _logMsg)
 {
     TWriteLocker l(accessMutex);
-    log.append(_logMsg);
+    v.log.append(_logMsg);
 }
 
 void TAgentStatusNotificator::addStringsToLog(const QStringList& _strings)
 {
     TWriteLocker l(accessMutex);
-    log.append(_strings);
+    v.log.append(_strings);
 }
 
 void TAgentStatusNotificator::getLog(QStringList& _log) const
 {
     TReadLocker l(accessMutex);
-    _log = log;
+    _log = v.log;
 }
 
 QString TAgentStatusNotificator::getLogText() const
 {
     TReadLocker l(accessMutex);
-    return TAgentStatus::joinLog(log);
+    return TAgentStatus::joinLog(v.log);
 }
 
 void TAgentStatusNotificator::fillStatusContainer(TGConfigurationContainer* ccf) const
 {
     TReadLocker l(accessMutex);
-    ccf->currentClear();
-    ccf->currentSetInteger(QStringLiteral("StatusType"), FStatusType, true);
-    ccf->currentSetString(QStringLiteral("CurrStatusWindowCaption"), FCurrStatusWindowCaption, true);
-    ccf->currentSetBoolean(QStringLiteral("AbortAvailable"), FAbortAvailable, true);
-    ccf->currentSetDateTime(QStringLiteral("StartTime"), FStartTime, true);
-    ccf->currentSetDateTime(QStringLiteral("EndTime"), FEndTime, true);
-    ccf->currentSetBoolean(QStringLiteral("IsRunning"), FIsRunning, true);
-    ccf->currentSetInteger(QStringLiteral("AgentResult"), FAgentResult, true);
-    ccf->currentSetInteger(QStringLiteral("ProgressMax"), FProgressMax, true);
-    ccf->currentSetInteger(QStringLiteral("ProgressCurr"), FProgressCurr, true);
-    ccf->currentSetString(QStringLiteral("ProgressMessage"), FProgressMessage, true);
-    ccf->currentSetString(QStringLiteral("FinalMessage"), FFinalMessage, true);
-    ccf->currentSetString(QStringLiteral("logText"), TAgentStatus::joinLog(log), true);
+    v.saveToCCF(ccf);
 }
 
 void TAgentStatusNotificator::run()
@@ -291,8 +280,8 @@ void TAgentStatusNotificator::run()
             throw EOSError(SystemErrorText(errno));
     } catch (const Exception& e) {
         TWriteLocker l(accessMutex);
-        log.append(QStringLiteral("Chyba komunikačního vlákna agenta!"));
-        log.append(e.Message());
+        v.log.append(QStringLiteral("Chyba komunikačního vlákna agenta!"));
+        v.log.append(e.Message());
         setAgentResult(1);
     }
 }
@@ -317,12 +306,12 @@ void TAgentStatusNotificator::showCompletionMsg()
 QString TAgentStatusNotificator::completionText() const
 {
     TReadLocker l(accessMutex);
-    if (FAgentResult != 1)
-        return FFinalMessage;
-    const QString logText = TAgentStatus::joinLog(log);
-    if (FFinalMessage.compare(logText, Qt::CaseInsensitive) == 0)
-        return FFinalMessage;
-    return FFinalMessage + QLatin1Char('\r') + logText;
+    if (v.FAgentResult != 1)
+        return v.FFinalMessage;
+    const QString logText = TAgentStatus::joinLog(v.log);
+    if (v.FFinalMessage.compare(logText, Qt::CaseInsensitive) == 0)
+        return v.FFinalMessage;
+    return v.FFinalMessage + QLatin1Char('\r') + logText;
 }
 
 void TAgentStatusNotificator::sendCompletionMessageToStdOut()

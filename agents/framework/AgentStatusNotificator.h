@@ -1,5 +1,6 @@
 #pragma once
 
+#include "foundation/AgentStatus.h"
 #include "foundation/DateTimeValue.h"
 #include "foundation/MultiReadSingleWriteLock.h"
 
@@ -76,18 +77,7 @@ private:
     QString AgentName;
     bool ShowStatusWindow = false;
     bool PipeServer = false;
-    int FStatusType = 0;
-    QString FCurrStatusWindowCaption;
-    bool FAbortAvailable = false;
-    TDateTime FStartTime = 0;
-    TDateTime FEndTime = 0;
-    bool FIsRunning = true;
-    int FAgentResult = 0;
-    int FProgressMax = 0;
-    int FProgressCurr = 0;
-    QString FProgressMessage;
-    QString FFinalMessage;
-    QStringList log;
+    TAgentStatusValues v;
 
     int m_inputFd = 0;
     int m_outputFd = 1;
