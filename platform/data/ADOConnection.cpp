@@ -1,0 +1,522 @@
+#include "platform/data/ADOConnection.h"
+
+#include "foundation/Format.h"
+#include "platform/data/DataErrors.h"
+#include "platform/data/DataSet.h"
+#include "foundation/SQLiteDateText.h"
+
+#include <QAtomicInt>
+#include <QDateTime>
+#include <QSqlDriver>
+#include <QSqlError>
+#include <QSqlIndex>
+#include <QSqlQuery>
+#include <QSqlRecord>
+#include <QThread>
+
+#include <ibase.h>
+#include <sqlite3.h>
+
+namespace {
+
+TADOConnection::SQLiteHook& sqliteHook()
+{
+    static TADOConnection::SQLiteHook hook;
+    return hook;
+}
+std::mutex& hookMutex()
+{
+    static std::mutex m;
+    return m;
+}
+
+QAtomicInt g_connectionCounter;
+
+// "host/port:path", "host:path" or a plain path; a single letter before ':'
+// is a drive, not a host.
+void splitFirebirdLocation(const QString& location, QString& host, int& port, QString& path)
+{
+    host.clear();
+    port = 0;
+    path = location;
+    const int colon = int(location.indexOf(QLatin1Char(':')));
+    if (colon <= 1)
+        return;
+    QString h = location.left(colon);
+    path = location.mid(colon + 1);
+    const int slash = int(h.indexOf(QLatin1Char('/')));
+    if (slash >= 0) {
+        port = h.mid(slash + 1).toInt();
+        h = h.left(slash);
+    }
+    host = h;
+}
+
+} // namespace
+
+TADOConnection::TADOConnection(const QString& name) : Name(name)
+{
+    m_baseName = QStringLiteral("refekta_ado_%1").arg(g_connectionCounter.fetchAndAddRelaxed(1));
+}
+
+TADOConnection::~TADOConnection()
+{
+    for (auto* ds : m_dataSets)
+        ds->connectionDestroyed();
+    m_dataSets.clear();
+    try {
+        Close();
+    } catch (...) {
+    }
+}
+
+void TADOConnection::setConnectionString(const QString& text)
+{
+    if (m_connected)
+        Close();
+    m_connectionString = text;
+    m_engine = TConnectionString(text).engine();
+    m_keyCache.clear();
+}
+
+QString TADOConnection::Provider() const
+{
+    return TConnectionString(m_connectionString).value(QStringLiteral("Provider"));
+}
+
+bool TADOConnection::Connected() const
+{
+    return m_connected;
+}
+
+void TADOConnection::setConnected(bool connected)
+{
+    if (connected)
+        Open();
+    else
+        Close();
+}
+
+void TADOConnection::Open(const QString& userName, const QString& password)
+{
+    m_user = userName;
+    m_password = password;
+    Open();
+}
+
+void TADOConnection::Open()
+{
+    if (m_connected)
+        return;
+    BeforeConnect(*this);
+    m_engine = TConnectionString(m_connectionString).engine();
+    {
+        std::lock_guard lock(m_mutex);
+        m_threads.clear();
+    }
+    threadConnection(); // opens this thread's connection, raises on failure
+    m_connected = true;
+    AfterConnect(*this);
+}
+
+void TADOConnection::Close()
+{
+    if (!m_connected)
+        return;
+    BeforeDisconnect(*this);
+    for (auto* ds : QVector<TCustomADODataSet*>(m_dataSets))
+        ds->Close();
+    std::map<QThread*, std::unique_ptr<ThreadConnection>> threads;
+    {
+        std::lock_guard lock(m_mutex);
+        threads.swap(m_threads);
+    }
+    for (auto& [thread, tc] : threads) {
+        if (thread != QThread::currentThread()) {
+            // A thread's connection can only be dropped from the registry here;
+            // the driver closes it as it goes.
+            QSqlDatabase::removeDatabase(tc->qtName);
+            continue;
+        }
+        {
+            QSqlDatabase db = QSqlDatabase::database(tc->qtName, false);
+            if (db.isOpen() && tc->level > 0) {
+                if (m_engine == TDBEngine::SQLite)
+                    QSqlQuery(db).exec(QStringLiteral("ROLLBACK"));
+                else
+                    db.rollback();
+            }
+            db.close();
+        }
+        QSqlDatabase::removeDatabase(tc->qtName);
+    }
+    m_connected = false;
+    AfterDisconnect(*this);
+}
+
+TADOConnection::ThreadConnection& TADOConnection::threadConnection() const
+{
+    QThread* thread = QThread::currentThread();
+    {
+        std::lock_guard lock(m_mutex);
+        auto it = m_threads.find(thread);
+        if (it != m_threads.end())
+            return *it->second;
+    }
+    auto tc = std::make_unique<ThreadConnection>();
+    tc->qtName = QStringLiteral("%1_%2").arg(m_baseName).arg(quintptr(thread), 0, 16);
+    openQt(tc->qtName);
+    std::lock_guard lock(m_mutex);
+    auto& slot = m_threads[thread];
+    slot = std::move(tc);
+    return *slot;
+}
+
+void TADOConnection::configure(QSqlDatabase& db) const
+{
+    const TConnectionString cs(m_connectionString);
+    const QString user = !m_user.isEmpty() ? m_user : cs.value(QStringLiteral("User ID"));
+    const QString password = !m_password.isEmpty() ? m_password : cs.value(QStringLiteral("Password"));
+    switch (m_engine) {
+    case TDBEngine::SQLite:
+        db.setDatabaseName(cs.value(QStringLiteral("Data Source")));
+        db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=%1").arg(qMax(1, CommandTimeout) * 1000));
+        break;
+    case TDBEngine::Firebird: {
+        QString location = cs.value(QStringLiteral("Location"));
+        if (location.isEmpty())
+            location = cs.value(QStringLiteral("Data Source"));
+        QString host, path;
+        int port = 0;
+        splitFirebirdLocation(location, host, port, path);
+        db.setHostName(host);
+        if (port > 0)
+            db.setPort(port);
+        db.setDatabaseName(path);
+        db.setUserName(user);
+        db.setPassword(password);
+        db.setConnectOptions(QStringLiteral("ISC_DPB_LC_CTYPE=UTF8"));
+        break;
+    }
+    default: {
+        // The ODBC driver takes a connection text of its own.
+        QString odbc;
+        const QString source = cs.value(QStringLiteral("Data Source"));
+        const QString catalog = cs.value(QStringLiteral("Initial Catalog"));
+        if (cs.contains(QStringLiteral("DSN")))
+            odbc = QStringLiteral("DSN=%1;").arg(cs.value(QStringLiteral("DSN")));
+        else if (m_engine == TDBEngine::MSSQL)
+            odbc = QStringLiteral("DRIVER={ODBC Driver 17 for SQL Server};SERVER=%1;").arg(source);
+        else if (m_engine == TDBEngine::Oracle)
+            odbc = QStringLiteral("DRIVER={Oracle};DBQ=%1;").arg(source);
+        else
+            odbc = QStringLiteral("DSN=%1;").arg(source);
+        if (!catalog.isEmpty())
+            odbc += QStringLiteral("DATABASE=%1;").arg(catalog);
+        db.setDatabaseName(odbc);
+        db.setUserName(user);
+        db.setPassword(password);
+        db.setConnectOptions(QStringLiteral("SQL_ATTR_LOGIN_TIMEOUT=%1").arg(ConnectionTimeout));
+        break;
+    }
+    }
+}
+
+void TADOConnection::exec(QSqlDatabase& db, const QString& sql) const
+{
+    QSqlQuery q(db);
+    if (!q.exec(sql))
+        RaiseSqlError(m_engine, q.lastError(), sql);
+}
+
+void TADOConnection::initialise(QSqlDatabase& db) const
+{
+    if (m_engine != TDBEngine::SQLite)
+        return;
+    sqlite3* handle = SQLiteHandle(db);
+    if (handle)
+        sqlite3_extended_result_codes(handle, 1);
+    exec(db, QStringLiteral("PRAGMA foreign_keys=ON"));
+    exec(db, QStringLiteral("PRAGMA busy_timeout=%1").arg(qMax(1, CommandTimeout) * 1000));
+    exec(db, QStringLiteral("PRAGMA journal_mode=WAL"));
+    exec(db, QStringLiteral("PRAGMA synchronous=FULL"));
+    SQLiteHook hook;
+    {
+        std::lock_guard lock(hookMutex());
+        hook = sqliteHook();
+    }
+    if (hook && handle)
+        hook(handle);
+}
+
+void TADOConnection::openQt(const QString& qtName) const
+{
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QtDriverName(m_engine), qtName);
+        configure(db);
+        if (!db.open()) {
+            const QSqlError err = db.lastError();
+            db = QSqlDatabase();
+            QSqlDatabase::removeDatabase(qtName);
+            const QString text = err.databaseText().isEmpty() ? err.text() : err.databaseText();
+            throw EADOError(text.isEmpty() ? QStringLiteral("Connection failure") : text,
+                            TDBErrorKind::ConnectionLost, err.nativeErrorCode());
+        }
+        try {
+            initialise(db);
+        } catch (...) {
+            db.close();
+            db = QSqlDatabase();
+            QSqlDatabase::removeDatabase(qtName);
+            throw;
+        }
+    }
+}
+
+QSqlDatabase TADOConnection::Database() const
+{
+    if (!m_connected)
+        throw EDatabaseError(QStringLiteral("Connection is not open"));
+    return QSqlDatabase::database(threadConnection().qtName, false);
+}
+
+int TADOConnection::BeginTrans()
+{
+    QSqlDatabase db = Database();
+    ThreadConnection& tc = threadConnection();
+    if (tc.level == 0) {
+        if (m_engine == TDBEngine::SQLite) {
+            // A write transaction takes the lock at its start, so that two
+            // writers never both read and then fail to upgrade.
+            exec(db, QStringLiteral("BEGIN IMMEDIATE"));
+        } else if (!db.transaction()) {
+            RaiseSqlError(m_engine, db.lastError(), QStringLiteral("BEGIN"));
+        }
+    } else {
+        exec(db, QStringLiteral("SAVEPOINT REFEKTA_SP%1").arg(tc.level));
+    }
+    return ++tc.level;
+}
+
+void TADOConnection::CommitTrans()
+{
+    QSqlDatabase db = Database();
+    ThreadConnection& tc = threadConnection();
+    if (tc.level <= 0)
+        throw EDatabaseError(QStringLiteral("No transaction is active"));
+    if (tc.level > 1) {
+        exec(db, QStringLiteral("RELEASE SAVEPOINT REFEKTA_SP%1").arg(tc.level - 1));
+    } else if (m_engine == TDBEngine::SQLite) {
+        exec(db, QStringLiteral("COMMIT"));
+    } else if (!db.commit()) {
+        RaiseSqlError(m_engine, db.lastError(), QStringLiteral("COMMIT"));
+    }
+    --tc.level;
+}
+
+void TADOConnection::RollbackTrans()
+{
+    QSqlDatabase db = Database();
+    ThreadConnection& tc = threadConnection();
+    if (tc.level <= 0)
+        throw EDatabaseError(QStringLiteral("No transaction is active"));
+    const int level = tc.level--;
+    if (level > 1) {
+        const QString sp = QStringLiteral("REFEKTA_SP%1").arg(level - 1);
+        exec(db, QStringLiteral("ROLLBACK TO SAVEPOINT ") + sp);
+        exec(db, QStringLiteral("RELEASE SAVEPOINT ") + sp);
+    } else if (m_engine == TDBEngine::SQLite) {
+        QSqlQuery q(db);
+        // SQLite may already have rolled back by itself (after a full disk or an
+        // interrupt); there is then nothing left to undo.
+        if (!q.exec(QStringLiteral("ROLLBACK")) && !sqlite3_get_autocommit(SQLiteHandle(db)))
+            RaiseSqlError(m_engine, q.lastError(), QStringLiteral("ROLLBACK"));
+    } else if (!db.rollback()) {
+        RaiseSqlError(m_engine, db.lastError(), QStringLiteral("ROLLBACK"));
+    }
+}
+
+bool TADOConnection::InTransaction() const
+{
+    return m_connected && threadConnection().level > 0;
+}
+
+int TADOConnection::TransactionLevel() const
+{
+    return m_connected ? threadConnection().level : 0;
+}
+
+int TADOConnection::Execute(const QString& sql, const QVariantList& values)
+{
+    QSqlDatabase db = Database();
+    QSqlQuery q(db);
+    bool ok;
+    if (values.isEmpty()) {
+        ok = q.exec(sql);
+    } else {
+        const TParsedSQL parsed = ParseSQLParameters(sql);
+        ok = q.prepare(parsed.sql);
+        if (ok) {
+            for (int i = 0; i < values.size(); ++i)
+                q.bindValue(i, bindValue(values[i]));
+            ok = q.exec();
+        }
+    }
+    if (!ok)
+        RaiseSqlError(m_engine, q.lastError(), sql);
+    return q.numRowsAffected();
+}
+
+void TADOConnection::setForeignKeys(bool on)
+{
+    if (m_engine != TDBEngine::SQLite)
+        return;
+    QSqlDatabase db = Database();
+    exec(db, on ? QStringLiteral("PRAGMA foreign_keys=ON") : QStringLiteral("PRAGMA foreign_keys=OFF"));
+}
+
+QStringList TADOConnection::GetTableNames() const
+{
+    QStringList names = Database().tables(QSql::Tables);
+    names.sort(Qt::CaseInsensitive);
+    return names;
+}
+
+QStringList TADOConnection::GetFieldNames(const QString& tableName) const
+{
+    const QSqlRecord rec = Database().record(tableName);
+    QStringList names;
+    for (int i = 0; i < rec.count(); ++i)
+        names << rec.fieldName(i);
+    return names;
+}
+
+QStringList TADOConnection::PrimaryKeyColumns(const QString& tableName) const
+{
+    const QString key = tableName.toUpper();
+    {
+        std::lock_guard lock(m_mutex);
+        auto it = m_keyCache.find(key);
+        if (it != m_keyCache.end())
+            return it->second;
+    }
+    const QSqlIndex index = Database().primaryIndex(tableName);
+    QStringList cols;
+    for (int i = 0; i < index.count(); ++i)
+        cols << index.fieldName(i);
+    std::lock_guard lock(m_mutex);
+    m_keyCache[key] = cols;
+    return cols;
+}
+
+QVariant TADOConnection::bindValue(const QVariant& value, TFieldType type) const
+{
+    if (value.isNull() || !value.isValid())
+        return QVariant();
+    const int id = value.typeId();
+    if (m_engine == TDBEngine::SQLite) {
+        if (id == QMetaType::QDateTime) {
+            const QDateTime dt = value.toDateTime();
+            const TDateTime v = DateTimeFromQDateTime(dt);
+            if (type == ftDate)
+                return SQLiteDateString(v);
+            if (type == ftTime)
+                return SQLiteDateTimeString(dt.time().msecsSinceStartOfDay() / MSecsPerDay);
+            return SQLiteDateTimeString(v);
+        }
+        if (id == QMetaType::QDate)
+            return SQLiteDateString(EncodeDateTime(value.toDate()));
+        if (id == QMetaType::QTime)
+            return SQLiteDateTimeString(value.toTime().msecsSinceStartOfDay() / MSecsPerDay);
+        if (id == QMetaType::Bool)
+            return value.toBool() ? 1 : 0;
+        if (IsDateTimeType(type) && id == QMetaType::Double) {
+            const double v = value.toDouble();
+            if (type == ftDate)
+                return SQLiteDateString(v);
+            if (type == ftTime)
+                return SQLiteDateTimeString(TimeOf(v).msecsSinceStartOfDay() / MSecsPerDay);
+            return SQLiteDateTimeString(v);
+        }
+        if (type == ftBoolean && id != QMetaType::QString)
+            return value.toDouble() != 0 ? 1 : 0;
+        return value;
+    }
+    if (id == QMetaType::Bool || (type == ftBoolean && id != QMetaType::QString))
+        return value.toDouble() != 0 ? 1 : 0;
+    if (IsDateTimeType(type) && id == QMetaType::Double) {
+        const double v = value.toDouble();
+        if (type == ftDate)
+            return DateOf(v);
+        if (type == ftTime)
+            return TimeOf(v);
+        return QDateTimeFromDateTime(v);
+    }
+    return value;
+}
+
+void TADOConnection::setSQLiteInitHook(SQLiteHook hook)
+{
+    std::lock_guard lock(hookMutex());
+    sqliteHook() = std::move(hook);
+}
+
+sqlite3* TADOConnection::SQLiteHandle(const QSqlDatabase& db)
+{
+    const QVariant v = db.driver() ? db.driver()->handle() : QVariant();
+    if (v.isValid() && qstrcmp(v.typeName(), "sqlite3*") == 0)
+        return *static_cast<sqlite3* const*>(v.data());
+    return nullptr;
+}
+
+void TADOConnection::CreateFirebirdDatabase(const QString& host, int port, const QString& path, const QString& user,
+                                            const QString& password, const QString& charset,
+                                            const QString& collation, int pageSize)
+{
+    auto quoted = [](QString s) { return QLatin1Char('\'') + s.replace(QLatin1String("'"), QLatin1String("''")) + QLatin1Char('\''); };
+    auto checkedName = [](const QString& s) {
+        for (QChar c : s)
+            if (!(c.isLetterOrNumber() || c == QLatin1Char('_')))
+                throw EDatabaseError(QStringLiteral("Invalid character set or collation: %1").arg(s));
+        return s;
+    };
+    QString target = path;
+    if (!host.isEmpty())
+        target = (port > 0 ? QStringLiteral("%1/%2:").arg(host).arg(port) : host + QLatin1Char(':')) + path;
+    QString sql = QStringLiteral("CREATE DATABASE %1 USER %2 PASSWORD %3 PAGE_SIZE %4")
+                      .arg(quoted(target), quoted(user), quoted(password))
+                      .arg(pageSize);
+    if (!charset.isEmpty()) {
+        sql += QStringLiteral(" DEFAULT CHARACTER SET ") + checkedName(charset);
+        if (!collation.isEmpty())
+            sql += QStringLiteral(" COLLATION ") + checkedName(collation);
+    }
+    const QByteArray text = sql.toUtf8();
+    ISC_STATUS_ARRAY status;
+    isc_db_handle db = 0;
+    isc_tr_handle tr = 0;
+    if (isc_dsql_execute_immediate(status, &db, &tr, 0, text.constData(), 3, nullptr)) {
+        char buf[512];
+        const ISC_STATUS* p = status;
+        QString msg;
+        while (fb_interpret(buf, sizeof buf, &p)) {
+            if (!msg.isEmpty())
+                msg += QLatin1String(" - ");
+            msg += QString::fromUtf8(buf);
+        }
+        throw EADOError(msg, TDBErrorKind::Other, QString::number(isc_sqlcode(status)));
+    }
+    if (db)
+        isc_detach_database(status, &db);
+}
+
+void TADOConnection::registerDataSet(TCustomADODataSet* ds)
+{
+    if (!m_dataSets.contains(ds))
+        m_dataSets.append(ds);
+}
+
+void TADOConnection::unregisterDataSet(TCustomADODataSet* ds)
+{
+    m_dataSets.removeAll(ds);
+}

@@ -1,0 +1,117 @@
+#pragma once
+
+#include "platform/data/ConnectionString.h"
+#include "platform/data/DataTypes.h"
+#include "platform/data/Event.h"
+
+#include <QSqlDatabase>
+#include <QString>
+#include <QVariant>
+#include <QVector>
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+
+struct sqlite3;
+class QThread;
+class TCustomADODataSet;
+
+// A database connection opened from an ADO connection text. Each thread that
+// uses it gets its own Qt connection (Qt's connections are not shared between
+// threads); transactions belong to the thread's connection.
+class TADOConnection {
+public:
+    explicit TADOConnection(const QString& name = {});
+    TADOConnection(const TADOConnection&) = delete;
+    TADOConnection& operator=(const TADOConnection&) = delete;
+    ~TADOConnection();
+
+    QString Name;
+    int CommandTimeout = 30;
+    int ConnectionTimeout = 15;
+    bool LoginPrompt = false;
+    bool KeepConnection = true;
+    TCursorLocation CursorLocation = clUseClient;
+
+    const QString& ConnectionString() const { return m_connectionString; }
+    void setConnectionString(const QString& text); // closes an open connection
+    TDBEngine Engine() const { return m_engine; }
+    QString Provider() const;
+
+    bool Connected() const;
+    void setConnected(bool connected);
+    void Open();
+    void Open(const QString& userName, const QString& password);
+    void Close();
+
+    // The calling thread's Qt connection, opened on first use.
+    QSqlDatabase Database() const;
+
+    // A begin inside an open transaction joins it through a savepoint; the
+    // matching commit releases the savepoint, the matching rollback undoes only
+    // the work since it. Returns the nesting level reached (1 outermost).
+    int BeginTrans();
+    void CommitTrans();
+    void RollbackTrans();
+    bool InTransaction() const;
+    int TransactionLevel() const;
+
+    // A statement without a result set; positional '?' values or :name
+    // parameters (bound in order of appearance). Returns the rows affected.
+    int Execute(const QString& sql, const QVariantList& values = {});
+
+    // SQLite schema work runs with foreign keys off on its connection.
+    void setForeignKeys(bool on);
+
+    QStringList GetTableNames() const;
+    QStringList GetFieldNames(const QString& tableName) const;
+    // Column names of a table's primary key, cached per table.
+    QStringList PrimaryKeyColumns(const QString& tableName) const;
+
+    const QVector<TCustomADODataSet*>& DataSets() const { return m_dataSets; }
+    int DataSetCount() const { return int(m_dataSets.size()); }
+
+    TEvent<TADOConnection&> BeforeConnect, AfterConnect, BeforeDisconnect, AfterDisconnect;
+
+    // A value as the engine stores it: on SQLite dates become the one text
+    // form and Booleans 1 or 0; on Firebird dates stay native.
+    QVariant bindValue(const QVariant& value, TFieldType type = ftUnknown) const;
+
+    // Every new SQLite connection of every TADOConnection is handed to this hook
+    // (the dialect registers its functions there).
+    using SQLiteHook = std::function<void(sqlite3*)>;
+    static void setSQLiteInitHook(SQLiteHook hook);
+    static sqlite3* SQLiteHandle(const QSqlDatabase& db);
+
+    // Creates an empty Firebird database through the client library.
+    static void CreateFirebirdDatabase(const QString& host, int port, const QString& path, const QString& user,
+                                       const QString& password, const QString& charset = QStringLiteral("WIN1250"),
+                                       const QString& collation = QStringLiteral("PXW_CSY"), int pageSize = 16384);
+
+    // Used by the datasets.
+    void registerDataSet(TCustomADODataSet* ds);
+    void unregisterDataSet(TCustomADODataSet* ds);
+
+private:
+    struct ThreadConnection {
+        QString qtName;
+        int level = 0;
+    };
+    ThreadConnection& threadConnection() const;
+    void openQt(const QString& qtName) const;
+    void configure(QSqlDatabase& db) const;
+    void initialise(QSqlDatabase& db) const;
+    void exec(QSqlDatabase& db, const QString& sql) const;
+
+    QString m_connectionString;
+    TDBEngine m_engine = TDBEngine::SQLite;
+    QString m_user, m_password;
+    bool m_connected = false;
+    QString m_baseName;
+    mutable std::mutex m_mutex;
+    mutable std::map<QThread*, std::unique_ptr<ThreadConnection>> m_threads;
+    mutable std::map<QString, QStringList> m_keyCache;
+    QVector<TCustomADODataSet*> m_dataSets;
+};

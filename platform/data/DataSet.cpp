@@ -1,0 +1,2083 @@
+#include "platform/data/DataSet.h"
+
+#include "platform/data/FilterExpression.h"
+
+#include <QAtomicInteger>
+#include <QRegularExpression>
+#include <QSqlDriver>
+#include <QSqlError>
+#include <QSqlField>
+#include <QSqlQuery>
+#include <QSqlRecord>
+#include <QSqlResult>
+
+#include <sqlite3.h>
+
+namespace {
+
+QAtomicInteger<quint64> g_generation;
+
+const QString kNotEditing = QStringLiteral("Dataset not in edit or insert mode");
+const QString kInactive = QStringLiteral("Cannot perform this operation on a closed dataset");
+const QString kUnidirectional = QStringLiteral("Operation not allowed on a unidirectional dataset");
+const QString kReadOnly = QStringLiteral("Cannot modify a read-only dataset");
+const QString kRowChanged =
+    QStringLiteral("Row cannot be located for updating. Some values may have been changed since it was last read.");
+
+// Kind and size from a declared column type, as the schema statements write them.
+TFieldType typeFromDeclared(const QString& declared, int& size, int& precision)
+{
+    size = 0;
+    precision = 0;
+    QString d = declared.trimmed().toUpper();
+    QList<int> args;
+    const int open = int(d.indexOf(QLatin1Char('(')));
+    QString base = d;
+    if (open >= 0) {
+        const int close = int(d.indexOf(QLatin1Char(')'), open));
+        const QStringList parts = d.mid(open + 1, (close < 0 ? d.size() : close) - open - 1).split(QLatin1Char(','));
+        for (const QString& p : parts)
+            args << p.trimmed().toInt();
+        base = (d.left(open) + QLatin1Char(' ') + (close < 0 ? QString() : d.mid(close + 1))).simplified();
+    }
+    base = base.simplified();
+    const int a0 = args.value(0), a1 = args.value(1);
+    auto is = [&](const char* name) { return base == QLatin1String(name); };
+    if (is("SMALLINT") || is("INT2"))
+        return ftSmallint;
+    if (is("INTEGER") || is("INT") || is("INT4") || is("MEDIUMINT"))
+        return ftInteger;
+    if (is("BIGINT") || is("INT8"))
+        return ftLargeint;
+    if (is("TINYINT"))
+        return ftShortint;
+    if (is("WORD"))
+        return ftWord;
+    if (is("AUTOINC") || is("COUNTER") || is("AUTOINCREMENT") || is("IDENTITY"))
+        return ftAutoInc;
+    if (is("BOOLEAN") || is("BOOL") || is("BIT") || is("LOGICAL") || is("YESNO"))
+        return ftBoolean;
+    if (is("DECIMAL") || is("DEC")) {
+        precision = a0;
+        size = a1;
+        return ftBCD;
+    }
+    if (is("NUMERIC") || is("FLOAT") || is("DOUBLE") || is("DOUBLE PRECISION") || is("REAL") || is("NUMBER"))
+        return ftFloat;
+    if (is("SINGLE"))
+        return ftSingle;
+    if (is("EXTENDED"))
+        return ftExtended;
+    if (is("MONEY") || is("CURRENCY") || is("SMALLMONEY"))
+        return ftCurrency;
+    if (is("DATE"))
+        return ftDate;
+    if (is("TIME"))
+        return ftTime;
+    if (is("TIMESTAMP") || is("DATETIME") || is("SMALLDATETIME"))
+        return ftDateTime;
+    if (is("CHAR") || is("CHARACTER") || is("NCHAR") || is("NATIONAL CHARACTER")) {
+        size = qMax(1, a0);
+        return ftFixedWideChar;
+    }
+    if (is("VARCHAR") || is("NVARCHAR") || is("VARCHAR2") || is("NVARCHAR2") || is("CHARACTER VARYING") ||
+        is("VARYING CHARACTER") || is("NATIONAL VARCHAR") || is("STRING") || (is("TEXT") && a0 > 0)) {
+        size = a0;
+        return ftWideString;
+    }
+    if (is("MEMO") || is("TEXT") || is("CLOB") || is("LONGTEXT") || is("MEDIUMTEXT") || is("LONG VARCHAR") ||
+        is("BLOB SUB_TYPE 1") || is("BLOB SUB_TYPE TEXT")) {
+        size = a0;
+        return ftMemo;
+    }
+    if (is("NTEXT") || is("NCLOB") || is("WIDEMEMO"))
+        return ftWideMemo;
+    if (is("BLOB") && args.size() >= 2) {
+        switch (a1) {
+        case 1: return ftMemo;
+        case 3: return ftFmtMemo;
+        case 4: size = a0; return ftParadoxOle;
+        case 5: return ftGraphic;
+        default: return ftBlob;
+        }
+    }
+    if (is("BLOB") || is("BLOB SUB_TYPE 0") || is("BLOB SUB_TYPE BINARY") || is("LONGBLOB") || is("BYTEA") ||
+        is("OLEOBJECT") || is("LONGBINARY"))
+        return ftBlob;
+    if (is("IMAGE") || is("GRAPHIC") || is("PICTURE"))
+        return ftGraphic;
+    if (is("BYTES") || is("BINARY")) {
+        size = a0;
+        return ftBytes;
+    }
+    if (is("VARBINARY")) {
+        size = a0;
+        return ftVarBytes;
+    }
+    if (is("GUID") || is("UNIQUEIDENTIFIER")) {
+        size = 38;
+        return ftGuid;
+    }
+    // SQLite's own affinity rules for names we do not know.
+    if (base.contains(QLatin1String("INT")))
+        return ftInteger;
+    if (base.contains(QLatin1String("CHAR")) || base.contains(QLatin1String("CLOB")) ||
+        base.contains(QLatin1String("TEXT"))) {
+        size = a0;
+        return a0 > 0 ? ftWideString : ftMemo;
+    }
+    if (base.isEmpty() || base.contains(QLatin1String("BLOB")))
+        return ftBlob;
+    return ftFloat;
+}
+
+TFieldType typeFromFirebird(const QSqlField& f, int& size, int& precision)
+{
+    size = 0;
+    precision = 0;
+    const int type = f.typeID() & ~1;
+    const int scale = f.precision();
+    switch (type) {
+    case 500: // SQL_SHORT
+    case 496: // SQL_LONG
+    case 580: // SQL_INT64
+        if (scale > 0 && f.metaType().id() == QMetaType::Double) {
+            size = scale;
+            precision = f.length();
+            return ftBCD;
+        }
+        return type == 500 ? ftSmallint : (type == 496 ? ftInteger : ftLargeint);
+    case 482: // SQL_FLOAT
+    case 480: // SQL_DOUBLE
+    case 530: // SQL_D_FLOAT
+        return ftFloat;
+    case 452: // SQL_TEXT
+        size = qMax(1, f.length() / 4); // lengths are in bytes of the UTF8 client set
+        return ftFixedWideChar;
+    case 448: // SQL_VARYING
+        size = f.length() / 4;
+        return ftWideString;
+    case 570:
+        return ftDate;
+    case 560:
+        return ftTime;
+    case 510:
+        return ftDateTime;
+    case 520: // SQL_BLOB: text BLOBs carry their character set where numbers keep the scale
+        return scale != 0 ? ftMemo : ftBlob;
+    case 32764:
+        return ftBoolean;
+    default:
+        break;
+    }
+    return ftUnknown;
+}
+
+TFieldType typeFromMeta(int metaType)
+{
+    switch (metaType) {
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::Short:
+    case QMetaType::UShort:
+        return ftInteger;
+    case QMetaType::LongLong:
+    case QMetaType::ULongLong:
+        return ftLargeint;
+    case QMetaType::Double:
+    case QMetaType::Float:
+        return ftFloat;
+    case QMetaType::Bool:
+        return ftBoolean;
+    case QMetaType::QDate:
+        return ftDate;
+    case QMetaType::QTime:
+        return ftTime;
+    case QMetaType::QDateTime:
+        return ftDateTime;
+    case QMetaType::QByteArray:
+        return ftBlob;
+    default:
+        return ftWideString;
+    }
+}
+
+QStringList splitNames(const QString& names)
+{
+    QStringList out;
+    for (const QString& n : names.split(QLatin1Char(';')))
+        if (!n.trimmed().isEmpty())
+            out << n.trimmed();
+    return out;
+}
+
+bool sameValue(const QVariant& a, const QVariant& b)
+{
+    if (a.isNull() || b.isNull())
+        return a.isNull() == b.isNull();
+    if (a.typeId() == QMetaType::QByteArray || b.typeId() == QMetaType::QByteArray)
+        return a.toByteArray() == b.toByteArray();
+    if (a.typeId() == QMetaType::QString && b.typeId() == QMetaType::QString)
+        return a.toString() == b.toString();
+    return TFilterExpression::CompareValues(a, b) == 0;
+}
+
+} // namespace
+
+bool IsValidTableName(const QString& name)
+{
+    static const QRegularExpression re(QStringLiteral("^([A-Za-z_][A-Za-z0-9_$]*\\.)?[A-Za-z_][A-Za-z0-9_$]*$"));
+    return re.match(name).hasMatch();
+}
+
+// ================================================================ TDataSource
+
+TDataSource::TDataSource(TCustomADODataSet* dataSet)
+{
+    setDataSet(dataSet);
+}
+
+TDataSource::~TDataSource()
+{
+    setDataSet(nullptr);
+}
+
+void TDataSource::setDataSet(TCustomADODataSet* dataSet)
+{
+    if (m_dataSet == dataSet)
+        return;
+    if (m_dataSet)
+        m_dataSet->removeDataSource(this);
+    m_dataSet = dataSet;
+    if (m_dataSet)
+        m_dataSet->addDataSource(this);
+}
+
+TDataSetState TDataSource::State() const
+{
+    return m_dataSet ? m_dataSet->State() : dsInactive;
+}
+
+// ================================================================ TSQLStrings
+
+void TSQLStrings::setText(const QString& text)
+{
+    m_lines = text.isEmpty() ? QStringList() : text.split(QLatin1Char('\n'));
+    for (QString& l : m_lines)
+        if (l.endsWith(QLatin1Char('\r')))
+            l.chop(1);
+    if (onChange)
+        onChange();
+}
+
+void TSQLStrings::Add(const QString& line)
+{
+    m_lines << line;
+    if (onChange)
+        onChange();
+}
+
+void TSQLStrings::Clear()
+{
+    m_lines.clear();
+    if (onChange)
+        onChange();
+}
+
+// ================================================================ TCustomADODataSet
+
+TCustomADODataSet::TCustomADODataSet(const QString& name) : Name(name)
+{
+    m_properties[QStringLiteral("Update Criteria")] = 0;
+}
+
+TCustomADODataSet::~TCustomADODataSet()
+{
+    try {
+        Close();
+    } catch (...) {
+    }
+    setMasterSource(nullptr);
+    setParameterSource(nullptr);
+    for (TDataSource* s : QVector<TDataSource*>(m_sources))
+        s->m_dataSet = nullptr;
+    m_sources.clear();
+    for (auto& f : m_ownedFields)
+        if (f->LookupDataSet == this)
+            f->LookupDataSet = nullptr;
+    if (m_connection)
+        m_connection->unregisterDataSet(this);
+}
+
+void TCustomADODataSet::setConnection(TADOConnection* connection)
+{
+    if (m_connection == connection)
+        return;
+    Close();
+    if (m_connection)
+        m_connection->unregisterDataSet(this);
+    m_connection = connection;
+    if (m_connection)
+        m_connection->registerDataSet(this);
+}
+
+void TCustomADODataSet::connectionDestroyed()
+{
+    m_stream.reset();
+    m_rows.clear();
+    m_ids.clear();
+    m_view.clear();
+    m_viewActive = false;
+    m_state = dsInactive;
+    m_connection = nullptr;
+}
+
+void TCustomADODataSet::checkActive() const
+{
+    if (m_state == dsInactive)
+        throw EDatabaseError(kInactive);
+}
+
+void TCustomADODataSet::checkInactive(const char* what) const
+{
+    if (m_state != dsInactive)
+        throw EDatabaseError(QStringLiteral("Cannot perform this operation on an open dataset (%1)")
+                                 .arg(QString::fromLatin1(what)));
+}
+
+QString TCustomADODataSet::defaultUniqueTable() const
+{
+    return QString();
+}
+
+TFieldDefs& TCustomADODataSet::FieldDefs()
+{
+    return m_fieldDefs;
+}
+
+// ---------------------------------------------------------------- fields
+
+TField* TCustomADODataSet::FindField(const QString& name) const
+{
+    const auto it = m_fieldIndex.constFind(name.toUpper());
+    if (it != m_fieldIndex.constEnd())
+        return *it;
+    return m_fields.FindField(name);
+}
+
+TField& TCustomADODataSet::FieldByName(const QString& name) const
+{
+    if (TField* f = FindField(name))
+        return *f;
+    throw EDatabaseError(QStringLiteral("%1: Field '%2' not found").arg(Name.isEmpty() ? ClassName() : Name, name));
+}
+
+QStringList TCustomADODataSet::GetFieldNames() const
+{
+    QStringList names;
+    for (TField* f : m_fields)
+        names << f->FieldName();
+    return names;
+}
+
+TField& TCustomADODataSet::AddField(const QString& name, TFieldType type, int size, TFieldKind kind)
+{
+    if (FindField(name))
+        throw EDatabaseError(QStringLiteral("Duplicate field name '%1'").arg(name));
+    if (Active() && kind == fkData)
+        checkInactive("AddField");
+    auto f = std::make_unique<TField>(this, name, type, size, kind);
+    f->m_persistent = true;
+    TField* raw = f.get();
+    m_ownedFields.push_back(std::move(f));
+    m_fields.m_items.push_back(raw);
+    m_fieldIndex.insert(name.toUpper(), raw);
+    if (raw->Calculated()) {
+        raw->m_slot = m_calcSlots++;
+        m_calcValues.resize(m_calcSlots);
+    }
+    return *raw;
+}
+
+void TCustomADODataSet::RemoveField(TField* field)
+{
+    checkInactive("RemoveField");
+    auto& items = m_fields.m_items;
+    items.erase(std::remove(items.begin(), items.end(), field), items.end());
+    m_fieldIndex.remove(field->FieldName().toUpper());
+    for (auto it = m_ownedFields.begin(); it != m_ownedFields.end(); ++it)
+        if (it->get() == field) {
+            m_ownedFields.erase(it);
+            break;
+        }
+}
+
+void TCustomADODataSet::clearDynamicFields()
+{
+    std::vector<TField*> kept;
+    for (TField* f : m_fields.m_items)
+        if (f->m_persistent) {
+            f->m_column = -1;
+            kept.push_back(f);
+        }
+    m_fields.m_items = kept;
+    m_ownedFields.erase(std::remove_if(m_ownedFields.begin(), m_ownedFields.end(),
+                                       [](const std::unique_ptr<TField>& f) { return !f->m_persistent; }),
+                        m_ownedFields.end());
+    m_fieldIndex.clear();
+    for (TField* f : m_fields.m_items)
+        m_fieldIndex.insert(f->FieldName().toUpper(), f);
+}
+
+void TCustomADODataSet::createFields()
+{
+    std::vector<TField*> dataFields, others;
+    for (TField* f : m_fields.m_items)
+        if (f->m_persistent && f->FieldKind() != fkData)
+            others.push_back(f);
+    for (int i = 0; i < m_fieldDefs.Count(); ++i) {
+        const TFieldDef& d = m_fieldDefs[i];
+        TField* f = nullptr;
+        for (TField* p : m_fields.m_items)
+            if (p->m_persistent && p->FieldKind() == fkData && p->FieldName().compare(d.Name, Qt::CaseInsensitive) == 0)
+                f = p;
+        if (!f) {
+            // Two columns of one name: the second is reached by position only.
+            bool duplicate = false;
+            for (TField* p : dataFields)
+                if (p->FieldName().compare(d.Name, Qt::CaseInsensitive) == 0)
+                    duplicate = true;
+            auto nf = std::make_unique<TField>(this, duplicate ? QStringLiteral("%1_%2").arg(d.Name).arg(i) : d.Name,
+                                               d.DataType, d.Size, fkData);
+            nf->Precision = d.Precision;
+            if (d.AutoIncrement)
+                nf->ReadOnly = false;
+            f = nf.get();
+            m_ownedFields.push_back(std::move(nf));
+        }
+        f->m_column = i;
+        if (f->Origin.isEmpty() && !d.BaseTable.isEmpty())
+            f->Origin = d.BaseTable + QLatin1Char('.') + (d.BaseColumn.isEmpty() ? d.Name : d.BaseColumn);
+        dataFields.push_back(f);
+    }
+    for (TField* p : m_fields.m_items)
+        if (p->m_persistent && p->FieldKind() == fkData && p->m_column < 0)
+            throw EDatabaseError(QStringLiteral("%1: Field '%2' not found").arg(Name.isEmpty() ? ClassName() : Name,
+                                                                               p->FieldName()));
+    m_fields.m_items = dataFields;
+    m_fields.m_items.insert(m_fields.m_items.end(), others.begin(), others.end());
+    m_fieldIndex.clear();
+    for (TField* f : m_fields.m_items)
+        if (!m_fieldIndex.contains(f->FieldName().toUpper()))
+            m_fieldIndex.insert(f->FieldName().toUpper(), f);
+}
+
+// ---------------------------------------------------------------- open and close
+
+void TCustomADODataSet::Open()
+{
+    if (Active())
+        return;
+    if (!m_connection)
+        throw EDatabaseError(QStringLiteral("%1: Missing Connection or ConnectionString").arg(Name.isEmpty() ? ClassName() : Name));
+    if (!m_connection->Connected())
+        m_connection->Open();
+    BeforeOpen(*this);
+    try {
+        doOpen();
+    } catch (...) {
+        m_stream.reset();
+        m_rows.clear();
+        m_ids.clear();
+        m_view.clear();
+        m_viewActive = false;
+        clearDynamicFields();
+        m_fieldDefs.Clear();
+        m_state = dsInactive;
+        throw;
+    }
+    m_state = dsBrowse;
+    stateChanged();
+    AfterOpen(*this);
+    dataChanged(nullptr);
+    if (!IsEmpty())
+        AfterScroll(*this);
+}
+
+void TCustomADODataSet::bindParameters(QSqlQuery& q, const QStringList& names)
+{
+    TCustomADODataSet* master = m_paramSource ? m_paramSource->DataSet() : nullptr;
+    for (int i = 0; i < names.size(); ++i) {
+        TParameter* p = m_parameters.FindParam(names[i]);
+        if (!p) {
+            p = &m_parameters.AddParameter();
+            p->Name = names[i];
+        }
+        if (master) {
+            if (TField* mf = master->FindField(names[i])) {
+                p->Value = master->Active() ? mf->Value() : QVariant();
+                if (p->DataType == ftUnknown)
+                    p->DataType = mf->DataType();
+            }
+        }
+        q.bindValue(i, m_connection->bindValue(p->Value, p->DataType));
+    }
+}
+
+void TCustomADODataSet::describeColumns(QSqlQuery& q)
+{
+    m_fieldDefs.Clear();
+    m_pendingKinds.clear();
+    const QSqlRecord rec = q.record();
+    const TDBEngine engine = m_connection->Engine();
+    sqlite3_stmt* stmt = nullptr;
+    sqlite3* db = nullptr;
+    if (engine == TDBEngine::SQLite && q.result()) {
+        const QVariant h = q.result()->handle();
+        if (h.isValid() && qstrcmp(h.typeName(), "sqlite3_stmt*") == 0)
+            stmt = *static_cast<sqlite3_stmt* const*>(h.data());
+        db = TADOConnection::SQLiteHandle(m_connection->Database());
+    }
+    for (int i = 0; i < rec.count(); ++i) {
+        TFieldDef d;
+        d.Name = rec.fieldName(i);
+        d.FieldNo = i + 1;
+        const QSqlField f = rec.field(i);
+        if (engine == TDBEngine::SQLite) {
+            const char* decl = stmt ? sqlite3_column_decltype(stmt, i) : nullptr;
+            const char* table = stmt ? sqlite3_column_table_name(stmt, i) : nullptr;
+            const char* column = stmt ? sqlite3_column_origin_name(stmt, i) : nullptr;
+            if (table && column) {
+                d.BaseTable = QString::fromUtf8(table);
+                d.BaseColumn = QString::fromUtf8(column);
+                const char *declType = nullptr, *coll = nullptr;
+                int notNull = 0, pk = 0, autoinc = 0;
+                if (sqlite3_table_column_metadata(db, sqlite3_column_database_name(stmt, i), table, column, &declType,
+                                                  &coll, &notNull, &pk, &autoinc) == SQLITE_OK)
+                    d.AutoIncrement = autoinc != 0;
+            }
+            if (decl && *decl) {
+                d.DataType = typeFromDeclared(QString::fromUtf8(decl), d.Size, d.Precision);
+                if (d.AutoIncrement && IsIntegerType(d.DataType))
+                    d.DataType = ftAutoInc;
+            } else {
+                d.DataType = ftUnknown;
+                m_pendingKinds << i;
+            }
+        } else if (engine == TDBEngine::Firebird) {
+            d.DataType = typeFromFirebird(f, d.Size, d.Precision);
+            if (d.DataType == ftUnknown)
+                d.DataType = typeFromMeta(f.metaType().id());
+            d.BaseTable = f.tableName();
+            if (!d.BaseTable.isEmpty())
+                d.BaseColumn = d.Name;
+            d.Required = f.requiredStatus() == QSqlField::Required;
+        } else {
+            d.DataType = typeFromMeta(f.metaType().id());
+            d.Size = qMax(0, f.length());
+            d.Precision = qMax(0, f.precision());
+            d.BaseTable = f.tableName();
+            if (!d.BaseTable.isEmpty())
+                d.BaseColumn = d.Name;
+        }
+        m_fieldDefs.Add(d);
+    }
+}
+
+void TCustomADODataSet::resolvePendingKinds(const QVector<QVariant>& firstRow)
+{
+    for (int i : m_pendingKinds) {
+        TFieldDef& d = m_fieldDefs.at(i);
+        const QVariant v = i < firstRow.size() ? firstRow[i] : QVariant();
+        d.DataType = v.isNull() ? ftWideString : typeFromMeta(v.typeId());
+        if (d.DataType == ftWideString)
+            d.Size = 255;
+        for (TField* f : m_fields.m_items)
+            if (f->m_column == i && !f->m_persistent) {
+                f->m_dataType = d.DataType;
+                f->Size = d.Size;
+            }
+    }
+    m_pendingKinds.clear();
+}
+
+void TCustomADODataSet::doOpen()
+{
+    const QString sql = selectStatement();
+    if (sql.trimmed().isEmpty())
+        throw EDatabaseError(QStringLiteral("%1: Missing SQL property").arg(Name.isEmpty() ? ClassName() : Name));
+    QSqlDatabase db = m_connection->Database();
+    auto q = std::make_unique<QSqlQuery>(db);
+    q->setForwardOnly(true);
+    bool ok;
+    if (bindsParameters()) {
+        const TParsedSQL parsed = ParseSQLParameters(sql);
+        ok = q->prepare(parsed.sql);
+        if (ok) {
+            bindParameters(*q, parsed.names);
+            ok = q->exec();
+        }
+    } else {
+        ok = q->exec(sql);
+    }
+    if (!ok)
+        RaiseSqlError(m_connection->Engine(), q->lastError(), sql);
+    if (!q->isSelect())
+        throw EDatabaseError(QStringLiteral("CommandText does not return a result set"));
+    describeColumns(*q);
+    createFields();
+    m_generation = ++g_generation;
+    m_rows.clear();
+    m_ids.clear();
+    m_calcValid = false;
+    m_editRow.clear();
+    const int n = m_fieldDefs.Count();
+    if (CursorType == ctOpenForwardOnly) {
+        m_streaming = true;
+        m_stream = std::move(q);
+        fetchNextStreamed();
+        m_viewActive = false;
+        m_pos = m_rows.empty() ? -1 : 0;
+        m_bof = true;
+        m_eof = m_rows.empty();
+        return;
+    }
+    m_streaming = false;
+    while (q->next()) {
+        Row r;
+        r.values.resize(n);
+        for (int i = 0; i < n; ++i)
+            r.values[i] = q->value(i);
+        m_rows.push_back(std::move(r));
+        m_ids.push_back(m_nextId++);
+        if (MaxRecords > 0 && int(m_rows.size()) >= MaxRecords)
+            break;
+    }
+    if (q->lastError().isValid())
+        RaiseSqlError(m_connection->Engine(), q->lastError(), sql);
+    q.reset(); // ends the engine's statement (and Firebird's read transaction)
+    if (!m_pendingKinds.isEmpty())
+        resolvePendingKinds(m_rows.empty() ? QVector<QVariant>() : m_rows.front().values);
+    rebuildView();
+    m_pos = viewCount() > 0 ? 0 : -1;
+    m_bof = true;
+    m_eof = viewCount() == 0;
+}
+
+bool TCustomADODataSet::fetchNextStreamed()
+{
+    if (!m_stream || !m_stream->next()) {
+        if (m_stream && m_stream->lastError().isValid())
+            RaiseSqlError(m_connection->Engine(), m_stream->lastError(), selectStatement());
+        m_stream.reset();
+        return false;
+    }
+    const int n = m_fieldDefs.Count();
+    if (m_rows.empty()) {
+        m_rows.emplace_back();
+        m_ids.push_back(0);
+    }
+    Row& r = m_rows.front();
+    r.values.resize(n);
+    for (int i = 0; i < n; ++i)
+        r.values[i] = m_stream->value(i);
+    m_ids.front() = m_nextId++;
+    if (!m_pendingKinds.isEmpty())
+        resolvePendingKinds(r.values);
+    m_calcValid = false;
+    return true;
+}
+
+void TCustomADODataSet::Close()
+{
+    if (!Active())
+        return;
+    BeforeClose(*this);
+    m_stream.reset();
+    m_streaming = false;
+    m_rows.clear();
+    m_ids.clear();
+    m_view.clear();
+    m_viewActive = false;
+    m_editRow.clear();
+    m_modified = false;
+    m_calcValid = false;
+    m_pos = -1;
+    m_bof = m_eof = true;
+    clearDynamicFields();
+    m_fieldDefs.Clear();
+    m_lastMasterValues.clear();
+    m_state = dsInactive;
+    stateChanged();
+    dataChanged(nullptr);
+    AfterClose(*this);
+}
+
+// ---------------------------------------------------------------- buffers
+
+const QVector<QVariant>* TCustomADODataSet::activeRow() const
+{
+    if (m_overrideRow)
+        return m_overrideRow;
+    if (m_state == dsEdit || m_state == dsInsert || (m_state == dsCalcFields && !m_editRow.isEmpty()))
+        return &m_editRow;
+    if (m_pos < 0 || m_pos >= viewCount())
+        return nullptr;
+    return &m_rows[size_t(rowAt(m_pos))].values;
+}
+
+QVariant TCustomADODataSet::rawValue(const TField& f) const
+{
+    const QVector<QVariant>* row = activeRow();
+    if (!row || f.m_column < 0 || f.m_column >= row->size())
+        return QVariant();
+    return row->at(f.m_column);
+}
+
+QVariant TCustomADODataSet::fieldValue(const TField& f) const
+{
+    switch (f.FieldKind()) {
+    case fkData:
+        return f.normalise(rawValue(f));
+    case fkCalculated:
+    case fkInternalCalc:
+        return calcValue(f);
+    case fkLookup:
+        return lookupValue(f);
+    default:
+        return QVariant();
+    }
+}
+
+void TCustomADODataSet::ensureCalc() const
+{
+    if (m_calcValid || m_overrideRow)
+        return;
+    auto* self = const_cast<TCustomADODataSet*>(this);
+    self->m_calcValues.fill(QVariant(), m_calcSlots);
+    if (m_calcSlots == 0 || !activeRow()) {
+        m_calcValid = true;
+        return;
+    }
+    const TDataSetState prev = m_state;
+    self->m_state = dsCalcFields;
+    m_calcValid = true; // reading other calculated fields inside the handler must not recurse
+    try {
+        self->OnCalcFields(*self);
+    } catch (...) {
+        self->m_state = prev;
+        throw;
+    }
+    self->m_state = prev;
+}
+
+QVariant TCustomADODataSet::calcValue(const TField& f) const
+{
+    if (m_overrideRow)
+        return QVariant();
+    if (m_state != dsCalcFields)
+        ensureCalc();
+    if (f.m_slot < 0 || f.m_slot >= m_calcValues.size())
+        return QVariant();
+    return m_calcValues[f.m_slot];
+}
+
+QVariant TCustomADODataSet::lookupValue(const TField& f) const
+{
+    TCustomADODataSet* ds = f.LookupDataSet;
+    if (!ds || !ds->Active() || !activeRow())
+        return QVariant();
+    const QStringList keys = splitNames(f.KeyFields);
+    if (keys.isEmpty())
+        return QVariant();
+    QVariantList values;
+    for (const QString& k : keys) {
+        const QVariant v = FieldByName(k).Value();
+        if (v.isNull())
+            return QVariant();
+        values << v;
+    }
+    return ds->Lookup(f.LookupKeyFields, values.size() == 1 ? values[0] : QVariant(values), f.LookupResultField);
+}
+
+void TCustomADODataSet::setFieldValue(TField& f, const QVariant& v)
+{
+    if (f.Calculated()) {
+        if (m_state != dsCalcFields)
+            ensureCalc();
+        if (f.m_slot >= 0 && f.m_slot < m_calcValues.size())
+            m_calcValues[f.m_slot] = v;
+        return;
+    }
+    if (m_state != dsEdit && m_state != dsInsert)
+        throw EDatabaseError(kNotEditing);
+    if (f.ReadOnly)
+        throw EDatabaseError(QStringLiteral("Field '%1' cannot be modified").arg(f.DisplayName()));
+    if (f.Lookup()) {
+        // Choosing a shown value picks the key of the look-up row that has it.
+        TCustomADODataSet* ds = f.LookupDataSet;
+        const QStringList keys = splitNames(f.KeyFields);
+        const QStringList lookupKeys = splitNames(f.LookupKeyFields);
+        if (!ds || keys.size() != lookupKeys.size())
+            throw EDatabaseError(QStringLiteral("Field '%1' cannot be modified").arg(f.DisplayName()));
+        if (v.isNull()) {
+            for (const QString& k : keys)
+                FieldByName(k).Clear();
+            return;
+        }
+        const QVariant key = ds->Lookup(f.LookupResultField, v, f.LookupKeyFields);
+        if (key.isNull())
+            throw EDatabaseError(QStringLiteral("Value '%1' not found in the look-up list of field '%2'")
+                                     .arg(v.toString(), f.DisplayName()));
+        const QVariantList kv = keys.size() == 1 ? QVariantList{key} : key.toList();
+        for (int i = 0; i < keys.size(); ++i)
+            FieldByName(keys[i]).setValue(kv.value(i));
+        dataChanged(&f);
+        return;
+    }
+    if (f.m_column < 0 || f.m_column >= m_editRow.size())
+        return;
+    const QVariant old = m_editRow[f.m_column];
+    m_editRow[f.m_column] = v;
+    try {
+        f.OnValidate(f);
+    } catch (...) {
+        m_editRow[f.m_column] = old;
+        throw;
+    }
+    m_modified = true;
+    if (AutoCalcFields)
+        m_calcValid = false;
+    f.OnChange(f);
+    dataChanged(&f);
+}
+
+QVariant TCustomADODataSet::oldFieldValue(const TField& f) const
+{
+    if (f.FieldKind() != fkData)
+        return f.Value();
+    if (m_state == dsInsert)
+        return QVariant();
+    if (m_state == dsEdit && m_editRowIndex >= 0 && size_t(m_editRowIndex) < m_rows.size() && f.m_column >= 0)
+        return f.normalise(m_rows[size_t(m_editRowIndex)].values.value(f.m_column));
+    return f.Value();
+}
+
+// ---------------------------------------------------------------- view, filter and range
+
+int TCustomADODataSet::viewCount() const
+{
+    return m_viewActive ? int(m_view.size()) : int(m_rows.size());
+}
+
+int TCustomADODataSet::rowAt(int pos) const
+{
+    return m_viewActive ? m_view[size_t(pos)] : pos;
+}
+
+void TCustomADODataSet::setFilter(const QString& filter)
+{
+    std::unique_ptr<TFilterExpression> parsed;
+    if (!filter.trimmed().isEmpty())
+        parsed = TFilterExpression::Parse(filter);
+    if (parsed && Active())
+        for (const QString& name : parsed->FieldNames())
+            if (!FindField(name))
+                throw EFilterError(QStringLiteral("Invalid filter \"%1\": field '%2' not found").arg(filter, name));
+    m_filterText = filter;
+    m_filter = std::move(parsed);
+    if (Active() && m_filtered) {
+        CheckBrowseMode();
+        rebuildView();
+        m_pos = viewCount() > 0 ? 0 : -1;
+        m_bof = true;
+        m_eof = viewCount() == 0;
+        m_calcValid = false;
+        dataChanged(nullptr);
+    }
+}
+
+void TCustomADODataSet::setFiltered(bool filtered)
+{
+    if (m_filtered == filtered)
+        return;
+    m_filtered = filtered;
+    if (Active()) {
+        CheckBrowseMode();
+        rebuildView();
+        m_pos = viewCount() > 0 ? 0 : -1;
+        m_bof = true;
+        m_eof = viewCount() == 0;
+        m_calcValid = false;
+        dataChanged(nullptr);
+    }
+}
+
+bool TCustomADODataSet::rowPasses(int rowIndex)
+{
+    const QVector<QVariant>* row = &m_rows[size_t(rowIndex)].values;
+    const QVector<QVariant>* saved = m_overrideRow;
+    m_overrideRow = row;
+    struct Restore {
+        TCustomADODataSet* ds;
+        const QVector<QVariant>* saved;
+        ~Restore() { ds->m_overrideRow = saved; }
+    } restore{this, saved};
+    TCustomADODataSet* master = m_masterSource ? m_masterSource->DataSet() : nullptr;
+    const QStringList masterFields = splitNames(MasterFields);
+    if (master && !masterFields.isEmpty()) {
+        QStringList detailFields = splitNames(IndexFieldNames);
+        if (detailFields.size() != masterFields.size())
+            detailFields = masterFields;
+        for (int i = 0; i < masterFields.size(); ++i) {
+            if (!master->Active() || master->IsEmpty() || master->State() == dsInsert)
+                return false;
+            const QVariant mv = master->FieldByName(masterFields[i]).Value();
+            const QVariant dv = FieldByName(detailFields[i]).Value();
+            if (mv.isNull() || dv.isNull() || TFilterExpression::CompareValues(mv, dv) != 0)
+                return false;
+        }
+    }
+    if (m_filtered) {
+        if (m_filter) {
+            const QStringList& names = m_filter->FieldNames();
+            const bool pass = m_filter->Evaluate([&](int i) { return FieldByName(names[i]).Value(); });
+            if (!pass)
+                return false;
+        }
+        if (OnFilterRecord) {
+            bool accept = true;
+            const TDataSetState prev = m_state;
+            m_state = dsFilter;
+            try {
+                OnFilterRecord(*this, accept);
+            } catch (...) {
+                m_state = prev;
+                throw;
+            }
+            m_state = prev;
+            if (!accept)
+                return false;
+        }
+    }
+    return true;
+}
+
+void TCustomADODataSet::rebuildView()
+{
+    const bool range = m_masterSource && m_masterSource->DataSet() && !splitNames(MasterFields).isEmpty();
+    const bool filter = m_filtered && (m_filter || OnFilterRecord);
+    m_view.clear();
+    m_viewActive = !m_streaming && (range || filter);
+    if (!m_viewActive)
+        return;
+    m_view.reserve(m_rows.size());
+    for (int i = 0; i < int(m_rows.size()); ++i)
+        if (rowPasses(i))
+            m_view.push_back(i);
+}
+
+// ---------------------------------------------------------------- navigation
+
+bool TCustomADODataSet::IsEmpty() const
+{
+    if (!Active())
+        return true;
+    if (m_state == dsInsert)
+        return false;
+    return viewCount() == 0;
+}
+
+int TCustomADODataSet::RecordCount() const
+{
+    checkActive();
+    if (m_streaming)
+        return -1;
+    return viewCount();
+}
+
+int TCustomADODataSet::RecNo() const
+{
+    if (!Active() || m_pos < 0)
+        return 0;
+    if (m_streaming)
+        return int(m_ids.empty() ? 0 : m_ids.front());
+    if (m_state == dsInsert)
+        return m_insertAppend ? viewCount() + 1 : m_pos + 1;
+    return m_pos + 1;
+}
+
+void TCustomADODataSet::afterMove()
+{
+    m_calcValid = false;
+    dataChanged(nullptr);
+}
+
+void TCustomADODataSet::moveTo(int pos, bool fireScroll)
+{
+    CheckBrowseMode();
+    if (fireScroll)
+        BeforeScroll(*this);
+    m_pos = pos;
+    m_bof = false;
+    m_eof = false;
+    afterMove();
+    if (fireScroll)
+        AfterScroll(*this);
+}
+
+void TCustomADODataSet::setRecNo(int recNo)
+{
+    checkActive();
+    if (m_streaming)
+        throw EDatabaseError(kUnidirectional);
+    if (recNo < 1 || recNo > viewCount())
+        return;
+    moveTo(recNo - 1, true);
+}
+
+void TCustomADODataSet::First()
+{
+    checkActive();
+    CheckBrowseMode();
+    if (m_streaming) {
+        if (RecNo() > 1 || (m_rows.empty() && !m_eof))
+            throw EDatabaseError(kUnidirectional);
+        m_bof = true;
+        return;
+    }
+    BeforeScroll(*this);
+    m_pos = viewCount() > 0 ? 0 : -1;
+    m_bof = true;
+    m_eof = viewCount() == 0;
+    afterMove();
+    AfterScroll(*this);
+}
+
+void TCustomADODataSet::Last()
+{
+    checkActive();
+    CheckBrowseMode();
+    BeforeScroll(*this);
+    if (m_streaming) {
+        while (fetchNextStreamed()) {
+        }
+    } else {
+        m_pos = viewCount() - 1;
+    }
+    m_eof = true;
+    m_bof = viewCount() == 0;
+    afterMove();
+    AfterScroll(*this);
+}
+
+int TCustomADODataSet::MoveBy(int distance)
+{
+    checkActive();
+    CheckBrowseMode();
+    int moved = 0;
+    BeforeScroll(*this);
+    if ((distance > 0 && !m_eof) || (distance < 0 && !m_bof)) {
+        m_bof = false;
+        m_eof = false;
+        if (distance > 0) {
+            while (moved < distance) {
+                if (m_streaming) {
+                    if (!fetchNextStreamed()) {
+                        m_eof = true;
+                        break;
+                    }
+                    m_pos = 0;
+                } else if (m_pos + 1 < viewCount()) {
+                    ++m_pos;
+                } else {
+                    m_eof = true;
+                    break;
+                }
+                ++moved;
+            }
+        } else {
+            if (m_streaming)
+                throw EDatabaseError(kUnidirectional);
+            while (moved > distance) {
+                if (m_pos > 0) {
+                    --m_pos;
+                } else {
+                    m_bof = true;
+                    break;
+                }
+                --moved;
+            }
+        }
+        afterMove();
+        AfterScroll(*this);
+    }
+    return moved;
+}
+
+void TCustomADODataSet::Next()
+{
+    MoveBy(1);
+}
+
+void TCustomADODataSet::Prior()
+{
+    MoveBy(-1);
+}
+
+// ---------------------------------------------------------------- bookmarks
+
+QVector<TField*> TCustomADODataSet::bookmarkKeyFields() const
+{
+    try {
+        return writeTarget().keyFields;
+    } catch (const std::exception&) {
+        return {};
+    }
+}
+
+QVariantList TCustomADODataSet::keyOfRow(int rowIndex) const
+{
+    QVariantList key;
+    const QVector<TField*> keys = bookmarkKeyFields();
+    if (keys.isEmpty())
+        return key;
+    auto* self = const_cast<TCustomADODataSet*>(this);
+    const QVector<QVariant>* saved = m_overrideRow;
+    self->m_overrideRow = &m_rows[size_t(rowIndex)].values;
+    for (TField* f : keys)
+        key << f->Value();
+    self->m_overrideRow = saved;
+    return key;
+}
+
+TBookmark TCustomADODataSet::GetBookmark() const
+{
+    TBookmark bm;
+    if (!Active() || m_state == dsInsert || m_pos < 0 || m_pos >= viewCount() || m_streaming)
+        return bm;
+    const int idx = rowAt(m_pos);
+    bm.generation = m_generation;
+    bm.rowId = m_ids[size_t(idx)];
+    bm.recNo = m_pos + 1;
+    bm.key = keyOfRow(idx);
+    return bm;
+}
+
+namespace {
+int findBookmark(const TBookmark& bm, quint64 generation, const std::vector<quint32>& ids,
+                 const std::function<int(int)>& rowAt, int count,
+                 const std::function<int(const QVariantList&)>& findKey)
+{
+    if (bm.generation == generation) {
+        if (bm.recNo >= 1 && bm.recNo <= count && ids[size_t(rowAt(bm.recNo - 1))] == bm.rowId)
+            return bm.recNo - 1;
+        for (int p = 0; p < count; ++p)
+            if (ids[size_t(rowAt(p))] == bm.rowId)
+                return p;
+        return -1;
+    }
+    if (!bm.key.isEmpty())
+        return findKey(bm.key);
+    return bm.recNo >= 1 && bm.recNo <= count ? bm.recNo - 1 : -1;
+}
+} // namespace
+
+bool TCustomADODataSet::BookmarkValid(const TBookmark& bm) const
+{
+    if (bm.isNull() || !Active() || m_streaming)
+        return false;
+    const QVector<TField*> keys = bookmarkKeyFields();
+    return findBookmark(
+               bm, m_generation, m_ids, [this](int p) { return rowAt(p); }, viewCount(),
+               [&](const QVariantList& key) { return keys.size() == key.size() ? findRow(keys, key, 0) : -1; }) >= 0;
+}
+
+void TCustomADODataSet::GotoBookmark(const TBookmark& bm)
+{
+    checkActive();
+    const QVector<TField*> keys = bookmarkKeyFields();
+    const int pos = bm.isNull() || m_streaming
+                        ? -1
+                        : findBookmark(
+                              bm, m_generation, m_ids, [this](int p) { return rowAt(p); }, viewCount(),
+                              [&](const QVariantList& key) { return keys.size() == key.size() ? findRow(keys, key, 0) : -1; });
+    if (pos < 0)
+        throw EDatabaseError(QStringLiteral("Record not found"));
+    moveTo(pos, true);
+}
+
+// ---------------------------------------------------------------- locate and look-up
+
+QVector<TField*> TCustomADODataSet::fieldList(const QString& names) const
+{
+    QVector<TField*> out;
+    for (const QString& n : splitNames(names))
+        out << &FieldByName(n);
+    return out;
+}
+
+bool TCustomADODataSet::rowMatches(int rowIndex, const QVector<TField*>& keys, const QVariantList& values,
+                                   TLocateOptions o) const
+{
+    for (int i = 0; i < keys.size(); ++i) {
+        TField* f = keys[i];
+        const QVariant v = f->Value();
+        const QVariant& want = values[i];
+        if (want.isNull() || v.isNull()) {
+            if (want.isNull() != v.isNull())
+                return false;
+            continue;
+        }
+        if (IsStringType(f->DataType()) || IsTextBlobType(f->DataType()) || want.typeId() == QMetaType::QString) {
+            if (!IsStringType(f->DataType()) && !IsTextBlobType(f->DataType()) &&
+                TFilterExpression::CompareValues(v, want) == 0)
+                continue;
+            const QString s = v.toString(), w = want.toString();
+            const Qt::CaseSensitivity cs = (o & loCaseInsensitive) ? Qt::CaseInsensitive : Qt::CaseSensitive;
+            const bool ok = (o & loPartialKey) ? s.startsWith(w, cs) : s.compare(w, cs) == 0;
+            if (!ok)
+                return false;
+            continue;
+        }
+        if (TFilterExpression::CompareValues(v, want) != 0)
+            return false;
+    }
+    return true;
+}
+
+int TCustomADODataSet::findRow(const QVector<TField*>& keys, const QVariantList& values, TLocateOptions o) const
+{
+    auto* self = const_cast<TCustomADODataSet*>(this);
+    const QVector<QVariant>* saved = m_overrideRow;
+    int found = -1;
+    try {
+        for (int p = 0; p < viewCount(); ++p) {
+            self->m_overrideRow = &m_rows[size_t(rowAt(p))].values;
+            if (rowMatches(rowAt(p), keys, values, o)) {
+                found = p;
+                break;
+            }
+        }
+    } catch (...) {
+        self->m_overrideRow = saved;
+        throw;
+    }
+    self->m_overrideRow = saved;
+    return found;
+}
+
+bool TCustomADODataSet::Locate(const QString& keyFields, const QVariant& keyValues, TLocateOptions options)
+{
+    checkActive();
+    CheckBrowseMode();
+    if (m_streaming)
+        throw EDatabaseError(kUnidirectional);
+    const QVector<TField*> keys = fieldList(keyFields);
+    QVariantList values = keys.size() > 1 || keyValues.typeId() == QMetaType::QVariantList ? keyValues.toList()
+                                                                                             : QVariantList{keyValues};
+    if (values.size() != keys.size())
+        throw EDatabaseError(QStringLiteral("Locate: %1 key fields, %2 values").arg(keys.size()).arg(values.size()));
+    // A number given for a date-time key is that date-time.
+    for (int i = 0; i < keys.size(); ++i) {
+        const int t = values[i].typeId();
+        if (keys[i]->DataType() == ftDateTime && (t == QMetaType::Double || t == QMetaType::Float))
+            values[i] = QDateTimeFromDateTime(values[i].toDouble());
+    }
+    const int pos = findRow(keys, values, options);
+    if (pos < 0)
+        return false;
+    moveTo(pos, true);
+    return true;
+}
+
+QVariant TCustomADODataSet::Lookup(const QString& keyFields, const QVariant& keyValues, const QString& resultFields)
+{
+    if (!Active() || m_streaming)
+        return QVariant();
+    const QVector<TField*> keys = fieldList(keyFields);
+    QVariantList values = keys.size() > 1 || keyValues.typeId() == QMetaType::QVariantList ? keyValues.toList()
+                                                                                             : QVariantList{keyValues};
+    if (values.size() != keys.size())
+        return QVariant();
+    const int pos = findRow(keys, values, 0);
+    if (pos < 0)
+        return QVariant();
+    const QVector<TField*> results = fieldList(resultFields);
+    const QVector<QVariant>* saved = m_overrideRow;
+    m_overrideRow = &m_rows[size_t(rowAt(pos))].values;
+    QVariantList out;
+    for (TField* f : results)
+        out << f->Value();
+    m_overrideRow = saved;
+    return out.size() == 1 ? out[0] : QVariant(out);
+}
+
+// ---------------------------------------------------------------- controls and data sources
+
+void TCustomADODataSet::DisableControls()
+{
+    ++m_disableCount;
+}
+
+void TCustomADODataSet::EnableControls()
+{
+    if (m_disableCount == 0)
+        return;
+    if (--m_disableCount == 0) {
+        if (m_stateChangedWhileDisabled) {
+            m_stateChangedWhileDisabled = false;
+            stateChanged();
+        }
+        if (m_changedWhileDisabled) {
+            m_changedWhileDisabled = false;
+            dataChanged(nullptr);
+        }
+    }
+}
+
+void TCustomADODataSet::addDataSource(TDataSource* s)
+{
+    if (!m_sources.contains(s))
+        m_sources.append(s);
+}
+
+void TCustomADODataSet::removeDataSource(TDataSource* s)
+{
+    m_sources.removeAll(s);
+}
+
+void TCustomADODataSet::dataChanged(TField* field)
+{
+    if (m_disableCount > 0) {
+        m_changedWhileDisabled = true;
+        return;
+    }
+    OnDataChange(*this, field);
+    for (TDataSource* s : QVector<TDataSource*>(m_sources))
+        if (s->Enabled && m_sources.contains(s))
+            s->OnDataChange(*s, field);
+}
+
+void TCustomADODataSet::stateChanged()
+{
+    if (m_disableCount > 0) {
+        m_stateChangedWhileDisabled = true;
+        return;
+    }
+    OnStateChange(*this);
+    for (TDataSource* s : QVector<TDataSource*>(m_sources))
+        if (s->Enabled && m_sources.contains(s))
+            s->OnStateChange(*s);
+}
+
+void TCustomADODataSet::setState(TDataSetState s)
+{
+    if (m_state == s)
+        return;
+    m_state = s;
+    stateChanged();
+}
+
+void TCustomADODataSet::setMasterSource(TDataSource* source)
+{
+    if (m_masterSource == source)
+        return;
+    if (m_masterSource && m_masterHandler >= 0)
+        m_masterSource->OnDataChange.remove(m_masterHandler);
+    m_masterHandler = -1;
+    m_masterSource = source;
+    if (m_masterSource)
+        m_masterHandler = m_masterSource->OnDataChange.add([this](TDataSource&, TField* f) {
+            if (!f)
+                masterChanged();
+        });
+    m_lastMasterValues.clear();
+    if (Active()) {
+        rebuildView();
+        m_pos = viewCount() > 0 ? 0 : -1;
+        m_bof = true;
+        m_eof = viewCount() == 0;
+        afterMove();
+    }
+}
+
+void TCustomADODataSet::setParameterSource(TDataSource* source)
+{
+    if (m_paramSource == source)
+        return;
+    if (m_paramSource && m_masterHandler >= 0 && !m_masterSource)
+        m_paramSource->OnDataChange.remove(m_masterHandler);
+    if (m_masterSource == nullptr)
+        m_masterHandler = -1;
+    m_paramSource = source;
+    if (m_paramSource && !m_masterSource)
+        m_masterHandler = m_paramSource->OnDataChange.add([this](TDataSource&, TField* f) {
+            if (!f)
+                masterChanged();
+        });
+    m_lastMasterValues.clear();
+}
+
+void TCustomADODataSet::masterChanged()
+{
+    if (!Active() || m_inMasterChange)
+        return;
+    m_inMasterChange = true;
+    struct Guard {
+        bool& flag;
+        ~Guard() { flag = false; }
+    } guard{m_inMasterChange};
+    if (m_masterSource) {
+        TCustomADODataSet* master = m_masterSource->DataSet();
+        QVariantList now;
+        if (master && master->Active() && !master->IsEmpty())
+            for (const QString& n : splitNames(MasterFields))
+                now << master->FieldByName(n).Value();
+        if (!m_lastMasterValues.isEmpty() && now == m_lastMasterValues)
+            return;
+        m_lastMasterValues = now;
+        CheckBrowseMode();
+        BeforeScroll(*this);
+        rebuildView();
+        m_pos = viewCount() > 0 ? 0 : -1;
+        m_bof = true;
+        m_eof = viewCount() == 0;
+        afterMove();
+        AfterScroll(*this);
+        return;
+    }
+    if (m_paramSource) {
+        TCustomADODataSet* master = m_paramSource->DataSet();
+        QVariantList now;
+        const TParsedSQL parsed = ParseSQLParameters(selectStatement());
+        for (const QString& n : parsed.names) {
+            TField* f = master ? master->FindField(n) : nullptr;
+            now << (f && master->Active() ? f->Value() : QVariant());
+        }
+        if (now == m_lastMasterValues)
+            return;
+        m_lastMasterValues = now;
+        CheckBrowseMode();
+        Close();
+        Open();
+        m_lastMasterValues = now;
+    }
+}
+
+// ---------------------------------------------------------------- editing
+
+bool TCustomADODataSet::CanModify() const
+{
+    if (!Active() || m_streaming || LockType == ltReadOnly)
+        return false;
+    if (const auto* t = dynamic_cast<const TADOTable*>(this))
+        return !t->ReadOnly;
+    return true;
+}
+
+void TCustomADODataSet::CheckBrowseMode()
+{
+    checkActive();
+    if (m_state == dsEdit || m_state == dsInsert) {
+        if (m_modified)
+            Post();
+        else
+            Cancel();
+    }
+}
+
+void TCustomADODataSet::Edit()
+{
+    checkActive();
+    if (m_state == dsEdit || m_state == dsInsert)
+        return;
+    if (viewCount() == 0) {
+        Insert();
+        return;
+    }
+    if (!CanModify())
+        throw EDatabaseError(kReadOnly);
+    BeforeEdit(*this);
+    m_editRowIndex = rowAt(m_pos);
+    m_editRow = m_rows[size_t(m_editRowIndex)].values;
+    m_modified = false;
+    m_calcValid = false;
+    setState(dsEdit);
+    AfterEdit(*this);
+    dataChanged(nullptr);
+}
+
+void TCustomADODataSet::initNewRow()
+{
+    m_editRow = QVector<QVariant>(m_fieldDefs.Count());
+    for (TField* f : m_fields.m_items) {
+        if (f->FieldKind() != fkData || f->m_column < 0)
+            continue;
+        QString e = f->DefaultExpression.trimmed();
+        if (e.isEmpty() || e.compare(QLatin1String("NULL"), Qt::CaseInsensitive) == 0)
+            continue;
+        QVariant v;
+        if (e.size() >= 2 && (e.startsWith(QLatin1Char('\'')) || e.startsWith(QLatin1Char('"'))) &&
+            e.endsWith(e[0])) {
+            const QChar q = e[0];
+            v = e.mid(1, e.size() - 2).replace(QString(2, q), QString(q));
+        } else if (e.compare(QLatin1String("TRUE"), Qt::CaseInsensitive) == 0) {
+            v = true;
+        } else if (e.compare(QLatin1String("FALSE"), Qt::CaseInsensitive) == 0) {
+            v = false;
+        } else {
+            bool ok = false;
+            const qlonglong i = e.toLongLong(&ok);
+            if (ok)
+                v = i;
+            else {
+                const double d = e.toDouble(&ok);
+                v = ok ? QVariant(d) : QVariant(e);
+            }
+        }
+        m_editRow[f->m_column] = f->normalise(v);
+    }
+}
+
+void TCustomADODataSet::beginInsert(bool append)
+{
+    checkActive();
+    CheckBrowseMode();
+    if (!CanModify())
+        throw EDatabaseError(kReadOnly);
+    BeforeInsert(*this);
+    BeforeScroll(*this);
+    m_insertAppend = append || viewCount() == 0;
+    m_editRowIndex = m_insertAppend ? -1 : rowAt(m_pos);
+    initNewRow();
+    m_calcValid = false;
+    setState(dsInsert);
+    try {
+        OnNewRecord(*this);
+    } catch (...) {
+        m_editRow.clear();
+        setState(dsBrowse);
+        throw;
+    }
+    m_modified = false;
+    dataChanged(nullptr);
+    AfterInsert(*this);
+    AfterScroll(*this);
+}
+
+void TCustomADODataSet::Append()
+{
+    beginInsert(true);
+}
+
+void TCustomADODataSet::Insert()
+{
+    beginInsert(false);
+}
+
+TCustomADODataSet::WriteTarget TCustomADODataSet::writeTarget() const
+{
+    WriteTarget t;
+    t.table = UniqueTable().trimmed();
+    if (t.table.isEmpty())
+        t.table = defaultUniqueTable().trimmed();
+    if (t.table.isEmpty()) {
+        // the one base table that the result's columns come from
+        for (int i = 0; i < m_fieldDefs.Count(); ++i) {
+            const QString b = m_fieldDefs[i].BaseTable;
+            if (b.isEmpty())
+                continue;
+            if (t.table.isEmpty())
+                t.table = b;
+            else if (t.table.compare(b, Qt::CaseInsensitive) != 0) {
+                t.table.clear();
+                break;
+            }
+        }
+    }
+    if (t.table.isEmpty())
+        throw EDatabaseError(QStringLiteral("Insufficient base table information for updating or refreshing."));
+    if (!IsValidTableName(t.table))
+        throw EDatabaseError(QStringLiteral("Invalid table name \"%1\"").arg(t.table));
+    const QStringList pk = m_connection->PrimaryKeyColumns(t.table);
+    if (pk.isEmpty())
+        throw EDatabaseError(QStringLiteral("Insufficient key column information for updating or refreshing."));
+    const QStringList tableColumns = m_connection->GetFieldNames(t.table);
+    t.keyFields.resize(pk.size());
+    for (TField* f : m_fields.m_items) {
+        if (f->FieldKind() != fkData || f->m_column < 0)
+            continue;
+        const TFieldDef& d = m_fieldDefs[f->m_column];
+        QString column;
+        if (!d.BaseTable.isEmpty()) {
+            if (d.BaseTable.compare(t.table.section(QLatin1Char('.'), -1), Qt::CaseInsensitive) != 0)
+                continue;
+            column = d.BaseColumn.isEmpty() ? d.Name : d.BaseColumn;
+        } else {
+            for (const QString& c : tableColumns)
+                if (c.compare(d.Name, Qt::CaseInsensitive) == 0)
+                    column = c;
+            if (column.isEmpty())
+                continue;
+        }
+        bool duplicate = false;
+        for (const QString& c : t.columnNames)
+            if (c.compare(column, Qt::CaseInsensitive) == 0)
+                duplicate = true;
+        if (duplicate)
+            continue;
+        for (int k = 0; k < pk.size(); ++k)
+            if (pk[k].compare(column, Qt::CaseInsensitive) == 0)
+                t.keyFields[k] = f;
+        t.columns << f;
+        t.columnNames << column;
+    }
+    for (int k = 0; k < pk.size(); ++k)
+        if (!t.keyFields[k])
+            throw EDatabaseError(QStringLiteral("Insufficient key column information for updating or refreshing."));
+    t.keyColumns = pk;
+    return t;
+}
+
+void TCustomADODataSet::writeRow()
+{
+    for (TField* f : m_fields.m_items)
+        if (f->Required && f->FieldKind() == fkData && f->IsNull() &&
+            !(f->DataType() == ftAutoInc && m_state == dsInsert))
+            throw EDatabaseError(QStringLiteral("Field '%1' must have a value").arg(f->DisplayName()));
+    const WriteTarget t = writeTarget();
+    QSqlDatabase db = m_connection->Database();
+    QSqlDriver* drv = db.driver();
+    auto ident = [&](const QString& name) { return drv->escapeIdentifier(name, QSqlDriver::FieldName); };
+    const TDBEngine engine = m_connection->Engine();
+    QSqlQuery q(db);
+    if (m_state == dsInsert) {
+        QStringList cols, marks;
+        QVariantList values;
+        bool keyMissing = false;
+        for (int i = 0; i < t.columns.size(); ++i) {
+            TField* f = t.columns[i];
+            const QVariant v = m_editRow[f->m_column];
+            if (v.isNull()) {
+                if (t.keyFields.contains(f))
+                    keyMissing = true;
+                continue; // the column's default applies
+            }
+            cols << ident(t.columnNames[i]);
+            marks << QStringLiteral("?");
+            values << m_connection->bindValue(f->normalise(v), f->DataType());
+        }
+        QString sql;
+        if (cols.isEmpty())
+            sql = QStringLiteral("INSERT INTO %1 DEFAULT VALUES").arg(t.table);
+        else
+            sql = QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)").arg(t.table, cols.join(QLatin1Char(',')),
+                                                                      marks.join(QLatin1Char(',')));
+        const bool returning = keyMissing && engine == TDBEngine::Firebird;
+        if (returning) {
+            QStringList keys;
+            for (const QString& k : t.keyColumns)
+                keys << ident(k);
+            sql += QStringLiteral(" RETURNING ") + keys.join(QLatin1Char(','));
+        }
+        if (!q.prepare(sql))
+            RaiseSqlError(engine, q.lastError(), sql);
+        for (int i = 0; i < values.size(); ++i)
+            q.bindValue(i, values[i]);
+        if (!q.exec())
+            RaiseSqlError(engine, q.lastError(), sql);
+        if (returning && q.next()) {
+            for (int k = 0; k < t.keyFields.size(); ++k)
+                m_editRow[t.keyFields[k]->m_column] = q.value(k);
+        } else if (keyMissing && t.keyFields.size() == 1 && IsIntegerType(t.keyFields[0]->DataType())) {
+            const QVariant id = q.lastInsertId();
+            if (id.isValid())
+                m_editRow[t.keyFields[0]->m_column] = id;
+        }
+        q.finish();
+        Row r;
+        r.values = m_editRow;
+        int at = m_insertAppend || m_editRowIndex < 0 ? int(m_rows.size()) : m_editRowIndex;
+        m_rows.insert(m_rows.begin() + at, std::move(r));
+        m_ids.insert(m_ids.begin() + at, m_nextId++);
+        if (m_viewActive) {
+            for (int& v : m_view)
+                if (v >= at)
+                    ++v;
+            // A posted row stays in sight until the next refresh, as it was typed.
+            const int vpos = m_insertAppend || m_pos < 0 ? int(m_view.size()) : m_pos;
+            m_view.insert(m_view.begin() + vpos, at);
+            m_pos = vpos;
+        } else {
+            m_pos = at;
+        }
+        if (!ResyncCommand().isEmpty())
+            resyncRow(at, &t);
+        return;
+    }
+    // edit: only the changed columns, the row found by its old key
+    const QVector<QVariant>& old = m_rows[size_t(m_editRowIndex)].values;
+    QStringList sets;
+    QVariantList values;
+    for (int i = 0; i < t.columns.size(); ++i) {
+        TField* f = t.columns[i];
+        const QVariant nv = f->normalise(m_editRow[f->m_column]);
+        if (sameValue(nv, f->normalise(old[f->m_column])))
+            continue;
+        sets << ident(t.columnNames[i]) + QStringLiteral("=?");
+        values << m_connection->bindValue(nv, f->DataType());
+    }
+    if (!sets.isEmpty()) {
+        QStringList where;
+        for (int k = 0; k < t.keyFields.size(); ++k) {
+            TField* f = t.keyFields[k];
+            const QVariant ov = f->normalise(old[f->m_column]);
+            if (ov.isNull()) {
+                where << ident(t.keyColumns[k]) + QStringLiteral(" IS NULL");
+            } else {
+                where << ident(t.keyColumns[k]) + QStringLiteral("=?");
+                values << m_connection->bindValue(ov, f->DataType());
+            }
+        }
+        const QString sql = QStringLiteral("UPDATE %1 SET %2 WHERE %3")
+                                .arg(t.table, sets.join(QLatin1Char(',')), where.join(QStringLiteral(" AND ")));
+        if (!q.prepare(sql))
+            RaiseSqlError(engine, q.lastError(), sql);
+        for (int i = 0; i < values.size(); ++i)
+            q.bindValue(i, values[i]);
+        if (!q.exec())
+            RaiseSqlError(engine, q.lastError(), sql);
+        if (q.numRowsAffected() == 0)
+            throw EADOError(kRowChanged, TDBErrorKind::RecordChanged);
+        q.finish();
+    }
+    m_rows[size_t(m_editRowIndex)].values = m_editRow;
+    if (!ResyncCommand().isEmpty())
+        resyncRow(m_editRowIndex, &t);
+}
+
+void TCustomADODataSet::resyncRow(int rowIndex, const WriteTarget* target)
+{
+    WriteTarget own;
+    if (!target) {
+        own = writeTarget();
+        target = &own;
+    }
+    QSqlDatabase db = m_connection->Database();
+    const TDBEngine engine = m_connection->Engine();
+    QVector<QVariant>& row = m_rows[size_t(rowIndex)].values;
+    QString sql = ResyncCommand();
+    QVariantList values;
+    for (TField* f : target->keyFields)
+        values << m_connection->bindValue(f->normalise(row[f->m_column]), f->DataType());
+    if (sql.isEmpty()) {
+        QStringList where;
+        for (const QString& k : target->keyColumns)
+            where << db.driver()->escapeIdentifier(k, QSqlDriver::FieldName) + QStringLiteral("=?");
+        sql = QStringLiteral("SELECT * FROM %1 WHERE %2").arg(target->table, where.join(QStringLiteral(" AND ")));
+    }
+    QSqlQuery q(db);
+    q.setForwardOnly(true);
+    if (!q.prepare(sql))
+        RaiseSqlError(engine, q.lastError(), sql);
+    for (int i = 0; i < values.size(); ++i)
+        q.bindValue(i, values[i]);
+    if (!q.exec())
+        RaiseSqlError(engine, q.lastError(), sql);
+    if (!q.next())
+        throw EADOError(kRowChanged, TDBErrorKind::RecordChanged);
+    const QSqlRecord rec = q.record();
+    for (int c = 0; c < rec.count(); ++c) {
+        const QString name = rec.fieldName(c);
+        for (int i = 0; i < m_fieldDefs.Count(); ++i) {
+            const TFieldDef& d = m_fieldDefs[i];
+            if (d.Name.compare(name, Qt::CaseInsensitive) == 0 ||
+                (!d.BaseColumn.isEmpty() && d.BaseColumn.compare(name, Qt::CaseInsensitive) == 0 &&
+                 d.BaseTable.compare(target->table, Qt::CaseInsensitive) == 0)) {
+                row[i] = q.value(c);
+            }
+        }
+    }
+    m_calcValid = false;
+}
+
+void TCustomADODataSet::Post()
+{
+    checkActive();
+    if (m_state != dsEdit && m_state != dsInsert)
+        throw EDatabaseError(kNotEditing);
+    BeforePost(*this);
+    while (true) {
+        try {
+            writeRow();
+            break;
+        } catch (EDatabaseError& e) {
+            TDataAction action = daFail;
+            OnPostError(*this, e, action);
+            if (action == daRetry)
+                continue;
+            if (action == daAbort)
+                Abort();
+            throw;
+        }
+    }
+    m_editRow.clear();
+    m_modified = false;
+    m_calcValid = false;
+    setState(dsBrowse);
+    m_bof = m_eof = false;
+    AfterPost(*this);
+    dataChanged(nullptr);
+}
+
+void TCustomADODataSet::Cancel()
+{
+    if (m_state != dsEdit && m_state != dsInsert)
+        return;
+    BeforeCancel(*this);
+    const bool wasInsert = m_state == dsInsert;
+    m_editRow.clear();
+    m_modified = false;
+    m_calcValid = false;
+    setState(dsBrowse);
+    if (wasInsert) {
+        m_pos = qMin(m_pos, viewCount() - 1);
+        m_eof = viewCount() == 0;
+    }
+    AfterCancel(*this);
+    dataChanged(nullptr);
+}
+
+void TCustomADODataSet::Delete()
+{
+    checkActive();
+    if (m_state == dsInsert) {
+        Cancel();
+        return;
+    }
+    if (viewCount() == 0)
+        throw EDatabaseError(QStringLiteral("Cannot perform this operation on an empty dataset"));
+    if (!CanModify())
+        throw EDatabaseError(kReadOnly);
+    if (m_state == dsEdit)
+        Cancel();
+    BeforeDelete(*this);
+    BeforeScroll(*this);
+    const int idx = rowAt(m_pos);
+    while (true) {
+        try {
+            const WriteTarget t = writeTarget();
+            QSqlDatabase db = m_connection->Database();
+            QStringList where;
+            QVariantList values;
+            const QVector<QVariant>& row = m_rows[size_t(idx)].values;
+            for (int k = 0; k < t.keyFields.size(); ++k) {
+                TField* f = t.keyFields[k];
+                const QVariant v = f->normalise(row[f->m_column]);
+                const QString col = db.driver()->escapeIdentifier(t.keyColumns[k], QSqlDriver::FieldName);
+                if (v.isNull()) {
+                    where << col + QStringLiteral(" IS NULL");
+                } else {
+                    where << col + QStringLiteral("=?");
+                    values << m_connection->bindValue(v, f->DataType());
+                }
+            }
+            const QString sql =
+                QStringLiteral("DELETE FROM %1 WHERE %2").arg(t.table, where.join(QStringLiteral(" AND ")));
+            QSqlQuery q(db);
+            if (!q.prepare(sql))
+                RaiseSqlError(m_connection->Engine(), q.lastError(), sql);
+            for (int i = 0; i < values.size(); ++i)
+                q.bindValue(i, values[i]);
+            if (!q.exec())
+                RaiseSqlError(m_connection->Engine(), q.lastError(), sql);
+            if (q.numRowsAffected() == 0)
+                throw EADOError(kRowChanged, TDBErrorKind::RecordChanged);
+            break;
+        } catch (EDatabaseError& e) {
+            TDataAction action = daFail;
+            OnDeleteError(*this, e, action);
+            if (action == daRetry)
+                continue;
+            if (action == daAbort)
+                Abort();
+            throw;
+        }
+    }
+    m_rows.erase(m_rows.begin() + idx);
+    m_ids.erase(m_ids.begin() + idx);
+    if (m_viewActive) {
+        m_view.erase(m_view.begin() + m_pos);
+        for (int& v : m_view)
+            if (v > idx)
+                --v;
+    }
+    if (m_pos >= viewCount())
+        m_pos = viewCount() - 1;
+    m_eof = viewCount() == 0;
+    m_bof = viewCount() == 0;
+    m_calcValid = false;
+    AfterDelete(*this);
+    dataChanged(nullptr);
+    AfterScroll(*this);
+}
+
+void TCustomADODataSet::Requery()
+{
+    checkActive();
+    CheckBrowseMode();
+    BeforeRefresh(*this);
+    const TBookmark bm = GetBookmark();
+    const QVector<TField*> keys = bookmarkKeyFields();
+    const int oldPos = m_pos;
+    // The fields stay the same objects when the columns did not change, so
+    // that whatever holds them keeps working.
+    QStringList oldNames;
+    for (int i = 0; i < m_fieldDefs.Count(); ++i)
+        oldNames << m_fieldDefs[i].Name;
+    std::vector<Row> rows;
+    std::vector<quint32> ids;
+    try {
+        rows.swap(m_rows);
+        ids.swap(m_ids);
+        doOpen();
+    } catch (...) {
+        m_rows.swap(rows);
+        m_ids.swap(ids);
+        throw;
+    }
+    Q_UNUSED(oldNames);
+    int pos = -1;
+    if (!bm.isNull() && !bm.key.isEmpty() && keys.size() == bm.key.size())
+        pos = findRow(keys, bm.key, 0);
+    if (pos < 0 && viewCount() > 0)
+        pos = qBound(0, oldPos, viewCount() - 1);
+    m_pos = pos;
+    m_bof = pos <= 0;
+    m_eof = viewCount() == 0;
+    m_calcValid = false;
+    dataChanged(nullptr);
+    AfterRefresh(*this);
+}
+
+void TCustomADODataSet::Resync()
+{
+    checkActive();
+    if (m_streaming || m_pos < 0 || m_pos >= viewCount())
+        return;
+    CheckBrowseMode();
+    resyncRow(rowAt(m_pos), nullptr);
+    dataChanged(nullptr);
+}
+
+int TCustomADODataSet::executeStatement(const QString& sql)
+{
+    if (!m_connection)
+        throw EDatabaseError(QStringLiteral("%1: Missing Connection or ConnectionString").arg(Name.isEmpty() ? ClassName() : Name));
+    if (!m_connection->Connected())
+        m_connection->Open();
+    QSqlDatabase db = m_connection->Database();
+    QSqlQuery q(db);
+    bool ok;
+    if (bindsParameters()) {
+        const TParsedSQL parsed = ParseSQLParameters(sql);
+        ok = q.prepare(parsed.sql);
+        if (ok) {
+            bindParameters(q, parsed.names);
+            ok = q.exec();
+        }
+    } else {
+        ok = q.exec(sql);
+    }
+    if (!ok)
+        RaiseSqlError(m_connection->Engine(), q.lastError(), sql);
+    return q.numRowsAffected();
+}
+
+// ================================================================ TADOQuery
+
+TADOQuery::TADOQuery(const QString& name) : TCustomADODataSet(name)
+{
+    m_sql.onChange = [this] {
+        if (Active())
+            Close();
+        if (m_paramCheck)
+            Parameters().ParseSQL(m_sql.Text());
+    };
+}
+
+void TADOQuery::setParamCheck(bool on)
+{
+    m_paramCheck = on;
+    if (on)
+        Parameters().ParseSQL(m_sql.Text());
+}
+
+int TADOQuery::ExecSQL()
+{
+    m_rowsAffected = executeStatement(m_sql.Text());
+    return m_rowsAffected;
+}
+
+// ================================================================ TADOTable
+
+TADOTable::TADOTable(const QString& name) : TCustomADODataSet(name)
+{
+}
+
+void TADOTable::setTableName(const QString& name)
+{
+    checkInactive("TableName");
+    m_tableName = name.trimmed();
+}
+
+QString TADOTable::selectStatement() const
+{
+    if (m_tableName.isEmpty())
+        throw EDatabaseError(QStringLiteral("%1: Missing TableName property").arg(Name.isEmpty() ? ClassName() : Name));
+    if (!IsValidTableName(m_tableName))
+        throw EDatabaseError(QStringLiteral("Invalid table name \"%1\"").arg(m_tableName));
+    return QStringLiteral("SELECT * FROM ") + m_tableName;
+}
+
+// ================================================================ TADODataSet
+
+TADODataSet::TADODataSet(const QString& name) : TCustomADODataSet(name)
+{
+}
+
+void TADODataSet::setCommandText(const QString& text)
+{
+    if (Active())
+        Close();
+    m_commandText = text;
+    if (CommandType == cmdText || CommandType == cmdUnknown)
+        Parameters().ParseSQL(text);
+}
+
+QString TADODataSet::selectStatement() const
+{
+    switch (CommandType) {
+    case cmdTable:
+    case cmdTableDirect:
+        if (!IsValidTableName(m_commandText.trimmed()))
+            throw EDatabaseError(QStringLiteral("Invalid table name \"%1\"").arg(m_commandText));
+        return QStringLiteral("SELECT * FROM ") + m_commandText.trimmed();
+    case cmdStoredProc:
+        if (!IsValidTableName(m_commandText.trimmed()))
+            throw EDatabaseError(QStringLiteral("Invalid procedure name \"%1\"").arg(m_commandText));
+        return QStringLiteral("SELECT * FROM ") + m_commandText.trimmed();
+    case cmdFile:
+        throw EDatabaseError(QStringLiteral("Opening a dataset from a file is not supported"));
+    default:
+        return m_commandText;
+    }
+}
+
+QString TADODataSet::defaultUniqueTable() const
+{
+    if (CommandType == cmdTable || CommandType == cmdTableDirect)
+        return m_commandText.trimmed();
+    return QString();
+}
