@@ -2,6 +2,7 @@
 
 #include "database/DBStructureFile.h"
 #include "database/DBStructureKeys.h"
+#include "database/FieldDefinitionText.h"
 #include "foundation/ConfigurationContainer.h"
 #include "foundation/Exceptions.h"
 #include "foundation/Format.h"
@@ -11,18 +12,6 @@
 #include <limits>
 
 namespace {
-
-const TSysCharSet& typeDelimiters()
-{
-    static const TSysCharSet set { '(', ')' };
-    return set;
-}
-
-const TSysCharSet& parameterDelimiters()
-{
-    static const TSysCharSet set { ',' };
-    return set;
-}
 
 // A size or a second value; a text that is no number, or one that a 16-bit
 // quantity cannot hold, is not read.
@@ -89,17 +78,35 @@ bool needsSize(TFieldType type)
 
 } // namespace
 
+QString FieldTypeBaseName(const QString& definition)
+{
+    static const TSysCharSet delimiters { '(', ')' };
+    return ExtractWord(1, definition, delimiters).toUpper();
+}
+
+QString FieldTypeParameters(const QString& definition)
+{
+    static const TSysCharSet delimiters { '(', ')' };
+    return ExtractWord(2, definition, delimiters);
+}
+
+QString FieldTypeParameter(const QString& parameters, int n)
+{
+    static const TSysCharSet delimiters { ',' };
+    return ExtractWord(n, parameters, delimiters);
+}
+
 void TDBStructure::analyseFieldType(const QString& tableName, const QString& fieldName,
     const QString& fielTypedDefinition, TFieldType& fieldType, quint16& fieldSize)
 {
-    const QString typeName = ExtractWord(1, fielTypedDefinition, typeDelimiters()).toUpper();
-    const QString parameters = ExtractWord(2, fielTypedDefinition, typeDelimiters());
+    const QString typeName = FieldTypeBaseName(fielTypedDefinition);
+    const QString parameters = FieldTypeParameters(fielTypedDefinition);
 
     quint16 size = 0;
     quint16 second = 0;
     if (!parameters.isEmpty()) {
-        if (readParameter(ExtractWord(1, parameters, parameterDelimiters()), size)) {
-            if (!readParameter(ExtractWord(2, parameters, parameterDelimiters()), second))
+        if (readParameter(FieldTypeParameter(parameters, 1), size)) {
+            if (!readParameter(FieldTypeParameter(parameters, 2), second))
                 second = 0;
         } else {
             size = 0;

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "database/DBFieldTypes.h"
+#include "platform/data/DataTypes.h"
 #include "foundation/DateTimeValue.h"
 
 #include <QString>

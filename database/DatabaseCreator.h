@@ -1,14 +1,48 @@
 #pragma once
 
+#include "database/DBPlatform.h"
+#include "foundation/Exceptions.h"
+
+#include <QHash>
 #include <QString>
 #include <QStringList>
 
+#include <functional>
+
+class TADOConnection;
 class TGConfigurationContainer;
 
+// Failures found in a structure description before any statement runs.
+REFEKTA_DECLARE_EXCEPTION(EDatabseCreator, Exception)
+
 // Creates and restructures the tables of a database from structure
-// descriptions. The operations here need no connection.
+// descriptions, writing every schema statement itself for the engine of its
+// connection.
 class TDatabaseCreator {
 public:
+    // The engine is found once, here; on Oracle the server version is read.
+    TDatabaseCreator(TADOConnection* connection, const QString& applicationID);
+    // Statement texts for an engine without a connection; statements are
+    // handed to the executor (setStatementExecutor), or refused without one.
+    explicit TDatabaseCreator(TConnectedDatabaseType databaseType, const QString& oracleVersion = {});
+    ~TDatabaseCreator();
+    TDatabaseCreator(const TDatabaseCreator&) = delete;
+    TDatabaseCreator& operator=(const TDatabaseCreator&) = delete;
+
+    TConnectedDatabaseType connectedDatabaseType() const { return m_databaseType; }
+    const QString& applicationID() const { return m_applicationID; }
+    // Empty on engines other than Oracle.
+    const QString& oracleVersion() const { return m_oracleVersion; }
+    // The part before the first "."; 9 when that is no number.
+    int oracleMajorVersion() const;
+
+    // Every statement runs through here, one per call, as a text command
+    // without records. By default on the connection.
+    using TStatementExecutor = std::function<void(const QString& sql)>;
+    void setStatementExecutor(TStatementExecutor executor) { m_executor = std::move(executor); }
+    void executeSQL(const QString& sql);
+
+    // ---- system tables (need no connection)
     // Writes the definitions of the 24 system tables into a DatabaseStructure
     // container, each over any definition of the same name already there
     // (its keys are set, nothing else is removed), then removes every empty
@@ -20,7 +54,79 @@ public:
     // DefaultRecords container; the same guarantee on failure.
     static void addSystemTablesRecordsDefinitions(const QString& applicationID,
         TGConfigurationContainer* dbDefaultRecordsCCF);
-
     // The names of the system tables in the order of their definitions.
     static const QStringList& systemTableNames();
+
+    // ---- generated names
+    // The names are cut to 25 (35 for the SQL Server triggers) characters.
+    // Databases hold the cut names, so they stay; only a name that after the
+    // cut equals an earlier name of the structure given to
+    // setStructureNames ends in a short hash of its whole name instead.
+    void setStructureNames(const TGConfigurationContainer* dbStructureCCF);
+    QString primaryKeyName(int tableNumber, const QString& tableName) const;
+    QString indexName(int tableNumber, const QString& indexName) const;
+    QString foreignKeyName(int tableNumber, const QString& keyName) const;
+    QString oracleTriggerName(int tableNumber, const QString& keyName) const;
+    QString mssqlMasterDeleteTriggerName(int tableNumber, const QString& keyName) const;
+    QString mssqlMasterUpdateTriggerName(int tableNumber, const QString& keyName) const;
+    QString mssqlDetailTriggerName(int tableNumber, const QString& keyName) const;
+    // On Firebird, refuses a structure in which a table, a column, a generated
+    // name or "TMP_" + a table name exceeds the engine's 31 bytes, before any
+    // statement runs; elsewhere nothing.
+    void checkObjectNameLengths(const TGConfigurationContainer* dbStructureCCF) const;
+
+    // ---- statements
+    // The column text, and the column's Required and Primary flags.
+    void SQL_analyseFieldDefinition(const QString& tableName, const QString& fieldName,
+        const TGConfigurationContainer* fieldDefinitionCCF, QString& columnText, bool& fieldRequired,
+        bool& fieldPrimary) const;
+    // The DEFAULT value of a column as SQL, empty when the column has none.
+    QString SQL_analyzeFieldDefaultValue(const QString& tableName, const QString& fieldName,
+        const TGConfigurationContainer* fieldDefinitionCCF) const;
+    QString SQL_analyseTableDefinition(const QString& tableName, const TGConfigurationContainer* tableDefinitionCCF,
+        bool& hasPrimaryKey) const;
+    bool SQL_createTable(const QString& tableName, const TGConfigurationContainer* tableDefinitionCCF,
+        bool createSecondaryIndexes);
+    void SQL_createScondaryIndexes(const QString& tableName, const TGConfigurationContainer* tableDefinitionCCF);
+    QString SQL_analyseIndexDefinition(const QString& tableName, int tableNumber, const QString& indexName,
+        const TGConfigurationContainer* indexDefinitionCCF) const;
+    QString SQL_dropIndexDefinition(const QString& tableName, int tableNumber, const QString& indexName) const;
+    void SQL_dropIndex(const QString& tableName, int tableNumber, const QString& indexName);
+    // Empty where the key is made of triggers (SQL Server) or lives inside
+    // CREATE TABLE (SQLite).
+    QString SQL_analyseForeignKayDefinition(const QString& tableName, int tableNumber, const QString& foreignKeyName,
+        const TGConfigurationContainer* foreignKeyDefinitionCCF) const;
+    void SQL_createTableForeignKeys(const QString& tableName, const TGConfigurationContainer* tableDefinitionCCF);
+    void SQL_deleteTableForeignKeys(const QString& tableName, const TGConfigurationContainer* tableDefinitionCCF);
+    void SQL_ORA_CREATE_FK_Triggers(const QString& tableName, int tableNumber, const QString& foreignKeyName,
+        const TGConfigurationContainer* foreignKeyDefinitionCCF);
+    void SQL_ORA_DROP_FK_Triggers(const QString& tableName, int tableNumber, const QString& foreignKeyName,
+        const TGConfigurationContainer* foreignKeyDefinitionCCF);
+    void SQL_MSSQL_CREATE_FK_Triggers(const QString& tableName, int tableNumber, const QString& foreignKeyName,
+        const TGConfigurationContainer* foreignKeyDefinitionCCF);
+    void SQL_MSSQL_DROP_FK_Triggers(const QString& tableName, int tableNumber, const QString& foreignKeyName,
+        const TGConfigurationContainer* foreignKeyDefinitionCCF);
+    void SQL_MSSQL_addIdentityFieldToTable(const QString& masterTableName);
+    void SQL_deleteTable(const QString& tableName, bool ifErrorRaiseException);
+    void SQL_renameTable(int tableNumber, const QString& sourceTableName, const QString& destinationTableName,
+        bool renamePrimaryKey);
+    void SQL_appendData(const QString& sourceTableName, const QString& destinationTableName);
+    // Column texts of SQL_analyseFieldDefinition.
+    void SQL_addFields(const QString& tableName, const QStringList& columnTexts);
+    void SQL_dropFields(const QString& tableName, const QStringList& fieldNames);
+
+private:
+    QString generatedName(const QString& name, int length) const;
+    void readOracleVersion();
+    QString columnType(const QString& typeText, const QString& baseName, quint16 size, quint16 kind) const;
+    QString ruleClauses(int updateRule, int deleteRule) const;
+    QString sqliteForeignKeys(const QString& tableName, const TGConfigurationContainer* tableDefinitionCCF) const;
+
+    TADOConnection* m_connection = nullptr;
+    QString m_applicationID;
+    TConnectedDatabaseType m_databaseType = cdtSQLite;
+    QString m_oracleVersion;
+    TStatementExecutor m_executor;
+    // Cut name (upper case) -> the whole names that gave it, in structure order.
+    QHash<QString, QString> m_hashedNames;
 };
