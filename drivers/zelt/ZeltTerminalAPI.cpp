@@ -190,6 +190,7 @@ void TZeltTerminalAPI::beginOfMenuSending(std::uint32_t, std::uint32_t)
 {
     // A new pass: plan numbers are positions in this list.
     MenuItems.clear();
+    passDay = Date();
     const int fw = FTAPI->FirmwareVersion();
     if (isType("OT") || (isType("VT") && fw >= 12) || (isType("VBT") && fw >= 8))
         FTAPI->resetMenuItemTable_OT();
@@ -206,7 +207,7 @@ void TZeltTerminalAPI::sendMenuItem(TDateTime day, TDateTime orderMaxDateTime, i
     } else if (isVT()) {
         FTAPI->writeMenuItem_VT(day, index, menuItem, menuType, mealText, prices);
     } else if (isType("RJ")) {
-        if (DateOf(day) == DateOf(Date()))
+        if (std::floor(day) == passDay)
             MenuItems.append(TMeniItemInfo(day, orderMaxDateTime, index, menuItem, menuType, mealText, prices));
     }
 }
@@ -279,6 +280,7 @@ void TZeltTerminalAPI::beginOfUserInfoSending(int, std::uint32_t count)
     info.IDCount = std::uint16_t(count);
     FTAPI->setTerminalInfo(info, false);
     keyIDIndex = 0;
+    passDay = Date();
 }
 
 void TZeltTerminalAPI::sendUserInfo(const QString& keyID, const QString&, const QString& firstName,
@@ -290,9 +292,9 @@ void TZeltTerminalAPI::sendUserInfo(const QString& keyID, const QString&, const 
     const QString key = toTerminal(keyID);
     const QString name = firstName + QLatin1Char(' ') + lastName;
     if (isType("OT")) {
-        FTAPI->WriteIthRowOfTable_OT(row, key, name, category, maxOrderCount, Date(), credit, negativeCreditLimit);
+        FTAPI->WriteIthRowOfTable_OT(row, key, name, category, maxOrderCount, passDay, credit, negativeCreditLimit);
     } else if (isVT()) {
-        FTAPI->WriteIthRowOfTable_VT(row, key, name, category, maxOrderCount, Date(), credit, negativeCreditLimit,
+        FTAPI->WriteIthRowOfTable_VT(row, key, name, category, maxOrderCount, passDay, credit, negativeCreditLimit,
                                      maxDailyDispenseCount);
     } else if (isType("RJ") && params->rightsAccordingToOrders) {
         FTAPI->WriteIthRowOfTable_RJ(row, key, 0xFFFFFFFFu, 0, QString());

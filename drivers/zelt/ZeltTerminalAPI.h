@@ -101,6 +101,8 @@ private:
     std::int32_t keyIDIndex = 0;
     std::int32_t orderIndex = 0;
     std::int32_t newOrderCount = 0;
+    // "Today" of the running pass, read once: the clock lookup is dear per row.
+    TDateTime passDay = 0;
     TDispenseTimeInfoList DispenseTimes;
     TMenuItemInfoList MenuItems;
     TUserInfoList Users;
