@@ -447,13 +447,22 @@ void TCustomADODataSet::createFields()
             for (TField* p : dataFields)
                 if (p->FieldName().compare(d.Name, Qt::CaseInsensitive) == 0)
                     duplicate = true;
-            auto nf = std::make_unique<TField>(this, duplicate ? QStringLiteral("%1_%2").arg(d.Name).arg(i) : d.Name,
-                                               d.DataType, d.Size, fkData);
-            nf->Precision = d.Precision;
-            if (d.AutoIncrement)
-                nf->ReadOnly = false;
-            f = nf.get();
-            m_ownedFields.push_back(std::move(nf));
+            const QString name = duplicate ? QStringLiteral("%1_%2").arg(d.Name).arg(i) : d.Name;
+            // A refresh keeps the field objects that its holders know.
+            for (const auto& owned : m_ownedFields)
+                if (!owned->m_persistent && owned->FieldName() == name &&
+                    std::find(dataFields.begin(), dataFields.end(), owned.get()) == dataFields.end()) {
+                    f = owned.get();
+                    f->m_dataType = d.DataType;
+                    f->Size = d.Size;
+                    f->Precision = d.Precision;
+                }
+            if (!f) {
+                auto nf = std::make_unique<TField>(this, name, d.DataType, d.Size, fkData);
+                nf->Precision = d.Precision;
+                f = nf.get();
+                m_ownedFields.push_back(std::move(nf));
+            }
         }
         f->m_column = i;
         if (f->Origin.isEmpty() && !d.BaseTable.isEmpty())
@@ -466,6 +475,13 @@ void TCustomADODataSet::createFields()
                                                                                p->FieldName()));
     m_fields.m_items = dataFields;
     m_fields.m_items.insert(m_fields.m_items.end(), others.begin(), others.end());
+    m_ownedFields.erase(std::remove_if(m_ownedFields.begin(), m_ownedFields.end(),
+                                       [&](const std::unique_ptr<TField>& f) {
+                                           return !f->m_persistent &&
+                                                  std::find(dataFields.begin(), dataFields.end(), f.get()) ==
+                                                      dataFields.end();
+                                       }),
+                        m_ownedFields.end());
     m_fieldIndex.clear();
     for (TField* f : m_fields.m_items)
         if (!m_fieldIndex.contains(f->FieldName().toUpper()))
@@ -627,6 +643,7 @@ void TCustomADODataSet::doOpen()
     describeColumns(*q);
     createFields();
     m_generation = ++g_generation;
+    ++m_rowsVersion;
     m_rows.clear();
     m_ids.clear();
     m_calcValid = false;
@@ -658,10 +675,70 @@ void TCustomADODataSet::doOpen()
     q.reset(); // ends the engine's statement (and Firebird's read transaction)
     if (!m_pendingKinds.isEmpty())
         resolvePendingKinds(m_rows.empty() ? QVector<QVariant>() : m_rows.front().values);
+    sortRows();
     rebuildView();
     m_pos = viewCount() > 0 ? 0 : -1;
     m_bof = true;
     m_eof = viewCount() == 0;
+}
+
+void TCustomADODataSet::sortRows()
+{
+    // "A;B" of the index fields, or "A DESC, B" of Sort
+    struct Key {
+        int column;
+        const TField* field;
+        bool descending;
+    };
+    QVector<Key> keys;
+    const bool bySort = !Sort.trimmed().isEmpty();
+    const QStringList items = bySort ? Sort.split(QLatin1Char(',')) : IndexFieldNames.split(QLatin1Char(';'));
+    for (const QString& item : items) {
+        QStringList words = item.simplified().split(QLatin1Char(' '), Qt::SkipEmptyParts);
+        if (words.isEmpty())
+            continue;
+        bool desc = false;
+        if (bySort && words.size() > 1) {
+            desc = words.last().compare(QLatin1String("DESC"), Qt::CaseInsensitive) == 0;
+            if (desc || words.last().compare(QLatin1String("ASC"), Qt::CaseInsensitive) == 0)
+                words.removeLast();
+        }
+        TField* f = FindField(words.join(QLatin1Char(' ')));
+        if (!f || f->FieldKind() != fkData || f->m_column < 0)
+            throw EDatabaseError(QStringLiteral("%1: Field '%2' not found").arg(Name.isEmpty() ? ClassName() : Name, words.join(QLatin1Char(' '))));
+        keys.append({f->m_column, f, desc});
+    }
+    if (keys.isEmpty() || m_rows.size() < 2)
+        return;
+    std::vector<int> order(m_rows.size());
+    for (size_t i = 0; i < order.size(); ++i)
+        order[i] = int(i);
+    std::stable_sort(order.begin(), order.end(), [&](int a, int b) {
+        for (const Key& k : keys) {
+            const QVariant va = k.field->normalise(m_rows[size_t(a)].values[k.column]);
+            const QVariant vb = k.field->normalise(m_rows[size_t(b)].values[k.column]);
+            int c;
+            if (va.isNull() || vb.isNull())
+                c = va.isNull() == vb.isNull() ? 0 : (va.isNull() ? -1 : 1);
+            else
+                c = TFilterExpression::CompareValues(va, vb);
+            if (c == -2)
+                c = 0;
+            if (c != 0)
+                return k.descending ? c > 0 : c < 0;
+        }
+        return false;
+    });
+    std::vector<Row> rows;
+    std::vector<quint32> ids;
+    rows.reserve(m_rows.size());
+    ids.reserve(m_ids.size());
+    for (int i : order) {
+        rows.push_back(std::move(m_rows[size_t(i)]));
+        ids.push_back(m_ids[size_t(i)]);
+    }
+    m_rows.swap(rows);
+    m_ids.swap(ids);
 }
 
 bool TCustomADODataSet::fetchNextStreamed()
@@ -965,6 +1042,7 @@ bool TCustomADODataSet::rowPasses(int rowIndex)
 
 void TCustomADODataSet::rebuildView()
 {
+    ++m_rowsVersion;
     const bool range = m_masterSource && m_masterSource->DataSet() && !splitNames(MasterFields).isEmpty();
     const bool filter = m_filtered && (m_filter || OnFilterRecord);
     m_view.clear();
@@ -1300,7 +1378,7 @@ QVariant TCustomADODataSet::Lookup(const QString& keyFields, const QVariant& key
                                                                                              : QVariantList{keyValues};
     if (values.size() != keys.size())
         return QVariant();
-    const int pos = findRow(keys, values, 0);
+    const int pos = keys.size() == 1 ? lookupPosition(keys[0], values[0]) : findRow(keys, values, 0);
     if (pos < 0)
         return QVariant();
     const QVector<TField*> results = fieldList(resultFields);
@@ -1311,6 +1389,45 @@ QVariant TCustomADODataSet::Lookup(const QString& keyFields, const QVariant& key
         out << f->Value();
     m_overrideRow = saved;
     return out.size() == 1 ? out[0] : QVariant(out);
+}
+
+namespace {
+// Equal keys give equal texts: numbers by value, dates by millisecond.
+QString lookupKeyText(const QVariant& v)
+{
+    switch (v.typeId()) {
+    case QMetaType::QString:
+        return QLatin1Char('s') + v.toString();
+    case QMetaType::QDateTime:
+        return QLatin1Char('d') + QString::number(v.toDateTime().toMSecsSinceEpoch());
+    case QMetaType::QByteArray:
+        return QLatin1Char('b') + QString::fromLatin1(v.toByteArray().toHex());
+    default:
+        return QLatin1Char('n') + QString::number(v.toDouble(), 'g', 17);
+    }
+}
+} // namespace
+
+int TCustomADODataSet::lookupPosition(TField* key, const QVariant& value) const
+{
+    if (value.isNull() || key->FieldKind() != fkData)
+        return findRow({key}, {value}, 0);
+    LookupIndex& ix = m_lookupIndex;
+    if (ix.field != key || ix.version != m_rowsVersion) {
+        ix.field = key;
+        ix.version = m_rowsVersion;
+        ix.positions.clear();
+        ix.positions.reserve(viewCount());
+        for (int p = viewCount() - 1; p >= 0; --p) {
+            const QVariant v = key->normalise(m_rows[size_t(rowAt(p))].values.value(key->m_column));
+            if (!v.isNull())
+                ix.positions.insert(lookupKeyText(v), p); // the first row of a key wins
+        }
+    }
+    const QVariant wanted = key->normalise(value);
+    if (wanted.isNull())
+        return -1;
+    return ix.positions.value(lookupKeyText(wanted), -1);
 }
 
 // ---------------------------------------------------------------- controls and data sources
@@ -1701,6 +1818,7 @@ void TCustomADODataSet::writeRow()
         int at = m_insertAppend || m_editRowIndex < 0 ? int(m_rows.size()) : m_editRowIndex;
         m_rows.insert(m_rows.begin() + at, std::move(r));
         m_ids.insert(m_ids.begin() + at, m_nextId++);
+        ++m_rowsVersion;
         if (m_viewActive) {
             for (int& v : m_view)
                 if (v >= at)
@@ -1753,6 +1871,7 @@ void TCustomADODataSet::writeRow()
         q.finish();
     }
     m_rows[size_t(m_editRowIndex)].values = m_editRow;
+    ++m_rowsVersion;
     if (!ResyncCommand().isEmpty())
         resyncRow(m_editRowIndex, &t);
 }
@@ -1800,6 +1919,7 @@ void TCustomADODataSet::resyncRow(int rowIndex, const WriteTarget* target)
         }
     }
     m_calcValid = false;
+    ++m_rowsVersion;
 }
 
 void TCustomADODataSet::Post()
@@ -1906,6 +2026,7 @@ void TCustomADODataSet::Delete()
         }
     }
     m_rows.erase(m_rows.begin() + idx);
+    ++m_rowsVersion;
     m_ids.erase(m_ids.begin() + idx);
     if (m_viewActive) {
         m_view.erase(m_view.begin() + m_pos);

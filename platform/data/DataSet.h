@@ -200,7 +200,10 @@ public:
     TDataSource* MasterSource() const { return m_masterSource; }
     void setMasterSource(TDataSource* source);
     QString MasterFields;
+    // Also the order of the rows ("A;B"), kept in memory as Sort is.
     QString IndexFieldNames;
+    // "NAME DESC, ID": the rows in this order after each open and refresh.
+    QString Sort;
 
     // --- events
     DataSetEvent BeforeOpen, AfterOpen, BeforeClose, AfterClose, BeforeScroll, AfterScroll, OnNewRecord,
@@ -252,6 +255,7 @@ private:
     bool fetchNextStreamed();
     void resolvePendingKinds(const QVector<QVariant>& firstRow);
     void clearDynamicFields();
+    void sortRows();
 
     // view
     int viewCount() const;
@@ -334,6 +338,17 @@ private:
     int m_masterHandler = -1;
     QVariantList m_lastMasterValues;
     bool m_inMasterChange = false;
+
+    // Look-ups by one key field use an index of the rows in sight, made again
+    // after any change of them.
+    quint64 m_rowsVersion = 0;
+    struct LookupIndex {
+        const TField* field = nullptr;
+        quint64 version = 0;
+        QHash<QString, int> positions;
+    };
+    mutable LookupIndex m_lookupIndex;
+    int lookupPosition(TField* key, const QVariant& value) const;
 };
 
 // A dataset over an SQL text with :name parameters.

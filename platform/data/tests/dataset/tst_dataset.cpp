@@ -683,6 +683,73 @@ private Q_SLOTS:
         QVERIFY(cc.currentIsEqualWithBLOB(&t->FieldByName(QStringLiteral("PIC"))));
     }
 
+    void sortOrder_data()
+    {
+        QTest::addColumn<QString>("indexFieldNames");
+        QTest::addColumn<QString>("sort");
+        QTest::addColumn<QList<int>>("ids");
+        QTest::newRow("index fields") << "NAME" << "" << QList<int>{3, 2, 1}; // Czech order: Č after C, before D
+        QTest::newRow("sort descending") << "" << "PRICE DESC" << QList<int>{2, 1, 3}; // null first, so last
+        QTest::newRow("two keys") << "" << "ACTIVE ASC, ID DESC" << QList<int>{2, 1, 3};
+    }
+    void sortOrder()
+    {
+        QFETCH(QString, indexFieldNames);
+        QFETCH(QString, sort);
+        QFETCH(QList<int>, ids);
+        auto t = std::make_unique<TADOTable>();
+        t->setConnection(m_conn.get());
+        t->setTableName(QStringLiteral("MASTER_T"));
+        t->IndexFieldNames = indexFieldNames;
+        t->Sort = sort;
+        t->Open();
+        QList<int> got;
+        for (; !t->Eof(); t->Next())
+            got << t->FieldByName(QStringLiteral("ID")).AsInteger();
+        QCOMPARE(got, ids);
+    }
+
+    void displayTexts_data()
+    {
+        QTest::addColumn<QString>("field");
+        QTest::addColumn<QString>("format");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("number picture") << "PRICE" << "#,##0.00" << "1 234,50";
+        QTest::newRow("optional decimals") << "PRICE" << "0.###" << "1234,5";
+        QTest::newRow("text around") << "PRICE" << "0.0 'Kč'" << "1234,5 Kč";
+        QTest::newRow("date") << "BORN" << "d.m.yyyy" << "31.1.2020";
+        QTest::newRow("no format: regional date") << "BORN" << "" << "31.1.2020";
+        QTest::newRow("no format: regional number") << "PRICE" << "" << "1234,5";
+        QTest::newRow("memo") << "NOTE" << "" << "(memo)";
+    }
+    void displayTexts()
+    {
+        QFETCH(QString, field);
+        QFETCH(QString, format);
+        QFETCH(QString, text);
+        exec(QStringLiteral("UPDATE MASTER_T SET PRICE = 1234.5 WHERE ID = 1"));
+        auto q = query(QStringLiteral("SELECT * FROM MASTER_T WHERE ID = 1"));
+        q->Open();
+        TField& f = q->FieldByName(field);
+        f.DisplayFormat = format;
+        QCOMPARE(f.DisplayText(), text);
+        f.OnGetText += [](TField&, QString& t, bool display) { t = (display ? QStringLiteral("D:") : QStringLiteral("E:")) + t; };
+        QVERIFY(f.DisplayText().startsWith(QLatin1String("D:")));
+        QVERIFY(f.Text().startsWith(QLatin1String("E:")));
+    }
+
+    void refreshKeepsFieldObjects()
+    {
+        auto q = query(QStringLiteral("SELECT ID, NAME FROM MASTER_T ORDER BY ID"));
+        q->Open();
+        TField* name = &q->FieldByName(QStringLiteral("NAME"));
+        exec(QStringLiteral("UPDATE MASTER_T SET NAME = 'Nový' WHERE ID = 1"));
+        q->Refresh();
+        QCOMPARE(&q->FieldByName(QStringLiteral("NAME")), name);
+        QCOMPARE(name->AsString(), QStringLiteral("Nový"));
+        QCOMPARE(q->FieldCount(), 2);
+    }
+
     void transactions()
     {
         m_conn->BeginTrans();
