@@ -13,6 +13,7 @@
 
 #include <malloc.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <vector>
 
@@ -82,8 +83,16 @@ int main(int argc, char** argv)
     };
     raw();
     dataset(); // warm the page cache for both
-    const double rawMs = bench::medianMs(7, raw);
-    const double dsMs = bench::medianMs(7, dataset);
+    // Runs alternate, so that a busy machine slows both alike.
+    std::vector<double> rawTimes, dsTimes;
+    for (int i = 0; i < 9; ++i) {
+        rawTimes.push_back(bench::medianMs(1, raw));
+        dsTimes.push_back(bench::medianMs(1, dataset));
+    }
+    std::sort(rawTimes.begin(), rawTimes.end());
+    std::sort(dsTimes.begin(), dsTimes.end());
+    const double rawMs = rawTimes[rawTimes.size() / 2];
+    const double dsMs = dsTimes[dsTimes.size() / 2];
     const double timeRatio = bench::report("read 100000 rows x 6 columns", dsMs, rawMs);
 
     // memory held by the rows once read
