@@ -137,10 +137,7 @@ QString TDatabaseConnectionParameters::connectionString() const
     if (path.isEmpty())
         return {};
     if (!FMDBDatabasePassword.isEmpty())
-        throw TDatabaseConnectionParametersException(
-            QStringLiteral("Databázový soubor \"%1\" nelze chránit heslem. Heslo databáze zadané pro soubor "
-                           "databáze nelze použít, soubor by nebyl chráněn!")
-                .arg(path));
+        RaiseDatabaseFilePasswordRefused(path);
     return BuildSQLiteConnectionStringFromDatabasePath(path);
 }
 
@@ -170,4 +167,12 @@ QString TDatabaseConnectionParameters::BuildSQLiteConnectionStringFromDatabasePa
 {
     return ComposeConnectionString({{QStringLiteral("Provider"), QStringLiteral("SQLite")},
                                     {QStringLiteral("Data Source"), databasePath}});
+}
+
+void RaiseDatabaseFilePasswordRefused(const QString& path)
+{
+    throw TDatabaseConnectionParametersException(
+        QStringLiteral("Databázový soubor \"%1\" nelze chránit heslem. Heslo databáze zadané pro soubor "
+                       "databáze nelze použít, soubor by nebyl chráněn!")
+            .arg(path));
 }

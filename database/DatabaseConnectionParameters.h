@@ -10,6 +10,10 @@
 
 REFEKTA_DECLARE_EXCEPTION(TDatabaseConnectionParametersException, Exception)
 
+// A local database file cannot be protected by a password: raises
+// TDatabaseConnectionParametersException naming the file.
+[[noreturn]] void RaiseDatabaseFilePasswordRefused(const QString& path);
+
 // What a connection dialog may offer; the description itself is not limited.
 enum TDatabaseConnectionRestrictionType { dcrtNone, dcrtOnlyMDB, dcrtOnlyLocalFB, dcrtOnlySQL };
 

@@ -1,0 +1,643 @@
+#include "database/DBUtils.h"
+
+#include "database/DBPlatform.h"
+#include "database/DBSQLUtils.h"
+#include "database/DatabaseConnectionParameters.h"
+#include "foundation/ConfigurationContainer.h"
+#include "foundation/ConnectionStringText.h"
+#include "foundation/Format.h"
+#include "foundation/GDatutil.h"
+#include "foundation/GSysUtil.h"
+#include "foundation/RegionalSettings.h"
+#include "foundation/ThreadedLogWriter.h"
+#include "foundation/ui/GProgress.h"
+#include "platform/data/ADOConnection.h"
+#include "platform/data/DataErrors.h"
+#include "platform/data/DataSet.h"
+#include "platform/data/Fields.h"
+
+#include <QApplication>
+#include <QFile>
+#include <QFileInfo>
+#include <QRandomGenerator>
+#include <QThread>
+#include <QtDebug>
+
+#include <memory>
+#include <mutex>
+
+namespace {
+
+// One lock of the process makes the counter step and the insert of one log
+// row indivisible; the counter is the process's own.
+std::mutex g_logMutex;
+int g_logCounter = 0;
+
+bool isWordSeparator(QChar c)
+{
+    return c == QLatin1Char('\t') || c == QLatin1Char('\n') || c == QLatin1Char('\r') || c == QLatin1Char(' ');
+}
+
+QStringList sqlWords(const QString& sql)
+{
+    QStringList words;
+    QString word;
+    for (QChar c : sql) {
+        if (isWordSeparator(c)) {
+            if (!word.isEmpty())
+                words.append(word);
+            word.clear();
+        } else {
+            word += c;
+        }
+    }
+    if (!word.isEmpty())
+        words.append(word);
+    return words;
+}
+
+QString upToBracket(const QString& word)
+{
+    const qsizetype p = word.indexOf(QLatin1Char('('));
+    return p < 0 ? word : word.left(p);
+}
+
+bool isIdentifierChar(QChar c)
+{
+    return c.isLetterOrNumber() || c == QLatin1Char('_') || c == QLatin1Char('$');
+}
+
+bool containsAnyText(const QString& text, std::initializer_list<const char*> parts)
+{
+    for (const char* p : parts)
+        if (text.contains(QString::fromUtf8(p), Qt::CaseInsensitive))
+            return true;
+    return false;
+}
+
+// Shows the splash only where there are windows: services and agents purge
+// and compact without any.
+struct OptionalSplash {
+    explicit OptionalSplash(const QString& text)
+    {
+        if (qobject_cast<QApplication*>(QCoreApplication::instance())
+            && QThread::currentThread() == QCoreApplication::instance()->thread())
+            window.reset(TSplashWindow::CreateSplashWindow(QApplication::activeWindow(), text, false, false, true));
+    }
+    std::unique_ptr<TSplashWindow> window;
+};
+
+void reportLostLogRow(const QString& applicationID, const QString& user, const QString& category,
+                      const QString& description, const QString& comment, const QString& why)
+{
+    const QString text =
+        Format(QStringLiteral("Záznam do LOG tabulky se nepodařilo uložit: aplikace \"%s\", uživatel \"%s\", "
+                              "kategorie \"%s\", popis \"%s\", poznámka \"%s\".\rPříčina: %s"),
+               {applicationID, user, category, description, comment, why});
+    if (TAbstractThreadedLogWriter* writer = GetLogWriter())
+        writer->addLogRecord(text, QStringLiteral("Systém"), QString());
+    else
+        qWarning().noquote() << text;
+}
+
+} // namespace
+
+// ---- application log and system tables
+
+void DB_AddRecordToLog(TADOConnection& connection, const QString& applicationID, const QString& userName,
+                       const QString& description, const QString& category, const QString& comment)
+{
+    std::lock_guard<std::mutex> lock(g_logMutex);
+    const QString user = userName.isEmpty() ? QStringLiteral("¤") : userName.left(25);
+    const QString cutCategory = category.left(25);
+    const QString cutDescription = description.left(120);
+    try {
+        g_logCounter = g_logCounter > 10000 ? 0 : g_logCounter + 1;
+        const TDateTime stamp = Now();
+        QVariantList values{applicationID,
+                            QDateTimeFromDateTime(stamp),
+                            g_logCounter,
+                            user,
+                            GetLocalComputerName().left(25),
+                            GetCurrentUserName().left(25),
+                            cutCategory.isEmpty() ? QVariant() : QVariant(cutCategory),
+                            cutDescription,
+                            comment.isEmpty() ? QVariant() : QVariant(comment)};
+        connection.Execute(QStringLiteral("insert into ") + SYS_LOG
+                               + QStringLiteral(" (applicationID,GTimeStamp,GTimeStampAddValue,UserName,GComputerName,"
+                                                "GNetUser,GCategory,GDecription,GComment)\n"
+                                                "values (:applicationID,:GTimeStamp,:GTimeStampAddValue,:UserName,"
+                                                ":GComputerName,:GNetUser,:GCategory,:Description,:GComment)"),
+                           values);
+    } catch (const std::exception& e) {
+        const auto* ex = dynamic_cast<const Exception*>(&e);
+        reportLostLogRow(applicationID, user, cutCategory, cutDescription, comment,
+                         ex ? ex->Message() : QString::fromLocal8Bit(e.what()));
+    } catch (...) {
+        reportLostLogRow(applicationID, user, cutCategory, cutDescription, comment, QString());
+    }
+}
+
+int PurgeLogThreshold(TADOConnection& connection)
+{
+    return GetConnectedDatabaseType(connection) == cdtAccess ? 8000 : 50000;
+}
+
+void PurgeLog(TADOConnection& connection, const QString& applicationID, const QString& userName)
+{
+    try {
+        int count = 0;
+        {
+            TADOQuery q;
+            q.setConnection(&connection);
+            q.SQL().Add(QStringLiteral("select count(*) as pocetZaznamu from ") + SYS_LOG);
+            q.Open();
+            count = q.FieldByName(QStringLiteral("pocetZaznamu")).AsInteger();
+        }
+        if (count <= PurgeLogThreshold(connection))
+            return;
+        OptionalSplash splash(QStringLiteral("Probíhá čištění LOG tabulky..."));
+        const TDateTime cutOff = IncMonth(Date(), -3);
+        connection.Execute(QStringLiteral("delete from ") + SYS_LOG + QStringLiteral(" where (GTimeStamp < :cutOff)"),
+                           {QDateTimeFromDateTime(cutOff)});
+        DB_AddRecordToLog(connection, applicationID, userName,
+                          Format(QStringLiteral("Proběhlo čištění log tabulky. Byly vymazány záznamy s datem "
+                                                "starším než: %s"),
+                                 {DateToStr(cutOff)}),
+                          QStringLiteral("Systém"));
+    } catch (...) {
+    }
+}
+
+bool ApplicationExistsInDatabase(TADOConnection& connection, const QString& applicationID)
+{
+    TADOQuery q;
+    q.setConnection(&connection);
+    q.CursorLocation = clUseClient;
+    q.SQL().Add(QStringLiteral("select * from ") + SYS_DDEF);
+    q.SQL().Add(QStringLiteral("where (applicationID = :applicationID)"));
+    q.Parameters().ParamByName(QStringLiteral("applicationID")).Value = applicationID;
+    q.Open();
+    return !q.IsEmpty();
+}
+
+bool IsRestructuringUncompleted(TADOConnection& connection, QString& applicationIDs)
+{
+    applicationIDs.clear();
+    try {
+        TADOQuery q;
+        q.setConnection(&connection);
+        q.SQL().Add(QStringLiteral("SELECT applicationID"));
+        q.SQL().Add(QStringLiteral("FROM ") + SYS_VAR);
+        q.SQL().Add(QStringLiteral("WHERE (Name = 'UncompleteRestruct')"));
+        q.SQL().Add(QStringLiteral("  AND (Val = '1')"));
+        q.SQL().Add(QStringLiteral("ORDER BY applicationID"));
+        q.Open();
+        QStringList ids;
+        for (q.First(); !q.Eof(); q.Next())
+            ids.append(q.FieldByName(QStringLiteral("applicationID")).AsString().trimmed());
+        applicationIDs = ids.join(QStringLiteral(", "));
+        return !ids.isEmpty();
+    } catch (const Exception& e) {
+        Exception outer(QStringLiteral("Chyba při čtení stavu dokončení restrukturalizace databáze!"));
+        outer.setInner(e);
+        throw outer;
+    }
+}
+
+// ---- keys, counts and values
+
+int getNextRecordSerialNumber(TADOConnection& _connection, const QString& tableName,
+                              const QString& serialNumberFieldName, const QString& filtr)
+{
+    TADOQuery q;
+    q.setConnection(&_connection);
+    q.CursorType = ctOpenForwardOnly;
+    q.LockType = ltReadOnly;
+    q.CursorLocation = clUseClient;
+    q.SQL().Add(QStringLiteral("select max(") + serialNumberFieldName + QStringLiteral(") as MaxPoradi from ")
+                + tableName);
+    if (!filtr.isEmpty())
+        q.SQL().Add(filtr);
+    q.Open();
+    const TField& f = q.FieldByName(QStringLiteral("MaxPoradi"));
+    return (f.IsNull() ? 0 : f.AsInteger()) + 1;
+}
+
+int InsertWithNextSerialNumber(TADOConnection& connection, const QString& tableName,
+                               const QString& serialNumberFieldName, const QString& filtr,
+                               const std::function<void(int serialNumber)>& insertRow, int attempts)
+{
+    for (int attempt = 1;; ++attempt) {
+        connection.BeginTrans();
+        try {
+            const int number = getNextRecordSerialNumber(connection, tableName, serialNumberFieldName, filtr);
+            insertRow(number);
+            connection.CommitTrans();
+            return number;
+        } catch (const std::exception& e) {
+            try {
+                connection.RollbackTrans();
+            } catch (...) {
+            }
+            if (attempt >= attempts || ErrorKindOf(e) != TDBErrorKind::PrimaryKeyViolation)
+                throw;
+        }
+        // Let the writer that took the number finish before asking again.
+        QThread::usleep(1000 + QRandomGenerator::global()->bounded(4000));
+    }
+}
+
+int getRecordCountFromQuery(TADOQuery& AQuery)
+{
+    try {
+        QStringList lines = AQuery.SQL().lines();
+        DeleteOrderByClauseInSQL(lines);
+        SetSelectPartOfSQLSelectClause(lines, QStringLiteral("COUNT(*) AS RecCount"));
+        TADOQuery q;
+        q.setConnection(AQuery.Connection());
+        q.LockType = ltReadOnly;
+        q.CursorLocation = clUseClient;
+        // The parameters go over by name, so that the count binds the same
+        // values as the query.
+        q.SQL().setText(lines.join(QLatin1Char('\n')));
+        for (int i = 0; i < q.Parameters().Count(); ++i) {
+            TParameter& p = q.Parameters()[i];
+            if (const TParameter* src = AQuery.Parameters().FindParam(p.Name)) {
+                p.DataType = src->DataType;
+                p.Value = src->Value;
+            }
+        }
+        q.Open();
+        return q.FieldByName(QStringLiteral("RecCount")).AsInteger();
+    } catch (...) {
+        return -1;
+    }
+}
+
+TDateTime GetServerDateTime(TADOConnection& connection)
+{
+    TWaitCursor wait;
+    if (!connection.Connected())
+        return Now();
+    QString sql;
+    switch (GetConnectedDatabaseType(connection)) {
+    case cdtFirebird:
+        sql = QStringLiteral("select CURRENT_TIMESTAMP as aktDatumCas from RDB$DATABASE");
+        break;
+    case cdtOracle:
+        sql = QStringLiteral("select sysdate as aktDatumCas from dual");
+        break;
+    case cdtMSSQL:
+    case cdtSybaseASA:
+        sql = QStringLiteral("select getdate() as aktDatumCas");
+        break;
+    default:
+        // Access and SQLite have no server; SQLite's CURRENT_TIMESTAMP is UTC.
+        return Now();
+    }
+    TADOQuery q;
+    q.setConnection(&connection);
+    q.LockType = ltReadOnly;
+    q.CursorLocation = clUseClient;
+    q.SQL().Add(sql);
+    q.Open();
+    return q.FieldByName(QStringLiteral("aktDatumCas")).AsDateTime();
+}
+
+void SetAuditFields(TCustomADODataSet& dataSet, const QString& userName, TDateTime timestamp)
+{
+    QString userField, timeField;
+    if (dataSet.State() == dsInsert) {
+        userField = Insert_UserName;
+        timeField = Insert_Timestamp;
+    } else if (dataSet.State() == dsEdit) {
+        userField = Update_UserName;
+        timeField = Update_Timestamp;
+    } else {
+        return;
+    }
+    if (TField* f = dataSet.FindField(userField))
+        f->setAsString(userName);
+    if (TField* f = dataSet.FindField(timeField))
+        f->setAsDateTime(timestamp);
+}
+
+// ---- names in SQL
+
+QString GetTableNameFromSQL(const QString& SQL)
+{
+    const QStringList words = sqlWords(SQL);
+    if (words.isEmpty())
+        return {};
+    const QString first = words.at(0);
+    if (first.compare(QLatin1String("INSERT"), Qt::CaseInsensitive) == 0) {
+        // "insert into T(a)" and "insert T (a)": the name ends at a bracket.
+        QString rest = words.mid(1).join(QLatin1Char(' '));
+        QStringList w = sqlWords(QString(rest).replace(QLatin1Char('('), QStringLiteral(" (")));
+        if (w.isEmpty())
+            return {};
+        if (w.at(0).compare(QLatin1String("INTO"), Qt::CaseInsensitive) == 0)
+            return w.size() > 1 ? upToBracket(w.at(1)) : QString();
+        return upToBracket(w.at(0));
+    }
+    if (first.compare(QLatin1String("UPDATE"), Qt::CaseInsensitive) == 0)
+        return words.size() > 1 ? words.at(1) : QString();
+    if (first.compare(QLatin1String("DELETE"), Qt::CaseInsensitive) == 0)
+        return words.size() > 2 ? words.at(2) : QString();
+    return GetTableNameFromSelect(SQL);
+}
+
+QString GetTableNameFromSelect(const QString& SQL)
+{
+    int depth = 0;
+    const qsizetype n = SQL.size();
+    for (qsizetype i = 0; i < n; ++i) {
+        const QChar c = SQL.at(i);
+        if (c == QLatin1Char('(')) {
+            ++depth;
+            continue;
+        }
+        if (c == QLatin1Char(')')) {
+            if (depth > 0)
+                --depth;
+            continue;
+        }
+        if (depth != 0 || i + 4 > n || SQL.mid(i, 4).compare(QLatin1String("from"), Qt::CaseInsensitive) != 0)
+            continue;
+        // Only the word itself: a column such as "DateFrom" is no clause.
+        if ((i > 0 && isIdentifierChar(SQL.at(i - 1))) || (i + 4 < n && isIdentifierChar(SQL.at(i + 4))))
+            continue;
+        qsizetype p = i + 4;
+        while (p < n && (isWordSeparator(SQL.at(p)) || SQL.at(p) == QChar(26)))
+            ++p;
+        QString name;
+        for (; p < n; ++p) {
+            const QChar d = SQL.at(p);
+            if (isWordSeparator(d) || d == QChar(26) || d == QLatin1Char('(') || d == QLatin1Char(')')
+                || d == QLatin1Char(','))
+                break;
+            name += d;
+        }
+        return name;
+    }
+    return {};
+}
+
+QString GetQueryTableName(const TADOQuery& query)
+{
+    return GetTableNameFromSelect(query.SQL().Text());
+}
+
+QString GetDataSetTableName(const TCustomADODataSet& dataSet)
+{
+    if (const auto* q = dynamic_cast<const TADOQuery*>(&dataSet))
+        return GetQueryTableName(*q);
+    if (const auto* t = dynamic_cast<const TADOTable*>(&dataSet))
+        return t->TableName().section(QLatin1Char('.'), 0, 0);
+    if (const auto* d = dynamic_cast<const TADODataSet*>(&dataSet)) {
+        switch (d->CommandType) {
+        case cmdTable:
+        case cmdStoredProc:
+        case cmdFile:
+        case cmdTableDirect:
+            return d->CommandText();
+        default:
+            return GetTableNameFromSelect(d->CommandText());
+        }
+    }
+    return {};
+}
+
+QString GetConnectionStringParam(const QString& connectionString, const QString& key)
+{
+    return ConnectionStringValue(connectionString, key);
+}
+
+void FixUnknownParamTypes(TCustomADODataSet& dataSet)
+{
+    TParameters& params = dataSet.Parameters();
+    for (int i = 0; i < params.Count(); ++i) {
+        TParameter& p = params[i];
+        if (p.DataType != ftUnknown)
+            continue;
+        p.DataType = ftFixedChar;
+        p.Direction = pdInput;
+        p.Size = 510;
+        p.Precision = 255;
+        p.NumericScale = 255;
+    }
+}
+
+namespace {
+
+bool endsParameterName(QChar c)
+{
+    static const QString ends = QStringLiteral("\t\n\r !()*+,-./;<=>[]|:'\"`");
+    return ends.contains(c);
+}
+
+bool isQuote(QChar c)
+{
+    return c == QLatin1Char('\'') || c == QLatin1Char('"') || c == QLatin1Char('`');
+}
+
+// The literal of one container value; false when the element cannot serve.
+bool parameterLiteral(TADOConnection* connection, const TGConfigurationContainer* element, const QString& name,
+                      QString& literal)
+{
+    if (!element)
+        return false;
+    switch (element->elementType()) {
+    case ccBoolean:
+        literal = element->asBoolean() ? QStringLiteral("1") : QStringLiteral("0");
+        return true;
+    case ccInteger:
+        literal = QString::number(element->asInteger());
+        return true;
+    case ccFloat:
+        literal = FloatToStr(element->asFloat()).replace(FormatSettings().DecimalSeparator, QLatin1Char('.'));
+        return true;
+    case ccDateTime: {
+        if (!connection)
+            throw Exception(Format(QStringLiteral("Chyba při přiřazení hodnoty parametru: \"%s\", datum nelze "
+                                                  "převést bez databázového spojení."),
+                                   {name}));
+        const TDateTime v = element->asDateTime();
+        literal = TimeOf(v).msecsSinceStartOfDay() != 0 ? DB_DateTimeToSQLConst(*connection, false, v)
+                                                        : DB_DateToSQLConst(*connection, false, v);
+        return true;
+    }
+    case ccString: {
+        const QString s = element->asString();
+        if (name.startsWith(QLatin1Char('_')))
+            literal = s;
+        else
+            literal = QLatin1Char('\'') + QString(s).replace(QLatin1String("'"), QLatin1String("''"))
+                      + QLatin1Char('\'');
+        return true;
+    }
+    default:
+        return false;
+    }
+}
+
+} // namespace
+
+void ApplyCCFParamsToSQL(TADOConnection* connection, const TGConfigurationContainer* params, const QString& SQL,
+                         QString& resultSQL, bool raiseOnMissing)
+{
+    QString out;
+    out.reserve(SQL.size());
+    QChar quote; // the quote that opened the literal being copied
+    const qsizetype n = SQL.size();
+    qsizetype i = 0;
+    while (i < n) {
+        const QChar c = SQL.at(i);
+        if (!quote.isNull()) {
+            out += c;
+            if (c == quote)
+                quote = QChar();
+            ++i;
+            continue;
+        }
+        if (isQuote(c)) {
+            quote = c;
+            out += c;
+            ++i;
+            continue;
+        }
+        if (c != QLatin1Char(':')) {
+            out += c;
+            ++i;
+            continue;
+        }
+        qsizetype j = i + 1;
+        while (j < n && !endsParameterName(SQL.at(j)))
+            ++j;
+        const QString name = SQL.mid(i + 1, j - i - 1);
+        i = j;
+        if (name.isEmpty()) {
+            out += c;
+            continue;
+        }
+        QString literal;
+        const TGConfigurationContainer* element = params ? params->currentFindElement(name) : nullptr;
+        if (parameterLiteral(connection, element, name, literal)) {
+            out += literal;
+        } else if (raiseOnMissing) {
+            throw Exception(Format(QStringLiteral("Chyba při přiřazení hodnoty parametru: \"%s\", hodnota parametru "
+                                                  "s takovým názvem neexistuje."),
+                                   {name}));
+        } else {
+            out += QLatin1Char(':') + name;
+        }
+    }
+    resultSQL = out;
+}
+
+void ApplyCCFParamsToSQLList(TADOConnection* connection, const TGConfigurationContainer* params, QStringList& SQL,
+                             bool raiseOnMissing)
+{
+    QString result;
+    ApplyCCFParamsToSQL(connection, params, SQL.join(QLatin1Char('\n')), result, raiseOnMissing);
+    SQL = result.split(QLatin1Char('\n'));
+}
+
+// ---- error classification
+
+bool IsPrimaryKeyViolation(std::exception& e)
+{
+    auto* ex = dynamic_cast<EDatabaseError*>(&e);
+    if (!ex)
+        return false;
+    if (!containsAnyText(ex->Message(), {"Violation of PRIMARY", "ORA-00001"})
+        && ErrorKindOf(e) != TDBErrorKind::PrimaryKeyViolation)
+        return false;
+    ex->setMessage(QStringLiteral("Záznam se stejným kódem již v tabulce existuje!\r\n\r\n") + ex->Message());
+    return true;
+}
+
+bool IsConnectionLost(const std::exception& e)
+{
+    const auto* ex = dynamic_cast<const EDatabaseError*>(&e);
+    if (!ex)
+        return false;
+    return ErrorKindOf(e) == TDBErrorKind::ConnectionLost
+           || containsAnyText(ex->Message(),
+                              {"Neúspěšné připojení", "Connection failure", "[DBNETLIB][ConnectionWrite",
+                               "Stávající připojení bylo vynuceně ukončeno",
+                               "An existing connection was forcibly closed", "ORA-03114"});
+}
+
+// ---- database files and server maintenance
+
+namespace {
+
+void openAndRun(const QString& path, const QString& statement)
+{
+    TADOConnection c;
+    c.setConnectionString(TDatabaseConnectionParameters::BuildSQLiteConnectionStringFromDatabasePath(path));
+    c.Open();
+    if (!statement.isEmpty())
+        c.Execute(statement);
+    c.Close();
+}
+
+} // namespace
+
+void CreateJetDatabase(const QString& path, const QString& password, bool encrypt)
+{
+    Q_UNUSED(encrypt);
+    if (!password.isEmpty())
+        RaiseDatabaseFilePasswordRefused(path);
+    TWaitCursor wait;
+    // Opening creates the file; the first statement writes its header.
+    openAndRun(path, QStringLiteral("PRAGMA user_version = 0"));
+}
+
+void CreateJetWorkgroupFile(const QString& databasePath)
+{
+    Q_UNUSED(databasePath);
+}
+
+void CompactJetDatabase(const QString& path, const QString& password, bool encrypt, bool showSplash)
+{
+    Q_UNUSED(encrypt);
+    if (!password.isEmpty())
+        RaiseDatabaseFilePasswordRefused(path);
+    TWaitCursor wait;
+    std::unique_ptr<OptionalSplash> splash;
+    if (showSplash)
+        splash = std::make_unique<OptionalSplash>(
+            Format(QStringLiteral("Probíhá oprava a komprimace databáze \"%s\" ..."), {path}));
+    if (!QFileInfo::exists(path))
+        throw Exception(Format(QStringLiteral("Databázový soubor \"%s\" neexistuje!"), {path}));
+    openAndRun(path, QStringLiteral("VACUUM"));
+}
+
+int GetJetReplicaType(TADOConnection& connection)
+{
+    Q_UNUSED(connection);
+    return 0;
+}
+
+void CreateFirebirdDatabase(const QString& databaseFile, const QString& user, const QString& password)
+{
+    TWaitCursor wait;
+    // The client library reads "host/port:path" itself.
+    TADOConnection::CreateFirebirdDatabase(QString(), 0, databaseFile, user, password, QStringLiteral("WIN1250"),
+                                           QStringLiteral("PXW_CSY"), 16384);
+}
+
+void ShrinkMSSQLDatabase(TADOConnection& connection)
+{
+    connection.Execute(QStringLiteral("DBCC SHRINKDATABASE (")
+                       + GetConnectionStringParam(connection.ConnectionString(), QStringLiteral("Initial Catalog"))
+                       + QStringLiteral(")"));
+}
+
+void ReindexMSSQLTable(TADOConnection& connection, const QString& tableName)
+{
+    connection.Execute(QStringLiteral("DBCC DBREINDEX (") + tableName + QStringLiteral(")"));
+}

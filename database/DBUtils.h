@@ -1,0 +1,98 @@
+#pragma once
+
+#include "database/DBSysConsts.h"
+#include "foundation/DateTimeValue.h"
+#include "foundation/Exceptions.h"
+
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+
+#include <functional>
+
+class TADOConnection;
+class TADOQuery;
+class TCustomADODataSet;
+class TGConfigurationContainer;
+
+// ---- application log and system tables
+
+// Writes one row of the application log. Never raises: a row that cannot be
+// stored goes to the program's text log instead, so that it is not lost
+// without a trace.
+void DB_AddRecordToLog(TADOConnection& connection, const QString& applicationID, const QString& userName,
+                       const QString& description, const QString& category = {}, const QString& comment = {});
+// Deletes the log rows older than three months once the log has grown too
+// large, and logs that it did. Never raises.
+void PurgeLog(TADOConnection& connection, const QString& applicationID, const QString& userName);
+// The row counts above which PurgeLog cuts the log: Access keeps its log
+// small, every other engine (SQLite included) bounds it higher.
+int PurgeLogThreshold(TADOConnection& connection);
+
+bool ApplicationExistsInDatabase(TADOConnection& connection, const QString& applicationID);
+bool IsRestructuringUncompleted(TADOConnection& connection, QString& applicationIDs);
+
+// ---- keys, counts and values
+
+// The largest value of the column plus 1 (1 for an empty table). Reserves
+// nothing: writers that insert numbered rows use InsertWithNextSerialNumber.
+int getNextRecordSerialNumber(TADOConnection& _connection, const QString& tableName,
+                              const QString& serialNumberFieldName, const QString& filtr = {});
+
+// Takes the next "largest + 1" number of the column and lets insertRow store
+// the row with it, both in one write transaction (a savepoint of the caller's
+// when one is open). When another writer took the number first, the insert
+// fails on the key and is tried again with the next number. Returns the
+// number stored. Table and column names must be the program's own.
+int InsertWithNextSerialNumber(TADOConnection& connection, const QString& tableName,
+                               const QString& serialNumberFieldName, const QString& filtr,
+                               const std::function<void(int serialNumber)>& insertRow, int attempts = 50);
+
+// The rows the query's SQL returns, or -1 when they cannot be counted.
+int getRecordCountFromQuery(TADOQuery& AQuery);
+TDateTime GetServerDateTime(TADOConnection& connection);
+void SetAuditFields(TCustomADODataSet& dataSet, const QString& userName, TDateTime timestamp);
+
+// ---- names in SQL
+
+QString GetTableNameFromSQL(const QString& SQL);
+QString GetTableNameFromSelect(const QString& SQL);
+QString GetQueryTableName(const TADOQuery& query);
+QString GetDataSetTableName(const TCustomADODataSet& dataSet);
+QString GetConnectionStringParam(const QString& connectionString, const QString& key);
+
+void FixUnknownParamTypes(TCustomADODataSet& dataSet);
+
+// Replaces the :name parameters of an SQL text by literals of the values of
+// the same names in the container's current node. Quoted text (', " and `,
+// each closing only itself) is left as written.
+//
+// A text value whose name begins with '_' is put in unchanged, as a piece of
+// SQL: the program builds such values itself (restrictions derived from the
+// user's rights). A value typed by a user must never be stored under such a
+// name.
+void ApplyCCFParamsToSQL(TADOConnection* connection, const TGConfigurationContainer* params, const QString& SQL,
+                         QString& resultSQL, bool raiseOnMissing);
+void ApplyCCFParamsToSQLList(TADOConnection* connection, const TGConfigurationContainer* params,
+                             QStringList& SQL, bool raiseOnMissing);
+
+// ---- error classification
+
+// A key violation also gets the user's explanation in front of its message.
+bool IsPrimaryKeyViolation(std::exception& e);
+bool IsConnectionLost(const std::exception& e);
+
+// ---- database files and server maintenance
+
+// A local database is a SQLite file: creating one creates the file. SQLite
+// files carry no password, so a password is refused.
+void CreateJetDatabase(const QString& path, const QString& password, bool encrypt);
+// SQLite has no workgroup files: nothing to do.
+void CreateJetWorkgroupFile(const QString& databasePath);
+// Compacts the file in place (VACUUM).
+void CompactJetDatabase(const QString& path, const QString& password, bool encrypt, bool showSplash);
+int GetJetReplicaType(TADOConnection& connection);
+// The database file may be "host/port:path", "host:path" or a local path.
+void CreateFirebirdDatabase(const QString& databaseFile, const QString& user, const QString& password);
+void ShrinkMSSQLDatabase(TADOConnection& connection);
+void ReindexMSSQLTable(TADOConnection& connection, const QString& tableName);
