@@ -73,6 +73,13 @@ QString firebirdLocation(const QString& file)
 
 } // namespace
 
+// The database of the row's engine; a row whose engine is absent ends here.
+#define ROW_DATABASE(d)                                                                                     \
+    QFETCH(QString, engine);                                                                                \
+    Db* d = db(engine);                                                                                     \
+    if (!d)                                                                                                 \
+    return
+
 class TestDBUtils : public QObject {
     Q_OBJECT
 
@@ -189,10 +196,7 @@ private slots:
     void logRowValues_data() { engines(); }
     void logRowValues()
     {
-        QFETCH(QString, engine);
-        Db* d = db(engine);
-        if (!d)
-            return;
+        ROW_DATABASE(d);
         TADOConnection& c = *d->connection;
         clearLog(c);
         const QString description = QString(200, QLatin1Char('d'));
@@ -230,10 +234,7 @@ private slots:
     void logCounterWraps_data() { engines(); }
     void logCounterWraps()
     {
-        QFETCH(QString, engine);
-        Db* d = db(engine);
-        if (!d)
-            return;
+        ROW_DATABASE(d);
         TADOConnection& c = *d->connection;
         clearLog(c);
         DB_AddRecordToLog(c, QStringLiteral("APP"), QStringLiteral("a"), QStringLiteral("start"));
@@ -361,10 +362,7 @@ private slots:
     void systemTableQueries_data() { engines(); }
     void systemTableQueries()
     {
-        QFETCH(QString, engine);
-        Db* d = db(engine);
-        if (!d)
-            return;
+        ROW_DATABASE(d);
         TADOConnection& c = *d->connection;
         c.Execute(QStringLiteral("delete from SYS_VAR"));
         c.Execute(QStringLiteral("delete from SYS_DDEF"));
@@ -402,10 +400,7 @@ private slots:
     void nextSerialNumber_data() { engines(); }
     void nextSerialNumber()
     {
-        QFETCH(QString, engine);
-        Db* d = db(engine);
-        if (!d)
-            return;
+        ROW_DATABASE(d);
         TADOConnection& c = *d->connection;
         c.Execute(QStringLiteral("delete from NUMBERED"));
         QCOMPARE(getNextRecordSerialNumber(c, QStringLiteral("NUMBERED"), QStringLiteral("ID")), 1);
@@ -427,10 +422,7 @@ private slots:
     void keyHelperTwoThreads_data() { engines(); }
     void keyHelperTwoThreads()
     {
-        QFETCH(QString, engine);
-        Db* d = db(engine);
-        if (!d)
-            return;
+        ROW_DATABASE(d);
         d->connection->Execute(QStringLiteral("delete from NUMBERED"));
         const QString cs = d->connectionString;
         constexpr int perThread = 40;
@@ -479,10 +471,7 @@ private slots:
     void keyHelperInsideTransaction_data() { engines(); }
     void keyHelperInsideTransaction()
     {
-        QFETCH(QString, engine);
-        Db* d = db(engine);
-        if (!d)
-            return;
+        ROW_DATABASE(d);
         TADOConnection& c = *d->connection;
         c.Execute(QStringLiteral("delete from NUMBERED"));
         auto insert = [&](int n) {
@@ -509,10 +498,7 @@ private slots:
     void recordCount_data() { engines(); }
     void recordCount()
     {
-        QFETCH(QString, engine);
-        Db* d = db(engine);
-        if (!d)
-            return;
+        ROW_DATABASE(d);
         TADOConnection& c = *d->connection;
         c.Execute(QStringLiteral("delete from NUMBERED"));
         for (int i = 1; i <= 5; ++i)
@@ -534,10 +520,7 @@ private slots:
     void primaryKeyViolation_data() { engines(); }
     void primaryKeyViolation()
     {
-        QFETCH(QString, engine);
-        Db* d = db(engine);
-        if (!d)
-            return;
+        ROW_DATABASE(d);
         TADOConnection& c = *d->connection;
         c.Execute(QStringLiteral("delete from NUMBERED"));
         c.Execute(QStringLiteral("insert into NUMBERED (ID) values (1)"));
@@ -771,10 +754,7 @@ private slots:
     void serverDateTime_data() { engines(); }
     void serverDateTime()
     {
-        QFETCH(QString, engine);
-        Db* d = db(engine);
-        if (!d)
-            return;
+        ROW_DATABASE(d);
         const TDateTime server = GetServerDateTime(*d->connection);
         QVERIFY2(qAbs(server - Now()) * 86400 < 1.0, qPrintable(DateTimeToStr(server)));
         TADOConnection closed;
