@@ -13,6 +13,9 @@
 #include <memory>
 #include <vector>
 
+class TADOConnection;
+class TField;
+
 // Errors of the formula language. position is the 1-based index of the last
 // character of the symbol at which parsing stopped (one past the end when the
 // text ran out), 0 for errors found while evaluating or looking a name up.
@@ -176,6 +179,7 @@ public:
     QString name;
     QString desc;
     TEvaluatorField* field = nullptr;
+    std::unique_ptr<TEvaluatorField> ownedField; // the reader of a dataset field, when bound to one
 
 private:
     QVariant m_stored;
@@ -193,6 +197,8 @@ public:
 
     void addVariable(const QString& varName, const QString& varDesc, const QVariant& value,
                      TEvaluatorField* varField = nullptr);
+    // Bound to a field of a dataset: each evaluation reads its current record.
+    void addVariable(const QString& varName, const QString& varDesc, const QVariant& value, TField* varField);
     void removeVariable(const QString& varName);
     void setVariableValue(const QString& varName, const QVariant& value);
     QVariant getVariableValue(const QString& varName) const; // the stored value
@@ -266,10 +272,12 @@ public:
 
     // SQL blocks take the connection set when the formula is parsed.
     void setADOConnection(TEvaluatorConnection* connection) { adoconnection = connection; }
+    void setADOConnection(TADOConnection* connection);
     TEvaluatorConnection* getADOConnection() const { return adoconnection; }
 
     void addVariable(const QString& varName, const QString& varDesc, const QVariant& value,
                      TEvaluatorField* varField = nullptr);
+    void addVariable(const QString& varName, const QString& varDesc, const QVariant& value, TField* varField);
     // Both drop the parsed formula: it refers to the variable objects.
     void removeVariable(const QString& varName);
     void clearListOfVariables();
@@ -311,6 +319,9 @@ private:
     std::vector<std::unique_ptr<TEvaluatorElement>> elements;
     TEvaluatorVariablesList variables;
     TEvaluatorConnection* adoconnection = nullptr;
+    // Readers of data-layer connections set here; parsed SQL blocks keep
+    // pointing at them, so they live as long as the evaluator.
+    std::vector<std::unique_ptr<TEvaluatorConnection>> ownedConnections;
     quint64 parsedGeneration = 0;
 };
 

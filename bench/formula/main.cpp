@@ -1,12 +1,14 @@
 // Evaluation speed of a row-colour condition against the same condition
-// written in C++, both reading the same field accessors of a dataset that
-// moves over its records.
+// written in C++, both reading the same fields of an open dataset that moves
+// over its records.
 #include "BenchUtil.h"
 
 #include "frame/Formula.h"
+#include "platform/data/ADOConnection.h"
+#include "platform/data/DataSet.h"
 
 #include <QCoreApplication>
-#include <QVector>
+#include <QTemporaryDir>
 
 #include <cstdio>
 
@@ -15,37 +17,34 @@ namespace {
 constexpr int kEvaluations = 1000000;
 constexpr int kRecords = 1000;
 
-// Records held as the dataset layer hands out values: one QVariant per field.
-struct MemoryDataSet {
-    QVector<QVariant> stav;
-    QVector<QVariant> castka;
-    int current = 0;
-};
-
-class Field : public TEvaluatorField {
-public:
-    Field(const MemoryDataSet& ds, const QVector<QVariant> MemoryDataSet::*column) : m_ds(ds), m_column(column) {}
-    QVariant currentValue() const override { return (m_ds.*m_column).at(m_ds.current); }
-
-private:
-    const MemoryDataSet& m_ds;
-    const QVector<QVariant> MemoryDataSet::*m_column;
-};
+void nextRecord(TADOQuery& q)
+{
+    q.Next();
+    if (q.Eof())
+        q.First();
+}
 
 } // namespace
 
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
-    MemoryDataSet ds;
-    for (int r = 0; r < kRecords; ++r) {
-        ds.stav.push_back(r % 3);
-        ds.castka.push_back(double(r % 250) + 0.5);
-    }
-    Field stav(ds, &MemoryDataSet::stav);
-    Field castka(ds, &MemoryDataSet::castka);
-    const TEvaluatorField& stavField = stav;
-    const TEvaluatorField& castkaField = castka;
+    QTemporaryDir dir;
+    TADOConnection db;
+    db.setConnectionString(QStringLiteral("Provider=Microsoft.Jet.OLEDB.4.0;Data Source=%1")
+                               .arg(dir.filePath(QStringLiteral("bench.db"))));
+    db.Open();
+    db.Execute(QStringLiteral("create table O (id integer primary key, Stav integer, Castka double precision)"));
+    db.BeginTrans();
+    for (int r = 0; r < kRecords; ++r)
+        db.Execute(QStringLiteral("insert into O values (?, ?, ?)"), {r, r % 3, double(r % 250) + 0.5});
+    db.CommitTrans();
+    TADOQuery q;
+    q.setConnection(&db);
+    q.SQL().setText(QStringLiteral("select id, Stav, Castka from O order by id"));
+    q.Open(); // all records are held in memory from here on
+    TField& stav = q.FieldByName(QStringLiteral("Stav"));
+    TField& castka = q.FieldByName(QStringLiteral("Castka"));
 
     TExpressionEvaluator ev;
     ev.addVariable(QStringLiteral("Stav"), QString(), QVariant(), &stav);
@@ -56,19 +55,21 @@ int main(int argc, char** argv)
     double sumBaseline = 0;
     const double formulaMs = bench::medianMs(5, [&] {
         double s = 0;
+        q.First();
         for (int i = 0; i < kEvaluations; ++i) {
-            ds.current = i % kRecords;
             s += ev.getResultOfFormula();
+            nextRecord(q);
         }
         sumFormula = s;
     });
     const double baselineMs = bench::medianMs(5, [&] {
         double s = 0;
+        q.First();
         for (int i = 0; i < kEvaluations; ++i) {
-            ds.current = i % kRecords;
-            const QVariant st = stavField.currentValue();
-            const QVariant ca = castkaField.currentValue();
+            const QVariant st = stav.Value();
+            const QVariant ca = castka.Value();
             s += (st.toLongLong() == 1 && ca.toDouble() > 100) ? 1 : 0;
+            nextRecord(q);
         }
         sumBaseline = s;
     });

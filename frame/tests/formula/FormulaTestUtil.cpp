@@ -1,48 +1,36 @@
 #include "FormulaTestUtil.h"
 
-#include <QSqlError>
-#include <QSqlQuery>
-#include <QSqlRecord>
-#include <QUuid>
+#include "platform/data/DataSet.h"
 
-SqliteConnection::SqliteConnection() : m_name(QUuid::createUuid().toString())
+SqliteConnection::SqliteConnection()
 {
-    QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), m_name);
-    db.setDatabaseName(QStringLiteral(":memory:"));
-    if (!db.open())
-        throw Exception(db.lastError().text());
-    m_connection = std::make_unique<TEvaluatorSQLConnection>(db, cdtSQLite);
-}
-
-SqliteConnection::~SqliteConnection()
-{
-    m_connection.reset();
-    QSqlDatabase::database(m_name).close();
-    QSqlDatabase::removeDatabase(m_name);
+    connection.setConnectionString(
+        QStringLiteral("Provider=Microsoft.Jet.OLEDB.4.0;Data Source=%1").arg(m_dir.filePath(QStringLiteral("f.db"))));
+    connection.Open();
+    m_reader = std::make_unique<TEvaluatorSQLConnection>(connection);
 }
 
 void SqliteConnection::exec(const QString& sql)
 {
-    QSqlQuery q(QSqlDatabase::database(m_name));
-    if (!q.exec(sql))
-        throw Exception(q.lastError().text());
+    connection.Execute(sql);
 }
 
 int SqliteConnection::count(const QString& table)
 {
-    QSqlQuery q(QSqlDatabase::database(m_name));
-    if (!q.exec(QStringLiteral("select count(*) from ") + table) || !q.next())
-        throw Exception(q.lastError().text());
-    return q.value(0).toInt();
+    TADOQuery q;
+    q.setConnection(&connection);
+    q.SQL().setText(QStringLiteral("select count(*) as n from ") + table);
+    q.Open();
+    return q.FieldByName(QStringLiteral("n")).AsInteger();
 }
 
 QString SqliteConnection::SQLLiteral(const QVariant& value) const
 {
-    return m_connection->SQLLiteral(value);
+    return m_reader->SQLLiteral(value);
 }
 
 void SqliteConnection::OpenQuery(const QString& sql, int& columnCount, int& rowCount, QVariant& firstValue)
 {
     sent << sql;
-    m_connection->OpenQuery(sql, columnCount, rowCount, firstValue);
+    m_reader->OpenQuery(sql, columnCount, rowCount, firstValue);
 }

@@ -5,7 +5,9 @@
 
 #include <memory>
 
-#include <QSqlDatabase>
+#include "platform/data/ADOConnection.h"
+
+#include <QTemporaryDir>
 #include <QVector>
 
 // A dataset stand-in: rows of values and a current record that the fields read.
@@ -28,20 +30,20 @@ private:
     int m_column;
 };
 
-// An in-memory SQLite database answering SQL blocks through the formula
-// connection, remembering the texts sent.
+// A SQLite database file of the test opened through the data layer; SQL
+// blocks go through the formula connection, and the texts sent are kept.
 class SqliteConnection : public TEvaluatorConnection {
 public:
     SqliteConnection();
-    ~SqliteConnection() override;
     void exec(const QString& sql);
     int count(const QString& table);
     QString SQLLiteral(const QVariant& value) const override;
     void OpenQuery(const QString& sql, int& columnCount, int& rowCount, QVariant& firstValue) override;
 
+    TADOConnection connection;
     QStringList sent;
 
 private:
-    QString m_name;
-    std::unique_ptr<TEvaluatorSQLConnection> m_connection;
+    QTemporaryDir m_dir;
+    std::unique_ptr<TEvaluatorSQLConnection> m_reader;
 };

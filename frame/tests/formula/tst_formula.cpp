@@ -1,6 +1,7 @@
 #include "FormulaTestUtil.h"
 
 #include "foundation/RegionalSettings.h"
+#include "platform/data/DataSet.h"
 
 #include <QTest>
 
@@ -73,6 +74,7 @@ private Q_SLOTS:
     void sqlWithoutConnection();
     void sqlConnectionLiterals();
     void sqlConnectionRefusesWrites();
+    void dataLayerRecords();
 };
 
 void TestFormula::values_data()
@@ -736,6 +738,59 @@ void TestFormula::sqlConnectionRefusesWrites()
     QCOMPARE(columns, 1);
     QCOMPARE(rows, 2); // reading stops after the second row
     QCOMPARE(first, QVariant(1));
+}
+
+void TestFormula::dataLayerRecords()
+{
+    SqliteConnection db;
+    db.exec(QStringLiteral("create table O (id integer primary key, Stav integer, Castka double precision, "
+                           "Den timestamp)"));
+    db.exec(QStringLiteral("insert into O values (1, 1, 150.5, '2024-01-07 10:30:00')"));
+    db.exec(QStringLiteral("insert into O values (2, 1, 99, '2024-01-08 00:00:00')"));
+    db.exec(QStringLiteral("insert into O values (3, 2, 500, null)"));
+    db.exec(QStringLiteral("insert into O values (4, null, null, '2024-01-13 00:00:00')"));
+    TADOQuery q;
+    q.setConnection(&db.connection);
+    q.SQL().setText(QStringLiteral("select id, Stav, Castka, Den from O order by id"));
+    q.Open();
+
+    TExpressionEvaluator ev;
+    ev.setADOConnection(&db.connection);
+    ev.addVariable(QStringLiteral("Stav"), QString(), QVariant(), &q.FieldByName(QStringLiteral("Stav")));
+    ev.addVariable(QStringLiteral("Castka"), QString(), QVariant(), &q.FieldByName(QStringLiteral("Castka")));
+    ev.addVariable(QStringLiteral("Den1"), QString(), QVariant(), &q.FieldByName(QStringLiteral("Den")));
+    ev.addVariable(QStringLiteral("Id"), QString(), QVariant(), &q.FieldByName(QStringLiteral("id")));
+
+    struct Expect {
+        const char* formula;
+        QList<double> perRecord;
+    };
+    const Expect cases[] = {
+        {"kdyz(Stav = 1 a Castka > 100; 1; 0)", {1, 0, 0, 0}},
+        {"kdyz(Den1 = null; 0; denvtydnu(Den1))", {1, 2, 0, 7}},
+        {"Castka + 1", {151.5, 100, 501, 1}},
+        // The block reads the bound field's current value as its parameter.
+        {"sql select count(*) from O where id <= :Id sqlend", {1, 2, 3, 4}},
+        {"sql select coalesce(Castka, -1) from O where id = :Id + 1 sqlend", {99, 500, -1, 0}},
+    };
+    for (const Expect& c : cases) {
+        ev.setFormula(QString::fromUtf8(c.formula));
+        q.First();
+        for (double expected : c.perRecord) {
+            QVERIFY(!q.Eof());
+            try {
+                QCOMPARE(ev.getResultOfFormula(), expected);
+            } catch (const Exception& e) {
+                QFAIL(qPrintable(QStringLiteral("%1 at record %2: %3").arg(QLatin1String(c.formula)).arg(q.RecNo()).arg(e.Message())));
+            }
+            q.Next();
+        }
+        QVERIFY(q.Eof());
+    }
+    // The record with no amount: Null from the field, no replacement to be made.
+    q.setRecNo(4);
+    ev.setFormula(QStringLiteral("Castka"));
+    QVERIFY(ev.EvaluateAsVariant().isNull());
 }
 
 QTEST_GUILESS_MAIN(TestFormula)
