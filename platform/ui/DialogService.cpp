@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QDialog>
 #include <QFileDialog>
+#include <QLineEdit>
 #include <QMdiSubWindow>
 #include <QMessageBox>
 #include <QMutex>
@@ -199,6 +200,18 @@ void TScriptedDialogService::answerMessage(MessageAnswer answer)
 void TScriptedDialogService::answerDialog(DialogAnswer answer)
 {
     m_dialogAnswers.append(std::move(answer));
+}
+
+void TScriptedDialogService::answerText(const QString& text, int result)
+{
+    m_dialogAnswers.append([text, result](QDialog* dialog) {
+        QLineEdit* edit = dialog->findChild<QLineEdit*>(QStringLiteral("Edit"));
+        if (!edit)
+            edit = dialog->findChild<QLineEdit*>();
+        if (edit)
+            edit->setText(text);
+        return result;
+    });
 }
 
 void TScriptedDialogService::answerFile(const QString& fileName)

@@ -116,6 +116,9 @@ public:
     void answerMessage(TModalResult result);
     void answerMessage(MessageAnswer answer);
     void answerDialog(DialogAnswer answer);
+    // An input box answered with a text: it goes into the dialog's edit
+    // (the one named "Edit", else the first) and the dialog ends with result.
+    void answerText(const QString& text, int result = mrOk);
     void answerFile(const QString& fileName);
 
     QList<TMessageRequest> messages;
