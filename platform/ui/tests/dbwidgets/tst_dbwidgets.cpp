@@ -470,6 +470,28 @@ private Q_SLOTS:
         QCOMPARE(db->stored(QStringLiteral("SELECT KATEGORIE_ID FROM OSOBY WHERE ID = 1")).toInt(), 3);
     }
 
+    void lookupComboWithoutDataSourceMovesItsList()
+    {
+        // A jump list: the list is the form's own dataset, and choosing moves it.
+        auto ds = people();
+        TDataSource listSrc(ds.get());
+        TDBLookupComboBox combo;
+        combo.setListSource(&listSrc);
+        combo.setKeyField(QStringLiteral("ID"));
+        combo.setListField(QStringLiteral("JMENO;STAV"));
+        combo.setDropDownRows(10);
+        combo.setKeyValue(1);
+        QCOMPARE(combo.currentText(), QStringLiteral("Adam"));
+        QSignalSpy clicked(&combo, &TDBLookupControl::Click);
+        combo.SelectRow(3);
+        QCOMPARE(clicked.count(), 1);
+        QCOMPARE(combo.KeyValue().toInt(), 4);
+        QCOMPARE(ds->RecNo(), 4);
+        QCOMPARE(ds->State(), dsBrowse);
+        QCOMPARE(combo.currentText(), QStringLiteral("Dana"));
+        QCOMPARE(combo.maxVisibleItems(), 10);
+    }
+
     // ------------------------------------------------------------ radio group, image
 
     void radioGroupWritesValueOfItem()
