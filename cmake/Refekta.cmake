@@ -38,6 +38,23 @@ function(refekta_folder_target out folder)
   set(${out} ${name} PARENT_SCOPE)
 endfunction()
 
+# Ninja reruns moc only when a header it saw last time changed, so a header
+# that a glob newly found would never be moc'ed in an existing build folder.
+# When the source list of a target changes, drop its moc stamp.
+function(refekta_autogen_on_new_sources target sources)
+  set(list_file ${CMAKE_CURRENT_BINARY_DIR}/${target}_sources.txt)
+  list(SORT sources)
+  string(SHA1 digest "${sources}")
+  set(previous "")
+  if(EXISTS ${list_file})
+    file(READ ${list_file} previous)
+  endif()
+  if(NOT previous STREQUAL digest)
+    file(REMOVE ${CMAKE_CURRENT_BINARY_DIR}/${target}_autogen/timestamp)
+    file(WRITE ${list_file} "${digest}")
+  endif()
+endfunction()
+
 # refekta_library(<target> [SHARED] [GUI] [NO_TESTS] [SOURCES ...] [LIBS ...])
 # Without SOURCES every .cpp and .h of the folder (not below it) is built.
 # Tests: each tests/<area>/tst_*.cpp becomes one executable, labelled <area>;
@@ -58,6 +75,7 @@ function(refekta_library target)
   endif()
   target_include_directories(${target} PUBLIC ${CMAKE_SOURCE_DIR})
   target_link_libraries(${target} PUBLIC Qt6::Core ${ARG_LIBS})
+  refekta_autogen_on_new_sources(${target} "${ARG_SOURCES}")
   if(ARG_GUI)
     target_link_libraries(${target} PUBLIC Qt6::Gui Qt6::Widgets)
     target_precompile_headers(${target} PRIVATE ${REFEKTA_PCH_GUI})
@@ -90,6 +108,7 @@ function(refekta_add_tests target)
     foreach(src IN LISTS tests)
       get_filename_component(name ${src} NAME_WE)
       add_executable(${name} ${src} ${helpers})
+      refekta_autogen_on_new_sources(${name} "${src};${helpers}")
       set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
       target_link_libraries(${name} PRIVATE ${target} Qt6::Test ${TEST_LIBS})
       target_compile_definitions(${name} PRIVATE

@@ -4,6 +4,8 @@
 #include "F_ThreeButtonsDialog.h"
 
 #include "foundation/Exceptions.h"
+#include "platform/data/DataSet.h"
+#include "platform/ui/DBCtrls.h"
 #include "platform/ui/DialogService.h"
 
 #include <QApplication>
@@ -158,6 +160,83 @@ bool InputPassword(QWidget* OwnerForm, const QString& FormTitle, const QString& 
         return false;
     EditText = edit->text();
     return true;
+}
+
+namespace {
+// Frees the non-QObject data classes together with their owner widget.
+class TOwnedDataHolder : public QObject {
+public:
+    TOwnedDataHolder(QObject* owner, TADOQuery* query, TDataSource* source)
+        : QObject(owner)
+        , m_query(query)
+        , m_source(source)
+    {
+    }
+    ~TOwnedDataHolder() override
+    {
+        m_source->setDataSet(nullptr);
+        delete m_source;
+        delete m_query;
+    }
+
+private:
+    TADOQuery* m_query;
+    TDataSource* m_source;
+};
+} // namespace
+
+void OpenLookupQuery(QWidget* owner, TADOConnection* connection, const QString& SQL, TADOQuery*& query,
+                     TDataSource*& dataSource)
+{
+    auto q = std::make_unique<TADOQuery>();
+    q->setConnection(connection);
+    q->SQL().setText(SQL);
+    q->Open();
+    query = q.release();
+    dataSource = new TDataSource(query);
+    if (owner)
+        new TOwnedDataHolder(owner, query, dataSource);
+}
+
+QVariant SelectSQLRecord(QWidget* owner, const QString& FormCaption, const QString& FormLabel,
+                         TADOConnection* connection, const QString& SQL, const QString& keyfield,
+                         const QString& listfield)
+{
+    if (!DialogService().hasScreen()) {
+        LogDialogLine(FormCaption + QStringLiteral(": ") + FormLabel);
+        LogDialogLine(QStringLiteral("Odpověď bez obrazovky: Storno"));
+        return QVariant();
+    }
+    auto form = std::make_unique<QDialog>(owner, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
+    form->setWindowTitle(FormCaption);
+    form->setFixedSize(395, 90);
+    TADOQuery* query = nullptr;
+    TDataSource* source = nullptr;
+    // A query that cannot be opened raises before anything shows.
+    OpenLookupQuery(form.get(), connection, SQL, query, source);
+    auto* label = new QLabel(FormLabel, form.get());
+    label->move(15, 15);
+    label->adjustSize();
+    auto* combo = new TDBLookupComboBox(form.get());
+    combo->setObjectName(QStringLiteral("LookupCombo"));
+    combo->setListSource(source);
+    combo->setKeyField(keyfield);
+    combo->setListField(listfield);
+    combo->setDropDownRows(25);
+    combo->setGeometry(15, 45, 280, combo->sizeHint().height());
+    auto* ok = new QPushButton(QStringLiteral("OK"), form.get());
+    ok->setObjectName(QStringLiteral("OKButton"));
+    ok->setGeometry(310, 10, 75, 25);
+    ok->setDefault(true);
+    auto* cancel = new QPushButton(QStringLiteral("Storno"), form.get());
+    cancel->setObjectName(QStringLiteral("CancelButton"));
+    cancel->setGeometry(310, 42, 75, 25);
+    QDialog* dlg = form.get();
+    QObject::connect(ok, &QPushButton::clicked, dlg, [dlg] { dlg->done(mrOk); });
+    QObject::connect(cancel, &QPushButton::clicked, dlg, [dlg] { dlg->done(mrCancel); });
+    PositionDialogOverOwner(dlg, owner);
+    const int r = DialogService().execDialog(dlg, mrCancel, FormCaption + QStringLiteral(": ") + FormLabel);
+    return r == mrOk ? combo->KeyValue() : QVariant();
 }
 
 bool Input(QWidget* OwnerForm, const QString& FormTitle, const QString& MessageTitle, int MaxChars, QString& EditText)

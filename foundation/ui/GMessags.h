@@ -2,11 +2,15 @@
 
 #include <QString>
 #include <QStringList>
+#include <QVariant>
 
 #include <exception>
 
 class QWidget;
 class Exception;
+class TADOConnection;
+class TADOQuery;
+class TDataSource;
 
 // '|' in a message is a line break.
 QString BarToLineBreaks(const QString& text);
@@ -25,6 +29,14 @@ bool Input(QWidget* OwnerForm, const QString& FormTitle, const QString& MessageT
            QString& EditText);
 bool InputPassword(QWidget* OwnerForm, const QString& FormTitle, const QString& MessageTitle, int MaxChars,
                    QChar PasswordChar, QString& EditText);
+
+// An open query over the SQL and a data source on it, both freed with the owner.
+void OpenLookupQuery(QWidget* owner, TADOConnection* connection, const QString& SQL, TADOQuery*& query,
+                     TDataSource*& dataSource);
+// The key of the row the user chose in a look-up list over the SQL; null when cancelled.
+QVariant SelectSQLRecord(QWidget* owner, const QString& FormCaption, const QString& FormLabel,
+                         TADOConnection* connection, const QString& SQL, const QString& keyfield,
+                         const QString& listfield);
 
 // Centres the dialog over its owner form (or the active form, or the main
 // window), skipping child windows of a multi-document main window; without

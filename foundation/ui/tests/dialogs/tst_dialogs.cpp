@@ -3,6 +3,9 @@
 #include "foundation/ui/F_ThreeButtonsDialog.h"
 #include "foundation/ui/GMessags.h"
 #include "foundation/ui/GProgress.h"
+#include "platform/data/ADOConnection.h"
+#include "platform/data/DataSet.h"
+#include "platform/ui/DBCtrls.h"
 #include "platform/ui/DialogService.h"
 
 #include <QtTest>
@@ -366,6 +369,47 @@ private slots:
                  QStringLiteral("Soubor: \"%1\" již existuje.\nMá být tento soubor přepsán?").arg(file));
         QVERIFY(f.open(QIODevice::ReadOnly));
         QCOMPARE(f.readAll(), QByteArray("kept"));
+    }
+
+    // ---- choosing a record
+
+    void selectSQLRecord()
+    {
+        QTemporaryDir dir;
+        TADOConnection connection;
+        connection.setConnectionString(
+            QStringLiteral("Provider=Microsoft.Jet.OLEDB.4.0;Data Source=%1").arg(dir.filePath("s.db")));
+        connection.Open();
+        connection.Execute(QStringLiteral("CREATE TABLE JIDLO (KOD INTEGER PRIMARY KEY, POPIS VARCHAR(20))"));
+        connection.Execute(QStringLiteral("INSERT INTO JIDLO VALUES (10, 'Polévka'), (20, 'Guláš')"));
+        const QString sql = QStringLiteral("SELECT KOD, POPIS FROM JIDLO ORDER BY KOD");
+        auto scripted = std::make_shared<TScriptedDialogService>();
+        SetDialogService(scripted);
+        scripted->answerDialog([](QDialog* d) {
+            auto* combo = d->findChild<TDBLookupComboBox*>(QStringLiteral("LookupCombo"));
+            combo->SelectRow(1);
+            return int(mrOk);
+        });
+        QCOMPARE(SelectSQLRecord(nullptr, QStringLiteral("Jídlo"), QStringLiteral("Vyberte:"), &connection, sql,
+                                 QStringLiteral("KOD"), QStringLiteral("POPIS")),
+                 QVariant(20));
+        scripted->answerDialog([](QDialog*) { return int(mrCancel); });
+        QVERIFY(SelectSQLRecord(nullptr, QStringLiteral("Jídlo"), QStringLiteral("Vyberte:"), &connection, sql,
+                                QStringLiteral("KOD"), QStringLiteral("POPIS"))
+                    .isNull());
+        QCOMPARE(scripted->dialogs.size(), 2);
+        QVERIFY_THROWS_EXCEPTION(Exception, SelectSQLRecord(nullptr, QStringLiteral("Jídlo"), QStringLiteral("x"),
+                                                            &connection, QStringLiteral("SELECT * FROM NIC"),
+                                                            QStringLiteral("KOD"), QStringLiteral("POPIS")));
+        QCOMPARE(scripted->dialogs.size(), 2); // raised before any dialog
+
+        QWidget owner;
+        TADOQuery* query = nullptr;
+        TDataSource* source = nullptr;
+        OpenLookupQuery(&owner, &connection, sql, query, source);
+        QVERIFY(query->Active());
+        QCOMPARE(source->DataSet(), static_cast<TCustomADODataSet*>(query));
+        QCOMPARE(query->RecordCount(), 2);
     }
 };
 

@@ -177,9 +177,9 @@ private slots:
         QCOMPARE(form->listCombo->currentIndex(), -1);
         QCOMPARE(changed.size(), 1);
 
-        focusOn(form->editCombo->lineEdit());
+        focusOn(form->editCombo);
         form->editCombo->lineEdit()->setCursorPosition(0);
-        QTest::keyClick(form->editCombo->lineEdit(), Qt::Key_Delete);
+        QTest::keyClick(form->editCombo, Qt::Key_Delete);
         QCOMPARE(form->editCombo->currentText(), QStringLiteral("bc"));
     }
 
