@@ -1,5 +1,7 @@
 #include "GSysUtilUI.h"
 
+#include "platform/ui/WinColors.h"
+
 #include <QApplication>
 #include <QComboBox>
 #include <QCoreApplication>
@@ -26,45 +28,6 @@ QRect screenRect(QWidget* window)
     if (!screen)
         screen = QGuiApplication::primaryScreen();
     return screen ? screen->geometry() : QRect();
-}
-
-QColor paletteColor(int systemIndex)
-{
-    const QPalette pal = QGuiApplication::palette();
-    using P = QPalette;
-    switch (systemIndex) {
-    case 0: return pal.color(P::Button);                      // scroll bar
-    case 1: return pal.color(P::Window);                      // desktop
-    case 2: return pal.color(P::Active, P::Highlight);        // active caption
-    case 3: return pal.color(P::Inactive, P::Highlight);      // inactive caption
-    case 4: return pal.color(P::Window);                      // menu
-    case 5: return pal.color(P::Base);                        // window
-    case 6: return pal.color(P::Shadow);                      // window frame
-    case 7: return pal.color(P::WindowText);                  // menu text
-    case 8: return pal.color(P::Text);                        // window text
-    case 9: return pal.color(P::Active, P::HighlightedText);  // caption text
-    case 10: return pal.color(P::Window);                     // active border
-    case 11: return pal.color(P::Window);                     // inactive border
-    case 12: return pal.color(P::Mid);                        // application workspace
-    case 13: return pal.color(P::Highlight);                  // highlight
-    case 14: return pal.color(P::HighlightedText);            // highlight text
-    case 15: return pal.color(P::Button);                     // button face
-    case 16: return pal.color(P::Dark);                       // button shadow
-    case 17: return pal.color(P::Disabled, P::Text);          // grey text
-    case 18: return pal.color(P::ButtonText);                 // button text
-    case 19: return pal.color(P::Inactive, P::HighlightedText); // inactive caption text
-    case 20: return pal.color(P::Light);                      // button highlight
-    case 21: return pal.color(P::Shadow);                     // 3D dark shadow
-    case 22: return pal.color(P::Midlight);                   // 3D light
-    case 23: return pal.color(P::ToolTipText);                // info text
-    case 24: return pal.color(P::ToolTipBase);                // info background
-    case 26: return pal.color(P::Link);                       // hot light
-    case 27: return pal.color(P::Active, P::Highlight);       // gradient active caption
-    case 28: return pal.color(P::Inactive, P::Highlight);     // gradient inactive caption
-    case 29: return pal.color(P::Highlight);                  // menu highlight
-    case 30: return pal.color(P::Window);                     // menu bar
-    default: return QColor(0, 0, 0);                          // unknown entries read as black
-    }
 }
 
 bool isPanel(const QWidget* w)
@@ -213,7 +176,9 @@ TColor ResolveSysColor(TColor color)
 {
     if (!IsSystemColor(color))
         return color;
-    return QColorToColor(paletteColor(int(quint32(color) & 0x00FFFFFFu)));
+    // A system index the window system does not know reads as black.
+    const QColor c = WinColorToQColor(color);
+    return c.isValid() ? QColorToColor(c) : RGBColor(0, 0, 0);
 }
 
 int IndexOfStandardColor(TColor color)
