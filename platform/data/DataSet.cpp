@@ -239,6 +239,8 @@ TDataSource::TDataSource(TCustomADODataSet* dataSet)
 
 TDataSource::~TDataSource()
 {
+    for (TCustomADODataSet* d : QVector<TCustomADODataSet*>(m_details))
+        d->sourceDestroyed(this);
     setDataSet(nullptr);
 }
 
@@ -1502,8 +1504,12 @@ void TCustomADODataSet::setMasterSource(TDataSource* source)
         return;
     if (m_masterSource && m_masterHandler >= 0)
         m_masterSource->OnDataChange.remove(m_masterHandler);
+    if (m_masterSource && m_masterSource != m_paramSource)
+        m_masterSource->m_details.removeAll(this);
     m_masterHandler = -1;
     m_masterSource = source;
+    if (m_masterSource && !m_masterSource->m_details.contains(this))
+        m_masterSource->m_details.append(this);
     if (m_masterSource)
         m_masterHandler = m_masterSource->OnDataChange.add([this](TDataSource&, TField* f) {
             if (!f)
@@ -1525,15 +1531,34 @@ void TCustomADODataSet::setParameterSource(TDataSource* source)
         return;
     if (m_paramSource && m_masterHandler >= 0 && !m_masterSource)
         m_paramSource->OnDataChange.remove(m_masterHandler);
+    if (m_paramSource && m_paramSource != m_masterSource)
+        m_paramSource->m_details.removeAll(this);
     if (m_masterSource == nullptr)
         m_masterHandler = -1;
     m_paramSource = source;
+    if (m_paramSource && !m_paramSource->m_details.contains(this))
+        m_paramSource->m_details.append(this);
     if (m_paramSource && !m_masterSource)
         m_masterHandler = m_paramSource->OnDataChange.add([this](TDataSource&, TField* f) {
             if (!f)
                 masterChanged();
         });
     m_lastMasterValues.clear();
+}
+
+void TCustomADODataSet::sourceDestroyed(TDataSource* s)
+{
+    // The source goes first: forget it without touching it again.
+    if (m_masterSource == s) {
+        m_masterSource = nullptr;
+        m_masterHandler = -1;
+    }
+    if (m_paramSource == s) {
+        m_paramSource = nullptr;
+        if (!m_masterSource)
+            m_masterHandler = -1;
+    }
+    s->m_details.removeAll(this);
 }
 
 void TCustomADODataSet::masterChanged()

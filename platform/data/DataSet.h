@@ -52,6 +52,7 @@ public:
 private:
     friend class TCustomADODataSet;
     TCustomADODataSet* m_dataSet = nullptr;
+    QVector<TCustomADODataSet*> m_details; // datasets that follow this source
 };
 
 // The lines of an SQL text.
@@ -215,6 +216,7 @@ public:
 
     // Used by fields and data sources.
     void connectionDestroyed();
+    void sourceDestroyed(TDataSource* s);
     void addDataSource(TDataSource* s);
     void removeDataSource(TDataSource* s);
 

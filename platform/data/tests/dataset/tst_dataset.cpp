@@ -427,6 +427,25 @@ private Q_SLOTS:
         QCOMPARE(detail->RecordCount(), 2);
     }
 
+    void masterSourceDestroyedFirst()
+    {
+        auto master = query(QStringLiteral("SELECT ID AS MASTER_ID FROM MASTER_T ORDER BY ID"));
+        auto detail = query(QStringLiteral("SELECT ID FROM DETAIL_T WHERE MASTER_ID = :MASTER_ID"));
+        auto table = std::make_unique<TADOTable>();
+        {
+            TDataSource ms(master.get());
+            detail->setDataSource(&ms);
+            table->setMasterSource(&ms);
+            master->Open();
+            detail->Open();
+            QCOMPARE(detail->RecordCount(), 2);
+        }
+        QVERIFY(!detail->DataSource());
+        QVERIFY(!table->MasterSource());
+        master->Next(); // no source left to tell anyone
+        QCOMPARE(detail->RecordCount(), 2);
+    }
+
     void masterDetailByFields()
     {
         auto master = std::make_unique<TADOTable>();
