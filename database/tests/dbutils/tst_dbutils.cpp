@@ -1,5 +1,7 @@
 #include "database/DBUtils.h"
 
+#include "database/tests/TestFirebirdDatabase.h"
+
 #include "foundation/ConfigurationContainer.h"
 #include "foundation/GDatutil.h"
 #include "foundation/GSysUtil.h"
@@ -24,11 +26,6 @@
 #include <set>
 
 namespace {
-
-bool inCI()
-{
-    return qEnvironmentVariable("CI") == QLatin1String("true");
-}
 
 // Takes the records meant for the program's text log.
 class CapturingLogWriter : public TAbstractThreadedLogWriter {
@@ -57,19 +54,11 @@ private:
 struct Db {
     QString engine;
     QString connectionString;
-    QString fbLocation; // Firebird only
     std::unique_ptr<TADOConnection> connection;
 
     bool firebird() const { return engine == QLatin1String("Firebird"); }
     QString memo() const { return firebird() ? QStringLiteral("BLOB SUB_TYPE 1") : QStringLiteral("TEXT"); }
 };
-
-QString firebirdLocation(const QString& file)
-{
-    const QString host = qEnvironmentVariable("FB_HOST");
-    const QString port = qEnvironmentVariable("FB_PORT");
-    return host + (port.isEmpty() ? QString() : QLatin1Char('/') + port) + QLatin1Char(':') + file;
-}
 
 } // namespace
 
@@ -93,10 +82,7 @@ private:
         if (engine == QLatin1String("SQLite"))
             return &m_sqlite;
         if (!m_firebird.connection) {
-            if (inCI())
-                QTest::qFail(qPrintable(m_fbWhy), __FILE__, __LINE__);
-            else
-                QTest::qSkip(qPrintable(m_fbWhy), __FILE__, __LINE__);
+            testdb::skipOrFail(m_fbWhy, __FILE__, __LINE__);
             return nullptr;
         }
         return &m_firebird;
@@ -149,24 +135,10 @@ private slots:
         m_sqlite.connection->Open();
         createSystemTables(m_sqlite);
 
-        const QString work = qEnvironmentVariable("FB_WORKDIR");
-        if (qEnvironmentVariable("FB_HOST").isEmpty() || work.isEmpty()) {
-            m_fbWhy = QStringLiteral("Firebird is not available (FB_HOST and FB_WORKDIR are not set)");
+        m_firebird.connectionString = testdb::createFirebirdDatabase(QStringLiteral("dbutils_"), m_fbWhy);
+        if (m_firebird.connectionString.isEmpty())
             return;
-        }
         m_firebird.engine = QStringLiteral("Firebird");
-        m_firebird.fbLocation = firebirdLocation(
-            QDir(work).filePath(QStringLiteral("dbutils_%1.fdb").arg(QUuid::createUuid().toString(QUuid::Id128))));
-        try {
-            CreateFirebirdDatabase(m_firebird.fbLocation, qEnvironmentVariable("FB_USER"),
-                                   qEnvironmentVariable("FB_PASSWORD"));
-        } catch (const Exception& e) {
-            m_fbWhy = QStringLiteral("cannot create a Firebird database: ") + e.Message();
-            return;
-        }
-        m_firebird.connectionString = QStringLiteral("Provider=LCPI.IBProvider.3;Location=%1;User ID=%2;Password=\"%3\"")
-                                          .arg(m_firebird.fbLocation, qEnvironmentVariable("FB_USER"),
-                                               qEnvironmentVariable("FB_PASSWORD"));
         m_firebird.connection = std::make_unique<TADOConnection>();
         m_firebird.connection->setConnectionString(m_firebird.connectionString);
         m_firebird.connection->Open();
