@@ -641,3 +641,67 @@ void ReindexMSSQLTable(TADOConnection& connection, const QString& tableName)
 {
     connection.Execute(QStringLiteral("DBCC DBREINDEX (") + tableName + QStringLiteral(")"));
 }
+
+// ---- fields and rows
+
+QString getOriginalFieldValue(const TField* field)
+{
+    if (!field || !field->DataSet())
+        throw Exception(Format(QStringLiteral("Chyba ve funkci %s !\r"), {QStringLiteral("getOriginalFieldValue")})
+                        + Format(QStringLiteral("Parametr \"%s\" namá přiřazen DataSet!"), {QStringLiteral("field")}));
+    switch (field->DataSet()->State()) {
+    case dsEdit:
+        try {
+            return field->OldValue().toString().trimmed();
+        } catch (...) {
+            return {};
+        }
+    case dsInsert:
+        return {};
+    default:
+        return field->AsString().trimmed();
+    }
+}
+
+void GetRecordDescription(const TCustomADODataSet& dataSet, int maxFields, bool withOldValues, bool onlyDataFields,
+                          const QString& fieldNames, QString& text)
+{
+    const QStringList wanted = fieldNames.split(QLatin1Char(';'), Qt::SkipEmptyParts);
+    auto lineBreaks = [](QString s) { return s.replace(QStringLiteral("\r\n"), QStringLiteral("||")); };
+    QStringList lines;
+    for (int i = 0; i < dataSet.FieldCount(); ++i) {
+        const TField* f = dataSet.Fields().Fields(i);
+        const bool dataField = f->FieldKind() == fkData || f->FieldKind() == fkInternalCalc;
+        if (onlyDataFields && !dataField)
+            continue;
+        if (!wanted.isEmpty() && !wanted.contains(f->FieldName(), Qt::CaseInsensitive))
+            continue;
+        if (maxFields > 0 && lines.size() >= maxFields)
+            break;
+        QString value = f->IsBlob() ? Format(QStringLiteral("(Size: %d)"), {int(f->AsBytes().size())})
+                                    : lineBreaks(f->AsString().trimmed());
+        if (withOldValues && dataField) {
+            const QString old = getOriginalFieldValue(f).trimmed();
+            if (old != f->AsString().trimmed())
+                value += QStringLiteral(" <old: ") + lineBreaks(old) + QLatin1Char('>');
+        }
+        // Without a main window to measure names on, one tab separates.
+        lines.append(f->DisplayName() + QStringLiteral(":\t") + value);
+    }
+    text = lines.join(QLatin1Char('\r'));
+}
+
+void copyFieldVaules(const TCustomADODataSet& source, TCustomADODataSet& destination, const QString& fieldNames,
+                     bool onlyIfNull)
+{
+    for (const QString& item : fieldNames.split(QLatin1Char(';'), Qt::SkipEmptyParts)) {
+        const QStringList names = item.split(QLatin1Char(':'));
+        if (names.size() > 2 || names.contains(QString()))
+            throw Exception(Format(QStringLiteral("Chyba v metodě %s !\r"), {QStringLiteral("copyFieldVaules")})
+                            + QStringLiteral("Špatně zadán seznam polí (parametr fieldNames)!"));
+        TField& target = destination.FieldByName(names.last());
+        if (onlyIfNull && !target.IsNull())
+            continue;
+        target.setValue(source.FieldByName(names.first()).Value());
+    }
+}

@@ -96,3 +96,16 @@ int GetJetReplicaType(TADOConnection& connection);
 void CreateFirebirdDatabase(const QString& databaseFile, const QString& user, const QString& password);
 void ShrinkMSSQLDatabase(TADOConnection& connection);
 void ReindexMSSQLTable(TADOConnection& connection, const QString& tableName);
+
+// ---- fields and rows
+
+class TField;
+// The value the field had before the current edit, as trimmed text: empty
+// while inserting, the current value outside editing.
+QString getOriginalFieldValue(const TField* field);
+// One line per field ("name:<tab>value"), lines separated by a carriage return.
+void GetRecordDescription(const TCustomADODataSet& dataSet, int maxFields, bool withOldValues, bool onlyDataFields,
+                          const QString& fieldNames, QString& text);
+// fieldNames: "name" or "source:destination" items separated by ';'.
+void copyFieldVaules(const TCustomADODataSet& source, TCustomADODataSet& destination, const QString& fieldNames,
+                     bool onlyIfNull);

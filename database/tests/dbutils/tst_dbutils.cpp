@@ -800,6 +800,56 @@ private slots:
         QCOMPARE(q.Parameters().ParamByName(QStringLiteral("b")).DataType, ftInteger);
         QCOMPARE(q.Parameters().ParamByName(QStringLiteral("b")).Size, 0);
     }
+
+    void fieldValuesAndDescription()
+    {
+        TADOConnection& c = *m_sqlite.connection;
+        c.Execute(QStringLiteral("create table OSOBY (ID INTEGER PRIMARY KEY, Jmeno VARCHAR(20), Pozn TEXT, "
+                                 "Foto BLOB)"));
+        c.Execute(QStringLiteral("insert into OSOBY values (1, ' Jan ', :p, :f)"),
+                  {QStringLiteral("a\r\nb"), QByteArray("12345")});
+        TADOQuery q;
+        q.setConnection(&c);
+        q.SQL().Add(QStringLiteral("select ID, Jmeno, Pozn, Foto from OSOBY"));
+        q.Open();
+        TField& jmeno = q.FieldByName(QStringLiteral("Jmeno"));
+        jmeno.setDisplayLabel(QStringLiteral("Jméno"));
+        QCOMPARE(getOriginalFieldValue(&jmeno), QStringLiteral("Jan"));
+        q.Edit();
+        jmeno.setAsString(QStringLiteral("Petr"));
+        QCOMPARE(getOriginalFieldValue(&jmeno), QStringLiteral("Jan"));
+        QString text;
+        GetRecordDescription(q, 0, true, true, QString(), text);
+        QCOMPARE(text, QStringLiteral("ID:\t1\rJméno:\tPetr <old: Jan>\rPozn:\t(Size: 4)\rFoto:\t(Size: 5)"));
+        GetRecordDescription(q, 1, false, true, QStringLiteral("Jmeno;ID"), text);
+        QCOMPARE(text, QStringLiteral("ID:\t1"));
+        q.Cancel();
+
+        TADOQuery dest;
+        dest.setConnection(&c);
+        dest.SQL().Add(QStringLiteral("select ID, Jmeno, Pozn from OSOBY"));
+        dest.Open();
+        dest.Append();
+        QCOMPARE(getOriginalFieldValue(&dest.FieldByName(QStringLiteral("Jmeno"))), QString());
+        dest.FieldByName(QStringLiteral("Pozn")).setAsString(QStringLiteral("drzet"));
+        copyFieldVaules(q, dest, QStringLiteral("Jmeno;;Jmeno:Pozn"), true);
+        QCOMPARE(dest.FieldByName(QStringLiteral("Jmeno")).AsString(), QStringLiteral(" Jan "));
+        QCOMPARE(dest.FieldByName(QStringLiteral("Pozn")).AsString(), QStringLiteral("drzet"));
+        copyFieldVaules(q, dest, QStringLiteral("Jmeno:Pozn"), false);
+        QCOMPARE(dest.FieldByName(QStringLiteral("Pozn")).AsString(), QStringLiteral(" Jan "));
+        for (const char* bad : {"a:b:c", "Jmeno:", ":Jmeno"}) {
+            try {
+                copyFieldVaules(q, dest, QString::fromLatin1(bad), false);
+                QFAIL(bad);
+            } catch (const Exception& e) {
+                QCOMPARE(e.Message(), QStringLiteral("Chyba v metodě copyFieldVaules !\r"
+                                                     "Špatně zadán seznam polí (parametr fieldNames)!"));
+            }
+        }
+        dest.Cancel();
+        TField loose(nullptr, QStringLiteral("X"), ftString, 10, fkData);
+        QVERIFY_THROWS_EXCEPTION(Exception, getOriginalFieldValue(&loose));
+    }
 };
 
 QTEST_MAIN(TestDBUtils)
