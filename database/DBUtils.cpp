@@ -10,6 +10,7 @@
 #include "foundation/GSysUtil.h"
 #include "foundation/RegionalSettings.h"
 #include "foundation/ThreadedLogWriter.h"
+#include "foundation/ui/GMessags.h"
 #include "foundation/ui/GProgress.h"
 #include "platform/data/ADOConnection.h"
 #include "platform/data/DataErrors.h"
@@ -22,6 +23,8 @@
 #include <QRandomGenerator>
 #include <QThread>
 #include <QtDebug>
+
+#include <cmath>
 
 #include <memory>
 #include <mutex>
@@ -703,5 +706,172 @@ void copyFieldVaules(const TCustomADODataSet& source, TCustomADODataSet& destina
         if (onlyIfNull && !target.IsNull())
             continue;
         target.setValue(source.FieldByName(names.first()).Value());
+    }
+}
+
+// ---- copying rows
+
+namespace {
+
+// A float within the tolerance of a whole number is that number, so that a
+// representation error (2.9999999999999996) does not lose one when truncated.
+qint64 truncatedTowardZero(double v)
+{
+    const double nearest = std::round(v);
+    if (std::fabs(v - nearest) < 1e-8)
+        return qint64(nearest);
+    return qint64(std::trunc(v));
+}
+
+void copyFieldValue(const TField& s, TField& d)
+{
+    const TFieldType st = s.DataType(), dt = d.DataType();
+    const bool dNumeric = IsIntegerType(dt) || IsFloatType(dt);
+    const bool sNumeric = IsIntegerType(st) || IsFloatType(st);
+    if (dNumeric && st == ftBoolean)
+        d.setAsInteger(s.AsBoolean() ? 1 : 0);
+    else if (dt == ftBoolean && sNumeric)
+        d.setAsBoolean(std::fabs(s.AsFloat()) >= 1e-8);
+    else if (IsIntegerType(dt) && IsFloatType(st))
+        d.setValue(truncatedTowardZero(s.AsFloat()));
+    else if (IsTextBlobType(st) || IsTextBlobType(dt))
+        d.setAsString(s.AsString());
+    else if (s.IsBlob() && d.IsBlob())
+        d.setAsBytes(s.AsBytes());
+    else
+        d.setValue(s.Value());
+}
+
+// The value of a default expression: a quoted text, TRUE, FALSE, NULL or a number.
+void setDefaultExpression(TField& d, const QString& expression)
+{
+    const QString e = expression.trimmed();
+    if (e.size() >= 2 && e.startsWith(QLatin1Char('\'')) && e.endsWith(QLatin1Char('\'')))
+        d.setAsString(e.mid(1, e.size() - 2).replace(QStringLiteral("''"), QStringLiteral("'")));
+    else if (e.compare(QLatin1String("TRUE"), Qt::CaseInsensitive) == 0)
+        d.setAsBoolean(true);
+    else if (e.compare(QLatin1String("FALSE"), Qt::CaseInsensitive) == 0)
+        d.setAsBoolean(false);
+    else if (e.compare(QLatin1String("NULL"), Qt::CaseInsensitive) == 0)
+        d.Clear();
+    else
+        d.setAsString(e);
+}
+
+// The stand-in value of a required field without a source value; false for
+// a type that has none.
+bool setStandInValue(TField& d)
+{
+    const TFieldType t = d.DataType();
+    if (IsStringType(t) || IsBlobType(t))
+        d.setAsString(QStringLiteral("¤"));
+    else if (t == ftBoolean)
+        d.setAsBoolean(false);
+    else if (IsIntegerType(t) || IsFloatType(t))
+        d.setAsInteger(0);
+    else if (IsDateTimeType(t))
+        d.setAsDateTime(0);
+    else
+        return false;
+    return true;
+}
+
+} // namespace
+
+void SQL_transferData(TProgressObject* progress, int barIndex, TCustomADODataSet& source,
+                      TCustomADODataSet& destination, int requeryInterval, bool ignoreAllErrors,
+                      QStringList* errorList, QStringList* filledReport)
+{
+    if (source.Eof())
+        return;
+    const QString sourceTable = GetDataSetTableName(source);
+    if (progress) {
+        auto* query = dynamic_cast<TADOQuery*>(&source);
+        progress->SetOneMaxValue(barIndex, query ? getRecordCountFromQuery(*query) : source.RecordCount());
+        progress->SetOneBarPosition(barIndex, 0);
+    }
+    struct Pair {
+        TField* destination;
+        TField* source;
+        int filled = 0;
+    };
+    QVector<Pair> pairs;
+    for (int i = 0; i < destination.FieldCount(); ++i) {
+        TField* d = destination.Fields().Fields(i);
+        pairs.append(Pair{d, source.FindField(d->FieldName()), 0});
+    }
+    bool ignoreAll = ignoreAllErrors;
+    QString previousError;
+    int sinceRequery = 0;
+    while (!source.Eof()) {
+        if (progress) {
+            progress->StepOneBar(barIndex, 1);
+            if (progress->ClickedStorno)
+                throw Exception(QStringLiteral("Přerušeno uživatelem!"));
+        }
+        if (requeryInterval > 0 && ++sinceRequery > requeryInterval) {
+            destination.Requery();
+            sinceRequery = 0;
+        }
+        QVector<int> filledNow;
+        try {
+            destination.Append();
+            for (int i = 0; i < pairs.size(); ++i) {
+                TField& d = *pairs[i].destination;
+                if (d.FieldName().compare(QLatin1String("G_AUTO_SERIAL_ID"), Qt::CaseInsensitive) == 0)
+                    continue;
+                const TField* s = pairs[i].source;
+                if (!s || s->IsNull() || s->FieldKind() != fkData)
+                    d.Clear();
+                else
+                    copyFieldValue(*s, d);
+                if (!d.Required || !d.IsNull())
+                    continue;
+                if (!d.DefaultExpression.isEmpty()) {
+                    try {
+                        setDefaultExpression(d, d.DefaultExpression);
+                    } catch (Exception& e) {
+                        e.prependContext(Format(QStringLiteral("Chyba při nastavení implicitní hodnoty: \"%s\" pole: "
+                                                               "\"%s\" tabulky: \"%s\" podle definice struktury "
+                                                               "databáze!"),
+                                                {d.DefaultExpression, d.FieldName(), sourceTable}));
+                        throw;
+                    }
+                } else if (setStandInValue(d)) {
+                    filledNow.append(i);
+                }
+            }
+            destination.Post();
+            for (int i : filledNow)
+                ++pairs[i].filled;
+        } catch (const Exception& e) {
+            if (destination.State() == dsInsert || destination.State() == dsEdit)
+                destination.Cancel();
+            const QString first = Format(QStringLiteral("Chyba při přenosu dat tabulky: \"%s\"."), {sourceTable});
+            const QString errorText = first + QLatin1Char('\r') + e.Message();
+            if (errorList && errorText != previousError) {
+                errorList->append(first);
+                errorList->append(e.Message());
+            }
+            previousError = errorText;
+            if (!ignoreAll) {
+                const int answer = ShowThreeButtonsDialog(nullptr, QStringLiteral("Chyba při přenosu dat"), errorText,
+                                                          QStringLiteral("Přerušit"), QStringLiteral("Ignorovat"),
+                                                          QStringLiteral("Ignorovat vše"), 2);
+                if (answer == 1)
+                    throw Exception(errorText);
+                if (answer == 3)
+                    ignoreAll = true;
+            }
+        }
+        source.Next();
+    }
+    if (filledReport) {
+        const QString table = GetDataSetTableName(destination);
+        for (const Pair& p : pairs)
+            if (p.filled > 0)
+                filledReport->append(Format(QStringLiteral("Tabulka \"%s\": povinné pole \"%s\" bez zdrojové hodnoty "
+                                                           "vyplněno náhradní hodnotou v %d záznamech."),
+                                            {table, p.destination->FieldName(), p.filled}));
     }
 }

@@ -109,3 +109,14 @@ void GetRecordDescription(const TCustomADODataSet& dataSet, int maxFields, bool 
 // fieldNames: "name" or "source:destination" items separated by ';'.
 void copyFieldVaules(const TCustomADODataSet& source, TCustomADODataSet& destination, const QString& fieldNames,
                      bool onlyIfNull);
+
+// ---- copying rows
+
+class TProgressObject;
+// Appends every row of the source, from its current row to its end, to the
+// destination, field by field by name. A required field left without a value
+// gets its default expression or a stand-in ("¤", 0, false, the zero date);
+// filledReport gets one line per field so filled with the number of rows.
+void SQL_transferData(TProgressObject* progress, int barIndex, TCustomADODataSet& source,
+                      TCustomADODataSet& destination, int requeryInterval, bool ignoreAllErrors,
+                      QStringList* errorList, QStringList* filledReport = nullptr);
