@@ -875,3 +875,42 @@ void SQL_transferData(TProgressObject* progress, int barIndex, TCustomADODataSet
                                             {table, p.destination->FieldName(), p.filled}));
     }
 }
+
+// ---- fields by label and origin
+
+void CheckFieldOrigins(const TCustomADODataSet& dataSet)
+{
+    static const QString forbidden = QStringLiteral("\"';! ");
+    for (int i = 0; i < dataSet.FieldCount(); ++i) {
+        const TField* f = dataSet.Fields().Fields(i);
+        const QString& origin = f->Origin;
+        if (origin.isEmpty())
+            continue;
+        bool bad = origin.count(QLatin1Char('.')) > 1;
+        for (QChar ch : origin)
+            bad = bad || forbidden.contains(ch);
+        if (bad)
+            throw Exception(Format(QStringLiteral("Pole se jménem: \"%s\" v DateSetu : \"%s\" má chybně nastavenou "
+                                                  "vlastnost origin.\r\nHodnota této vlastnosti nesmí obsahovat více "
+                                                  "teček, nebo znaky: \"  '  ;  !  (mezeru)."),
+                                   {f->FieldName(), dataSet.Name}));
+    }
+}
+
+TField* FindFieldByDisplayLabel(const TCustomADODataSet& dataSet, const QString& label)
+{
+    for (int i = 0; i < dataSet.FieldCount(); ++i)
+        if (dataSet.Fields().Fields(i)->DisplayLabel() == label)
+            return dataSet.Fields().Fields(i);
+    return nullptr;
+}
+
+TField* FindFieldByOrigin(const TCustomADODataSet& dataSet, const QString& origin)
+{
+    if (origin.isEmpty())
+        return nullptr;
+    for (int i = 0; i < dataSet.FieldCount(); ++i)
+        if (dataSet.Fields().Fields(i)->Origin.compare(origin, Qt::CaseInsensitive) == 0)
+            return dataSet.Fields().Fields(i);
+    return nullptr;
+}

@@ -120,3 +120,12 @@ class TProgressObject;
 void SQL_transferData(TProgressObject* progress, int barIndex, TCustomADODataSet& source,
                       TCustomADODataSet& destination, int requeryInterval, bool ignoreAllErrors,
                       QStringList* errorList, QStringList* filledReport = nullptr);
+
+// ---- fields by label and origin
+
+// Raises when a field's Origin holds quotes, ';', '!', a blank or more than one '.'.
+void CheckFieldOrigins(const TCustomADODataSet& dataSet);
+// The first field with exactly that display label, or none.
+TField* FindFieldByDisplayLabel(const TCustomADODataSet& dataSet, const QString& label);
+// The first field whose Origin equals it, letter case ignored; none for an empty origin.
+TField* FindFieldByOrigin(const TCustomADODataSet& dataSet, const QString& origin);

@@ -965,6 +965,51 @@ private slots:
         QVERIFY(!errors.isEmpty());
         QCOMPARE(errors.first(), QStringLiteral("Chyba při přenosu dat tabulky: \"ESRC\"."));
     }
+
+    void fieldsByLabelAndOrigin_data()
+    {
+        QTest::addColumn<QString>("origin");
+        QTest::addColumn<bool>("valid");
+        QTest::newRow("empty") << QString() << true;
+        QTest::newRow("alias and column") << QStringLiteral("O.Jmeno") << true;
+        QTest::newRow("two dots") << QStringLiteral("a.O.Jmeno") << false;
+        QTest::newRow("blank") << QStringLiteral("O Jmeno") << false;
+        QTest::newRow("quote") << QStringLiteral("O.'x'") << false;
+        QTest::newRow("double quote") << QStringLiteral("\"O\".x") << false;
+        QTest::newRow("semicolon") << QStringLiteral("x;drop") << false;
+        QTest::newRow("exclamation") << QStringLiteral("x!") << false;
+    }
+    void fieldsByLabelAndOrigin()
+    {
+        QFETCH(QString, origin);
+        QFETCH(bool, valid);
+        TADOConnection& c = *m_sqlite.connection;
+        c.Execute(QStringLiteral("create table if not exists ORIG (A INTEGER, B INTEGER)"));
+        TADOQuery q(QStringLiteral("qOsoby"));
+        q.setConnection(&c);
+        q.SQL().Add(QStringLiteral("select A, B from ORIG"));
+        q.Open();
+        q.FieldByName(QStringLiteral("A")).setDisplayLabel(QStringLiteral("Číslo"));
+        q.FieldByName(QStringLiteral("A")).Origin = QStringLiteral("O.A");
+        q.FieldByName(QStringLiteral("B")).Origin = origin;
+        QCOMPARE(FindFieldByDisplayLabel(q, QStringLiteral("Číslo")), &q.FieldByName(QStringLiteral("A")));
+        QCOMPARE(FindFieldByDisplayLabel(q, QStringLiteral("číslo")), nullptr);
+        QCOMPARE(FindFieldByDisplayLabel(q, QStringLiteral("B")), &q.FieldByName(QStringLiteral("B")));
+        QCOMPARE(FindFieldByOrigin(q, QStringLiteral("o.a")), &q.FieldByName(QStringLiteral("A")));
+        QCOMPARE(FindFieldByOrigin(q, QString()), nullptr);
+        if (valid) {
+            CheckFieldOrigins(q);
+        } else {
+            try {
+                CheckFieldOrigins(q);
+                QFAIL("accepted");
+            } catch (const Exception& e) {
+                QCOMPARE(e.Message(), QStringLiteral("Pole se jménem: \"B\" v DateSetu : \"qOsoby\" má chybně nastavenou "
+                                                     "vlastnost origin.\r\nHodnota této vlastnosti nesmí obsahovat více "
+                                                     "teček, nebo znaky: \"  '  ;  !  (mezeru)."));
+            }
+        }
+    }
 };
 
 QTEST_MAIN(TestDBUtils)
