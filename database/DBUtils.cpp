@@ -21,6 +21,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRandomGenerator>
+#include <QSet>
 #include <QThread>
 #include <QtDebug>
 
@@ -913,4 +914,87 @@ TField* FindFieldByOrigin(const TCustomADODataSet& dataSet, const QString& origi
         if (dataSet.Fields().Fields(i)->Origin.compare(origin, Qt::CaseInsensitive) == 0)
             return dataSet.Fields().Fields(i);
     return nullptr;
+}
+
+// ---- reopening datasets and their look-ups
+
+namespace {
+
+void reopenDataSet(TCustomADODataSet& dataSet, bool refreshLookups, bool keepPosition,
+                   const std::function<void(TCustomADODataSet&)>& beforeOpen, QSet<TCustomADODataSet*>& done)
+{
+    if (done.contains(&dataSet))
+        return;
+    done.insert(&dataSet);
+    TWaitCursor wait;
+    dataSet.DisableControls();
+    struct Enable {
+        TCustomADODataSet& ds;
+        ~Enable() { ds.EnableControls(); }
+    } enable{dataSet};
+    if (dataSet.Active()) {
+        if (dynamic_cast<TADOTable*>(&dataSet)) {
+            dataSet.Refresh();
+        } else if (dynamic_cast<TADOQuery*>(&dataSet)) {
+            TBookmark bookmark;
+            const bool hadRow = keepPosition && !dataSet.IsEmpty();
+            if (hadRow)
+                bookmark = dataSet.GetBookmark();
+            dataSet.Close();
+            if (beforeOpen)
+                beforeOpen(dataSet);
+            dataSet.Open();
+            if (hadRow && dataSet.BookmarkValid(bookmark))
+                dataSet.GotoBookmark(bookmark);
+        }
+    }
+    if (!refreshLookups)
+        return;
+    for (int i = 0; i < dataSet.FieldCount(); ++i) {
+        TField* f = dataSet.Fields().Fields(i);
+        if (!f->Lookup())
+            continue;
+        if (!f->LookupDataSet)
+            throw Exception(Format(QStringLiteral("Lookup pole: \"%s\" v DataSet komponentě: \"%s\", nemá nastavenou "
+                                                  "vlastnost LookupDataSet!"),
+                                   {f->FieldName(), dataSet.Name}));
+        reopenDataSet(*f->LookupDataSet, true, false, {}, done);
+    }
+}
+
+} // namespace
+
+void ReopenDataSet(TCustomADODataSet& dataSet, bool refreshLookups, bool keepPosition,
+                   const std::function<void(TCustomADODataSet&)>& beforeOpen)
+{
+    // A dataset met twice (look-ups that lead back) is refreshed once.
+    QSet<TCustomADODataSet*> done;
+    reopenDataSet(dataSet, refreshLookups, keepPosition, beforeOpen, done);
+}
+
+TField* FindLookupFieldOfKeyField(const TField* field)
+{
+    if (!field || !field->DataSet())
+        return nullptr;
+    const TCustomADODataSet& ds = *field->DataSet();
+    for (int i = 0; i < ds.FieldCount(); ++i) {
+        TField* f = ds.Fields().Fields(i);
+        if (f->Lookup() && f->KeyFields == field->FieldName())
+            return f;
+    }
+    return nullptr;
+}
+
+bool HasLookupFieldForKeyField(const TCustomADODataSet& dataSet, const TField* field)
+{
+    return field && field->DataSet() == &dataSet && FindLookupFieldOfKeyField(field) != nullptr;
+}
+
+TCustomADODataSet* ReopenLookupDataSetOfField(TField* field)
+{
+    if (!field || !field->Lookup() || !field->LookupDataSet)
+        return nullptr;
+    field->LookupDataSet->Close();
+    field->LookupDataSet->Open();
+    return field->LookupDataSet;
 }

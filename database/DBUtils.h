@@ -129,3 +129,17 @@ void CheckFieldOrigins(const TCustomADODataSet& dataSet);
 TField* FindFieldByDisplayLabel(const TCustomADODataSet& dataSet, const QString& label);
 // The first field whose Origin equals it, letter case ignored; none for an empty origin.
 TField* FindFieldByOrigin(const TCustomADODataSet& dataSet, const QString& origin);
+
+// ---- reopening datasets and their look-ups
+
+// Refreshes an open dataset: a table is requeried, a query closed and opened
+// again (beforeOpen between the two), back on its row when keepPosition and
+// that row is still there. With refreshLookups the look-up datasets of its
+// look-up fields are refreshed too, and theirs in turn.
+void ReopenDataSet(TCustomADODataSet& dataSet, bool refreshLookups, bool keepPosition,
+                   const std::function<void(TCustomADODataSet&)>& beforeOpen = {});
+// The look-up field of the same dataset whose key fields are exactly this field's name.
+TField* FindLookupFieldOfKeyField(const TField* field);
+bool HasLookupFieldForKeyField(const TCustomADODataSet& dataSet, const TField* field);
+// Closes and reopens the look-up dataset of a look-up field; none for other fields.
+TCustomADODataSet* ReopenLookupDataSetOfField(TField* field);

@@ -1010,6 +1010,58 @@ private slots:
             }
         }
     }
+
+    void reopenWithLookups()
+    {
+        TADOConnection& c = *m_sqlite.connection;
+        c.Execute(QStringLiteral("create table JIDLA (ID INTEGER PRIMARY KEY, NAZEV VARCHAR(20))"));
+        c.Execute(QStringLiteral("create table OBJ (ID INTEGER PRIMARY KEY, JIDLO INTEGER)"));
+        c.Execute(QStringLiteral("insert into JIDLA values (1, 'polévka')"));
+        for (int i = 1; i <= 3; ++i)
+            c.Execute(QStringLiteral("insert into OBJ values (:i, 1)"), {i});
+        TADOQuery jidla(QStringLiteral("qJidla"));
+        jidla.setConnection(&c);
+        jidla.SQL().Add(QStringLiteral("select * from JIDLA"));
+        jidla.Open();
+        TADOQuery obj(QStringLiteral("qObj"));
+        obj.setConnection(&c);
+        obj.SQL().Add(QStringLiteral("select * from OBJ order by ID"));
+        TField& lookup = obj.AddField(QStringLiteral("Nazev"), ftString, 20, fkLookup);
+        lookup.KeyFields = QStringLiteral("JIDLO");
+        lookup.LookupKeyFields = QStringLiteral("ID");
+        lookup.LookupResultField = QStringLiteral("NAZEV");
+        lookup.LookupDataSet = &jidla;
+        obj.Open();
+        QCOMPARE(FindLookupFieldOfKeyField(&obj.FieldByName(QStringLiteral("JIDLO"))), &lookup);
+        QVERIFY(HasLookupFieldForKeyField(obj, &obj.FieldByName(QStringLiteral("JIDLO"))));
+        QVERIFY(!HasLookupFieldForKeyField(obj, &obj.FieldByName(QStringLiteral("ID"))));
+        QCOMPARE(ReopenLookupDataSetOfField(&obj.FieldByName(QStringLiteral("ID"))), nullptr);
+        QCOMPARE(ReopenLookupDataSetOfField(&lookup), &jidla);
+
+        c.Execute(QStringLiteral("insert into JIDLA values (2, 'řízek')"));
+        c.Execute(QStringLiteral("insert into OBJ values (4, 2)"));
+        obj.setRecNo(2);
+        int beforeOpenCalls = 0;
+        ReopenDataSet(obj, true, true, [&](TCustomADODataSet&) { ++beforeOpenCalls; });
+        QCOMPARE(beforeOpenCalls, 1);
+        QCOMPARE(obj.RecordCount(), 4);
+        QCOMPARE(obj.FieldByName(QStringLiteral("ID")).AsInteger(), 2);
+        QCOMPARE(jidla.RecordCount(), 2);
+        obj.Last();
+        QCOMPARE(lookup.AsString(), QStringLiteral("řízek"));
+        ReopenDataSet(obj, false, false);
+        QCOMPARE(obj.RecNo(), 1);
+
+        lookup.LookupDataSet = nullptr;
+        try {
+            ReopenDataSet(obj, true, false);
+            QFAIL("no exception");
+        } catch (const Exception& e) {
+            QCOMPARE(e.Message(), QStringLiteral("Lookup pole: \"Nazev\" v DataSet komponentě: \"qObj\", nemá nastavenou "
+                                                 "vlastnost LookupDataSet!"));
+        }
+        lookup.LookupDataSet = &jidla;
+    }
 };
 
 QTEST_MAIN(TestDBUtils)
