@@ -5,6 +5,9 @@
 #include "foundation/GDatutil.h"
 #include "foundation/RegionalSettings.h"
 #include "foundation/SQLiteDateText.h"
+#include "platform/data/ADOConnection.h"
+
+#include <QCoreApplication>
 
 #include <sqlite3.h>
 
@@ -352,3 +355,13 @@ int RegisterSQLiteDialectFunctions(sqlite3* db)
         rc = sqlite3_create_function_v2(db, "ADDYEAR", 2, flags, &yearsTag, &addToDate, nullptr, nullptr, nullptr);
     return rc;
 }
+
+namespace {
+// Every program that speaks the dialect gets its functions on every SQLite
+// connection it opens, before the connection's first statement.
+void registerDialectOnConnections()
+{
+    TADOConnection::setSQLiteInitHook([](sqlite3* db) { RegisterSQLiteDialectFunctions(db); });
+}
+} // namespace
+Q_COREAPP_STARTUP_FUNCTION(registerDialectOnConnections)

@@ -1,6 +1,8 @@
 #include "database/DBPlatform.h"
 #include "foundation/Exceptions.h"
 #include "foundation/RegionalSettings.h"
+#include "platform/data/ADOConnection.h"
+#include "platform/data/DataSet.h"
 
 #include <QSqlDatabase>
 #include <QSqlError>
@@ -340,6 +342,20 @@ private slots:
         const QString got = sqliteText(db, QStringLiteral("SELECT ") + expression);
         sqlite3_close(db);
         QCOMPARE(got, expected);
+    }
+
+    void connectionsGetTheFunctions()
+    {
+        QTemporaryDir dir;
+        TADOConnection connection;
+        connection.setConnectionString(QStringLiteral("Provider=SQLite;Data Source=%1").arg(dir.filePath("d.db")));
+        connection.Open();
+        TADOQuery q;
+        q.setConnection(&connection);
+        q.SQL().setText(QStringLiteral("SELECT ") + SQLFunc_AddMonth(cdtSQLite, QStringLiteral("'2024-01-31 00:00:00'"),
+                                                                    QStringLiteral("1")) + QStringLiteral(" AS D"));
+        q.Open();
+        QCOMPARE(q.FieldByName(QStringLiteral("D")).AsString().left(10), QStringLiteral("2024-02-29"));
     }
 
     void firebirdFunctions()
