@@ -68,6 +68,12 @@ concept DBConnection = requires(const C& c) {
 template <DBConnection C>
 TConnectedDatabaseType GetConnectedDatabaseType(const C& connection)
 {
+    // A connection that opened a SQLite file speaks SQLite, whatever provider
+    // its text names (Jet and ACE texts open SQLite files here).
+    if constexpr (requires { connection.Engine() == decltype(connection.Engine())::SQLite; }) {
+        if (connection.Engine() == decltype(connection.Engine())::SQLite)
+            return cdtSQLite;
+    }
     return GetDatabaseTypeFromConnectionString(connection.ConnectionString(), connection.Provider());
 }
 

@@ -13,9 +13,6 @@ TConnectedDatabaseType TEvaluatorSQLConnection::databaseType() const
 {
     if (!m_connection)
         return m_type;
-    // Jet and ACE connection texts open SQLite files here.
-    if (m_connection->Engine() == TDBEngine::SQLite)
-        return cdtSQLite;
     return GetConnectedDatabaseType(*m_connection);
 }
 

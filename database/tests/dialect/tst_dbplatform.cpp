@@ -356,6 +356,14 @@ private slots:
                                                                     QStringLiteral("1")) + QStringLiteral(" AS D"));
         q.Open();
         QCOMPARE(q.FieldByName(QStringLiteral("D")).AsString().left(10), QStringLiteral("2024-02-29"));
+
+        // A Jet text opens a SQLite file, and the dialect follows the file.
+        TADOConnection jet;
+        jet.setConnectionString(
+            QStringLiteral("Provider=Microsoft.Jet.OLEDB.4.0;Data Source=%1").arg(dir.filePath("j.db")));
+        jet.Open();
+        QCOMPARE(GetConnectedDatabaseType(jet), cdtSQLite);
+        QCOMPARE(GetConnectedDatabaseType(connection), cdtSQLite);
     }
 
     void firebirdFunctions()
