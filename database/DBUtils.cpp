@@ -142,9 +142,14 @@ void DB_AddRecordToLog(TADOConnection& connection, const QString& applicationID,
     }
 }
 
+int PurgeLogThreshold(TConnectedDatabaseType db)
+{
+    return db == cdtAccess ? 8000 : 50000;
+}
+
 int PurgeLogThreshold(TADOConnection& connection)
 {
-    return GetConnectedDatabaseType(connection) == cdtAccess ? 8000 : 50000;
+    return PurgeLogThreshold(GetConnectedDatabaseType(connection));
 }
 
 void PurgeLog(TADOConnection& connection, const QString& applicationID, const QString& userName)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "database/DBPlatform.h"
 #include "database/DBSysConsts.h"
 #include "foundation/DateTimeValue.h"
 #include "foundation/Exceptions.h"
@@ -28,6 +29,7 @@ void PurgeLog(TADOConnection& connection, const QString& applicationID, const QS
 // The row counts above which PurgeLog cuts the log: Access keeps its log
 // small, every other engine (SQLite included) bounds it higher.
 int PurgeLogThreshold(TADOConnection& connection);
+int PurgeLogThreshold(TConnectedDatabaseType db);
 
 bool ApplicationExistsInDatabase(TADOConnection& connection, const QString& applicationID);
 bool IsRestructuringUncompleted(TADOConnection& connection, QString& applicationIDs);

@@ -328,7 +328,9 @@ private slots:
         TADOConnection jet;
         jet.setConnectionString(QStringLiteral("Provider=Microsoft.Jet.OLEDB.4.0;Data Source=")
                                 + m_dir.filePath(QStringLiteral("jet.db")));
-        QCOMPARE(PurgeLogThreshold(jet), 8000);
+        QCOMPARE(PurgeLogThreshold(cdtAccess), 8000);
+        QCOMPARE(PurgeLogThreshold(cdtFirebird), 50000);
+        QCOMPARE(PurgeLogThreshold(jet), 50000); // a Jet text opens a SQLite file here
         QCOMPARE(PurgeLogThreshold(*m_sqlite.connection), 50000);
     }
 
