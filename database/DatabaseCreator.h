@@ -1,6 +1,7 @@
 #pragma once
 
 #include "database/DBPlatform.h"
+#include "foundation/DateTimeValue.h"
 #include "foundation/Exceptions.h"
 
 #include <QHash>
@@ -8,9 +9,11 @@
 #include <QStringList>
 
 #include <functional>
+#include <memory>
 
 class TADOConnection;
 class TGConfigurationContainer;
+class TProgressObject;
 
 // Failures found in a structure description before any statement runs.
 REFEKTA_DECLARE_EXCEPTION(EDatabseCreator, Exception)
@@ -115,7 +118,68 @@ public:
     void SQL_addFields(const QString& tableName, const QStringList& columnTexts);
     void SQL_dropFields(const QString& tableName, const QStringList& fieldNames);
 
+    // ---- schema work
+    void deleteForeignKeys(const TGConfigurationContainer* dbStructureCCF);
+    void createForeignKeys(const TGConfigurationContainer* dbStructureCCF);
+    void deleteDBObjects(const TGConfigurationContainer* dbObjectList);
+    void createDBObjects(const TGConfigurationContainer* dbObjectList);
+    void createDatabase(const TGConfigurationContainer* dbStructureCCF, bool fastCreating,
+        const TGConfigurationContainer* originalDBStructureCCF, QStringList* changedTablesList = nullptr);
+    void SQL_restructureTable(TProgressObject* progressWindow, const QString& tableName,
+        const TGConfigurationContainer* tableDefinitionCCF, const TGConfigurationContainer* originalDBStructureCCF,
+        bool fastCreating);
+    bool tableStructureChanged(const QString& tableName, const TGConfigurationContainer* newTableDefinitionCCF,
+        const TGConfigurationContainer* originalDBStructureCCF) const;
+    bool tableIndexesChanged(const QString& tableName, const TGConfigurationContainer* newTableDefinitionCCF,
+        const TGConfigurationContainer* originalDBStructureCCF) const;
+    // The columns to add (column texts) and to drop (names); the statements
+    // are those of SQL_addFields and SQL_dropFields, which each engine words
+    // its own way. False when the table has to be rebuilt.
+    bool SQL_AlterTableStructure(const QString& tableName, const TGConfigurationContainer* newTableDefinitionCCF,
+        const TGConfigurationContainer* originalDBStructureCCF, QStringList& alterTableStatement_AddColumns,
+        QStringList& alterTableStatement_DropColumns) const;
+    void SQL_AlterTableSecondaryIndexes(const QString& tableName, const TGConfigurationContainer* newTableDefinitionCCF,
+        const TGConfigurationContainer* originalDBStructureCCF);
+
+    // Copies the rows of a rebuilt table into its new form and answers how
+    // many rows the user chose to leave out. The default copies the columns
+    // both forms share in one statement.
+    using TTransferData = std::function<int(const QString& sourceTable, const QString& destinationTable,
+        const QStringList& columns, TProgressObject* progress, int bar)>;
+    void setTransferData(TTransferData transfer) { m_transfer = std::move(transfer); }
+
+    // ---- stored structures
+    void storeDBStructureToDatabase(const TGConfigurationContainer* dbStructureCCF,
+        const TGConfigurationContainer* dbObjectsCCF, TDateTime versionTimeStamp);
+    TDateTime loadDBStructureFromDatabase(TGConfigurationContainer* dbStructureCCF, TGConfigurationContainer* dbObjectsCCF);
+    std::unique_ptr<TGConfigurationContainer> mergeDBStructuresOfAllApplications(QStringList& log,
+        const TGConfigurationContainer* dbStructureCCF, TDateTime versionTimeStamp);
+    std::unique_ptr<TGConfigurationContainer> mergeDBObjectsOfAllApplications(QStringList& log,
+        const TGConfigurationContainer* dbObjectsCCF, TDateTime versionTimeStamp);
+    static void mergeDBStrucures(TGConfigurationContainer* destDBStructureCCF,
+        const TGConfigurationContainer* sourceDBStructureCCF, TDateTime sourceVersionTimeStamp,
+        TDateTime destVersionTimeStamp);
+    static void mergeDBObjectLists(TGConfigurationContainer* destDBObjectsCCF,
+        const TGConfigurationContainer* sourceDBObjectsCCF, TDateTime sourceVersionTimeStamp,
+        TDateTime destVersionTimeStamp);
+    TDateTime getReportsTimestampFromDatabase();
+    void setReportsTimestampToDatabase(TDateTime timestamp);
+
 private:
+    std::unique_ptr<TGConfigurationContainer> mergeAllApplications(QStringList& log,
+        const TGConfigurationContainer* ownCCF, TDateTime versionTimeStamp, const QString& column, bool structures);
+    void rebuildTable(TProgressObject* progressWindow, const QString& tableName,
+        const TGConfigurationContainer* tableDefinitionCCF);
+    void rebuildTableSQLite(const QString& tableName, const TGConfigurationContainer* tableDefinitionCCF,
+        const QStringList& columns);
+    void rebuildTableInSteps(TProgressObject* progressWindow, const QString& tableName,
+        const TGConfigurationContainer* tableDefinitionCCF, const QStringList& columns);
+    int transferRows(const QString& sourceTable, const QString& destinationTable, const QStringList& columns,
+        TProgressObject* progress);
+    qint64 rowCount(const QString& tableName);
+    bool tableExists(const QString& tableName) const;
+    void checkWorkTableEmpty(const QString& tableName);
+    TADOConnection* requireConnection() const;
     QString generatedName(const QString& name, int length) const;
     void readOracleVersion();
     QString columnType(const QString& typeText, const QString& baseName, quint16 size, quint16 kind) const;
@@ -127,6 +191,7 @@ private:
     TConnectedDatabaseType m_databaseType = cdtSQLite;
     QString m_oracleVersion;
     TStatementExecutor m_executor;
+    TTransferData m_transfer;
     // Cut name (upper case) -> the whole names that gave it, in structure order.
     QHash<QString, QString> m_hashedNames;
 };

@@ -1,0 +1,776 @@
+#include "database/DBStructureKeys.h"
+#include "database/DatabaseCreator.h"
+#include "foundation/ConfigurationContainer.h"
+#include "foundation/ConnectionStringText.h"
+#include "foundation/Format.h"
+#include "foundation/GSysUtil.h"
+#include "foundation/RegionalSettings.h"
+#include "foundation/ui/GProgress.h"
+#include "platform/data/ADOConnection.h"
+#include "platform/data/DataSet.h"
+
+#include <QSqlQuery>
+#include <QSqlRecord>
+
+#include <map>
+
+namespace K = DBStructureKeys;
+
+namespace {
+
+const TGConfigurationContainer* containerChild(const TGConfigurationContainer* parent, const QString& key)
+{
+    if (!parent)
+        return nullptr;
+    const TGConfigurationContainer* c = parent->currentFindElement(key);
+    return c && c->isContainer() ? c : nullptr;
+}
+
+bool integerChild(const TGConfigurationContainer* parent, const QString& key, int& value)
+{
+    const TGConfigurationContainer* c = parent ? parent->currentFindElement(key) : nullptr;
+    if (!c || !c->isInteger())
+        return false;
+    value = c->asInteger();
+    return true;
+}
+
+int requiredNumber(const QString& tableName, const TGConfigurationContainer* table)
+{
+    int number = 0;
+    if (!integerChild(table, K::Number, number))
+        throw EDatabseCreator(
+            Format(QStringLiteral("Tabulka: \"%s\" namá v definici struktury databáze definováno číslo!"), { tableName }));
+    return number;
+}
+
+// Both sides without the key count as equal; only containers are compared.
+bool sameChild(const TGConfigurationContainer* a, const TGConfigurationContainer* b, const QString& key)
+{
+    const TGConfigurationContainer* x = containerChild(a, key);
+    const TGConfigurationContainer* y = containerChild(b, key);
+    if (!x || !y)
+        return !x && !y;
+    return x->isEqual(y);
+}
+
+[[noreturn]] void wrapped(const QString& message, const Exception& inner)
+{
+    EDatabseCreator failure(message);
+    failure.setInner(inner);
+    throw failure;
+}
+
+QString methodError(const QString& method)
+{
+    return Format(QStringLiteral("Chyba v metodě %s !"), { method });
+}
+
+// Progress windows are freed when their operation ends, also on error.
+struct ProgressWindow {
+    explicit ProgressWindow(TProgressObject* p)
+        : window(p)
+    {
+    }
+    ~ProgressWindow()
+    {
+        if (window)
+            window->Hide();
+    }
+    std::unique_ptr<TProgressObject> window;
+    TProgressObject* operator->() const { return window.get(); }
+};
+
+struct Wait {
+    Wait() { BeginWait(); }
+    ~Wait() { EndWait(); }
+};
+
+const QString kDDEF = QStringLiteral("SYS_DDEF");
+const QString kTmp = QStringLiteral("TMP_");
+
+} // namespace
+
+TADOConnection* TDatabaseCreator::requireConnection() const
+{
+    if (!m_connection)
+        throw Exception(QStringLiteral("Databázový příkaz nelze provést bez spojení s databází!"));
+    return m_connection;
+}
+
+// ---------------------------------------------------------------- foreign keys
+
+void TDatabaseCreator::deleteForeignKeys(const TGConfigurationContainer* dbStructureCCF)
+{
+    // SQLite keeps the keys inside CREATE TABLE; a table whose keys changed is
+    // rebuilt instead.
+    if (m_databaseType == cdtSQLite || !dbStructureCCF)
+        return;
+    ProgressWindow progress(TProgressObject::CreateProgressBar(QStringLiteral("Rušení cizích klíčů v databázi"), false, true, false));
+    progress->SetMaxValue(dbStructureCCF->currentCount());
+    progress->Show();
+    for (qint32 i = 0; i < dbStructureCCF->currentCount(); ++i) {
+        const TGConfigurationContainer* table = dbStructureCCF->currentItems(i);
+        if (!table->isContainer())
+            continue;
+        const QString name = dbStructureCCF->currentNames(i);
+        SQL_deleteTableForeignKeys(name, table);
+        progress->SetDetailLabelCaption(QStringLiteral("Tabulka") + QStringLiteral(": ") + name);
+        progress->Step();
+    }
+}
+
+void TDatabaseCreator::createForeignKeys(const TGConfigurationContainer* dbStructureCCF)
+{
+    if (m_databaseType == cdtSQLite || !dbStructureCCF)
+        return;
+    ProgressWindow progress(TProgressObject::CreateProgressBar(QStringLiteral("Vytváření cizích klíčů v databázi"), false, true, false));
+    progress->SetMaxValue(dbStructureCCF->currentCount());
+    progress->Show();
+    for (qint32 i = 0; i < dbStructureCCF->currentCount(); ++i) {
+        const TGConfigurationContainer* table = dbStructureCCF->currentItems(i);
+        if (!table->isContainer())
+            continue;
+        const QString name = dbStructureCCF->currentNames(i);
+        if (!(m_databaseType == cdtAccess && table->currentGetBooleanDefault(K::OnlySQL, false)))
+            SQL_createTableForeignKeys(name, table);
+        progress->SetDetailLabelCaption(QStringLiteral("Tabulka") + QStringLiteral(": ") + name);
+        progress->Step();
+    }
+}
+
+// ---------------------------------------------------------------- database objects
+
+namespace {
+// Work key -> object, ordered by create_order and then by name.
+std::map<QString, const TGConfigurationContainer*> orderedObjects(const TGConfigurationContainer* list)
+{
+    std::map<QString, const TGConfigurationContainer*> objects;
+    for (qint32 i = 0; i < list->currentCount(); ++i) {
+        const TGConfigurationContainer* object = list->currentItems(i);
+        if (!object->isContainer())
+            continue;
+        const QString name = list->currentNames(i);
+        int order = 0;
+        if (!integerChild(object, K::create_order, order))
+            throw EDatabseCreator(
+                Format(QStringLiteral("Objekt databáze: \"%s\" nemá zadáno pořadí vytváření (create_order)!"), { name }));
+        objects.emplace(QStringLiteral("%1").arg(order, 8, 10, QLatin1Char('0')) + QLatin1Char('_') + name.toUpper(), object);
+    }
+    return objects;
+}
+} // namespace
+
+void TDatabaseCreator::deleteDBObjects(const TGConfigurationContainer* dbObjectList)
+{
+    if (!dbObjectList || dbObjectList->currentCount() == 0)
+        return;
+    const auto objects = orderedObjects(dbObjectList);
+    ProgressWindow progress(TProgressObject::CreateProgressBar(QStringLiteral("Rušení objektů v databázi"), false, true, false));
+    progress->SetMaxValue(int(objects.size()));
+    progress->Show();
+    for (auto it = objects.rbegin(); it != objects.rend(); ++it) {
+        progress->SetDetailLabelCaption(QStringLiteral("Objekt") + QStringLiteral(": ") + it->first);
+        const QString command = it->second->currentGetStringDefault(K::destroy_command, QString()).trimmed();
+        if (!command.isEmpty()) {
+            try {
+                executeSQL(command);
+            } catch (const Exception&) {
+                // An object that is already gone is what deleting wants.
+            }
+        }
+        progress->Step();
+    }
+}
+
+void TDatabaseCreator::createDBObjects(const TGConfigurationContainer* dbObjectList)
+{
+    if (!dbObjectList || dbObjectList->currentCount() == 0)
+        return;
+    const auto objects = orderedObjects(dbObjectList);
+    ProgressWindow progress(TProgressObject::CreateProgressBar(QStringLiteral("Vytváření objektů v databázi"), false, true, false));
+    progress->SetMaxValue(int(objects.size()));
+    progress->Show();
+    for (const auto& [key, object] : objects) {
+        progress->SetDetailLabelCaption(QStringLiteral("Objekt") + QStringLiteral(": ") + key);
+        const QString command = object->currentGetStringDefault(K::create_command, QString()).trimmed();
+        if (!command.isEmpty()) {
+            try {
+                executeSQL(command);
+            } catch (const Exception& e) {
+                wrapped(QStringLiteral("Chyba při vytváření objektu databáze") + QStringLiteral(": '") + key
+                        + QStringLiteral("'\r\n\r\n") + command,
+                    e);
+            }
+        }
+        progress->Step();
+    }
+}
+
+// ---------------------------------------------------------------- change detection
+
+bool TDatabaseCreator::tableStructureChanged(const QString& tableName,
+    const TGConfigurationContainer* newTableDefinitionCCF, const TGConfigurationContainer* originalDBStructureCCF) const
+{
+    const TGConfigurationContainer* old = containerChild(originalDBStructureCCF, tableName);
+    if (!old)
+        return true;
+    bool key = false;
+    if (SQL_analyseTableDefinition(tableName, newTableDefinitionCCF, key) != SQL_analyseTableDefinition(tableName, old, key))
+        return true;
+    return !sameChild(newTableDefinitionCCF, old, K::Indexes);
+}
+
+bool TDatabaseCreator::tableIndexesChanged(const QString& tableName,
+    const TGConfigurationContainer* newTableDefinitionCCF, const TGConfigurationContainer* originalDBStructureCCF) const
+{
+    const TGConfigurationContainer* old = containerChild(originalDBStructureCCF, tableName);
+    if (!old)
+        return true;
+    return !sameChild(newTableDefinitionCCF, old, K::Indexes);
+}
+
+// ---------------------------------------------------------------- ALTER route
+
+bool TDatabaseCreator::SQL_AlterTableStructure(const QString& tableName,
+    const TGConfigurationContainer* newTableDefinitionCCF, const TGConfigurationContainer* originalDBStructureCCF,
+    QStringList& alterTableStatement_AddColumns, QStringList& alterTableStatement_DropColumns) const
+{
+    alterTableStatement_AddColumns.clear();
+    alterTableStatement_DropColumns.clear();
+    const TGConfigurationContainer* old = containerChild(originalDBStructureCCF, tableName);
+    const TGConfigurationContainer* newFields = containerChild(newTableDefinitionCCF, K::Fields);
+    const TGConfigurationContainer* oldFields = containerChild(old, K::Fields);
+    if (!old || !newFields || !oldFields)
+        return false;
+    // SQLite's keys live in the table's own text; changed keys need a new table.
+    if (m_databaseType == cdtSQLite && sqliteForeignKeys(tableName, newTableDefinitionCCF) != sqliteForeignKeys(tableName, old))
+        return false;
+    auto same = [&](const QString& name, const TGConfigurationContainer* a, const TGConfigurationContainer* b) {
+        QString ta, tb;
+        bool ra = false, rb = false, pa = false, pb = false;
+        SQL_analyseFieldDefinition(tableName, name, a, ta, ra, pa);
+        SQL_analyseFieldDefinition(tableName, name, b, tb, rb, pb);
+        return ta == tb && pa == pb;
+    };
+    QStringList add, drop;
+    for (qint32 i = 0; i < newFields->currentCount(); ++i) {
+        const QString name = newFields->currentNames(i);
+        const TGConfigurationContainer* field = newFields->currentItems(i);
+        const TGConfigurationContainer* previous = containerChild(oldFields, name);
+        if (!previous) {
+            QString text;
+            bool required = false, primary = false;
+            SQL_analyseFieldDefinition(tableName, name, field, text, required, primary);
+            // SQLite adds a NOT NULL column only with a default value.
+            const bool needsDefault = m_databaseType == cdtSQLite
+                && SQL_analyzeFieldDefaultValue(tableName, name, field).isEmpty();
+            if (primary || (required && (m_databaseType == cdtAccess || needsDefault)))
+                return false;
+            add << text;
+        } else if (!same(name, field, previous)) {
+            return false;
+        }
+    }
+    for (qint32 i = 0; i < oldFields->currentCount(); ++i) {
+        const QString name = oldFields->currentNames(i);
+        const TGConfigurationContainer* field = oldFields->currentItems(i);
+        if (containerChild(newFields, name))
+            continue;
+        QString text;
+        bool required = false, primary = false;
+        SQL_analyseFieldDefinition(tableName, name, field, text, required, primary);
+        if (primary)
+            return false;
+        drop << name;
+    }
+    alterTableStatement_AddColumns = add;
+    alterTableStatement_DropColumns = drop;
+    return true;
+}
+
+void TDatabaseCreator::SQL_AlterTableSecondaryIndexes(const QString& tableName,
+    const TGConfigurationContainer* newTableDefinitionCCF, const TGConfigurationContainer* originalDBStructureCCF)
+{
+    const TGConfigurationContainer* old = containerChild(originalDBStructureCCF, tableName);
+    if (!old)
+        return;
+    const int newNumber = requiredNumber(tableName, newTableDefinitionCCF);
+    const int oldNumber = requiredNumber(tableName, old);
+    const TGConfigurationContainer* newIndexes = containerChild(newTableDefinitionCCF, K::Indexes);
+    const TGConfigurationContainer* oldIndexes = containerChild(old, K::Indexes);
+    auto kept = [&](const QString& name, const TGConfigurationContainer* index, const TGConfigurationContainer* other) {
+        const TGConfigurationContainer* counterpart = containerChild(other, name);
+        return newNumber == oldNumber && counterpart && counterpart->isEqual(index);
+    };
+    if (oldIndexes)
+        for (qint32 i = 0; i < oldIndexes->currentCount(); ++i) {
+            const TGConfigurationContainer* index = oldIndexes->currentItems(i);
+            if (index->isContainer() && !kept(oldIndexes->currentNames(i), index, newIndexes))
+                SQL_dropIndex(tableName, oldNumber, oldIndexes->currentNames(i));
+        }
+    if (newIndexes)
+        for (qint32 i = 0; i < newIndexes->currentCount(); ++i) {
+            const TGConfigurationContainer* index = newIndexes->currentItems(i);
+            if (!index->isContainer() || kept(newIndexes->currentNames(i), index, oldIndexes))
+                continue;
+            const QString sql = SQL_analyseIndexDefinition(tableName, newNumber, newIndexes->currentNames(i), index);
+            try {
+                executeSQL(sql);
+            } catch (const Exception& e) {
+                wrapped(QStringLiteral("Chyba při vytváření indexu tabulky SQL výrazem:\r\n") + sql, e);
+            }
+        }
+}
+
+// ---------------------------------------------------------------- tables
+
+void TDatabaseCreator::createDatabase(const TGConfigurationContainer* dbStructureCCF, bool fastCreating,
+    const TGConfigurationContainer* originalDBStructureCCF, QStringList* changedTablesList)
+{
+    if (fastCreating && !originalDBStructureCCF)
+        throw EDatabseCreator(methodError(QStringLiteral("TDatabaseCreator.createDatabase")) + QStringLiteral("\r\n")
+            + QStringLiteral("Pro rychlé přegenerování tabulek je potřeba předat odkaz na kontejner s původní strukturou "
+                             "databáze (parametr originalDBStructureCCF)!"));
+    ProgressWindow progress(TProgressObject::CreateProgressBars(QStringLiteral("Restrukturalizace databáze"), 2, false, true, false));
+    progress->SetOneMaxValue(0, dbStructureCCF->currentCount());
+    progress->SetOneDetailLabelCaption(0,
+        QStringLiteral("Databáze") + QStringLiteral(": ")
+            + (m_connection ? ConnectionStringValue(m_connection->ConnectionString(), QStringLiteral("Data Source")) : QString()));
+    progress->Show();
+    for (qint32 i = 0; i < dbStructureCCF->currentCount(); ++i) {
+        const TGConfigurationContainer* table = dbStructureCCF->currentItems(i);
+        const QString name = dbStructureCCF->currentNames(i);
+        if (table->isContainer() && !(m_databaseType == cdtAccess && table->currentGetBooleanDefault(K::OnlySQL, false))) {
+            const bool changed = !originalDBStructureCCF || tableStructureChanged(name, table, originalDBStructureCCF);
+            if (changed && changedTablesList)
+                changedTablesList->append(name);
+            if (changed || !fastCreating)
+                SQL_restructureTable(progress.window.get(), name, table, originalDBStructureCCF, fastCreating);
+        }
+        progress->StepOneBar(0);
+    }
+}
+
+void TDatabaseCreator::SQL_restructureTable(TProgressObject* progressWindow, const QString& tableName,
+    const TGConfigurationContainer* tableDefinitionCCF, const TGConfigurationContainer* originalDBStructureCCF,
+    bool fastCreating)
+{
+    try {
+        requiredNumber(tableName, tableDefinitionCCF);
+        if (progressWindow) {
+            progressWindow->SetOneDetailLabelCaption(1, QStringLiteral("Tabulka : ") + tableName);
+            progressWindow->SetOneMaxValue(1, 0);
+            progressWindow->SetOneBarPosition(1, 0);
+        }
+        if (fastCreating) {
+            QStringList add, drop;
+            bool altered = false;
+            try {
+                if (SQL_AlterTableStructure(tableName, tableDefinitionCCF, originalDBStructureCCF, add, drop)) {
+                    SQL_addFields(tableName, add);
+                    SQL_dropFields(tableName, drop);
+                    SQL_AlterTableSecondaryIndexes(tableName, tableDefinitionCCF, originalDBStructureCCF);
+                    altered = true;
+                }
+            } catch (const Exception&) {
+                // What ALTER cannot do, the rebuild does.
+            }
+            if (altered)
+                return;
+        }
+        rebuildTable(progressWindow, tableName, tableDefinitionCCF);
+    } catch (const Exception& e) {
+        wrapped(QStringLiteral("Restrukturalizace tabulky") + QStringLiteral(": '") + tableName + QLatin1Char('\''), e);
+    }
+}
+
+bool TDatabaseCreator::tableExists(const QString& tableName) const
+{
+    const QStringList names = requireConnection()->GetTableNames();
+    for (const QString& n : names)
+        if (n.compare(tableName, Qt::CaseInsensitive) == 0)
+            return true;
+    return false;
+}
+
+qint64 TDatabaseCreator::rowCount(const QString& tableName)
+{
+    QSqlQuery q(requireConnection()->Database());
+    q.setForwardOnly(true);
+    if (!q.exec(QStringLiteral("SELECT COUNT(*) FROM ") + tableName) || !q.next())
+        throw EDatabseCreator(Format(QStringLiteral("Nelze zjistit počet záznamů tabulky: \"%s\" !"), { tableName }));
+    return q.value(0).toLongLong();
+}
+
+// A work table with rows may hold the only copy of a table whose rebuild
+// broke off; it is neither dropped nor left behind unnoticed.
+void TDatabaseCreator::checkWorkTableEmpty(const QString& tableName)
+{
+    const QString work = kTmp + tableName;
+    if (!tableExists(work))
+        return;
+    if (rowCount(work) > 0)
+        throw EDatabseCreator(Format(QStringLiteral("Pomocná tabulka: \"%s\" obsahuje záznamy z nedokončené "
+                                                    "restrukturalizace tabulky: \"%s\"!\r\nTabulku nelze zrušit, "
+                                                    "záznamy je nutné nejprve převést zpět do tabulky \"%s\"."),
+            { work, tableName, tableName }));
+}
+
+int TDatabaseCreator::transferRows(
+    const QString& sourceTable, const QString& destinationTable, const QStringList& columns, TProgressObject* progress)
+{
+    if (m_transfer)
+        return m_transfer(sourceTable, destinationTable, columns, progress, 1);
+    const QString list = columns.join(QLatin1Char(','));
+    executeSQL(QStringLiteral("INSERT INTO ") + destinationTable + QStringLiteral(" (") + list + QStringLiteral(") SELECT ")
+        + list + QStringLiteral(" FROM ") + sourceTable);
+    return 0;
+}
+
+void TDatabaseCreator::rebuildTable(
+    TProgressObject* progressWindow, const QString& tableName, const TGConfigurationContainer* tableDefinitionCCF)
+{
+    TADOConnection* connection = requireConnection();
+    if (!tableExists(tableName)) {
+        checkWorkTableEmpty(tableName);
+        SQL_deleteTable(kTmp + tableName, false);
+        SQL_createTable(tableName, tableDefinitionCCF, true);
+        if (progressWindow) {
+            progressWindow->SetOneMaxValue(1, 100);
+            progressWindow->SetOneBarPosition(1, 100);
+        }
+        return;
+    }
+    // The columns both forms share are carried over by name.
+    const QStringList oldColumns = connection->GetFieldNames(tableName);
+    const TGConfigurationContainer* fields = containerChild(tableDefinitionCCF, K::Fields);
+    QStringList columns;
+    if (fields)
+        for (qint32 i = 0; i < fields->currentCount(); ++i) {
+            const QString name = fields->currentNames(i);
+            for (const QString& o : oldColumns)
+                if (o.compare(name, Qt::CaseInsensitive) == 0) {
+                    columns << name;
+                    break;
+                }
+        }
+    if (m_databaseType == cdtSQLite)
+        rebuildTableSQLite(tableName, tableDefinitionCCF, columns);
+    else
+        rebuildTableInSteps(progressWindow, tableName, tableDefinitionCCF, columns);
+}
+
+void TDatabaseCreator::rebuildTableSQLite(
+    const QString& tableName, const TGConfigurationContainer* tableDefinitionCCF, const QStringList& columns)
+{
+    TADOConnection* connection = requireConnection();
+    const QString work = kTmp + tableName;
+    checkWorkTableEmpty(tableName);
+    // SQLite's order: keys off outside the transaction, the new table under a
+    // work name, copy, drop the old, rename, indexes, key check, commit. The
+    // old table is never renamed away, which would repoint the details' keys.
+    connection->setForeignKeys(false);
+    try {
+        connection->BeginTrans();
+        try {
+            SQL_deleteTable(work, false);
+            SQL_createTable(work, tableDefinitionCCF, false);
+            const int ignored = columns.isEmpty() ? 0 : transferRows(tableName, work, columns, nullptr);
+            if (rowCount(work) + ignored != rowCount(tableName))
+                throw EDatabseCreator(Format(QStringLiteral("Počet záznamů převedených do tabulky: \"%s\" nesouhlasí "
+                                                            "s počtem záznamů tabulky: \"%s\"!"),
+                    { work, tableName }));
+            SQL_deleteTable(tableName, true);
+            executeSQL(QStringLiteral("ALTER TABLE ") + work + QStringLiteral(" RENAME TO ") + tableName);
+            SQL_createScondaryIndexes(tableName, tableDefinitionCCF);
+            QSqlQuery check(connection->Database());
+            if (!check.exec(QStringLiteral("PRAGMA foreign_key_check")))
+                throw EDatabseCreator(QStringLiteral("PRAGMA foreign_key_check"));
+            if (check.next())
+                throw EDatabseCreator(Format(QStringLiteral("Záznamy tabulky: \"%s\" porušují referenční integritu "
+                                                            "(tabulka: \"%s\")!"),
+                    { tableName, check.value(0).toString() }));
+            check.finish();
+            connection->CommitTrans();
+        } catch (...) {
+            connection->RollbackTrans();
+            throw;
+        }
+    } catch (...) {
+        connection->setForeignKeys(true);
+        throw;
+    }
+    connection->setForeignKeys(true);
+}
+
+void TDatabaseCreator::rebuildTableInSteps(TProgressObject* progressWindow, const QString& tableName,
+    const TGConfigurationContainer* tableDefinitionCCF, const QStringList& columns)
+{
+    // Each DDL step takes effect at its own commit (Firebird fills no table
+    // made in the same open transaction); the counts guard every drop.
+    const QString work = kTmp + tableName;
+    checkWorkTableEmpty(tableName);
+    SQL_deleteTable(work, false);
+    SQL_createTable(work, tableDefinitionCCF, false);
+    qint64 workRows = 0;
+    try {
+        const qint64 oldRows = rowCount(tableName);
+        const int ignored = columns.isEmpty() ? 0 : transferRows(tableName, work, columns, progressWindow);
+        workRows = rowCount(work);
+        if (workRows + ignored != oldRows)
+            throw EDatabseCreator(Format(QStringLiteral("Počet záznamů převedených do tabulky: \"%s\" nesouhlasí "
+                                                        "s počtem záznamů tabulky: \"%s\"!"),
+                { work, tableName }));
+    } catch (...) {
+        // The old table still holds every row; a part copy would only block
+        // the next attempt.
+        SQL_deleteTable(work, false);
+        throw;
+    }
+    SQL_deleteTable(tableName, true);
+    SQL_createTable(tableName, tableDefinitionCCF, true);
+    SQL_appendData(work, tableName);
+    if (rowCount(tableName) != workRows)
+        throw EDatabseCreator(Format(QStringLiteral("Počet záznamů převedených zpět do tabulky: \"%s\" nesouhlasí "
+                                                    "s počtem záznamů tabulky: \"%s\"!"),
+            { tableName, work }));
+    SQL_deleteTable(work, false);
+}
+
+// ---------------------------------------------------------------- stored structures
+
+namespace {
+
+std::unique_ptr<TADOQuery> ddefQuery(TADOConnection* connection, const QString& columns, const QString& where,
+    const QString& applicationID, const QString& order = {})
+{
+    auto q = std::make_unique<TADOQuery>();
+    q->setConnection(connection);
+    q->CursorLocation = clUseClient;
+    QString sql = QStringLiteral("select ") + columns + QStringLiteral(" from ") + kDDEF + QStringLiteral(" where (applicationID ")
+        + where + QStringLiteral(" :applicationID)");
+    if (!order.isEmpty())
+        sql += QStringLiteral(" order by ") + order;
+    q->SQL().setText(sql);
+    q->Parameters().ParamByName(QStringLiteral("applicationID")).Value = applicationID;
+    return q;
+}
+
+void openOrFail(TADOQuery& q, const QString& method)
+{
+    try {
+        q.Open();
+    } catch (const Exception& e) {
+        wrapped(methodError(method) + QLatin1Char(' ') + Format(QStringLiteral("Nelze otevřít tabulku: \"%s\" !"), { kDDEF }), e);
+    }
+}
+
+TField& blobField(TADOQuery& q, const QString& name, const QString& method)
+{
+    TField* f = q.FindField(name);
+    if (!f || !f->IsBlob())
+        throw EDatabseCreator(methodError(method) + QLatin1Char(' ')
+            + Format(QStringLiteral("Pole: \"%s\", v tabulce: \"%s\", není typu BLOB!"), { name, kDDEF }));
+    return *f;
+}
+
+void loadContainer(TGConfigurationContainer* ccf, TField& field)
+{
+    try {
+        ccf->loadFromBlobField(&field);
+    } catch (const Exception& e) {
+        wrapped(QStringLiteral("Chyba při načítání struktury databáze!"), e);
+    }
+}
+
+// Moves to the row of the application (its stored key may carry blanks) or
+// inserts one.
+void editOrInsert(TADOQuery& q, const QString& applicationID)
+{
+    for (q.First(); !q.Eof(); q.Next())
+        if (q.FieldByName(QStringLiteral("applicationID")).AsString().trimmed() == applicationID) {
+            q.Edit();
+            return;
+        }
+    q.Append();
+    q.FieldByName(QStringLiteral("applicationID")).setAsString(applicationID);
+}
+
+void postOrCancel(TADOQuery& q, const std::function<void()>& set)
+{
+    try {
+        set();
+        q.Post();
+    } catch (...) {
+        q.Cancel();
+        throw;
+    }
+}
+
+} // namespace
+
+void TDatabaseCreator::storeDBStructureToDatabase(const TGConfigurationContainer* dbStructureCCF,
+    const TGConfigurationContainer* dbObjectsCCF, TDateTime versionTimeStamp)
+{
+    Wait wait;
+    const QString method = QStringLiteral("TDatabaseCreator.storeDBStructureAndRefIntegrityToDatabase");
+    auto q = ddefQuery(requireConnection(), QStringLiteral("*"), QStringLiteral("="), m_applicationID);
+    openOrFail(*q, method);
+    editOrInsert(*q, m_applicationID);
+    postOrCancel(*q, [&] {
+        q->FieldByName(QStringLiteral("VersionTimeStamp")).setAsDateTime(versionTimeStamp);
+        if (dbStructureCCF)
+            dbStructureCCF->storeToBlobField(&blobField(*q, QStringLiteral("DatabaseStructureCCF"), method));
+        if (dbObjectsCCF)
+            dbObjectsCCF->storeToBlobField(&q->FieldByName(QStringLiteral("DatabaseObjectsCCF")));
+        q->FieldByName(QStringLiteral("RestructTimeStamp")).setAsDateTime(Now());
+    });
+}
+
+TDateTime TDatabaseCreator::loadDBStructureFromDatabase(
+    TGConfigurationContainer* dbStructureCCF, TGConfigurationContainer* dbObjectsCCF)
+{
+    Wait wait;
+    const QString method = QStringLiteral("TDatabaseCreator.loadDBStructureAndRefIntegrityFromDatabase");
+    auto q = ddefQuery(requireConnection(), QStringLiteral("*"), QStringLiteral("="), m_applicationID);
+    openOrFail(*q, method);
+    for (q->First(); !q->Eof(); q->Next()) {
+        if (q->FieldByName(QStringLiteral("applicationID")).AsString().trimmed() != m_applicationID)
+            continue;
+        const TDateTime version = q->FieldByName(QStringLiteral("VersionTimeStamp")).AsDateTime();
+        if (dbStructureCCF)
+            loadContainer(dbStructureCCF, blobField(*q, QStringLiteral("DatabaseStructureCCF"), method));
+        if (dbObjectsCCF) {
+            if (TField* objects = q->FindField(QStringLiteral("DatabaseObjectsCCF")))
+                loadContainer(dbObjectsCCF, *objects);
+            else
+                dbObjectsCCF->Clear();
+        }
+        return version;
+    }
+    throw EDatabseCreator(Format(QStringLiteral("Definice databáze pro danou aplikaci není v tabulce: \"%s\" uložena. "
+                                                "Strukturu databáze nelze načíst!"),
+        { kDDEF }));
+}
+
+void TDatabaseCreator::mergeDBStrucures(TGConfigurationContainer* destDBStructureCCF,
+    const TGConfigurationContainer* sourceDBStructureCCF, TDateTime sourceVersionTimeStamp, TDateTime destVersionTimeStamp)
+{
+    for (qint32 i = 0; i < sourceDBStructureCCF->currentCount(); ++i) {
+        const TGConfigurationContainer* source = sourceDBStructureCCF->currentItems(i);
+        if (!source->isContainer())
+            continue;
+        const QString name = sourceDBStructureCCF->currentNames(i);
+        TGConfigurationContainer* dest = destDBStructureCCF->currentFindElement(name);
+        if (!dest)
+            destDBStructureCCF->currentAddItem(name, source->clone());
+        else if (sourceVersionTimeStamp > destVersionTimeStamp && dest->isContainer())
+            source->copyTo(dest, true);
+    }
+}
+
+void TDatabaseCreator::mergeDBObjectLists(TGConfigurationContainer* destDBObjectsCCF,
+    const TGConfigurationContainer* sourceDBObjectsCCF, TDateTime sourceVersionTimeStamp, TDateTime destVersionTimeStamp)
+{
+    mergeDBStrucures(destDBObjectsCCF, sourceDBObjectsCCF, sourceVersionTimeStamp, destVersionTimeStamp);
+}
+
+std::unique_ptr<TGConfigurationContainer> TDatabaseCreator::mergeAllApplications(QStringList& log,
+    const TGConfigurationContainer* ownCCF, TDateTime versionTimeStamp, const QString& column, bool structures)
+{
+    Wait wait;
+    TGContainerPtr result = TGConfigurationContainer::Create();
+    const QString line(74, QLatin1Char('-'));
+    auto q = ddefQuery(requireConnection(), QStringLiteral("applicationID, VersionTimeStamp, ") + column,
+        QStringLiteral("<>"), m_applicationID, QStringLiteral("VersionTimeStamp"));
+    bool opened = true;
+    try {
+        q->Open();
+    } catch (const Exception& e) {
+        opened = false;
+        log << QStringLiteral("Nelze otevřít tabulku: \"SYS_DDEF\" s definicí databáze pro jednotlivé aplikace "
+                              "využívající akt. databázi!")
+                + QStringLiteral("\r\n") + e.Message();
+    }
+    if (structures) {
+        log << QStringLiteral("Seznam aplikací v pořadí sloučení") + QStringLiteral(":");
+        log << line;
+    }
+    TDateTime last = 0;
+    bool ownMerged = false;
+    if (opened && !q->IsEmpty()) {
+        ProgressWindow progress(TProgressObject::CreateProgressBar(QStringLiteral("Slučování definic struktur databází"), false, true, false));
+        progress->SetMaxValue(q->RecordCount());
+        progress->Show();
+        TGContainerPtr work = TGConfigurationContainer::Create();
+        for (q->First(); !q->Eof(); q->Next()) {
+            const QString app = q->FieldByName(QStringLiteral("applicationID")).AsString();
+            progress->SetDetailLabelCaption(QStringLiteral("Aplikace") + QStringLiteral(": ") + app);
+            const TDateTime t = q->FieldByName(QStringLiteral("VersionTimeStamp")).AsDateTime();
+            TField& field = structures ? blobField(*q, column, QStringLiteral("TDatabaseCreator.addDBStructuresFromOtherApplications"))
+                                       : q->FieldByName(column);
+            work->Clear();
+            loadContainer(work.get(), field);
+            progress->Step();
+            if (t > versionTimeStamp && !ownMerged) {
+                mergeDBStrucures(result.get(), ownCCF, versionTimeStamp, last);
+                last = versionTimeStamp;
+                ownMerged = true;
+                if (structures)
+                    log << m_applicationID + QStringLiteral("   ->   č.r.: ") + DateTimeToStr(versionTimeStamp)
+                            + QStringLiteral(" (akt. aplikace)");
+            }
+            mergeDBStrucures(result.get(), work.get(), t, last);
+            last = t;
+            if (structures)
+                log << app + QStringLiteral("   ->   č.r.: ") + DateTimeToStr(t);
+        }
+    }
+    if (!ownMerged) {
+        mergeDBStrucures(result.get(), ownCCF, versionTimeStamp, last);
+        if (structures)
+            log << m_applicationID + QStringLiteral("   ->   ") + QStringLiteral("č.r.") + QStringLiteral(": ")
+                    + DateTimeToStr(versionTimeStamp) + QStringLiteral(" (") + QStringLiteral("Akt. aplikace")
+                    + QStringLiteral(")");
+    }
+    if (structures)
+        log << QStringLiteral("\r\n") + line + QStringLiteral("\r\n");
+    return result;
+}
+
+std::unique_ptr<TGConfigurationContainer> TDatabaseCreator::mergeDBStructuresOfAllApplications(
+    QStringList& log, const TGConfigurationContainer* dbStructureCCF, TDateTime versionTimeStamp)
+{
+    return mergeAllApplications(log, dbStructureCCF, versionTimeStamp, QStringLiteral("DatabaseStructureCCF"), true);
+}
+
+std::unique_ptr<TGConfigurationContainer> TDatabaseCreator::mergeDBObjectsOfAllApplications(
+    QStringList& log, const TGConfigurationContainer* dbObjectsCCF, TDateTime versionTimeStamp)
+{
+    return mergeAllApplications(log, dbObjectsCCF, versionTimeStamp, QStringLiteral("DatabaseObjectsCCF"), false);
+}
+
+TDateTime TDatabaseCreator::getReportsTimestampFromDatabase()
+{
+    Wait wait;
+    auto q = ddefQuery(requireConnection(), QStringLiteral("applicationID,ReportsVersionTimeStamp"), QStringLiteral("="),
+        m_applicationID);
+    openOrFail(*q, QStringLiteral("TDatabaseCreator.getReportsTimestampFromDatabase"));
+    for (q->First(); !q->Eof(); q->Next()) {
+        if (q->FieldByName(QStringLiteral("applicationID")).AsString().trimmed() != m_applicationID)
+            continue;
+        TField& f = q->FieldByName(QStringLiteral("ReportsVersionTimeStamp"));
+        return f.IsNull() ? 0 : f.AsDateTime();
+    }
+    return 0;
+}
+
+void TDatabaseCreator::setReportsTimestampToDatabase(TDateTime timestamp)
+{
+    Wait wait;
+    auto q = ddefQuery(requireConnection(), QStringLiteral("*"), QStringLiteral("="), m_applicationID);
+    openOrFail(*q, QStringLiteral("TDatabaseCreator.setReportsTimestampFromDatabase"));
+    editOrInsert(*q, m_applicationID);
+    postOrCancel(*q, [&] { q->FieldByName(QStringLiteral("ReportsVersionTimeStamp")).setAsDateTime(timestamp); });
+}
