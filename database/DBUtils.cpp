@@ -16,6 +16,8 @@
 #include "platform/data/DataErrors.h"
 #include "platform/data/DataSet.h"
 #include "platform/data/Fields.h"
+#include "platform/ui/DBCtrls.h"
+#include "platform/ui/DBGrids.h"
 
 #include <QApplication>
 #include <QFile>
@@ -1002,4 +1004,43 @@ TCustomADODataSet* ReopenLookupDataSetOfField(TField* field)
     field->LookupDataSet->Close();
     field->LookupDataSet->Open();
     return field->LookupDataSet;
+}
+
+// ---- data-aware controls
+
+int IndexOfGridColumn(const TDBGrid& grid, const QString& fieldName)
+{
+    const TDBGridColumns& columns = grid.Columns();
+    for (int i = 0; i < columns.Count(); ++i)
+        if (columns[i]->FieldName().compare(fieldName, Qt::CaseInsensitive) == 0)
+            return i;
+    return -1;
+}
+
+void FillComboItemsFromQuery(TDBComboBox& combo, TADOQuery& query, const QString& fieldName)
+{
+    QStringList items;
+    query.Open();
+    try {
+        const TField& f = query.FieldByName(fieldName);
+        for (query.First(); !query.Eof(); query.Next())
+            if (!f.IsNull() && !f.AsString().isEmpty())
+                items.append(f.AsString());
+    } catch (...) {
+        query.Close();
+        throw;
+    }
+    query.Close();
+    combo.setItems(items);
+}
+
+void FillComboWithDistinctValues(TDBComboBox& combo, TADOConnection& connection, const QString& tableName,
+                                 const QString& fieldName)
+{
+    TADOQuery q;
+    q.setConnection(&connection);
+    q.SQL().Add(QStringLiteral("SELECT DISTINCT ") + fieldName);
+    q.SQL().Add(QStringLiteral("FROM ") + tableName);
+    q.SQL().Add(QStringLiteral("ORDER BY ") + fieldName);
+    FillComboItemsFromQuery(combo, q, fieldName);
 }

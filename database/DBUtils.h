@@ -145,3 +145,15 @@ TField* FindLookupFieldOfKeyField(const TField* field);
 bool HasLookupFieldForKeyField(const TCustomADODataSet& dataSet, const TField* field);
 // Closes and reopens the look-up dataset of a look-up field; none for other fields.
 TCustomADODataSet* ReopenLookupDataSetOfField(TField* field);
+
+// ---- data-aware controls
+
+class TDBComboBox;
+class TDBGrid;
+// The index of the first column bound to the field (letter case ignored), or -1.
+int IndexOfGridColumn(const TDBGrid& grid, const QString& fieldName);
+// Replaces the combo's items by the field's values, row by row, without null
+// and empty values; the query is opened and closed again.
+void FillComboItemsFromQuery(TDBComboBox& combo, TADOQuery& query, const QString& fieldName);
+void FillComboWithDistinctValues(TDBComboBox& combo, TADOConnection& connection, const QString& tableName,
+                                 const QString& fieldName);

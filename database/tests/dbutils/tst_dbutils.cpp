@@ -11,6 +11,8 @@
 #include "platform/data/DataErrors.h"
 #include "platform/data/DataSet.h"
 #include "platform/data/Fields.h"
+#include "platform/ui/DBCtrls.h"
+#include "platform/ui/DBGrids.h"
 #include "platform/ui/DialogService.h"
 
 #include <QApplication>
@@ -1063,6 +1065,34 @@ private slots:
                                                  "vlastnost LookupDataSet!"));
         }
         lookup.LookupDataSet = &jidla;
+    }
+
+    void comboAndGridHelpers()
+    {
+        TADOConnection& c = *m_sqlite.connection;
+        c.Execute(QStringLiteral("create table MESTA (ID INTEGER PRIMARY KEY, MESTO VARCHAR(20))"));
+        const QVariantList names{QStringLiteral("Brno"), QVariant(), QStringLiteral("Aš"), QString(),
+                                 QStringLiteral("Brno"), QStringLiteral("Cheb")};
+        for (int i = 0; i < names.size(); ++i)
+            c.Execute(QStringLiteral("insert into MESTA values (:i, :m)"), {i + 1, names[i]});
+        TDBComboBox combo;
+        combo.setItems({QStringLiteral("staré")});
+        FillComboWithDistinctValues(combo, c, QStringLiteral("MESTA"), QStringLiteral("MESTO"));
+        QCOMPARE(combo.Items(), (QStringList{QStringLiteral("Aš"), QStringLiteral("Brno"), QStringLiteral("Cheb")}));
+        TADOQuery q;
+        q.setConnection(&c);
+        q.SQL().Add(QStringLiteral("select MESTO from MESTA order by ID"));
+        FillComboItemsFromQuery(combo, q, QStringLiteral("MESTO"));
+        QCOMPARE(combo.Items(), (QStringList{QStringLiteral("Brno"), QStringLiteral("Aš"), QStringLiteral("Brno"),
+                                             QStringLiteral("Cheb")}));
+        QVERIFY(!q.Active());
+
+        TDBGrid grid;
+        grid.Columns().Add()->setFieldName(QStringLiteral("ID"));
+        grid.Columns().Add()->setFieldName(QStringLiteral("Mesto"));
+        QCOMPARE(IndexOfGridColumn(grid, QStringLiteral("MESTO")), 1);
+        QCOMPARE(IndexOfGridColumn(grid, QStringLiteral("id")), 0);
+        QCOMPARE(IndexOfGridColumn(grid, QStringLiteral("X")), -1);
     }
 };
 
