@@ -80,7 +80,7 @@ private:
     std::mutex m_pipeMutex; // requests and answers never interleave
     std::atomic<bool> m_terminate{false};
     std::atomic<bool> m_timedOut{false};
-    int m_statusReadTimeoutMs = DefaultStatusReadTimeoutMs;
+    std::atomic<int> m_statusReadTimeoutMs{DefaultStatusReadTimeoutMs};
     bool m_argumentList = false;
     TProgressObject* m_progress = nullptr;
     TSplashWindow* m_splash = nullptr;

@@ -16,11 +16,14 @@
 namespace {
 const QString kAgentDir = QStringLiteral(REFEKTA_TEST_AGENT_DIR);
 
-std::unique_ptr<TAgentExecutor> launch(const QString& parameters, int timeoutMs = 5000)
+// The first answer comes from a program that is still starting (slow under
+// sanitizers on a loaded machine); the time-out under test applies after it.
+std::unique_ptr<TAgentExecutor> launch(const QString& parameters, int timeoutMs = 15000)
 {
     auto e = std::make_unique<TAgentExecutor>(QStringLiteral("test_agent"), parameters, kAgentDir);
-    e->setStatusReadTimeout(timeoutMs);
+    e->setStatusReadTimeout(30000);
     e->launchAgent(true, true, 50);
+    e->setStatusReadTimeout(timeoutMs);
     return e;
 }
 } // namespace
@@ -222,7 +225,7 @@ private slots:
     {
         const QString user = QStringLiteral("-user:Jan \"Nový\" -master Novák");
         TAgentExecutor e(QStringLiteral("test_agent"), QStringList{QStringLiteral("-mode:finish"), user}, kAgentDir);
-        e.setStatusReadTimeout(5000);
+        e.setStatusReadTimeout(30000);
         e.launchAgent(true, true, 50);
         e.waitForAgent(false, false);
         QStringList log;
