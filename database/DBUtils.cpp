@@ -23,10 +23,12 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRandomGenerator>
+#include <QRegularExpression>
 #include <QSet>
 #include <QThread>
 #include <QtDebug>
 
+#include <algorithm>
 #include <cmath>
 
 #include <memory>
@@ -921,6 +923,136 @@ TField* FindFieldByOrigin(const TCustomADODataSet& dataSet, const QString& origi
         if (dataSet.Fields().Fields(i)->Origin.compare(origin, Qt::CaseInsensitive) == 0)
             return dataSet.Fields().Fields(i);
     return nullptr;
+}
+
+namespace {
+
+// Items of a select list: commas inside quoted text or brackets do not split.
+QStringList splitSelectItems(const QString& selectPart)
+{
+    QStringList items;
+    QString current;
+    bool quoted = false;
+    int depth = 0;
+    for (const QChar ch : selectPart) {
+        if (ch == QLatin1Char('\''))
+            quoted = !quoted;
+        else if (!quoted && ch == QLatin1Char('('))
+            ++depth;
+        else if (!quoted && ch == QLatin1Char(')') && depth > 0)
+            --depth;
+        else if (!quoted && depth == 0 && ch == QLatin1Char(',')) {
+            items << current;
+            current.clear();
+            continue;
+        }
+        current += ch;
+    }
+    items << current;
+    return items;
+}
+
+bool isValidIdent(const QString& s)
+{
+    if (s.isEmpty() || !(s.at(0).isLetter() || s.at(0) == QLatin1Char('_')))
+        return false;
+    for (const QChar ch : s)
+        if (!(ch.isLetterOrNumber() || ch == QLatin1Char('_')))
+            return false;
+    return true;
+}
+
+const QRegularExpression& blanks()
+{
+    static const QRegularExpression re(QStringLiteral("[\\t\\n\\r ]+"));
+    return re;
+}
+
+} // namespace
+
+bool SetFieldOriginFromSQL(TField& field, const QString& selectPart)
+{
+    for (const QString& raw : splitSelectItems(selectPart)) {
+        QStringList words = raw.split(blanks(), Qt::SkipEmptyParts);
+        if (!words.isEmpty() && words.first().compare(QLatin1String("DISTINCT"), Qt::CaseInsensitive) == 0)
+            words.removeFirst();
+        if (words.isEmpty())
+            continue;
+        const QString item = words.join(QLatin1Char(' '));
+        const QStringList lastWords = item.split(QRegularExpression(QStringLiteral("[\\t\\n\\r .]+")), Qt::SkipEmptyParts);
+        if (lastWords.isEmpty() || lastWords.last().compare(field.FieldName(), Qt::CaseInsensitive) != 0)
+            continue;
+        static const QRegularExpression operators(QStringLiteral("[()|+\\-*/]"));
+        if (!item.contains(operators)) {
+            const QString& reference = words.first();
+            const QStringList parts = reference.split(QLatin1Char('.'));
+            if (std::all_of(parts.begin(), parts.end(), isValidIdent)) {
+                field.Origin = reference;
+                return true;
+            }
+            continue;
+        }
+        TCustomADODataSet* dataSet = field.DataSet();
+        const TFieldDef* def = dataSet ? dataSet->FieldDefs().Find(field.FieldName()) : nullptr;
+        if (def) {
+            field.Origin = QString::number(def->FieldNo);
+            return true;
+        }
+    }
+    return false;
+}
+
+void GetQueryBaseFieldNames(TADOQuery& query, bool onlyEmptyOrigins)
+{
+    const QStringList& sql = query.SQL().lines();
+    QString selectPart, fromPart;
+    try {
+        selectPart = GetSelectPartOfSQLSelectClause(sql);
+        fromPart = GetFromPartOfSQLSelectClause(sql);
+    } catch (const Exception&) {
+        return;
+    }
+    std::vector<TField*> open;
+    for (int i = 0; i < query.FieldCount(); ++i) {
+        TField* f = query.Fields().Fields(i);
+        if (onlyEmptyOrigins && !f->Origin.trimmed().isEmpty())
+            continue;
+        if (!SetFieldOriginFromSQL(*f, selectPart))
+            open.push_back(f);
+    }
+    if (open.empty())
+        return;
+    // The result description alone is wanted: no row is read.
+    TADOQuery probe;
+    probe.setConnection(query.Connection());
+    const QStringList attempts{QStringLiteral("select ") + selectPart + QStringLiteral(" from ") + fromPart +
+                                   QStringLiteral(" where (0=1)"),
+                               query.SQL().Text()};
+    bool opened = false;
+    for (const QString& text : attempts) {
+        try {
+            probe.SQL().setText(text);
+            probe.Open();
+            opened = true;
+            break;
+        } catch (const Exception&) {
+        }
+    }
+    if (!opened)
+        return;
+    const TFieldDefs& defs = probe.FieldDefs();
+    for (TField* f : open) {
+        const TFieldDef* def = nullptr;
+        const int no = f->FieldNo();
+        if (no > 0 && no <= defs.Count() && defs[no - 1].Name.compare(f->FieldName(), Qt::CaseInsensitive) == 0)
+            def = &defs[no - 1];
+        if (!def)
+            def = defs.Find(f->FieldName());
+        if (!def || def->BaseTable.isEmpty() || def->BaseColumn.isEmpty())
+            continue;
+        f->Origin = GetAliasFromTableName(sql, def->BaseTable) + QLatin1Char('.') + def->BaseColumn;
+    }
+    probe.Close();
 }
 
 // ---- reopening datasets and their look-ups

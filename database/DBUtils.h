@@ -131,6 +131,14 @@ void CheckFieldOrigins(const TCustomADODataSet& dataSet);
 TField* FindFieldByDisplayLabel(const TCustomADODataSet& dataSet, const QString& label);
 // The first field whose Origin equals it, letter case ignored; none for an empty origin.
 TField* FindFieldByOrigin(const TCustomADODataSet& dataSet, const QString& origin);
+// Sets the field's Origin from the select list item that names it: a plain
+// column reference gives its "alias.column", an expression the number of the
+// result column. False when no item settles it.
+bool SetFieldOriginFromSQL(TField& field, const QString& selectPart);
+// Origins of a query's fields as "alias.column" of the tables they come from;
+// fields the select list does not settle are asked of the engine's result
+// description. Fields that cannot be settled keep their Origin.
+void GetQueryBaseFieldNames(TADOQuery& query, bool onlyEmptyOrigins);
 
 // ---- reopening datasets and their look-ups
 

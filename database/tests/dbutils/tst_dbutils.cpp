@@ -1015,6 +1015,73 @@ private slots:
         }
     }
 
+    void originFromSelectList_data()
+    {
+        QTest::addColumn<QString>("field");
+        QTest::addColumn<QString>("selectPart");
+        QTest::addColumn<bool>("settled");
+        QTest::addColumn<QString>("origin");
+        const QString keep = QStringLiteral("keep");
+        QTest::newRow("plain column") << "ID" << "O.ID, O.JMENO as NAME" << true << "O.ID";
+        QTest::newRow("renamed column") << "NAME" << "O.ID, O.JMENO as NAME" << true << "O.JMENO";
+        QTest::newRow("renamed without as") << "NAME" << "O.ID,\r\n\tO.JMENO NAME" << true << "O.JMENO";
+        QTest::newRow("distinct") << "ID" << "DISTINCT O.ID, O.JMENO" << true << "O.ID";
+        QTest::newRow("letter case") << "ID" << "o.id" << true << "o.id";
+        QTest::newRow("no alias") << "ID" << "ID" << true << "ID";
+        QTest::newRow("expression") << "DVOJ" << "O.ID, O.JMENO NAME, O.PLAT*2 as DVOJ" << true << "3";
+        QTest::newRow("comma in brackets") << "DVOJ" << "coalesce(O.PLAT, 0) DVOJ" << true << "3";
+        QTest::newRow("comma in quotes") << "T" << "'x-y,z' T" << true << "4";
+        QTest::newRow("not listed") << "NAME" << "O.ID, O.PLAT" << false << keep;
+        QTest::newRow("not an identifier") << "ID" << "1x.ID" << false << keep;
+        QTest::newRow("expression of no column") << "ZZZ" << "O.PLAT+1 ZZZ" << false << keep;
+    }
+    void originFromSelectList()
+    {
+        QFETCH(QString, field);
+        QFETCH(QString, selectPart);
+        QFETCH(bool, settled);
+        QFETCH(QString, origin);
+        TADOConnection& c = *m_sqlite.connection;
+        c.Execute(QStringLiteral("create table if not exists OSOBY_O (ID INTEGER, JMENO VARCHAR(20), PLAT INTEGER)"));
+        TADOQuery q(QStringLiteral("qOsoby"));
+        q.setConnection(&c);
+        q.SQL().Add(QStringLiteral("select O.ID, O.JMENO as NAME, O.PLAT*2 as DVOJ, 'x-y,z' T from OSOBY_O O"));
+        q.Open();
+        TField& f = field == QLatin1String("ZZZ") ? q.AddField(QStringLiteral("ZZZ"), ftInteger, 0, fkCalculated)
+                                                  : q.FieldByName(field);
+        f.Origin = QStringLiteral("keep");
+        QCOMPARE(SetFieldOriginFromSQL(f, selectPart), settled);
+        QCOMPARE(f.Origin, origin);
+    }
+
+    void queryBaseFieldNames_data()
+    {
+        QTest::addColumn<bool>("onlyEmpty");
+        QTest::addColumn<QString>("jmeno");
+        QTest::newRow("all") << false << "O.JMENO";
+        QTest::newRow("only empty") << true << "X.Y";
+    }
+    void queryBaseFieldNames()
+    {
+        QFETCH(bool, onlyEmpty);
+        QFETCH(QString, jmeno);
+        TADOConnection& c = *m_sqlite.connection;
+        c.Execute(QStringLiteral("create table if not exists OSOBY_B (ID INTEGER, JMENO VARCHAR(20), PLAT INTEGER)"));
+        TADOQuery q(QStringLiteral("qOsoby"));
+        q.setConnection(&c);
+        q.SQL().Add(QStringLiteral("select O.*, O.PLAT*2 as DVOJ"));
+        q.SQL().Add(QStringLiteral("from OSOBY_B O"));
+        q.Open();
+        for (int i = 0; i < q.FieldCount(); ++i)
+            q.Fields().Fields(i)->Origin = QStringLiteral(" ");
+        q.FieldByName(QStringLiteral("JMENO")).Origin = QStringLiteral("X.Y");
+        GetQueryBaseFieldNames(q, onlyEmpty);
+        QCOMPARE(q.FieldByName(QStringLiteral("ID")).Origin, QStringLiteral("O.ID"));
+        QCOMPARE(q.FieldByName(QStringLiteral("JMENO")).Origin, jmeno);
+        QCOMPARE(q.FieldByName(QStringLiteral("PLAT")).Origin, QStringLiteral("O.PLAT"));
+        QCOMPARE(q.FieldByName(QStringLiteral("DVOJ")).Origin, QStringLiteral("4"));
+    }
+
     void reopenWithLookups()
     {
         TADOConnection& c = *m_sqlite.connection;
