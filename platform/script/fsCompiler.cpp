@@ -9,6 +9,16 @@ namespace fs {
 
 namespace {
 
+// A new statement node that reports errors at the token it starts with.
+template <class S, class T>
+std::unique_ptr<S> statementAt(const T& at)
+{
+    auto s = std::make_unique<S>();
+    s->line = at.line;
+    s->col = at.col;
+    return s;
+}
+
 constexpr int MaxNesting = 200;
 constexpr int MaxExprDepth = 600;
 
@@ -1169,9 +1179,7 @@ StmtP Parser::parseIf()
 {
     const Token at = cur();
     next();
-    auto s = std::make_unique<IfS>();
-    s->line = at.line;
-    s->col = at.col;
+    auto s = statementAt<IfS>(at);
     const Token ct = cur();
     s->cond = toBool(parseExpr(), ct);
     expectKw("then");
@@ -1187,9 +1195,7 @@ StmtP Parser::parseWhile()
 {
     const Token at = cur();
     next();
-    auto s = std::make_unique<WhileS>();
-    s->line = at.line;
-    s->col = at.col;
+    auto s = statementAt<WhileS>(at);
     const Token ct = cur();
     s->cond = toBool(parseExpr(), ct);
     expectKw("do");
@@ -1203,9 +1209,7 @@ StmtP Parser::parseRepeat()
 {
     const Token at = cur();
     next();
-    auto s = std::make_unique<RepeatS>();
-    s->line = at.line;
-    s->col = at.col;
+    auto s = statementAt<RepeatS>(at);
     ++m_loops;
     s->body = parseStatementList({"until"});
     --m_loops;
@@ -1219,9 +1223,7 @@ StmtP Parser::parseFor()
 {
     const Token at = cur();
     next();
-    auto s = std::make_unique<ForS>();
-    s->line = at.line;
-    s->col = at.col;
+    auto s = statementAt<ForS>(at);
     const Token vt = cur();
     ExprP var = parseDesignator(false);
     if (!dynamic_cast<SlotE*>(var.get()) || !(var->t->k == K::Int || var->t->k == K::Char))
@@ -1252,9 +1254,7 @@ StmtP Parser::parseCase()
 {
     const Token at = cur();
     next();
-    auto s = std::make_unique<CaseS>();
-    s->line = at.line;
-    s->col = at.col;
+    auto s = statementAt<CaseS>(at);
     s->sel = parseExpr();
     s->ordinal = isOrdinal(*s->sel->t);
     if (s->sel->t->k == K::Var || s->sel->t->k == K::Str || s->sel->t->k == K::Float)
@@ -1316,18 +1316,14 @@ StmtP Parser::parseTry()
     auto body = parseStatementList({"except", "finally"});
     if (isKw("finally")) {
         next();
-        auto s = std::make_unique<TryFinallyS>();
-        s->line = at.line;
-        s->col = at.col;
+        auto s = statementAt<TryFinallyS>(at);
         s->body = std::move(body);
         s->fin = parseStatementList({"end"});
         expectKw("end");
         return s;
     }
     expectKw("except");
-    auto s = std::make_unique<TryExceptS>();
-    s->line = at.line;
-    s->col = at.col;
+    auto s = statementAt<TryExceptS>(at);
     s->body = std::move(body);
     if (isKw("on")) {
         while (isKw("on")) {
@@ -1370,9 +1366,7 @@ StmtP Parser::parseRaise()
 {
     const Token at = cur();
     next();
-    auto s = std::make_unique<RaiseS>();
-    s->line = at.line;
-    s->col = at.col;
+    auto s = statementAt<RaiseS>(at);
     if (isOp(";") || isKw("end") || isKw("else") || cur().t == Tk::End)
         return s;
     const Token ct = cur();
@@ -1442,25 +1436,19 @@ StmtP Parser::makeAssign(ExprP target, ExprP src, const Token& at)
             auto* ls = dynamic_cast<SlotE*>(cat->l.get());
             if (ts && ls && ts->slotId() == ls->slotId()) {
                 if (auto* ch = dynamic_cast<C2S*>(cat->r.get())) {
-                    auto s = std::make_unique<AppendCharS>();
-                    s->line = at.line;
-                    s->col = at.col;
+                    auto s = statementAt<AppendCharS>(at);
                     s->target = std::move(target);
                     s->src = std::move(ch->a);
                     return s;
                 }
-                auto s = std::make_unique<AppendS>();
-                s->line = at.line;
-                s->col = at.col;
+                auto s = statementAt<AppendS>(at);
                 s->target = std::move(target);
                 s->src = std::move(cat->r);
                 return s;
             }
         }
     }
-    auto s = std::make_unique<AssignS>();
-    s->line = at.line;
-    s->col = at.col;
+    auto s = statementAt<AssignS>(at);
     s->k = t->k;
     s->sub = t->sub;
     s->target = std::move(target);
@@ -1487,9 +1475,7 @@ StmtP Parser::parseSimpleStatement()
         }
         if (!shadowed && low == QLatin1String("exit")) {
             next();
-            auto s = std::make_unique<ExitS>();
-            s->line = at.line;
-            s->col = at.col;
+            auto s = statementAt<ExitS>(at);
             if (isOp("(")) {
                 next();
                 if (!m_func || !m_func->result)
@@ -1520,9 +1506,7 @@ StmtP Parser::parseSimpleStatement()
         if (auto* si = dynamic_cast<StrIndexE*>(d.get())) {
             if (!si->str->isLValue())
                 failAt(QStringLiteral("Levá strana přiřazení musí být proměnná"), at);
-            auto s = std::make_unique<StrCharAssignS>();
-            s->line = at.line;
-            s->col = at.col;
+            auto s = statementAt<StrCharAssignS>(at);
             s->src = coerce(parseExpr(), tChar(), st);
             s->str = std::move(si->str);
             s->index = std::move(si->index);
@@ -1533,9 +1517,7 @@ StmtP Parser::parseSimpleStatement()
                    || (oc->mode == ObjectCallE::Dyn && oc->dynKind != TfsMethodHelper::Call))) {
             if (oc->m && oc->m->readOnly)
                 failAt(QStringLiteral("Vlastnost '%1' je jen pro čtení").arg(oc->m->name), at);
-            auto s = std::make_unique<ObjectSetS>();
-            s->line = at.line;
-            s->col = at.col;
+            auto s = statementAt<ObjectSetS>(at);
             s->src = coerce(parseExpr(), oc->m ? oc->m->type : tVar(), st);
             s->m = oc->m;
             s->cls = oc->cls;
@@ -1555,9 +1537,7 @@ StmtP Parser::parseSimpleStatement()
     if (!dynamic_cast<CallScriptE*>(d.get()) && !dynamic_cast<CallRegE*>(d.get())
         && !dynamic_cast<IntrinsicE*>(d.get()) && !dynamic_cast<ObjectCallE*>(d.get()))
         failAt(QStringLiteral("Očekává se příkaz"), at);
-    auto s = std::make_unique<ExprS>();
-    s->line = at.line;
-    s->col = at.col;
+    auto s = statementAt<ExprS>(at);
     if (d->t->k == K::Void)
         d->t = tVar();
     s->e = std::move(d);
