@@ -3,7 +3,9 @@
 #include "foundation/ConfigurationContainer.h"
 #include "foundation/DateTimeValue.h"
 #include "foundation/Exceptions.h"
+#include "platform/data/DataTypes.h"
 
+#include <QList>
 #include <QString>
 #include <QStringList>
 
@@ -14,6 +16,10 @@ class TADOConnection;
 class TCustomADODataSet;
 class TField;
 class TADOQuery;
+class TDBGrid;
+class QAction;
+class QWidget;
+class TSecurity;
 
 REFEKTA_DECLARE_EXCEPTION(TSecurityException, Exception)
 
@@ -65,6 +71,26 @@ private:
     QString m_applicationID;
 };
 
+// Turns the restriction texts of DBRightsCCF into row conditions and checks
+// a record's values against them; the application plugs it in once for the
+// process. The security object keeps the rights and the exemptions
+// (administrators, system tables) and asks it for the rest.
+class ISecurityRestrictionBuilder {
+public:
+    virtual ~ISecurityRestrictionBuilder() = default;
+    virtual QString getFilterFromFieldRestrictionElement(
+        const QString& filterFieldName, const QString& fieldRestrictionElement, TFieldType fieldType) const = 0;
+    virtual QString getFilterFromFieldRestriction(
+        const QString& filterFieldName, const QString& fieldRestriction, TFieldType fieldType) const = 0;
+    virtual QString getDataSetRestrictionFilter(const TSecurity& security, const TCustomADODataSet& dataSet) const = 0;
+    virtual QString getSQLRestrictionFiler(const TSecurity& security, const QString& SQLText) const = 0;
+    virtual QString getTableRestrictionFilter(const TSecurity& security, const QString& tableName) const = 0;
+    virtual bool checkFieldValueAccordingToRestrictionToken(const TField& field, const QString& fieldName,
+        const QString& tableName, const QString& fieldRestrictionToken) const = 0;
+    virtual void checkDataSetRecordValueAccordingToRestriction(
+        const TSecurity& security, const TCustomADODataSet& dataSet) const = 0;
+};
+
 class TSecurity {
 public:
     TSecurity(TADOConnection* _connection, const ISecurityStructure* _structure,
@@ -84,6 +110,11 @@ public:
         TGConfigurationContainer* _RMRightsCCF);
     virtual void addCustomRight(const QString& _name, const QString& _title);
     virtual bool getCustomRight(const QString& _name) const;
+    virtual bool getRightToMenuItem(const QAction* menuItem) const;
+    // An item of a menu; a menu bar or a menu of its own (the root, which
+    // stays visible) goes through the overload below.
+    virtual bool adjustMenuAccordingToMenuRights(QAction* menuItem);
+    virtual bool adjustMenuAccordingToMenuRights(QWidget* menu);
 
     virtual bool getRightTableRead(const QString& tableName) const;
     virtual bool getRightTableEdit(const QString& tableName) const;
@@ -99,6 +130,30 @@ public:
     virtual bool getRightTableFieldEdit(const QString& tableName, const QString& fieldName) const;
     virtual bool getRightTFieldRead(const TField* field) const;
     virtual bool getRightTFieldEdit(const TField* field) const;
+    virtual bool adjustDBGridAccordingToDBRights(TDBGrid* DBGrid);
+    virtual bool adjustControlAccordingToDBRights(QWidget* control, bool& editable);
+
+    // The columns through which a user could make himself administrator or
+    // widen his own rights; generic grids and controls keep them read-only
+    // for everybody but the administrator.
+    virtual bool isProtectedFromUser(const QString& tableName, const QString& fieldName) const;
+
+    virtual QString getFilterFromFieldRestriction(
+        const QString& filterFieldName, const QString& fieldRestriction, TFieldType fieldType) const;
+    virtual QString getFilterFromFieldRestrictionElement(
+        const QString& filterFieldName, const QString& fieldRestrictionElement, TFieldType fieldType) const;
+    virtual QString getFieldRestrictionString(const QString& tableName, const QString& fieldName) const;
+    virtual QString getDataSetRestrictionFilter(const TCustomADODataSet& dataSet) const;
+    virtual QString getSQLRestrictionFiler(const QString& SQLText) const;
+    virtual QString getTableRestrictionFilter(const QString& tableName) const;
+    static bool checkFieldValueAccordingToRestrictionToken(const TField& field, const QString& fieldName,
+        const QString& tableName, const QString& fieldRestrictionToken);
+    virtual void setQuerySQLRestrictionFilter(TADOQuery& query) const;
+    virtual void setQueryMainTableRestrictionFilter(TADOQuery& query) const;
+    virtual void checkDataSetRecordValueAccordingToRestriction(const TCustomADODataSet& dataSet) const;
+
+    static void setRestrictionBuilder(std::shared_ptr<const ISecurityRestrictionBuilder> builder);
+    static std::shared_ptr<const ISecurityRestrictionBuilder> restrictionBuilder();
 
     virtual bool getRightToCategory(int managerNumber, const QString& categoryName) const;
     virtual bool getRightToReport(int managerNumber, const QString& categoryName, const QString& reportName) const;
@@ -130,6 +185,13 @@ private:
     bool tFieldRight(const TField* field, bool edit, const char* method) const;
     QString applicationID() const;
     void openUserRow(TADOQuery& q, const QString& method, bool forUpdate) const;
+    bool adjustMenuItems(const QList<QAction*>& items);
+    bool adjustMenuItem(QAction* item, bool root);
+    // The rights of a field shown by a control or column: its dataset field
+    // when there is one, else the main table's column of that name.
+    void controlFieldRights(const TCustomADODataSet& dataSet, const QString& fieldName, bool& read, bool& edit) const;
+    bool protectedField(const TCustomADODataSet& dataSet, const QString& fieldName) const;
+    void addRestrictionFilter(TADOQuery& query, const QString& condition) const;
 
     const ISecurityVariables* m_variables;
     std::unique_ptr<ISecurityVariables> m_ownVariables;
