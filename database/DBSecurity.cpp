@@ -655,9 +655,11 @@ bool TSecurity::adjustDBGridAccordingToDBRights(TDBGrid* DBGrid)
             continue;
         }
         anyVisible = true;
-        if (edit && !DBGrid->ReadOnly())
+        if (DBGrid->ReadOnly())
+            continue;
+        if (edit)
             anyEditable = true;
-        else if (!edit)
+        else
             column->setReadOnly(true);
     }
     columns.EndUpdate();
