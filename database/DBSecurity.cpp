@@ -187,7 +187,8 @@ TSecurity::TSecurity(TADOConnection* _connection, const ISecurityStructure* _str
         { "Publish_reports_in_lists", "Zveřejňovat tiskové sestavy v seznamech" },
         { "Publish_export_reports", "Zveřejňovat exportní sestavy" },
         { "Create_edit_delete_report_manager_categories", "Vytvářet a editovat a rušit kategorie v manažeru sestav" },
-        { "Create_edit_delete_report_manager_reports", "Vytvářet a editovat a rušit tiskové sestavy v manažeru sestav" },
+        { "Create_edit_delete_report_manager_reports",
+            "Vytvářet a editovat a rušit tiskové sestavy v manažeru sestav" },
         { "Publish_report_manager_categories", "Zveřejňovat kategorie v manažeru sestav" },
         { "Publish_report_manager_reports", "Zveřejňovat tiskové sestavy v manažeru sestav" },
         { "Edit_report_manager_report_parameters", "Editovat parametry tiskové sestavy v manažeru sestav" },
@@ -238,9 +239,9 @@ void TSecurity::loadFromCCF(TGConfigurationContainer* cc)
             if (defs->currentItems(i)->isString())
                 addCustomRight(defs->currentNames(i), defs->currentItems(i)->asString());
     }
-    const std::pair<const char*, TGConfigurationContainer*> rights[] = { { "customRightsCCF", customRightsCCF.get() },
-        { "menuRightsCCF", menuRightsCCF.get() }, { "DBRightsCCF", DBRightsCCF.get() },
-        { "RMRightsCCF", RMRightsCCF.get() } };
+    const std::pair<const char*, TGConfigurationContainer*> rights[]
+        = { { "customRightsCCF", customRightsCCF.get() }, { "menuRightsCCF", menuRightsCCF.get() },
+              { "DBRightsCCF", DBRightsCCF.get() }, { "RMRightsCCF", RMRightsCCF.get() } };
     for (const auto& r : rights) {
         r.second->currentClear();
         if (const TGConfigurationContainer* source = subContainer(cc, QString::fromLatin1(r.first)))
@@ -284,7 +285,8 @@ void TSecurity::loadTypeOfSecurity()
 void TSecurity::openUserRow(TADOQuery& q, const QString& method, bool forUpdate) const
 {
     if (userName.isEmpty())
-        throw TSecurityException(methodLine(method) + QStringLiteral("V instanční proměnné UserName není nastaven název uživetele!"));
+        throw TSecurityException(
+            methodLine(method) + QStringLiteral("V instanční proměnné UserName není nastaven název uživetele!"));
     q.setConnection(connection);
     q.CursorLocation = clUseClient;
     if (!forUpdate) {
@@ -305,7 +307,8 @@ void TSecurity::openUserRow(TADOQuery& q, const QString& method, bool forUpdate)
     if (q.IsEmpty() || q.FieldByName(QStringLiteral("applicationID")).AsString().trimmed() != applicationID()
         || q.FieldByName(QStringLiteral("UserName")).AsString().trimmed() != userName.toUpper())
         throw TSecurityException(methodLine(method)
-            + QStringLiteral("Název uživatele nastavený v instanční proměnné UserName v tabulce uživatelů neexistuje!"));
+            + QStringLiteral(
+                "Název uživatele nastavený v instanční proměnné UserName v tabulce uživatelů neexistuje!"));
 }
 
 void TSecurity::loadUserSettingCCFFromDatabase()
@@ -457,18 +460,48 @@ bool TSecurity::fieldRight(const QString& tableName, const QString& fieldName, c
     return granted(subContainer(subContainer(DBRightsCCF.get(), tableName), fieldName), right);
 }
 
-bool TSecurity::getRightTableRead(const QString& t) const { return tableRight(t, QStringLiteral("__READ__")); }
-bool TSecurity::getRightTableEdit(const QString& t) const { return tableRight(t, QStringLiteral("__EDIT__")); }
-bool TSecurity::getRightTableInsert(const QString& t) const { return tableRight(t, QStringLiteral("__INSERT__")); }
-bool TSecurity::getRightTableDelete(const QString& t) const { return tableRight(t, QStringLiteral("__DELETE__")); }
+bool TSecurity::getRightTableRead(const QString& t) const
+{
+    return tableRight(t, QStringLiteral("__READ__"));
+}
+bool TSecurity::getRightTableEdit(const QString& t) const
+{
+    return tableRight(t, QStringLiteral("__EDIT__"));
+}
+bool TSecurity::getRightTableInsert(const QString& t) const
+{
+    return tableRight(t, QStringLiteral("__INSERT__"));
+}
+bool TSecurity::getRightTableDelete(const QString& t) const
+{
+    return tableRight(t, QStringLiteral("__DELETE__"));
+}
 
-bool TSecurity::getRightDataSetRead(const TCustomADODataSet& d) const { return getRightTableRead(GetDataSetTableName(d)); }
-bool TSecurity::getRightDataSetEdit(const TCustomADODataSet& d) const { return getRightTableEdit(GetDataSetTableName(d)); }
-bool TSecurity::getRightDataSetInsert(const TCustomADODataSet& d) const { return getRightTableInsert(GetDataSetTableName(d)); }
-bool TSecurity::getRightDataSetDelete(const TCustomADODataSet& d) const { return getRightTableDelete(GetDataSetTableName(d)); }
+bool TSecurity::getRightDataSetRead(const TCustomADODataSet& d) const
+{
+    return getRightTableRead(GetDataSetTableName(d));
+}
+bool TSecurity::getRightDataSetEdit(const TCustomADODataSet& d) const
+{
+    return getRightTableEdit(GetDataSetTableName(d));
+}
+bool TSecurity::getRightDataSetInsert(const TCustomADODataSet& d) const
+{
+    return getRightTableInsert(GetDataSetTableName(d));
+}
+bool TSecurity::getRightDataSetDelete(const TCustomADODataSet& d) const
+{
+    return getRightTableDelete(GetDataSetTableName(d));
+}
 
-bool TSecurity::getRightFieldRead(const QString& t, const QString& f) const { return fieldRight(t, f, QStringLiteral("__READ__")); }
-bool TSecurity::getRightFieldEdit(const QString& t, const QString& f) const { return fieldRight(t, f, QStringLiteral("__EDIT__")); }
+bool TSecurity::getRightFieldRead(const QString& t, const QString& f) const
+{
+    return fieldRight(t, f, QStringLiteral("__READ__"));
+}
+bool TSecurity::getRightFieldEdit(const QString& t, const QString& f) const
+{
+    return fieldRight(t, f, QStringLiteral("__EDIT__"));
+}
 
 bool TSecurity::getRightTableFieldRead(const QString& t, const QString& f) const
 {
@@ -488,9 +521,11 @@ bool TSecurity::tFieldRight(const TField* field, bool edit, const char* method) 
 {
     const QString line = methodLine(QString::fromLatin1(method));
     if (!field)
-        throw TSecurityException(line + Format(QStringLiteral("Parametr \"%s\" nesmí mít hodnotu nil!"), { QStringLiteral("field") }));
+        throw TSecurityException(
+            line + Format(QStringLiteral("Parametr \"%s\" nesmí mít hodnotu nil!"), { QStringLiteral("field") }));
     if (!field->DataSet())
-        throw TSecurityException(line + Format(QStringLiteral("Parametr \"%s\" namá přiřazen DataSet!"), { QStringLiteral("field") }));
+        throw TSecurityException(
+            line + Format(QStringLiteral("Parametr \"%s\" namá přiřazen DataSet!"), { QStringLiteral("field") }));
     if (admin)
         return true;
     if (field->Calculated()) {
@@ -505,8 +540,14 @@ bool TSecurity::tFieldRight(const TField* field, bool edit, const char* method) 
     return edit ? getRightTableFieldEdit(table, name) : getRightTableFieldRead(table, name);
 }
 
-bool TSecurity::getRightTFieldRead(const TField* field) const { return tFieldRight(field, false, "TSecurity.getRightTFieldRead"); }
-bool TSecurity::getRightTFieldEdit(const TField* field) const { return tFieldRight(field, true, "TSecurity.getRightTFieldEdit"); }
+bool TSecurity::getRightTFieldRead(const TField* field) const
+{
+    return tFieldRight(field, false, "TSecurity.getRightTFieldRead");
+}
+bool TSecurity::getRightTFieldEdit(const TField* field) const
+{
+    return tFieldRight(field, true, "TSecurity.getRightTFieldEdit");
+}
 
 bool TSecurity::getRightToCategory(int managerNumber, const QString& categoryName) const
 {
@@ -610,7 +651,8 @@ bool TSecurity::protectedField(const TCustomADODataSet& dataSet, const QString& 
     return false;
 }
 
-void TSecurity::controlFieldRights(const TCustomADODataSet& dataSet, const QString& fieldName, bool& read, bool& edit) const
+void TSecurity::controlFieldRights(
+    const TCustomADODataSet& dataSet, const QString& fieldName, bool& read, bool& edit) const
 {
     if (const TField* field = dataSet.FindField(fieldName)) {
         read = getRightTFieldRead(field);
@@ -627,8 +669,9 @@ bool TSecurity::adjustDBGridAccordingToDBRights(TDBGrid* DBGrid)
 {
     const QString line = methodLine(QStringLiteral("TSecurity.adjustDBGridAccordingToDBRights"));
     if (!DBGrid->DataSource())
-        throw TSecurityException(
-            line + Format(QStringLiteral("Parametr \"%s\" nemá nastavenou vlastnost DataSource!"), { QStringLiteral("DBGrid") }));
+        throw TSecurityException(line
+            + Format(
+                QStringLiteral("Parametr \"%s\" nemá nastavenou vlastnost DataSource!"), { QStringLiteral("DBGrid") }));
     const TCustomADODataSet* dataSet = DBGrid->DataSource()->DataSet();
     if (!dataSet)
         throw TSecurityException(
@@ -740,7 +783,8 @@ std::shared_ptr<const ISecurityRestrictionBuilder> requireBuilder(const char* me
 {
     if (auto builder = TSecurity::restrictionBuilder())
         return builder;
-    throw TSecurityException(methodLine(QString::fromLatin1(method)) + QStringLiteral("Omezení záznamů nejsou v aplikaci k dispozici!"));
+    throw TSecurityException(
+        methodLine(QString::fromLatin1(method)) + QStringLiteral("Omezení záznamů nejsou v aplikaci k dispozici!"));
 }
 
 // Whether any field of the merged rights carries a restriction that applies.
@@ -830,7 +874,8 @@ void TSecurity::addRestrictionFilter(TADOQuery& query, const QString& condition)
     if (condition.isEmpty())
         return;
     QStringList lines = query.SQL().lines();
-    SetWherePartOfSQLSelectClause(lines, ConcatenateWherePartsOfSQL({ GetWherePartOfSQLSelectClause(lines), condition }));
+    SetWherePartOfSQLSelectClause(
+        lines, ConcatenateWherePartsOfSQL({ GetWherePartOfSQLSelectClause(lines), condition }));
     if (lines != query.SQL().lines())
         query.SQL().setText(lines.join(QLatin1Char('\n')));
 }

@@ -27,7 +27,11 @@ enum TSecuritType : int { stNoSecurity = 0, stSecurityByPassword = 1, stSecurity
 
 class TCustomRight {
 public:
-    TCustomRight(const QString& _name, const QString& _title) : name(_name), title(_title) {}
+    TCustomRight(const QString& _name, const QString& _title)
+        : name(_name)
+        , title(_title)
+    {
+    }
     QString name;
     QString title;
 };
@@ -60,7 +64,8 @@ public:
 class TSecurityTableVariables : public ISecurityVariables {
 public:
     TSecurityTableVariables(TADOConnection* connection, const QString& applicationID)
-        : m_connection(connection), m_applicationID(applicationID)
+        : m_connection(connection)
+        , m_applicationID(applicationID)
     {
     }
     bool available() const override;
@@ -146,8 +151,8 @@ public:
     virtual QString getDataSetRestrictionFilter(const TCustomADODataSet& dataSet) const;
     virtual QString getSQLRestrictionFiler(const QString& SQLText) const;
     virtual QString getTableRestrictionFilter(const QString& tableName) const;
-    static bool checkFieldValueAccordingToRestrictionToken(const TField& field, const QString& fieldName,
-        const QString& tableName, const QString& fieldRestrictionToken);
+    static bool checkFieldValueAccordingToRestrictionToken(
+        const TField& field, const QString& fieldName, const QString& tableName, const QString& fieldRestrictionToken);
     virtual void setQuerySQLRestrictionFilter(TADOQuery& query) const;
     virtual void setQueryMainTableRestrictionFilter(TADOQuery& query) const;
     virtual void checkDataSetRecordValueAccordingToRestriction(const TCustomADODataSet& dataSet) const;
