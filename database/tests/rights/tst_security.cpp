@@ -24,10 +24,7 @@ namespace {
 class Structure : public ISecurityStructure {
 public:
     QString applicationID() const override { return QStringLiteral("APP"); }
-    bool isSystemTable(const QString& t) const override
-    {
-        return t.startsWith(QLatin1String("SYS_"), Qt::CaseInsensitive);
-    }
+    bool isSystemTable(const QString& t) const override { return t.startsWith(QLatin1String("SYS_"), Qt::CaseInsensitive); }
     bool getTableAndFieldNameFromField(const TField& f, QString& t, QString& n) const override
     {
         if (!f.Origin.contains(QLatin1Char('.')))
@@ -108,9 +105,8 @@ QString visibleMenu(const QWidget* menu)
     for (const QAction* a : menu->actions()) {
         if (!a->isVisible())
             continue;
-        out << (a->menu()          ? a->text() + QLatin1Char('(') + visibleMenu(a->menu()) + QLatin1Char(')')
-                : a->isSeparator() ? QStringLiteral("-")
-                                   : a->text());
+        out << (a->menu() ? a->text() + QLatin1Char('(') + visibleMenu(a->menu()) + QLatin1Char(')')
+                          : a->isSeparator() ? QStringLiteral("-") : a->text());
     }
     return out.join(QLatin1Char(','));
 }
@@ -181,12 +177,9 @@ private slots:
         QTest::newRow("password opens all") << 1 << false << QString() << "Edit_scripts" << true;
         QTest::newRow("users: not granted") << 2 << false << QString() << "Edit_scripts" << false;
         QTest::newRow("users: admin") << 2 << true << QString() << "Edit_scripts" << true;
-        QTest::newRow("users: by name") << 2 << false << "Edit_scripts"
-                                        << "Edit_scripts" << true;
-        QTest::newRow("users: by title (older data)") << 2 << false << "Editovat skripty"
-                                                      << "Edit_scripts" << true;
-        QTest::newRow("users: other right") << 2 << false << "Publish_Filters"
-                                            << "Edit_scripts" << false;
+        QTest::newRow("users: by name") << 2 << false << "Edit_scripts" << "Edit_scripts" << true;
+        QTest::newRow("users: by title (older data)") << 2 << false << "Editovat skripty" << "Edit_scripts" << true;
+        QTest::newRow("users: other right") << 2 << false << "Publish_Filters" << "Edit_scripts" << false;
     }
     void customRight()
     {
@@ -243,11 +236,9 @@ private slots:
         TGContainerPtr target = dbRights(user), c = empty(), m = empty(), r = empty();
         for (const QString& g : groups) {
             TGContainerPtr gdb = dbRights(g), e1 = empty(), e2 = empty(), e3 = empty();
-            TSecurity::mergeGroupRights(
-                e1.get(), e2.get(), gdb.get(), e3.get(), c.get(), m.get(), target.get(), r.get());
+            TSecurity::mergeGroupRights(e1.get(), e2.get(), gdb.get(), e3.get(), c.get(), m.get(), target.get(), r.get());
         }
-        const TGConfigurationContainer* f
-            = target->currentFindElement(QStringLiteral("T"))->currentFindElement(QStringLiteral("F"));
+        const TGConfigurationContainer* f = target->currentFindElement(QStringLiteral("T"))->currentFindElement(QStringLiteral("F"));
         QVERIFY(f);
         QCOMPARE(f->currentGetIntegerDefault(QStringLiteral("__RT__"), 0), rt);
         QCOMPARE(f->currentGetStringDefault(QStringLiteral("__RESTRICTION__"), QString()), restriction);
@@ -262,30 +253,14 @@ private slots:
         QTest::addColumn<QString>("table");
         QTest::addColumn<bool>("admin");
         QTest::addColumn<QString>("expected"); // read edit insert delete fieldRead fieldEdit tfRead tfEdit
-        QTest::newRow("nothing") << ""
-                                 << ""
-                                 << "T" << false << "00000000";
-        QTest::newRow("admin") << ""
-                               << ""
-                               << "T" << true << "11111111";
-        QTest::newRow("system table") << ""
-                                      << ""
-                                      << "SYS_USR" << false << "11111111";
-        QTest::newRow("group never revokes") << "T=EDIT"
-                                             << "T=READ"
-                                             << "T" << false << "11000000";
-        QTest::newRow("group grants") << ""
-                                      << "T=READ,DELETE T/F=READ"
-                                      << "T" << false << "10011010";
-        QTest::newRow("insert alone edits field") << "T=INSERT T/F=EDIT"
-                                                  << ""
-                                                  << "T" << false << "00100101";
-        QTest::newRow("field edit without table right") << "T/F=READ,EDIT"
-                                                        << ""
-                                                        << "T" << false << "00001100";
-        QTest::newRow("other table") << "U=READ,EDIT U/F=READ"
-                                     << ""
-                                     << "T" << false << "00000000";
+        QTest::newRow("nothing") << "" << "" << "T" << false << "00000000";
+        QTest::newRow("admin") << "" << "" << "T" << true << "11111111";
+        QTest::newRow("system table") << "" << "" << "SYS_USR" << false << "11111111";
+        QTest::newRow("group never revokes") << "T=EDIT" << "T=READ" << "T" << false << "11000000";
+        QTest::newRow("group grants") << "" << "T=READ,DELETE T/F=READ" << "T" << false << "10011010";
+        QTest::newRow("insert alone edits field") << "T=INSERT T/F=EDIT" << "" << "T" << false << "00100101";
+        QTest::newRow("field edit without table right") << "T/F=READ,EDIT" << "" << "T" << false << "00001100";
+        QTest::newRow("other table") << "U=READ,EDIT U/F=READ" << "" << "T" << false << "00000000";
     }
     void tableAndFieldRights()
     {
@@ -362,9 +337,8 @@ private slots:
         c->Execute(QStringLiteral("CREATE TABLE SYS_GRP (applicationID CHAR(20) NOT NULL, GroupName CHAR(25) NOT NULL, "
                                   "CustomRightsCCF BLOB, MenuRightsCCF BLOB, DBRightsCCF BLOB, RMRightsCCF BLOB, "
                                   "PRIMARY KEY (applicationID, GroupName))"));
-        c->Execute(
-            QStringLiteral("CREATE TABLE SYS_GRPM (applicationID CHAR(20) NOT NULL, GroupName CHAR(25) NOT NULL, "
-                           "UserName CHAR(25) NOT NULL)"));
+        c->Execute(QStringLiteral("CREATE TABLE SYS_GRPM (applicationID CHAR(20) NOT NULL, GroupName CHAR(25) NOT NULL, "
+                                  "UserName CHAR(25) NOT NULL)"));
         return c;
     }
 
@@ -462,9 +436,8 @@ private slots:
         s.loadUserSettingCCFFromDatabase();
         QCOMPARE(settings.currentGetStringDefault(QStringLiteral("Grid"), QString()), QStringLiteral("wide"));
 
-        const QString missing
-            = QStringLiteral("Chyba v metodě TSecurity.loadUserSettingCCFFromDatabase !\r\n"
-                             "Název uživatele nastavený v instanční proměnné UserName v tabulce uživatelů neexistuje!");
+        const QString missing = QStringLiteral("Chyba v metodě TSecurity.loadUserSettingCCFFromDatabase !\r\n"
+                                               "Název uživatele nastavený v instanční proměnné UserName v tabulce uživatelů neexistuje!");
         for (const QString& user : { QStringLiteral("DVORAK"), QStringLiteral("NOBODY") }) {
             s.userName = user;
             try {
@@ -480,9 +453,8 @@ private slots:
             s.storeUserSettingCCFToDatabase();
             QFAIL("no error");
         } catch (const TSecurityException& e) {
-            QCOMPARE(e.Message(),
-                QStringLiteral("Chyba v metodě TSecurity.storeUserSettingCCFToDatabase !\r\n"
-                               "V instanční proměnné UserName není nastaven název uživetele!"));
+            QCOMPARE(e.Message(), QStringLiteral("Chyba v metodě TSecurity.storeUserSettingCCFToDatabase !\r\n"
+                                                 "V instanční proměnné UserName není nastaven název uživetele!"));
         }
     }
 
@@ -497,8 +469,7 @@ private slots:
             c->Execute(QStringLiteral("insert into SYS_GRP values (?, ?, ?, ?, ?, ?)"),
                 { app, name, cc->saveToBytes(), m->saveToBytes(), dbRights(db)->saveToBytes(), rm->saveToBytes() });
         };
-        group(QStringLiteral("APP"), QStringLiteral("A"), QStringLiteral("T=READ T/F:R=B"),
-            QStringLiteral("Edit_scripts"));
+        group(QStringLiteral("APP"), QStringLiteral("A"), QStringLiteral("T=READ T/F:R=B"), QStringLiteral("Edit_scripts"));
         group(QStringLiteral("APP"), QStringLiteral("B"), QStringLiteral("T=EDIT"), QString());
         group(QStringLiteral("APP"), QStringLiteral("C"), QStringLiteral("T=DELETE"), QString());
         group(QStringLiteral("OTHER"), QStringLiteral("A"), QStringLiteral("T=INSERT"), QString());
@@ -557,9 +528,8 @@ private slots:
             s.getRightTFieldEdit(nullptr);
             QFAIL("no error");
         } catch (const TSecurityException& e) {
-            QCOMPARE(e.Message(),
-                QStringLiteral("Chyba v metodě TSecurity.getRightTFieldEdit !\r\n"
-                               "Parametr \"field\" nesmí mít hodnotu nil!"));
+            QCOMPARE(e.Message(), QStringLiteral("Chyba v metodě TSecurity.getRightTFieldEdit !\r\n"
+                                                 "Parametr \"field\" nesmí mít hodnotu nil!"));
         }
     }
 
@@ -604,39 +574,17 @@ private slots:
         QTest::addColumn<QString>("menu");
         QTest::addColumn<QString>("granted");
         QTest::addColumn<QString>("expected");
-        QTest::newRow("separators tidied") << 2 << false << "File(-,a,-,-,x,-,b,-)"
-                                           << "a,b"
-                                           << "File(a,-,b)";
-        QTest::newRow("separator between hidden items") << 2 << false << "File(a,-,x,-,b)"
-                                                        << "a"
-                                                        << "File(a)";
-        QTest::newRow("sub-menu without allowed items") << 2 << false << "File(a),Tools(x,-,y)"
-                                                        << "a"
-                                                        << "File(a)";
-        QTest::newRow("nested sub-menu keeps parent") << 2 << false << "File(a,Sub(x,y),-,b)"
-                                                      << "y"
-                                                      << "File(Sub(y))";
-        QTest::newRow("separator between sub-menus") << 2 << false << "File(S1(x),-,S2(y),-)"
-                                                     << "x,y"
-                                                     << "File(S1(x),-,S2(y))";
-        QTest::newRow("granted separator keeps no parent") << 2 << false << "File(-),g"
-                                                           << "-,g"
-                                                           << "g";
-        QTest::newRow("sub-menu granted by name alone") << 2 << false << "File(a),b"
-                                                        << "File"
-                                                        << "";
-        QTest::newRow("nothing granted") << 2 << false << "File(a,-,b),c"
-                                         << ""
-                                         << "";
-        QTest::newRow("administrator, still tidied") << 2 << true << "File(-,a,-,-,b)"
-                                                     << ""
-                                                     << "File(a,-,b)";
-        QTest::newRow("password security") << 1 << false << "File(a,-,b),c"
-                                           << ""
-                                           << "File(a,-,b),c";
-        QTest::newRow("no security") << 0 << false << "File(a,-,b)"
-                                     << ""
-                                     << "File(a,-,b)";
+        QTest::newRow("separators tidied") << 2 << false << "File(-,a,-,-,x,-,b,-)" << "a,b" << "File(a,-,b)";
+        QTest::newRow("separator between hidden items") << 2 << false << "File(a,-,x,-,b)" << "a" << "File(a)";
+        QTest::newRow("sub-menu without allowed items") << 2 << false << "File(a),Tools(x,-,y)" << "a" << "File(a)";
+        QTest::newRow("nested sub-menu keeps parent") << 2 << false << "File(a,Sub(x,y),-,b)" << "y" << "File(Sub(y))";
+        QTest::newRow("separator between sub-menus") << 2 << false << "File(S1(x),-,S2(y),-)" << "x,y" << "File(S1(x),-,S2(y))";
+        QTest::newRow("granted separator keeps no parent") << 2 << false << "File(-),g" << "-,g" << "g";
+        QTest::newRow("sub-menu granted by name alone") << 2 << false << "File(a),b" << "File" << "";
+        QTest::newRow("nothing granted") << 2 << false << "File(a,-,b),c" << "" << "";
+        QTest::newRow("administrator, still tidied") << 2 << true << "File(-,a,-,-,b)" << "" << "File(a,-,b)";
+        QTest::newRow("password security") << 1 << false << "File(a,-,b),c" << "" << "File(a,-,b),c";
+        QTest::newRow("no security") << 0 << false << "File(a,-,b)" << "" << "File(a,-,b)";
     }
     void menuWalk()
     {
@@ -702,17 +650,14 @@ private slots:
         QTest::addColumn<QString>("expected");
         QTest::addColumn<bool>("result");
         QTest::newRow("administrator unchanged") << true << "" << false << "F:rw,G:rw,H:rw grid:rw shown" << true;
-        QTest::newRow("no table read right")
-            << false << "T/F=READ,EDIT" << false << "F:rw,G:rw,H:rw grid:rw hidden" << false;
+        QTest::newRow("no table read right") << false << "T/F=READ,EDIT" << false << "F:rw,G:rw,H:rw grid:rw hidden" << false;
         QTest::newRow("no readable column") << false << "T=READ,EDIT" << false << " grid:ro hidden" << false;
-        QTest::newRow("mixed") << false << "T=READ,EDIT T/F=READ,EDIT T/G=READ" << false << "F:rw,G:ro grid:rw shown"
-                               << true;
+        QTest::newRow("mixed") << false << "T=READ,EDIT T/F=READ,EDIT T/G=READ" << false << "F:rw,G:ro grid:rw shown" << true;
         QTest::newRow("no edit right") << false << "T=READ T/F=READ,EDIT T/G=READ T/H=READ" << false
                                        << "F:ro,G:ro,H:ro grid:ro shown" << true;
-        QTest::newRow("insert right alone edits") << false << "T=READ,INSERT T/F=READ,EDIT T/G=READ T/H=READ,EDIT"
-                                                  << false << "F:rw,G:ro,H:rw grid:rw shown" << true;
-        QTest::newRow("read-only grid") << false << "T=READ,EDIT T/F=READ T/G=READ" << true << "F:rw,G:rw grid:ro shown"
-                                        << true;
+        QTest::newRow("insert right alone edits") << false << "T=READ,INSERT T/F=READ,EDIT T/G=READ T/H=READ,EDIT" << false
+                                                  << "F:rw,G:ro,H:rw grid:rw shown" << true;
+        QTest::newRow("read-only grid") << false << "T=READ,EDIT T/F=READ T/G=READ" << true << "F:rw,G:rw grid:ro shown" << true;
     }
     void gridAdjustment()
     {
@@ -765,17 +710,14 @@ private slots:
         QTest::addColumn<bool>("admin");
         QTest::addColumn<QString>("rights");
         QTest::addColumn<QString>("expected");
-        QTest::newRow("administrator")
-            << true << ""
-            << "eF+rw eG+rw button+ lG+link tH+ cbH+rw other+ | F:rw,G:rw,H:rw grid:rw shown";
-        QTest::newRow("field rights")
-            << false << "T=READ,EDIT T/F=READ,EDIT T/G=READ T/H=READ"
-            << "eF+rw eG+ro button- lG+plain tH+ cbH+ro other+ | F:rw,G:ro,H:ro grid:rw shown";
+        QTest::newRow("administrator") << true << ""
+                                       << "eF+rw eG+rw button+ lG+link tH+ cbH+rw other+ | F:rw,G:rw,H:rw grid:rw shown";
+        QTest::newRow("field rights") << false << "T=READ,EDIT T/F=READ,EDIT T/G=READ T/H=READ"
+                                      << "eF+rw eG+ro button- lG+plain tH+ cbH+ro other+ | F:rw,G:ro,H:ro grid:rw shown";
         QTest::newRow("unreadable fields") << false << "T=READ,EDIT T/F=READ,EDIT"
                                            << "eF+rw eG-ro button- lG-plain tH- cbH-ro other+ | F:rw grid:rw shown";
-        QTest::newRow("no table rights")
-            << false << ""
-            << "eF-ro eG-ro button- lG-plain tH- cbH-ro other+ | F:rw,G:rw,H:rw grid:rw hidden";
+        QTest::newRow("no table rights") << false << ""
+                                         << "eF-ro eG-ro button- lG-plain tH- cbH-ro other+ | F:rw,G:rw,H:rw grid:rw hidden";
     }
     void controlAdjustment()
     {
@@ -824,11 +766,9 @@ private slots:
         Q_EMIT lG->linkActivated(QStringLiteral("g"));
         const QString got = QStringLiteral("eF") + vis(eF) + ro(eF) + QStringLiteral(" eG") + vis(eG) + ro(eG)
             + QStringLiteral(" button") + (button->isEnabled() ? "+" : "-") + QStringLiteral(" lG") + vis(lG)
-            + (link && clicks == 1         ? "link"
-                    : !link && clicks == 0 ? "plain"
-                                           : "half")
-            + QStringLiteral(" tH") + vis(tH) + QStringLiteral(" cbH") + vis(cbH) + ro(cbH) + QStringLiteral(" other")
-            + vis(other) + QStringLiteral(" | ") + g.state();
+            + (link && clicks == 1 ? "link" : !link && clicks == 0 ? "plain" : "half") + QStringLiteral(" tH") + vis(tH)
+            + QStringLiteral(" cbH") + vis(cbH) + ro(cbH) + QStringLiteral(" other") + vis(other) + QStringLiteral(" | ")
+            + g.state();
         QCOMPARE(got, expected);
 
         bool e = true;
@@ -845,17 +785,15 @@ private slots:
         auto c = std::make_unique<TADOConnection>();
         c->setConnectionString(QStringLiteral("Provider=SQLite;Data Source=") + dir.filePath(QStringLiteral("u.db")));
         c->Open();
-        c->Execute(QStringLiteral(
-            "CREATE TABLE SYS_USR (applicationID CHAR(20) NOT NULL, UserName CHAR(25) NOT NULL, "
-            "GActive SMALLINT, Passwd BLOB, PasswdChangeTimeStamp TIMESTAMP, GAdmin SMALLINT, "
-            "ADAuthentication SMALLINT, UserSettingCCF BLOB, CustomRightsCCF BLOB, MenuRightsCCF BLOB, "
-            "DBRightsCCF BLOB, RMRightsCCF BLOB, FirstName CHAR(25), PRIMARY KEY (applicationID, UserName))"));
+        c->Execute(QStringLiteral("CREATE TABLE SYS_USR (applicationID CHAR(20) NOT NULL, UserName CHAR(25) NOT NULL, "
+                                  "GActive SMALLINT, Passwd BLOB, PasswdChangeTimeStamp TIMESTAMP, GAdmin SMALLINT, "
+                                  "ADAuthentication SMALLINT, UserSettingCCF BLOB, CustomRightsCCF BLOB, MenuRightsCCF BLOB, "
+                                  "DBRightsCCF BLOB, RMRightsCCF BLOB, FirstName CHAR(25), PRIMARY KEY (applicationID, UserName))"));
         c->Execute(QStringLiteral("CREATE TABLE SYS_GRP (applicationID CHAR(20) NOT NULL, GroupName CHAR(25) NOT NULL, "
                                   "CustomRightsCCF BLOB, MenuRightsCCF BLOB, DBRightsCCF BLOB, RMRightsCCF BLOB, "
                                   "GComment CHAR(100), PRIMARY KEY (applicationID, GroupName))"));
-        c->Execute(
-            QStringLiteral("CREATE TABLE SYS_GRPM (applicationID CHAR(20) NOT NULL, GroupName CHAR(25) NOT NULL, "
-                           "UserName CHAR(25) NOT NULL, PRIMARY KEY (applicationID, GroupName, UserName))"));
+        c->Execute(QStringLiteral("CREATE TABLE SYS_GRPM (applicationID CHAR(20) NOT NULL, GroupName CHAR(25) NOT NULL, "
+                                  "UserName CHAR(25) NOT NULL, PRIMARY KEY (applicationID, GroupName, UserName))"));
         c->Execute(QStringLiteral("insert into SYS_USR (applicationID, UserName, GAdmin) values ('APP', 'NOVAK', 0)"));
         c->Execute(QStringLiteral("insert into SYS_GRP (applicationID, GroupName) values ('APP', 'KUCHYNE')"));
         c->Execute(QStringLiteral("insert into SYS_GRPM values ('APP', 'KUCHYNE', 'NOVAK')"));
@@ -867,11 +805,10 @@ private slots:
         QTest::addColumn<bool>("admin");
         QTest::addColumn<QString>("sql");
         QTest::addColumn<QString>("expected");
-        QTest::newRow("users")
-            << false << "select * from SYS_USR"
-            << "applicationID:rw,UserName:rw,GActive:ro,Passwd:ro,PasswdChangeTimeStamp:rw,GAdmin:ro,"
-               "ADAuthentication:ro,UserSettingCCF:rw,CustomRightsCCF:ro,MenuRightsCCF:ro,"
-               "DBRightsCCF:ro,RMRightsCCF:ro,FirstName:rw grid:rw shown";
+        QTest::newRow("users") << false << "select * from SYS_USR"
+                               << "applicationID:rw,UserName:rw,GActive:ro,Passwd:ro,PasswdChangeTimeStamp:rw,GAdmin:ro,"
+                                  "ADAuthentication:ro,UserSettingCCF:rw,CustomRightsCCF:ro,MenuRightsCCF:ro,"
+                                  "DBRightsCCF:ro,RMRightsCCF:ro,FirstName:rw grid:rw shown";
         QTest::newRow("users, administrator") << true << "select UserName, GAdmin, DBRightsCCF from SYS_USR"
                                               << "UserName:rw,GAdmin:rw,DBRightsCCF:rw grid:rw shown";
         QTest::newRow("groups") << false << "select * from SYS_GRP"
@@ -881,9 +818,11 @@ private slots:
                                      << "applicationID:ro,GroupName:ro,UserName:ro grid:ro shown";
         QTest::newRow("names in other case") << false << "select UserName, GAdmin as gadmin from sys_usr"
                                              << "UserName:rw,gadmin:ro grid:rw shown";
-        QTest::newRow("joined and renamed") << false << "select G.GroupName, U.GAdmin as Flag from SYS_GRP G, SYS_USR U"
+        QTest::newRow("joined and renamed") << false
+                                            << "select G.GroupName, U.GAdmin as Flag from SYS_GRP G, SYS_USR U"
                                             << "GroupName:rw,Flag:ro grid:rw shown";
-        QTest::newRow("memberships joined") << false << "select U.FirstName, M.GroupName from SYS_USR U, SYS_GRPM M"
+        QTest::newRow("memberships joined") << false
+                                            << "select U.FirstName, M.GroupName from SYS_USR U, SYS_GRPM M"
                                             << "FirstName:rw,GroupName:ro grid:rw shown";
     }
     void protectedUserColumns()
@@ -941,16 +880,11 @@ private slots:
     {
         QTest::addColumn<QString>("rights");
         QTest::addColumn<QString>("expected");
-        QTest::newRow("own") << "T/F:R=A;1..5"
-                             << "A;1..5";
-        QTest::newRow("type 2 lifts a stored text") << "T/F:RT=2 T/F:R=A"
-                                                    << "";
-        QTest::newRow("type 1 keeps it") << "T/F:RT=1 T/F:R=A"
-                                         << "A";
-        QTest::newRow("other field") << "T/G:R=A"
-                                     << "";
-        QTest::newRow("no table") << ""
-                                  << "";
+        QTest::newRow("own") << "T/F:R=A;1..5" << "A;1..5";
+        QTest::newRow("type 2 lifts a stored text") << "T/F:RT=2 T/F:R=A" << "";
+        QTest::newRow("type 1 keeps it") << "T/F:RT=1 T/F:R=A" << "A";
+        QTest::newRow("other field") << "T/G:R=A" << "";
+        QTest::newRow("no table") << "" << "";
     }
     void fieldRestrictionString()
     {
@@ -965,18 +899,12 @@ private slots:
     void restrictionBuilderHook()
     {
         struct Builder : ISecurityRestrictionBuilder {
-            QString getFilterFromFieldRestrictionElement(const QString&, const QString& e, TFieldType) const override
-            {
-                return e;
-            }
+            QString getFilterFromFieldRestrictionElement(const QString&, const QString& e, TFieldType) const override { return e; }
             QString getFilterFromFieldRestriction(const QString& f, const QString& r, TFieldType) const override
             {
                 return QStringLiteral("(%1 = %2)").arg(f, r);
             }
-            QString getDataSetRestrictionFilter(const TSecurity&, const TCustomADODataSet&) const override
-            {
-                return "D";
-            }
+            QString getDataSetRestrictionFilter(const TSecurity&, const TCustomADODataSet&) const override { return "D"; }
             QString getSQLRestrictionFiler(const TSecurity& s, const QString&) const override
             {
                 return getFilterFromFieldRestriction("T.F", s.getFieldRestrictionString("T", "F"), ftInteger);
@@ -985,13 +913,11 @@ private slots:
             {
                 return getFilterFromFieldRestriction(t + ".F", s.getFieldRestrictionString(t, "F"), ftInteger);
             }
-            bool checkFieldValueAccordingToRestrictionToken(
-                const TField&, const QString&, const QString&, const QString&) const override
+            bool checkFieldValueAccordingToRestrictionToken(const TField&, const QString&, const QString&, const QString&) const override
             {
                 return false;
             }
-            void checkDataSetRecordValueAccordingToRestriction(
-                const TSecurity&, const TCustomADODataSet&) const override
+            void checkDataSetRecordValueAccordingToRestriction(const TSecurity&, const TCustomADODataSet&) const override
             {
                 throw TSecurityException(QStringLiteral("refused"));
             }
@@ -1015,9 +941,8 @@ private slots:
             s.setQueryMainTableRestrictionFilter(q);
             QFAIL("no error");
         } catch (const TSecurityException& e) {
-            QCOMPARE(e.Message(),
-                QStringLiteral("Chyba v metodě TSecurity.getTableRestrictionFilter !\r\n"
-                               "Omezení záznamů nejsou v aplikaci k dispozici!"));
+            QCOMPARE(e.Message(), QStringLiteral("Chyba v metodě TSecurity.getTableRestrictionFilter !\r\n"
+                                                 "Omezení záznamů nejsou v aplikaci k dispozici!"));
         }
         QCOMPARE(s.getTableRestrictionFilter(QStringLiteral("SYS_USR")), QString());
 
@@ -1031,9 +956,8 @@ private slots:
         } catch (const TSecurityException&) {
             QFAIL("a plain error expected");
         } catch (const Exception& e) {
-            QCOMPARE(e.Message(),
-                QStringLiteral("Chyba v metodě TSecurity.setQuerySQLRestrictionFilter !\r\n"
-                               "Operaci nelze vykonat nad otevřenou datovou sadou"));
+            QCOMPARE(e.Message(), QStringLiteral("Chyba v metodě TSecurity.setQuerySQLRestrictionFilter !\r\n"
+                                                 "Operaci nelze vykonat nad otevřenou datovou sadou"));
         }
         QVERIFY_THROWS_EXCEPTION(TSecurityException, s.checkDataSetRecordValueAccordingToRestriction(q));
         QVERIFY(TSecurity::checkFieldValueAccordingToRestrictionToken(q.FieldByName("F"), "T.F", "T", QString()));
