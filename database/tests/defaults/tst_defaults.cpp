@@ -605,6 +605,20 @@ private Q_SLOTS:
         QCOMPARE(scripts(), (QStringList { QStringLiteral("SKAT|S1_|můj 2|0|0"), QStringLiteral("SKAT|S1|můj|0|0") }));
     }
 
+    void contentsNeedBlobFields()
+    {
+        TADOQuery q;
+        q.setConnection(m_conn.get());
+        q.SQL().setText(QStringLiteral("SELECT * FROM T_REQ WHERE (0=1)"));
+        q.Open();
+        q.Append();
+        TGContainerPtr contents = text(QStringLiteral("TypeCode = \"DESIGNED\" ReportCCF { }"));
+        QCOMPARE(failureOf([&] { TDatabaseCreator::SetReportContentsToDataSet(contents.get(), q); }),
+            QStringLiteral("Chyba v metodě TDatabaseCreator.SetReportContentsToDataSet ! Pole: \"ContentsCCF\", v tabulce: "
+                           "\"SYS_RMRE\", není typu BLOB!"));
+        q.Cancel();
+    }
+
     void missingContentsStops()
     {
         clearReports();
