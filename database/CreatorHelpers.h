@@ -51,6 +51,7 @@ public:
     ScopedProgress(const ScopedProgress&) = delete;
     ScopedProgress& operator=(const ScopedProgress&) = delete;
     TProgressObject* operator->() const { return m_window.get(); }
+    TProgressObject* get() const { return m_window.get(); }
 
 private:
     std::unique_ptr<TProgressObject> m_window;

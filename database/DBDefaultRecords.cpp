@@ -177,7 +177,8 @@ void TDatabaseCreator::setFieldsRequiredAndDefaultExpressionProperties(
         return;
     const TGConfigurationContainer* fields = containerChild(tableDefinitionCCF, K::Fields);
     if (!fields)
-        throw EDatabseCreator(methodError(QStringLiteral("TDatabaseCreator.setFieldsRequiredAndDefaultExpressionProperties"))
+        throw EDatabseCreator(
+            methodError(QStringLiteral("TDatabaseCreator.setFieldsRequiredAndDefaultExpressionProperties"))
             + QStringLiteral("\r\n")
             + QStringLiteral("Předaný konfigurační kontejner s definicí tabulky neobsahuje seznam polí tabulky!"));
     for (qint32 i = 0; i < fields->currentCount(); ++i) {
@@ -223,8 +224,8 @@ bool TDatabaseCreator::insertRecordFromCCFDefinition(const QString& tableName, T
         bool editing = false;
         if (record->currentFindElement(K::UpdateExistingRecord) && !keys.isEmpty()) {
             description = QStringLiteral("Tabulka") + QStringLiteral(": ") + tableName + QStringLiteral(" (")
-                + recordKeyText(record, keys) + QStringLiteral(")") + QStringLiteral("\r\n") + QString(60, QLatin1Char('-'))
-                + QStringLiteral("\r\n");
+                + recordKeyText(record, keys) + QStringLiteral(")") + QStringLiteral("\r\n")
+                + QString(60, QLatin1Char('-')) + QStringLiteral("\r\n");
             // A record without every key column finds no row rather than
             // some row that happens to match the part it has.
             QVariantList values;
@@ -285,8 +286,9 @@ bool TDatabaseCreator::insertRecordFromCCFDefinition(const QString& tableName, T
             // added before.
             if (ErrorKindOf(e) == TDBErrorKind::PrimaryKeyViolation)
                 return true;
-            updatedDefaultRecordsLog << Format(QStringLiteral("Implicitní záznam tabulky: \"%s\" (%s) nebyl do databáze "
-                                                              "zapsán!"),
+            updatedDefaultRecordsLog << Format(
+                                            QStringLiteral("Implicitní záznam tabulky: \"%s\" (%s) nebyl do databáze "
+                                                           "zapsán!"),
                                             { tableName, recordKeyText(record, keys) })
                     + QStringLiteral("\r\n") + e.Message() + QStringLiteral("\r\n\r\n");
             return false;
@@ -294,7 +296,8 @@ bool TDatabaseCreator::insertRecordFromCCFDefinition(const QString& tableName, T
         return true;
     } catch (const Exception& e) {
         cancelRow(dataSet);
-        raiseWrapped(Format(QStringLiteral("Chyba při vkládání implicitního záznamu do tabulky: \"%s\" !"), { tableName }), e);
+        raiseWrapped(
+            Format(QStringLiteral("Chyba při vkládání implicitního záznamu do tabulky: \"%s\" !"), { tableName }), e);
     }
 }
 
@@ -302,8 +305,8 @@ int TDatabaseCreator::addDefaultRecordsFromCCFFile(const TGConfigurationContaine
     const TGConfigurationContainer* dbStructureCCF, int addingType, QStringList& updatedDefaultRecordsLog)
 {
     if (addingType != 1 && addingType != 2)
-        throw EDatabseCreator(methodError(QStringLiteral("TDatabaseCreator.addDefaultRecordsFromCCFFile")) + QLatin1Char(' ')
-            + Format(QStringLiteral("Chybný parametr: %s !"), { QStringLiteral("addingType") }));
+        throw EDatabseCreator(methodError(QStringLiteral("TDatabaseCreator.addDefaultRecordsFromCCFFile"))
+            + QLatin1Char(' ') + Format(QStringLiteral("Chybný parametr: %s !"), { QStringLiteral("addingType") }));
     TADOConnection* connection = requireConnection();
     ScopedProgress progress(TProgressObject::CreateProgressBars(
         QStringLiteral("Načítání předdefinovaných implicitních záznamů"), 2, false, true, false));
@@ -317,20 +320,21 @@ int TDatabaseCreator::addDefaultRecordsFromCCFFile(const TGConfigurationContaine
     for (qint32 i = 0; i < dbDefaultRecordsCCF->currentCount(); ++i) {
         const TGConfigurationContainer* records = dbDefaultRecordsCCF->currentItems(i);
         const QString tableName = dbDefaultRecordsCCF->currentNames(i);
-        if (records->isContainer()
-            && !(m_databaseType == cdtAccess && getOnlySQLFlag(tableName, dbStructureCCF))) {
+        if (records->isContainer() && !(m_databaseType == cdtAccess && getOnlySQLFlag(tableName, dbStructureCCF))) {
             const QString keys = getPrimaryKeyFieldList(tableName, dbStructureCCF, QLatin1Char(';'));
-            const QString openFailure = QStringLiteral("Chyba při vkládádní implicitních záznamů!") + QStringLiteral("\r\n")
-                + Format(QStringLiteral("Nelze otevřít tabulku: \"%s\" !"), { tableName });
+            const QString openFailure = QStringLiteral("Chyba při vkládádní implicitních záznamů!")
+                + QStringLiteral("\r\n") + Format(QStringLiteral("Nelze otevřít tabulku: \"%s\" !"), { tableName });
             if (!knownTable(tableName, dbStructureCCF))
                 raiseWrapped(openFailure,
-                    EDatabseCreator(Format(QStringLiteral("Tabulka: \"%s\" není popsána ve struktuře databáze!"), { tableName })));
+                    EDatabseCreator(
+                        Format(QStringLiteral("Tabulka: \"%s\" není popsána ve struktuře databáze!"), { tableName })));
             // Existing rows are read only for a table whose records update them.
             const bool loadRows = !keys.isEmpty() && existsUpdatableDeafultRecord(records);
             auto q = clientQuery(connection,
                 QStringLiteral("select * from ") + tableName + QLatin1Char(' ')
-                    + (loadRows ? QStringLiteral("order by ") + QString(keys).replace(QLatin1Char(';'), QLatin1Char(','))
-                                : QStringLiteral("where (0=1)")));
+                    + (loadRows
+                            ? QStringLiteral("order by ") + QString(keys).replace(QLatin1Char(';'), QLatin1Char(','))
+                            : QStringLiteral("where (0=1)")));
             q->CommandTimeout = 900;
             try {
                 q->Open();
@@ -342,8 +346,8 @@ int TDatabaseCreator::addDefaultRecordsFromCCFFile(const TGConfigurationContaine
             progress->SetOneMaxValue(1, records->currentCount());
             progress->SetOneBarPosition(1, 0);
             for (qint32 r = 0; r < records->currentCount(); ++r) {
-                if (!insertRecordFromCCFDefinition(tableName, *q, addingType, keys, records->currentItems(r),
-                        updatedDefaultRecordsLog))
+                if (!insertRecordFromCCFDefinition(
+                        tableName, *q, addingType, keys, records->currentItems(r), updatedDefaultRecordsLog))
                     ++failed;
                 progress->StepOneBar(1);
             }

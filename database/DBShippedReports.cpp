@@ -42,11 +42,12 @@ enum class TRowAction { Write, Leave, Skip };
 struct TPreparedRow {
     TRowAction action = TRowAction::Write;
     bool renamed = false; // a user's row of the name was moved aside
-    QString newName;      // the name it was to get
-    QString error;        // why it could not be moved (Skip)
+    QString newName; // the name it was to get
+    QString error; // why it could not be moved (Skip)
 };
 
-std::unique_ptr<TADOQuery> applicationQuery(TADOConnection* connection, const QString& sql, const QString& applicationID)
+std::unique_ptr<TADOQuery> applicationQuery(
+    TADOConnection* connection, const QString& sql, const QString& applicationID)
 {
     auto q = clientQuery(connection, sql);
     q->Parameters().ParamByName(kApplicationID).Value = applicationID;
@@ -57,8 +58,8 @@ std::unique_ptr<TADOQuery> applicationQuery(TADOConnection* connection, const QS
 // updated unless a user changed it, a user's row of the name moved aside
 // first (moveAside gives its new key and title, and may move the cursor).
 // With Write the query is in edit or insert state.
-TPreparedRow prepareRow(
-    TADOQuery& q, const QString& keyFields, const QVariantList& keyValues, const std::function<TFieldValues()>& moveAside)
+TPreparedRow prepareRow(TADOQuery& q, const QString& keyFields, const QVariantList& keyValues,
+    const std::function<TFieldValues()>& moveAside)
 {
     TPreparedRow result;
     if (!q.Locate(keyFields, QVariant(keyValues))) {
@@ -92,21 +93,56 @@ TPreparedRow prepareRow(
     return result;
 }
 
-void postShippedRow(TADOQuery& q, const std::function<void()>& setValues, const QString& failure)
+// One shipped item: its row prepared by the common rule and written, or a
+// skip reported when the user's item of the name could not be moved aside.
+struct TShippedItem {
+    QString keyFields;
+    QVariantList keyValues;
+    std::function<TFieldValues()> moveAside;
+    std::function<void()> setValues;
+    QString failure; // the loader's message when the row cannot be written
+    std::function<QString(const QString&)> skipText; // of the name that could not be taken
+};
+
+TPreparedRow writeShippedItem(TADOQuery& q, const TShippedItem& item, QStringList* log, int& skipped)
 {
+    const TPreparedRow row = prepareRow(q, item.keyFields, item.keyValues, item.moveAside);
+    if (row.action == TRowAction::Skip) {
+        ++skipped;
+        if (log)
+            *log << item.skipText(row.newName) + QStringLiteral("\r\n") + row.error;
+    }
+    if (row.action != TRowAction::Write)
+        return row;
     try {
-        setValues();
+        item.setValues();
         q.Post();
     } catch (const Exception& e) {
         cancelRow(q);
-        raiseWrapped(failure, e);
+        raiseWrapped(item.failure, e);
     }
+    return row;
 }
 
-void reportSkip(QStringList* log, const QString& text, const TPreparedRow& row)
+// The lists of form reports and of scripts: groups (browser classes, script
+// categories) of items, the bar counting the groups.
+void forEachGroupItem(const TGConfigurationContainer* list, TProgressObject* progress,
+    const std::function<void(const QString& group, const QString& item, const TGConfigurationContainer*)>& load)
 {
-    if (log)
-        *log << text + QStringLiteral("\r\n") + row.error;
+    progress->SetMaxValue(list->currentCount());
+    for (qint32 g = 0; g < list->currentCount(); ++g) {
+        const TGConfigurationContainer* group = list->currentItems(g);
+        progress->Step();
+        if (!group->isContainer())
+            continue;
+        for (qint32 i = 0; i < group->currentCount(); ++i) {
+            const TGConfigurationContainer* item = group->currentItems(i);
+            if (!item->isContainer())
+                continue;
+            progress->SetDetailLabelCaption(group->currentNames(i));
+            load(list->currentNames(g), group->currentNames(i), item);
+        }
+    }
 }
 
 // One less than the column holds, and "_".
@@ -137,15 +173,18 @@ int freeNumber(TADOQuery& q, const QString& keyFields, const QVariantList& keyPr
 void TDatabaseCreator::SetReportContentsToDataSet(
     const TGConfigurationContainer* RMCurrentReportContentsCCF, TCustomADODataSet& dataSet)
 {
-    TGContainerPtr header = RMCurrentReportContentsCCF ? RMCurrentReportContentsCCF->clone() : TGConfigurationContainer::Create();
+    TGContainerPtr header
+        = RMCurrentReportContentsCCF ? RMCurrentReportContentsCCF->clone() : TGConfigurationContainer::Create();
     const QString typeCode = header->currentGetStringDefault(K::TypeCode, QString());
     TGContainerPtr report = header->currentRemoveItem(K::ReportCCF);
     const bool hadReport = report != nullptr;
     if (!report || !report->isContainer())
         report = TGConfigurationContainer::Create();
     if (hadReport && typeCode.compare(QLatin1String("DESIGNED"), Qt::CaseInsensitive) == 0) {
-        if (const TGConfigurationContainer* translations = containerChild(report.get(), QStringLiteral("Translations"))) {
-            TGConfigurationContainer* copy = header->setUnSortedContext(K::ReportCCF + QStringLiteral("/Translations"), true);
+        if (const TGConfigurationContainer* translations
+            = containerChild(report.get(), QStringLiteral("Translations"))) {
+            TGConfigurationContainer* copy
+                = header->setUnSortedContext(K::ReportCCF + QStringLiteral("/Translations"), true);
             translations->currentCopyTo(copy, true);
             header->setContext(QString(), false);
         }
@@ -153,7 +192,8 @@ void TDatabaseCreator::SetReportContentsToDataSet(
     auto blob = [&](const QString& name) -> TField& {
         TField* f = dataSet.FindField(name);
         if (!f || !f->IsBlob())
-            throw EDatabseCreator(methodError(QStringLiteral("TDatabaseCreator.SetReportContentsToDataSet")) + QLatin1Char(' ')
+            throw EDatabseCreator(methodError(QStringLiteral("TDatabaseCreator.SetReportContentsToDataSet"))
+                + QLatin1Char(' ')
                 + Format(QStringLiteral("Pole: \"%s\", v tabulce: \"%s\", není typu BLOB!"), { name, SYS_RMRE }));
         return *f;
     };
@@ -204,50 +244,53 @@ int TDatabaseCreator::addReportManagerCategoriesAndReportsFromCCFFile(
             const bool fixed = category->currentGetBooleanDefault(K::Fixed, false);
             const TGConfigurationContainer* contents = containerChild(category, K::Contents);
             if (!fixed && !contents)
-                throw EDatabseCreator(Format(QStringLiteral("Chyba při načítání obsahu kategrie sestav: \"%s\"\r\nČíslo "
-                                                            "manažeru: %d\r\nDefinice kategorie neobsahuje konfigurační "
-                                                            "kontejner s obsahem!"),
-                    { categoryName, managerNumber }));
-            const TPreparedRow row = prepareRow(*categories, categoryKey, { managerNumber, categoryName }, [&] {
+                throw EDatabseCreator(
+                    Format(QStringLiteral("Chyba při načítání obsahu kategrie sestav: \"%s\"\r\nČíslo "
+                                          "manažeru: %d\r\nDefinice kategorie neobsahuje konfigurační "
+                                          "kontejner s obsahem!"),
+                        { categoryName, managerNumber }));
+            TShippedItem item;
+            item.keyFields = categoryKey;
+            item.keyValues = { managerNumber, categoryName };
+            item.moveAside = [&] {
                 return TFieldValues {
                     { kCategoryName, cutName(*categories, kCategoryName, categoryName) },
                     { kCategoryTitle,
                         cutName(*categories, kCategoryTitle, categories->FieldByName(kCategoryTitle).AsString()) },
                 };
-            });
-            if (row.action == TRowAction::Skip) {
-                ++skipped;
-                reportSkip(log,
-                    Format(QStringLiteral("Systémová kategorie sestav: \"%s\" (číslo manažeru: %d) nebyla načtena ani "
-                                          "s jejími sestavami, protože uživatelskou kategorii stejného názvu nelze "
-                                          "přejmenovat na: \"%s\"!"),
-                        { categoryName, managerNumber, row.newName }),
-                    row);
+            };
+            item.setValues = [&] {
+                if (categories->State() == dsInsert) {
+                    categories->FieldByName(kApplicationID).setAsString(m_applicationID);
+                    categories->FieldByName(kManagerNumber).setAsInteger(managerNumber);
+                    categories->FieldByName(kCategoryName).setAsString(categoryName);
+                }
+                categories->FieldByName(kCategoryTitle)
+                    .setAsString(category->currentGetStringDefault(K::CategoryTitle, QString()));
+                categories->FieldByName(kOwnerName).setAsString(kOwner);
+                categories->FieldByName(kGSystem).setAsInteger(1);
+                categories->FieldByName(kGPublic).setAsInteger(0);
+                categories->FieldByName(kGModified).setAsInteger(0);
+                categories->FieldByName(kGFixed).setAsInteger(fixed ? 1 : 0);
+                if (!fixed)
+                    contents->storeToBlobField(&categories->FieldByName(QStringLiteral("CategoryCCF")));
+            };
+            item.failure = Format(
+                QStringLiteral("Chyba při vkládání záznamu kategorie: \"%s\" do databáze!\r\nČíslo manažeru: %d !"),
+                { categoryName, managerNumber });
+            item.skipText = [&](const QString& newName) {
+                return Format(
+                    QStringLiteral("Systémová kategorie sestav: \"%s\" (číslo manažeru: %d) nebyla načtena ani "
+                                   "s jejími sestavami, protože uživatelskou kategorii stejného názvu nelze "
+                                   "přejmenovat na: \"%s\"!"),
+                    { categoryName, managerNumber, newName });
+            };
+            const TPreparedRow row = writeShippedItem(*categories, item, log, skipped);
+            if (row.action == TRowAction::Skip)
                 continue;
-            }
             // The moved category took its reports along (the key cascades).
             if (row.renamed)
                 reports->Requery();
-            if (row.action == TRowAction::Write)
-                postShippedRow(*categories,
-                    [&] {
-                        if (categories->State() == dsInsert) {
-                            categories->FieldByName(kApplicationID).setAsString(m_applicationID);
-                            categories->FieldByName(kManagerNumber).setAsInteger(managerNumber);
-                            categories->FieldByName(kCategoryName).setAsString(categoryName);
-                        }
-                        categories->FieldByName(kCategoryTitle)
-                            .setAsString(category->currentGetStringDefault(K::CategoryTitle, QString()));
-                        categories->FieldByName(kOwnerName).setAsString(kOwner);
-                        categories->FieldByName(kGSystem).setAsInteger(1);
-                        categories->FieldByName(kGPublic).setAsInteger(0);
-                        categories->FieldByName(kGModified).setAsInteger(0);
-                        categories->FieldByName(kGFixed).setAsInteger(fixed ? 1 : 0);
-                        if (!fixed)
-                            contents->storeToBlobField(&categories->FieldByName(QStringLiteral("CategoryCCF")));
-                    },
-                    Format(QStringLiteral("Chyba při vkládání záznamu kategorie: \"%s\" do databáze!\r\nČíslo manažeru: %d !"),
-                        { categoryName, managerNumber }));
 
             const TGConfigurationContainer* reportList = containerChild(category, K::Reports);
             if (!reportList || reportList->currentCount() == 0)
@@ -266,47 +309,45 @@ int TDatabaseCreator::addReportManagerCategoriesAndReportsFromCCFFile(
                     throw EDatabseCreator(Format(QStringLiteral("Chyba při načítání obsahu sestavy: \"%s\". Definice "
                                                                 "sestavy neobsahuje konfigurační kontejner s obsahem!"),
                         { reportName }));
-                const TPreparedRow reportRow
-                    = prepareRow(*reports, reportKey, { managerNumber, categoryName, reportName }, [&] {
-                          const QString title = reports->FieldByName(kReportTitle).AsString();
-                          const int i = freeNumber(*reports, reportKey, { managerNumber, categoryName }, reportName);
-                          return TFieldValues {
-                              { kReportName, reportName.left(37) + numberSuffix(i) },
-                              { kReportTitle, title.left(37) + numberSuffix(i) },
-                          };
-                      });
-                if (reportRow.action == TRowAction::Skip) {
-                    ++skipped;
-                    reportSkip(log,
-                        Format(QStringLiteral("Systémová sestava: \"%s\" v kategorii \"%s\" (číslo manažeru: %d) nebyla "
-                                              "načtena, protože uživatelskou sestavu stejného názvu nelze přejmenovat "
-                                              "na: \"%s\"!"),
-                            { reportName, categoryName, managerNumber, reportRow.newName }),
-                        reportRow);
-                    continue;
-                }
-                if (reportRow.action == TRowAction::Leave)
-                    continue;
-                postShippedRow(*reports,
-                    [&] {
-                        if (reports->State() == dsInsert) {
-                            reports->FieldByName(kApplicationID).setAsString(m_applicationID);
-                            reports->FieldByName(kManagerNumber).setAsInteger(managerNumber);
-                            reports->FieldByName(kCategoryName).setAsString(categoryName);
-                            reports->FieldByName(kReportName).setAsString(reportName);
-                            reports->FieldByName(kGPublic).setAsInteger(0);
-                        }
-                        reports->FieldByName(kReportTitle)
-                            .setAsString(report->currentGetStringDefault(K::ReportTitle, QString()));
-                        SetReportContentsToDataSet(reportContents, *reports);
-                        reports->FieldByName(kOwnerName).setAsString(kOwner);
-                        reports->FieldByName(kGSystem).setAsInteger(1);
-                        reports->FieldByName(kGFixed).setAsInteger(0);
-                        reports->FieldByName(kGModified).setAsInteger(0);
-                    },
-                    Format(QStringLiteral("Chyba při vkládání záznamu sestavy: \"%s\" v kategorii \"%s\" do databáze!\r\n"
-                                          "Číslo manažeru: %d !"),
-                        { reportName, categoryName, managerNumber }));
+                TShippedItem reportItem;
+                reportItem.keyFields = reportKey;
+                reportItem.keyValues = { managerNumber, categoryName, reportName };
+                reportItem.moveAside = [&] {
+                    const QString title = reports->FieldByName(kReportTitle).AsString();
+                    const int i = freeNumber(*reports, reportKey, { managerNumber, categoryName }, reportName);
+                    return TFieldValues {
+                        { kReportName, reportName.left(37) + numberSuffix(i) },
+                        { kReportTitle, title.left(37) + numberSuffix(i) },
+                    };
+                };
+                reportItem.setValues = [&] {
+                    if (reports->State() == dsInsert) {
+                        reports->FieldByName(kApplicationID).setAsString(m_applicationID);
+                        reports->FieldByName(kManagerNumber).setAsInteger(managerNumber);
+                        reports->FieldByName(kCategoryName).setAsString(categoryName);
+                        reports->FieldByName(kReportName).setAsString(reportName);
+                        reports->FieldByName(kGPublic).setAsInteger(0);
+                    }
+                    reports->FieldByName(kReportTitle)
+                        .setAsString(report->currentGetStringDefault(K::ReportTitle, QString()));
+                    SetReportContentsToDataSet(reportContents, *reports);
+                    reports->FieldByName(kOwnerName).setAsString(kOwner);
+                    reports->FieldByName(kGSystem).setAsInteger(1);
+                    reports->FieldByName(kGFixed).setAsInteger(0);
+                    reports->FieldByName(kGModified).setAsInteger(0);
+                };
+                reportItem.failure
+                    = Format(QStringLiteral("Chyba při vkládání záznamu sestavy: \"%s\" v kategorii \"%s\" do "
+                                            "databáze!\r\nČíslo manažeru: %d !"),
+                        { reportName, categoryName, managerNumber });
+                reportItem.skipText = [&](const QString& newName) {
+                    return Format(
+                        QStringLiteral("Systémová sestava: \"%s\" v kategorii \"%s\" (číslo manažeru: %d) nebyla "
+                                       "načtena, protože uživatelskou sestavu stejného názvu nelze přejmenovat "
+                                       "na: \"%s\"!"),
+                        { reportName, categoryName, managerNumber, newName });
+                };
+                writeShippedItem(*reports, reportItem, log, skipped);
             }
         }
     }
@@ -322,7 +363,6 @@ int TDatabaseCreator::addFormReportsFromCCFFile(const TGConfigurationContainer* 
     TADOConnection* connection = requireConnection();
     ScopedProgress progress(
         TProgressObject::CreateProgressBar(QStringLiteral("Načítání formulářových sestav"), false, true, false));
-    progress->SetMaxValue(formReportListCCF->currentCount());
     auto q = applicationQuery(connection,
         QStringLiteral("select * from ") + SYS_RPT + QStringLiteral(" where (applicationID = :applicationID)")
             + QStringLiteral("  and (UserName = :userName)")
@@ -332,54 +372,42 @@ int TDatabaseCreator::addFormReportsFromCCFFile(const TGConfigurationContainer* 
     q->Open();
     const QString key = kBrowserClassName + QLatin1Char(';') + kReportName;
     int skipped = 0;
-    for (qint32 b = 0; b < formReportListCCF->currentCount(); ++b) {
-        const TGConfigurationContainer* browser = formReportListCCF->currentItems(b);
-        progress->Step();
-        if (!browser->isContainer())
-            continue;
-        const QString browserClassName = formReportListCCF->currentNames(b);
-        for (qint32 r = 0; r < browser->currentCount(); ++r) {
-            const TGConfigurationContainer* report = browser->currentItems(r);
-            if (!report->isContainer())
-                continue;
-            const QString reportName = browser->currentNames(r);
-            progress->SetDetailLabelCaption(reportName);
-            const TPreparedRow row = prepareRow(*q, key, { browserClassName, reportName }, [&] {
+    forEachGroupItem(formReportListCCF, progress.get(),
+        [&](const QString& browserClassName, const QString& reportName, const TGConfigurationContainer* report) {
+            TShippedItem item;
+            item.keyFields = key;
+            item.keyValues = { browserClassName, reportName };
+            item.moveAside = [&] {
                 const int i = freeNumber(*q, key, { browserClassName }, reportName);
                 return TFieldValues { { kReportName, reportName.left(37) + numberSuffix(i) } };
-            });
-            if (row.action == TRowAction::Skip) {
-                ++skipped;
-                reportSkip(log,
-                    Format(QStringLiteral("Systémová formulářová sestava: \"%s\" pro formulář třídy \"%s\" nebyla "
-                                          "načtena, protože uživatelskou sestavu stejného názvu nelze přejmenovat na: "
-                                          "\"%s\"!"),
-                        { reportName, browserClassName, row.newName }),
-                    row);
-                continue;
-            }
-            if (row.action == TRowAction::Leave)
-                continue;
-            postShippedRow(*q,
-                [&] {
-                    if (q->State() == dsInsert) {
-                        q->FieldByName(kApplicationID).setAsString(m_applicationID);
-                        q->FieldByName(QStringLiteral("UserName")).setAsString(kOwner);
-                        q->FieldByName(kBrowserClassName).setAsString(browserClassName);
-                        q->FieldByName(kReportName).setAsString(reportName);
-                    }
-                    q->FieldByName(QStringLiteral("TypeCode"))
-                        .setAsString(report->currentGetStringDefault(K::ReportTypeCode, QString()));
-                    report->storeToBlobField(&q->FieldByName(K::ReportCCF));
-                    q->FieldByName(kGPublic).setAsInteger(report->currentGetIntegerDefault(K::GPublic, 0));
-                    q->FieldByName(kGSystem).setAsInteger(1);
-                    q->FieldByName(kGModified).setAsInteger(0);
-                },
-                Format(QStringLiteral("Chyba při vkládání záznamu formulářové sestavy: \"%s\" pro formulář třídy \"%s\" "
-                                      "do databáze!"),
-                    { reportName, browserClassName }));
-        }
-    }
+            };
+            item.setValues = [&] {
+                if (q->State() == dsInsert) {
+                    q->FieldByName(kApplicationID).setAsString(m_applicationID);
+                    q->FieldByName(QStringLiteral("UserName")).setAsString(kOwner);
+                    q->FieldByName(kBrowserClassName).setAsString(browserClassName);
+                    q->FieldByName(kReportName).setAsString(reportName);
+                }
+                q->FieldByName(QStringLiteral("TypeCode"))
+                    .setAsString(report->currentGetStringDefault(K::ReportTypeCode, QString()));
+                report->storeToBlobField(&q->FieldByName(K::ReportCCF));
+                q->FieldByName(kGPublic).setAsInteger(report->currentGetIntegerDefault(K::GPublic, 0));
+                q->FieldByName(kGSystem).setAsInteger(1);
+                q->FieldByName(kGModified).setAsInteger(0);
+            };
+            item.failure
+                = Format(QStringLiteral("Chyba při vkládání záznamu formulářové sestavy: \"%s\" pro formulář třídy "
+                                        "\"%s\" do databáze!"),
+                    { reportName, browserClassName });
+            item.skipText = [&](const QString& newName) {
+                return Format(
+                    QStringLiteral("Systémová formulářová sestava: \"%s\" pro formulář třídy \"%s\" nebyla "
+                                   "načtena, protože uživatelskou sestavu stejného názvu nelze přejmenovat na: "
+                                   "\"%s\"!"),
+                    { reportName, browserClassName, newName });
+            };
+            writeShippedItem(*q, item, log, skipped);
+        });
     q->Close();
     return skipped;
 }
@@ -392,7 +420,6 @@ int TDatabaseCreator::addScriptsFromCCFFile(const TGConfigurationContainer* scri
     // The scripts share the window title of the form reports.
     ScopedProgress progress(
         TProgressObject::CreateProgressBar(QStringLiteral("Načítání formulářových sestav"), false, true, false));
-    progress->SetMaxValue(scriptListCCF->currentCount());
     auto q = applicationQuery(connection,
         QStringLiteral("select * from ") + SYS_SCR + QStringLiteral(" where (applicationID = :applicationID)")
             + QStringLiteral(" order by applicationID, ScriptCategoryName, ScriptName"),
@@ -400,49 +427,35 @@ int TDatabaseCreator::addScriptsFromCCFFile(const TGConfigurationContainer* scri
     q->Open();
     const QString key = kScriptCategoryName + QLatin1Char(';') + kScriptName;
     int skipped = 0;
-    for (qint32 c = 0; c < scriptListCCF->currentCount(); ++c) {
-        const TGConfigurationContainer* category = scriptListCCF->currentItems(c);
-        progress->Step();
-        if (!category->isContainer())
-            continue;
-        const QString categoryName = scriptListCCF->currentNames(c);
-        for (qint32 s = 0; s < category->currentCount(); ++s) {
-            const TGConfigurationContainer* script = category->currentItems(s);
-            if (!script->isContainer())
-                continue;
-            const QString scriptName = category->currentNames(s);
-            progress->SetDetailLabelCaption(scriptName);
-            const TPreparedRow row = prepareRow(*q, key, { categoryName, scriptName }, [&] {
-                return TFieldValues { { kScriptName, cutName(*q, kScriptName, scriptName) } };
-            });
-            if (row.action == TRowAction::Skip) {
-                ++skipped;
-                reportSkip(log,
-                    Format(QStringLiteral("Systémový skript: \"%s\" v kategorii \"%s\" nebyl načten, protože uživatelský "
-                                          "skript stejného názvu nelze přejmenovat na: \"%s\"!"),
-                        { scriptName, categoryName, row.newName }),
-                    row);
-                continue;
-            }
-            if (row.action == TRowAction::Leave)
-                continue;
-            postShippedRow(*q,
-                [&] {
-                    if (q->State() == dsInsert) {
-                        q->FieldByName(kApplicationID).setAsString(m_applicationID);
-                        q->FieldByName(kScriptCategoryName).setAsString(categoryName);
-                        q->FieldByName(kScriptName).setAsString(scriptName);
-                    }
-                    script->storeToBlobField(&q->FieldByName(QStringLiteral("ScriptCCF")));
-                    q->FieldByName(QStringLiteral("GComment"))
-                        .setAsString(script->currentGetStringDefault(K::Comment, QString()));
-                    q->FieldByName(kGSystem).setAsInteger(1);
-                    q->FieldByName(kGModified).setAsInteger(0);
-                },
-                Format(QStringLiteral("Chyba při vkládání záznamu skriptu: \"%s\" v kategorii \"%s\" do databáze!"),
-                    { scriptName, categoryName }));
-        }
-    }
+    forEachGroupItem(scriptListCCF, progress.get(),
+        [&](const QString& categoryName, const QString& scriptName, const TGConfigurationContainer* script) {
+            TShippedItem item;
+            item.keyFields = key;
+            item.keyValues = { categoryName, scriptName };
+            item.moveAside = [&] { return TFieldValues { { kScriptName, cutName(*q, kScriptName, scriptName) } }; };
+            item.setValues = [&] {
+                if (q->State() == dsInsert) {
+                    q->FieldByName(kApplicationID).setAsString(m_applicationID);
+                    q->FieldByName(kScriptCategoryName).setAsString(categoryName);
+                    q->FieldByName(kScriptName).setAsString(scriptName);
+                }
+                script->storeToBlobField(&q->FieldByName(QStringLiteral("ScriptCCF")));
+                q->FieldByName(QStringLiteral("GComment"))
+                    .setAsString(script->currentGetStringDefault(K::Comment, QString()));
+                q->FieldByName(kGSystem).setAsInteger(1);
+                q->FieldByName(kGModified).setAsInteger(0);
+            };
+            item.failure
+                = Format(QStringLiteral("Chyba při vkládání záznamu skriptu: \"%s\" v kategorii \"%s\" do databáze!"),
+                    { scriptName, categoryName });
+            item.skipText = [&](const QString& newName) {
+                return Format(
+                    QStringLiteral("Systémový skript: \"%s\" v kategorii \"%s\" nebyl načten, protože uživatelský "
+                                   "skript stejného názvu nelze přejmenovat na: \"%s\"!"),
+                    { scriptName, categoryName, newName });
+            };
+            writeShippedItem(*q, item, log, skipped);
+        });
     q->Close();
     return skipped;
 }

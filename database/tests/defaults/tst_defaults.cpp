@@ -189,9 +189,10 @@ private:
     }
     QStringList categories()
     {
-        return rows(QStringLiteral("SELECT ManagerNumber, CategoryName, CategoryTitle, OwnerName, GSystem, GPublic, GFixed, "
-                                   "GModified, CASE WHEN CategoryCCF IS NULL THEN 'bez' ELSE 's' END FROM SYS_RMRC "
-                                   "WHERE applicationID = 'APP_D'"));
+        return rows(
+            QStringLiteral("SELECT ManagerNumber, CategoryName, CategoryTitle, OwnerName, GSystem, GPublic, GFixed, "
+                           "GModified, CASE WHEN CategoryCCF IS NULL THEN 'bez' ELSE 's' END FROM SYS_RMRC "
+                           "WHERE applicationID = 'APP_D'"));
     }
     QStringList reports()
     {
@@ -200,8 +201,9 @@ private:
     }
     QStringList formReports()
     {
-        return rows(QStringLiteral("SELECT UserName, BrowserClassName, ReportName, TypeCode, GPublic, GSystem, GModified "
-                                   "FROM SYS_RPT WHERE applicationID = 'APP_D'"));
+        return rows(
+            QStringLiteral("SELECT UserName, BrowserClassName, ReportName, TypeCode, GPublic, GSystem, GModified "
+                           "FROM SYS_RPT WHERE applicationID = 'APP_D'"));
     }
     QStringList scripts()
     {
@@ -218,14 +220,16 @@ private:
     }
     void userReport(const QString& category, const QString& name, const QString& title)
     {
-        exec(QStringLiteral("INSERT INTO SYS_RMRE (applicationID, ManagerNumber, CategoryName, ReportName, ReportTitle, "
-                            "GSystem, GPublic, GFixed, GModified) VALUES ('APP_D', 0, '%1', '%2', '%3', 0, 0, 0, 0)")
-                 .arg(category, name, title));
+        exec(
+            QStringLiteral("INSERT INTO SYS_RMRE (applicationID, ManagerNumber, CategoryName, ReportName, ReportTitle, "
+                           "GSystem, GPublic, GFixed, GModified) VALUES ('APP_D', 0, '%1', '%2', '%3', 0, 0, 0, 0)")
+                .arg(category, name, title));
     }
     void category(const QString& name, const QString& title, int system)
     {
-        exec(QStringLiteral("INSERT INTO SYS_RMRC (applicationID, ManagerNumber, CategoryName, CategoryTitle, OwnerName, "
-                            "GSystem, GPublic, GFixed, GModified) VALUES ('APP_D', 0, '%1', '%2', %3, %4, 0, 0, 0)")
+        exec(QStringLiteral(
+            "INSERT INTO SYS_RMRC (applicationID, ManagerNumber, CategoryName, CategoryTitle, OwnerName, "
+            "GSystem, GPublic, GFixed, GModified) VALUES ('APP_D', 0, '%1', '%2', %3, %4, 0, 0, 0)")
                  .arg(name, title, system ? QStringLiteral("'¤'") : QStringLiteral("NULL"))
                  .arg(system));
     }
@@ -288,7 +292,8 @@ private Q_SLOTS:
     {
         QStringList log;
         QCOMPARE(failureOf([&] { addDefaults(QString(), log, 3); }),
-            QStringLiteral("Chyba v metodě TDatabaseCreator.addDefaultRecordsFromCCFFile ! Chybný parametr: addingType !"));
+            QStringLiteral(
+                "Chyba v metodě TDatabaseCreator.addDefaultRecordsFromCCFFile ! Chybný parametr: addingType !"));
     }
 
     void failingRecords_data()
@@ -297,7 +302,8 @@ private Q_SLOTS:
         QTest::addColumn<bool>("relaxed"); // the NOT NULL left to the engine
         QTest::addColumn<QString>("reported"); // empty: skipped without a word
         QTest::addColumn<QStringList>("stored");
-        QTest::newRow("existing key") << QStringLiteral("T_DEF { 1 { Kod = \"7\" Nazev = \"novy\" } 2 { Kod = \"8\" } }")
+        QTest::newRow("existing key") << QStringLiteral(
+            "T_DEF { 1 { Kod = \"7\" Nazev = \"novy\" } 2 { Kod = \"8\" } }")
                                       << false << QString()
                                       << QStringList { QStringLiteral("7|stary"), QStringLiteral("8|null") };
         QTest::newRow("not null") << QStringLiteral("T_REQ { 1 { Kod = \"1\" } 2 { Kod = \"2\" Povinne = \"ano\" } }")
@@ -305,7 +311,8 @@ private Q_SLOTS:
         QTest::newRow("not null in the engine")
             << QStringLiteral("T_REQ { 1 { Kod = \"1\" } 2 { Kod = \"2\" Povinne = \"ano\" } }") << true
             << QStringLiteral("T_REQ\" (Kod:1)") << QStringList();
-        QTest::newRow("foreign key") << QStringLiteral("T_DEF { 1 { Kod = \"9\" Master = \"999\" } 2 { Kod = \"10\" Master = \"1\" } }")
+        QTest::newRow("foreign key") << QStringLiteral(
+            "T_DEF { 1 { Kod = \"9\" Master = \"999\" } 2 { Kod = \"10\" Master = \"1\" } }")
                                      << false << QStringLiteral("T_DEF\" (Kod:9)")
                                      << QStringList { QStringLiteral("10|null"), QStringLiteral("7|stary") };
     }
@@ -319,7 +326,8 @@ private Q_SLOTS:
         exec(QStringLiteral("INSERT INTO T_DEF (Kod, Nazev) VALUES (7, 'stary')"));
         TGContainerPtr structure = m_structure->clone();
         if (relaxed)
-            structure->setContext(QStringLiteral("T_REQ/Fields/Povinne"), false)->currentSetBoolean(K::Required, false, true);
+            structure->setContext(QStringLiteral("T_REQ/Fields/Povinne"), false)
+                ->currentSetBoolean(K::Required, false, true);
         QStringList log;
         const int failed = addDefaults(records, log, 1, structure.get());
         if (reported.isEmpty()) {
@@ -351,7 +359,8 @@ private Q_SLOTS:
         QFETCH(QStringList, stored);
         clearDefaults();
         TGContainerPtr records = text(QStringLiteral("T_DEF { 1 { Kod = \"20\" } }"));
-        records->setContext(QStringLiteral("T_DEF/1"), false)->currentSetDateTime(K::InsertSinceDate, Now() + offset, true);
+        records->setContext(QStringLiteral("T_DEF/1"), false)
+            ->currentSetDateTime(K::InsertSinceDate, Now() + offset, true);
         records->setContext(QString(), false);
         TDatabaseCreator c(m_conn.get(), kApp);
         QStringList log;
@@ -368,20 +377,24 @@ private Q_SLOTS:
         const bool fb = m_db.engine() == TestDatabase::Firebird;
         const QString nazev = fb ? QStringLiteral("NAZEV") : QStringLiteral("Nazev");
         const QString cena = fb ? QStringLiteral("CENA") : QStringLiteral("Cena");
-        const QString head = QStringLiteral("Tabulka: T_DEF (Kod:5)\r\n") + QString(60, QLatin1Char('-')) + QStringLiteral("\r\n");
+        const QString head
+            = QStringLiteral("Tabulka: T_DEF (Kod:5)\r\n") + QString(60, QLatin1Char('-')) + QStringLiteral("\r\n");
         QTest::newRow("unchanged") << QStringLiteral("Kod = \"5\" Nazev = \"stary\" Cena = \"2,5\"") << QStringList()
                                    << QStringLiteral("5|stary|2.5");
         QTest::newRow("changed") << QStringLiteral("Kod = \"5\" Nazev = \"novy\" Cena = \"2,5\"")
-                                 << QStringList { head + nazev + QStringLiteral(": novy <original: stary>\r\n\r\n\r\n") }
+                                 << QStringList { head + nazev
+                                        + QStringLiteral(": novy <original: stary>\r\n\r\n\r\n") }
                                  << QStringLiteral("5|novy|2.5");
         QTest::newRow("kept by _NU") << QStringLiteral("Kod = \"5\" Nazev = \"novy\" Nazev_NU = true Cena = \"3,25\"")
-                                     << QStringList { head + cena + QStringLiteral(": 3,25 <original: 2,5>\r\n\r\n\r\n") }
+                                     << QStringList { head + cena
+                                            + QStringLiteral(": 3,25 <original: 2,5>\r\n\r\n\r\n") }
                                      << QStringLiteral("5|stary|3.25");
-        QTest::newRow("cut before comparing") << QStringLiteral("Kod = \"5\" Nazev = \"stary12345xyz\" Cena = \"2,5\"")
-                                              << QStringList { head + nazev + QStringLiteral(": stary12345 <original: stary>\r\n\r\n\r\n") }
-                                              << QStringLiteral("5|stary12345|2.5");
-        QTest::newRow("missing row inserted") << QStringLiteral("Kod = \"6\" Nazev = \"dalsi\"") << QStringList()
-                                              << QStringLiteral("5|stary|2.5");
+        QTest::newRow("cut before comparing")
+            << QStringLiteral("Kod = \"5\" Nazev = \"stary12345xyz\" Cena = \"2,5\"")
+            << QStringList { head + nazev + QStringLiteral(": stary12345 <original: stary>\r\n\r\n\r\n") }
+            << QStringLiteral("5|stary12345|2.5");
+        QTest::newRow("missing row inserted")
+            << QStringLiteral("Kod = \"6\" Nazev = \"dalsi\"") << QStringList() << QStringLiteral("5|stary|2.5");
     }
     void updateExisting()
     {
@@ -391,13 +404,15 @@ private Q_SLOTS:
         clearDefaults();
         exec(QStringLiteral("INSERT INTO T_DEF (Kod, Nazev, Cena) VALUES (5, 'stary', 2.5)"));
         QStringList got;
-        QCOMPARE(addDefaults(QStringLiteral("T_DEF { 1 { __UpdateExistingRecord__ = true ") + record + QStringLiteral(" } }"),
+        QCOMPARE(addDefaults(
+                     QStringLiteral("T_DEF { 1 { __UpdateExistingRecord__ = true ") + record + QStringLiteral(" } }"),
                      got, 2),
             0);
         QCOMPARE(got, log);
         QCOMPARE(rows(QStringLiteral("SELECT Kod, Nazev, Cena FROM T_DEF WHERE Kod = 5")), QStringList { stored });
         if (QTest::currentDataTag() == QLatin1String("missing row inserted"))
-            QCOMPARE(rows(QStringLiteral("SELECT Kod, Nazev FROM T_DEF WHERE Kod = 6")), QStringList { QStringLiteral("6|dalsi") });
+            QCOMPARE(rows(QStringLiteral("SELECT Kod, Nazev FROM T_DEF WHERE Kod = 6")),
+                QStringList { QStringLiteral("6|dalsi") });
     }
 
     void textCutToColumn()
@@ -440,8 +455,8 @@ private Q_SLOTS:
         QCOMPARE(q.FieldByName(QStringLiteral("Cena")).AsFloat(), 1.5); // the column's default, "1,5"
         QCOMPARE(q.FieldByName(QStringLiteral("Castka")).AsFloat(), 12.75);
         QCOMPARE(q.FieldByName(QStringLiteral("Datum")).AsDateTime(), EncodeDate(2024, 3, 5));
-        QCOMPARE(q.FieldByName(QStringLiteral("Okamzik")).AsDateTime(),
-            EncodeDateTime(QDate(2024, 3, 6), QTime(14, 30, 5)));
+        QCOMPARE(
+            q.FieldByName(QStringLiteral("Okamzik")).AsDateTime(), EncodeDateTime(QDate(2024, 3, 6), QTime(14, 30, 5)));
     }
 
     void missingColumnStops()
@@ -449,7 +464,8 @@ private Q_SLOTS:
         clearDefaults();
         QStringList log;
         const QString failure = failureOf([&] {
-            addDefaults(QStringLiteral("T_DEF { 1 { Kod = \"50\" } 2 { Kod = \"51\" Neni = \"x\" } 3 { Kod = \"52\" } }"), log);
+            addDefaults(
+                QStringLiteral("T_DEF { 1 { Kod = \"50\" } 2 { Kod = \"51\" Neni = \"x\" } 3 { Kod = \"52\" } }"), log);
         });
         QCOMPARE(failure,
             QStringLiteral("Chyba při vkládání implicitního záznamu do tabulky: \"T_DEF\" !\n"
@@ -460,10 +476,13 @@ private Q_SLOTS:
 
     void primaryKeyList()
     {
-        TGContainerPtr s = text(QStringLiteral("A { Fields [ X { Primary = true } Y { } Z { Primary = true } ] } B { }"));
-        QCOMPARE(TDatabaseCreator::getPrimaryKeyFieldList(QStringLiteral("A"), s.get(), QLatin1Char(';')), QStringLiteral("X;Z"));
+        TGContainerPtr s
+            = text(QStringLiteral("A { Fields [ X { Primary = true } Y { } Z { Primary = true } ] } B { }"));
+        QCOMPARE(TDatabaseCreator::getPrimaryKeyFieldList(QStringLiteral("A"), s.get(), QLatin1Char(';')),
+            QStringLiteral("X;Z"));
         QCOMPARE(TDatabaseCreator::getPrimaryKeyFieldList(QStringLiteral("C"), s.get(), QLatin1Char(';')), QString());
-        QCOMPARE(failureOf([&] { TDatabaseCreator::getPrimaryKeyFieldList(QStringLiteral("B"), s.get(), QLatin1Char(';')); }),
+        QCOMPARE(failureOf(
+                     [&] { TDatabaseCreator::getPrimaryKeyFieldList(QStringLiteral("B"), s.get(), QLatin1Char(';')); }),
             QStringLiteral("Tabulka: \"B\" nemá definovaná žádná pole!"));
     }
 
@@ -475,13 +494,15 @@ private Q_SLOTS:
         QStringList log;
         QCOMPARE(loadRdf(log), 0);
         QCOMPARE(log, QStringList());
-        QCOMPARE(categories(), (QStringList { QStringLiteral("0|K1|Kategorie 1|¤|1|0|0|0|s"),
-                                   QStringLiteral("0|KF|Pevná|¤|1|0|1|0|bez") }));
-        QCOMPARE(reports(), (QStringList { QStringLiteral("0|K1|R1|Sestava 1|¤|1|0|0|0"),
-                                QStringLiteral("0|K1|R2|Sestava 2|¤|1|0|0|0"),
-                                QStringLiteral("0|KF|R9|Pevná sestava|¤|1|0|0|0") }));
-        QCOMPARE(formReports(), (QStringList { QStringLiteral("¤|TBrowserA|FR1|LIST|1|1|0"),
-                                    QStringLiteral("¤|TBrowserA|FR2|null|0|1|0") }));
+        QCOMPARE(categories(),
+            (QStringList {
+                QStringLiteral("0|K1|Kategorie 1|¤|1|0|0|0|s"), QStringLiteral("0|KF|Pevná|¤|1|0|1|0|bez") }));
+        QCOMPARE(reports(),
+            (QStringList { QStringLiteral("0|K1|R1|Sestava 1|¤|1|0|0|0"), QStringLiteral("0|K1|R2|Sestava 2|¤|1|0|0|0"),
+                QStringLiteral("0|KF|R9|Pevná sestava|¤|1|0|0|0") }));
+        QCOMPARE(formReports(),
+            (QStringList {
+                QStringLiteral("¤|TBrowserA|FR1|LIST|1|1|0"), QStringLiteral("¤|TBrowserA|FR2|null|0|1|0") }));
         QCOMPARE(scripts(), QStringList { QStringLiteral("SKAT|S1|Skript 1|1|0") });
         const QStringList first = everything();
         QCOMPARE(loadRdf(log), 0);
@@ -498,7 +519,8 @@ private Q_SLOTS:
         TGContainerPtr header = blob(r1, QStringLiteral("ContentsCCF"));
         TGContainerPtr report = blob(r1, QStringLiteral("ReportCCF"));
         QCOMPARE(header->currentGetString(QStringLiteral("Popis")), QStringLiteral("hlavicka"));
-        QCOMPARE(header->setContext(QStringLiteral("ReportCCF/Translations/en"), false)->currentGetString(QStringLiteral("Text")),
+        QCOMPARE(header->setContext(QStringLiteral("ReportCCF/Translations/en"), false)
+                     ->currentGetString(QStringLiteral("Text")),
             QStringLiteral("Report 1"));
         header->setContext(QString(), false);
         QVERIFY(!header->currentFindElement(QStringLiteral("ReportCCF"))->currentFindElement(QStringLiteral("Body")));
@@ -508,12 +530,14 @@ private Q_SLOTS:
         const QString r2 = QStringLiteral("SELECT * FROM SYS_RMRE WHERE applicationID = 'APP_D' AND ReportName = 'R2'");
         QVERIFY(!blob(r2, QStringLiteral("ContentsCCF"))->currentFindElement(QStringLiteral("ReportCCF")));
         QVERIFY(blob(r2, QStringLiteral("ReportCCF"))->currentFindElement(QStringLiteral("Translations")));
-        TGContainerPtr formReport = blob(
-            QStringLiteral("SELECT * FROM SYS_RPT WHERE applicationID = 'APP_D' AND ReportName = 'FR1'"), QStringLiteral("ReportCCF"));
+        TGContainerPtr formReport
+            = blob(QStringLiteral("SELECT * FROM SYS_RPT WHERE applicationID = 'APP_D' AND ReportName = 'FR1'"),
+                QStringLiteral("ReportCCF"));
         QCOMPARE(formReport->currentGetString(QStringLiteral("Body")), QStringLiteral("f1"));
         QCOMPARE(formReport->currentGetInteger(QStringLiteral("GPublic")), 1);
-        TGContainerPtr script = blob(
-            QStringLiteral("SELECT * FROM SYS_SCR WHERE applicationID = 'APP_D' AND ScriptName = 'S1'"), QStringLiteral("ScriptCCF"));
+        TGContainerPtr script
+            = blob(QStringLiteral("SELECT * FROM SYS_SCR WHERE applicationID = 'APP_D' AND ScriptName = 'S1'"),
+                QStringLiteral("ScriptCCF"));
         QCOMPARE(script->currentGetString(QStringLiteral("Body")), QStringLiteral("begin end."));
     }
 
@@ -528,12 +552,13 @@ private Q_SLOTS:
         exec(QStringLiteral("UPDATE SYS_RMRC SET GModified = 1, CategoryTitle = 'Moje' "
                             "WHERE applicationID = 'APP_D' AND CategoryName = 'K1'"));
         QCOMPARE(loadRdf(log), 0);
-        QCOMPARE(categories(), (QStringList { QStringLiteral("0|K1|Moje|¤|1|0|0|1|s"),
-                                   QStringLiteral("0|KF|Pevná|¤|1|0|1|0|bez") }));
-        QCOMPARE(reports(), (QStringList { QStringLiteral("0|K1|R1|Upraveno|¤|1|0|0|1"),
-                                QStringLiteral("0|K1|R2|Sestava 2|¤|1|0|0|0"),
-                                QStringLiteral("0|KF|R9|Pevná sestava|¤|1|0|0|0") }));
-        QCOMPARE(rows(QStringLiteral("SELECT ReportName FROM SYS_RMRE WHERE applicationID = 'APP_D' AND ContentsCCF IS NULL")),
+        QCOMPARE(categories(),
+            (QStringList { QStringLiteral("0|K1|Moje|¤|1|0|0|1|s"), QStringLiteral("0|KF|Pevná|¤|1|0|1|0|bez") }));
+        QCOMPARE(reports(),
+            (QStringList { QStringLiteral("0|K1|R1|Upraveno|¤|1|0|0|1"), QStringLiteral("0|K1|R2|Sestava 2|¤|1|0|0|0"),
+                QStringLiteral("0|KF|R9|Pevná sestava|¤|1|0|0|0") }));
+        QCOMPARE(rows(QStringLiteral(
+                     "SELECT ReportName FROM SYS_RMRE WHERE applicationID = 'APP_D' AND ContentsCCF IS NULL")),
             QStringList { QStringLiteral("R1") });
         QCOMPARE(scripts(), QStringList { QStringLiteral("SKAT|S1|upraveno|1|1") });
     }
@@ -548,26 +573,26 @@ private Q_SLOTS:
         userReport(QStringLiteral("K1"), QStringLiteral("R2"), QStringLiteral("A"));
         userReport(QStringLiteral("K1"), QStringLiteral("R2_01"), QStringLiteral("B"));
         userScript(QStringLiteral("S1"), QStringLiteral("můj"));
-        exec(QStringLiteral("INSERT INTO SYS_RPT (applicationID, UserName, BrowserClassName, ReportName, TypeCode, GSystem, "
-                            "GPublic, GModified) VALUES ('APP_D', '¤', 'TBrowserA', 'FR1', 'MOJE', 0, 0, 0)"));
+        exec(QStringLiteral(
+            "INSERT INTO SYS_RPT (applicationID, UserName, BrowserClassName, ReportName, TypeCode, GSystem, "
+            "GPublic, GModified) VALUES ('APP_D', '¤', 'TBrowserA', 'FR1', 'MOJE', 0, 0, 0)"));
         QStringList log;
         QCOMPARE(loadRdf(log), 0);
         QCOMPARE(log, QStringList());
-        QCOMPARE(categories(), (QStringList { QStringLiteral("0|K1|Kategorie 1|¤|1|0|0|0|s"),
-                                   QStringLiteral("0|KF_|Moje pevná_|null|0|0|0|0|bez"),
-                                   QStringLiteral("0|KF|Pevná|¤|1|0|1|0|bez") }));
+        QCOMPARE(categories(),
+            (QStringList { QStringLiteral("0|K1|Kategorie 1|¤|1|0|0|0|s"),
+                QStringLiteral("0|KF_|Moje pevná_|null|0|0|0|0|bez"), QStringLiteral("0|KF|Pevná|¤|1|0|1|0|bez") }));
         // The user's R9 went with its category (the key cascades).
-        QCOMPARE(reports(), (QStringList { QStringLiteral("0|K1|R1_01|Můj report_01|null|0|0|0|0"),
-                                QStringLiteral("0|K1|R1|Sestava 1|¤|1|0|0|0"),
-                                QStringLiteral("0|K1|R2_01|B|null|0|0|0|0"),
-                                QStringLiteral("0|K1|R2_02|A_02|null|0|0|0|0"),
-                                QStringLiteral("0|K1|R2|Sestava 2|¤|1|0|0|0"),
-                                QStringLiteral("0|KF_|R9|Můj|null|0|0|0|0"),
-                                QStringLiteral("0|KF|R9|Pevná sestava|¤|1|0|0|0") }));
-        QCOMPARE(formReports(), (QStringList { QStringLiteral("¤|TBrowserA|FR1_01|MOJE|0|0|0"),
-                                    QStringLiteral("¤|TBrowserA|FR1|LIST|1|1|0"),
-                                    QStringLiteral("¤|TBrowserA|FR2|null|0|1|0") }));
-        QCOMPARE(scripts(), (QStringList { QStringLiteral("SKAT|S1_|můj|0|0"), QStringLiteral("SKAT|S1|Skript 1|1|0") }));
+        QCOMPARE(reports(),
+            (QStringList { QStringLiteral("0|K1|R1_01|Můj report_01|null|0|0|0|0"),
+                QStringLiteral("0|K1|R1|Sestava 1|¤|1|0|0|0"), QStringLiteral("0|K1|R2_01|B|null|0|0|0|0"),
+                QStringLiteral("0|K1|R2_02|A_02|null|0|0|0|0"), QStringLiteral("0|K1|R2|Sestava 2|¤|1|0|0|0"),
+                QStringLiteral("0|KF_|R9|Můj|null|0|0|0|0"), QStringLiteral("0|KF|R9|Pevná sestava|¤|1|0|0|0") }));
+        QCOMPARE(formReports(),
+            (QStringList { QStringLiteral("¤|TBrowserA|FR1_01|MOJE|0|0|0"),
+                QStringLiteral("¤|TBrowserA|FR1|LIST|1|1|0"), QStringLiteral("¤|TBrowserA|FR2|null|0|1|0") }));
+        QCOMPARE(
+            scripts(), (QStringList { QStringLiteral("SKAT|S1_|můj|0|0"), QStringLiteral("SKAT|S1|Skript 1|1|0") }));
     }
 
     void skippedWhenNoFreeName()
@@ -576,7 +601,8 @@ private Q_SLOTS:
         category(QStringLiteral("K1"), QStringLiteral("Kategorie 1"), 1);
         userReport(QStringLiteral("K1"), QStringLiteral("R1"), QStringLiteral("Můj"));
         for (int i = 1; i <= 99; ++i)
-            userReport(QStringLiteral("K1"), QStringLiteral("R1_%1").arg(i, 2, 10, QLatin1Char('0')), QStringLiteral("x"));
+            userReport(
+                QStringLiteral("K1"), QStringLiteral("R1_%1").arg(i, 2, 10, QLatin1Char('0')), QStringLiteral("x"));
         category(QStringLiteral("KF"), QStringLiteral("Moje"), 0);
         category(QStringLiteral("KF_"), QStringLiteral("Moje 2"), 0);
         userScript(QStringLiteral("S1"), QStringLiteral("můj"));
@@ -584,24 +610,30 @@ private Q_SLOTS:
         QStringList log;
         QCOMPARE(loadRdf(log), 3);
         QCOMPARE(log.size(), 3);
-        QVERIFY2(log[0].startsWith(QStringLiteral("Systémová sestava: \"R1\" v kategorii \"K1\" (číslo manažeru: 0) nebyla "
-                                                  "načtena, protože uživatelskou sestavu stejného názvu nelze přejmenovat "
-                                                  "na: \"R1_99\"!\r\n")),
+        QVERIFY2(
+            log[0].startsWith(QStringLiteral("Systémová sestava: \"R1\" v kategorii \"K1\" (číslo manažeru: 0) nebyla "
+                                             "načtena, protože uživatelskou sestavu stejného názvu nelze přejmenovat "
+                                             "na: \"R1_99\"!\r\n")),
             qPrintable(log[0]));
-        QVERIFY2(log[1].startsWith(QStringLiteral("Systémová kategorie sestav: \"KF\" (číslo manažeru: 0) nebyla načtena ani "
-                                                  "s jejími sestavami, protože uživatelskou kategorii stejného názvu nelze "
-                                                  "přejmenovat na: \"KF_\"!\r\n")),
+        QVERIFY2(log[1].startsWith(
+                     QStringLiteral("Systémová kategorie sestav: \"KF\" (číslo manažeru: 0) nebyla načtena ani "
+                                    "s jejími sestavami, protože uživatelskou kategorii stejného názvu nelze "
+                                    "přejmenovat na: \"KF_\"!\r\n")),
             qPrintable(log[1]));
-        QVERIFY2(log[2].startsWith(QStringLiteral("Systémový skript: \"S1\" v kategorii \"SKAT\" nebyl načten, protože "
-                                                  "uživatelský skript stejného názvu nelze přejmenovat na: \"S1_\"!\r\n")),
+        QVERIFY2(
+            log[2].startsWith(QStringLiteral("Systémový skript: \"S1\" v kategorii \"SKAT\" nebyl načten, protože "
+                                             "uživatelský skript stejného názvu nelze přejmenovat na: \"S1_\"!\r\n")),
             qPrintable(log[2]));
         // The user's items stay as they were and the rest is loaded.
-        QCOMPARE(rows(QStringLiteral("SELECT ReportTitle, GSystem FROM SYS_RMRE WHERE applicationID = 'APP_D' AND ReportName = 'R1'")),
+        QCOMPARE(rows(QStringLiteral(
+                     "SELECT ReportTitle, GSystem FROM SYS_RMRE WHERE applicationID = 'APP_D' AND ReportName = 'R1'")),
             QStringList { QStringLiteral("Můj|0") });
         QCOMPARE(rows(QStringLiteral("SELECT ReportName FROM SYS_RMRE WHERE applicationID = 'APP_D' AND GSystem = 1")),
             QStringList { QStringLiteral("R2") });
-        QCOMPARE(rows(QStringLiteral("SELECT CategoryName, CategoryTitle, GSystem FROM SYS_RMRC WHERE applicationID = 'APP_D'")),
-            (QStringList { QStringLiteral("K1|Kategorie 1|1"), QStringLiteral("KF_|Moje 2|0"), QStringLiteral("KF|Moje|0") }));
+        QCOMPARE(rows(QStringLiteral(
+                     "SELECT CategoryName, CategoryTitle, GSystem FROM SYS_RMRC WHERE applicationID = 'APP_D'")),
+            (QStringList {
+                QStringLiteral("K1|Kategorie 1|1"), QStringLiteral("KF_|Moje 2|0"), QStringLiteral("KF|Moje|0") }));
         QCOMPARE(scripts(), (QStringList { QStringLiteral("SKAT|S1_|můj 2|0|0"), QStringLiteral("SKAT|S1|můj|0|0") }));
     }
 
@@ -614,8 +646,9 @@ private Q_SLOTS:
         q.Append();
         TGContainerPtr contents = text(QStringLiteral("TypeCode = \"DESIGNED\" ReportCCF { }"));
         QCOMPARE(failureOf([&] { TDatabaseCreator::SetReportContentsToDataSet(contents.get(), q); }),
-            QStringLiteral("Chyba v metodě TDatabaseCreator.SetReportContentsToDataSet ! Pole: \"ContentsCCF\", v tabulce: "
-                           "\"SYS_RMRE\", není typu BLOB!"));
+            QStringLiteral(
+                "Chyba v metodě TDatabaseCreator.SetReportContentsToDataSet ! Pole: \"ContentsCCF\", v tabulce: "
+                "\"SYS_RMRE\", není typu BLOB!"));
         q.Cancel();
     }
 
@@ -626,8 +659,9 @@ private Q_SLOTS:
         QCOMPARE(failureOf([&] {
             loadRdf(log, "ReportManagerStructure { M { Categories { K { CategoryTitle = \"K\" } } } }");
         }),
-            QStringLiteral("Chyba při načítání obsahu kategrie sestav: \"K\"\r\nČíslo manažeru: 0\r\nDefinice kategorie "
-                           "neobsahuje konfigurační kontejner s obsahem!"));
+            QStringLiteral(
+                "Chyba při načítání obsahu kategrie sestav: \"K\"\r\nČíslo manažeru: 0\r\nDefinice kategorie "
+                "neobsahuje konfigurační kontejner s obsahem!"));
     }
 };
 
