@@ -1718,7 +1718,7 @@ void TCustomADODataSet::Insert()
     beginInsert(false);
 }
 
-TCustomADODataSet::WriteTarget TCustomADODataSet::writeTarget() const
+TCustomADODataSet::WriteTarget TCustomADODataSet::writeTarget(bool forInsert) const
 {
     WriteTarget t;
     t.table = UniqueTable().trimmed();
@@ -1743,7 +1743,7 @@ TCustomADODataSet::WriteTarget TCustomADODataSet::writeTarget() const
     if (!IsValidTableName(t.table))
         throw EDatabaseError(QStringLiteral("Invalid table name \"%1\"").arg(t.table));
     const QStringList pk = m_connection->PrimaryKeyColumns(t.table);
-    if (pk.isEmpty())
+    if (pk.isEmpty() && !forInsert)
         throw EDatabaseError(QStringLiteral("Insufficient key column information for updating or refreshing."));
     const QStringList tableColumns = m_connection->GetFieldNames(t.table);
     t.keyFields.resize(pk.size());
@@ -1788,7 +1788,7 @@ void TCustomADODataSet::writeRow()
         if (f->Required && f->FieldKind() == fkData && f->IsNull() &&
             !(f->DataType() == ftAutoInc && m_state == dsInsert))
             throw EDatabaseError(QStringLiteral("Field '%1' must have a value").arg(f->DisplayName()));
-    const WriteTarget t = writeTarget();
+    const WriteTarget t = writeTarget(m_state == dsInsert);
     QSqlDatabase db = m_connection->Database();
     QSqlDriver* drv = db.driver();
     auto ident = [&](const QString& name) { return drv->escapeIdentifier(name, QSqlDriver::FieldName); };
@@ -1855,7 +1855,7 @@ void TCustomADODataSet::writeRow()
         } else {
             m_pos = at;
         }
-        if (!ResyncCommand().isEmpty())
+        if (!ResyncCommand().isEmpty() && !t.keyColumns.isEmpty())
             resyncRow(at, &t);
         return;
     }

@@ -283,7 +283,9 @@ private:
         QVector<TField*> columns;   // writable fields
         QStringList columnNames;
     };
-    WriteTarget writeTarget() const;
+    // An insert needs no key to find its row, so a table without a primary
+    // key can take new rows; it cannot be edited or deleted through a dataset.
+    WriteTarget writeTarget(bool forInsert = false) const;
     void resyncRow(int rowIndex, const WriteTarget* target);
     QVariantList keyOfRow(int rowIndex) const;
     QVector<TField*> bookmarkKeyFields() const;

@@ -67,6 +67,10 @@ const char* const kTables = R"x(
       Povinne { Type = "CHAR(5)" Required = true }
     ]
   }
+  T_NOKEY {
+    Number = 104
+    Fields [ Nazev { Type = "CHAR(10)" } ]
+  }
 )x";
 
 // The shipped reports and scripts of the tests.
@@ -421,6 +425,17 @@ private Q_SLOTS:
         QStringList log;
         QCOMPARE(addDefaults(QStringLiteral("T_DEF { 1 { Kod = \"30\" Nazev = \"abcdefghijklmno\" } }"), log), 0);
         QCOMPARE(rows(QStringLiteral("SELECT Nazev FROM T_DEF")), QStringList { QStringLiteral("abcdefghij") });
+    }
+
+    void updateWithoutKeyInserts()
+    {
+        exec(QStringLiteral("DELETE FROM T_NOKEY"));
+        QStringList log;
+        const QString record = QStringLiteral("T_NOKEY { 1 { Nazev = \"a\" __UpdateExistingRecord__ = true } }");
+        QCOMPARE(addDefaults(record, log), 0);
+        QCOMPARE(addDefaults(record, log), 0);
+        QCOMPARE(rows(QStringLiteral("SELECT Nazev FROM T_NOKEY")), (QStringList { QStringLiteral("a"), QStringLiteral("a") }));
+        QCOMPARE(log, QStringList());
     }
 
     void czechNotation()

@@ -60,6 +60,7 @@ private Q_SLOTS:
         exec(QStringLiteral("CREATE TABLE DETAIL_T (ID INTEGER NOT NULL PRIMARY KEY, MASTER_ID INTEGER NOT NULL "
                             "REFERENCES MASTER_T(ID), QTY INTEGER)"));
         exec(QStringLiteral("CREATE TABLE AUTO_T (ID %1, TXT VARCHAR(20))").arg(m_db.autoIncKey()));
+        exec(QStringLiteral("CREATE TABLE NOKEY_T (TXT VARCHAR(20), N INTEGER)"));
         m_available = true;
     }
 
@@ -225,6 +226,30 @@ private Q_SLOTS:
         QCOMPARE(t->State(), dsEdit);
         t->Cancel();
         QCOMPARE(t->FieldByName(QStringLiteral("NAME")).AsString(), QStringLiteral("Černý"));
+    }
+
+    void tableWithoutKeyTakesInsertsOnly()
+    {
+        exec(QStringLiteral("DELETE FROM NOKEY_T"));
+        auto t = query(QStringLiteral("SELECT * FROM NOKEY_T"));
+        t->Open();
+        for (int n : {1, 1}) { // two equal rows: nothing can tell them apart
+            t->Append();
+            t->FieldByName(QStringLiteral("TXT")).setAsString(QStringLiteral("same"));
+            t->FieldByName(QStringLiteral("N")).setAsInteger(n);
+            t->Post();
+        }
+        QCOMPARE(count(QStringLiteral("NOKEY_T")), 2);
+
+        // an edit would have to find its row by a key the table lacks
+        t->First();
+        t->Edit();
+        t->FieldByName(QStringLiteral("N")).setAsInteger(2);
+        QVERIFY_THROWS_EXCEPTION(EDatabaseError, t->Post());
+        t->Cancel();
+        auto q = query(QStringLiteral("SELECT COUNT(*) AS C FROM NOKEY_T WHERE N = 1"));
+        q->Open();
+        QCOMPARE(q->FieldByName(QStringLiteral("C")).AsInteger(), 2);
     }
 
     void autoIncrementKey()
