@@ -3,6 +3,7 @@
 #include "foundation/ConfigurationContainer.h"
 #include "foundation/DateTimeValue.h"
 #include "foundation/Exceptions.h"
+#include "platform/data/DataTypes.h"
 
 #include <QString>
 #include <QStringList>
@@ -102,6 +103,24 @@ public:
 
     virtual bool getRightToCategory(int managerNumber, const QString& categoryName) const;
     virtual bool getRightToReport(int managerNumber, const QString& categoryName, const QString& reportName) const;
+
+    // ---- record restrictions (DBSecurityRestrictions.cpp)
+    virtual QString getFieldRestrictionString(const QString& tableName, const QString& fieldName) const;
+    virtual QString getFilterFromFieldRestrictionElement(const QString& filterFieldName,
+        const QString& fieldRestrictionElement, TFieldType fieldType) const;
+    virtual QString getFilterFromFieldRestriction(const QString& filterFieldName, const QString& fieldRestriction,
+        TFieldType fieldType) const;
+    virtual QString getDataSetRestrictionFilter(const TCustomADODataSet& dataSet) const;
+    virtual QString getTableRestrictionFilter(const QString& tableName) const;
+    virtual QString getSQLRestrictionFiler(const QString& SQLText) const;
+    virtual void setQuerySQLRestrictionFilter(TADOQuery& query) const;
+    virtual void setQueryMainTableRestrictionFilter(TADOQuery& query) const;
+    static bool checkFieldValueAccordingToRestrictionToken(const TField& field, const QString& fieldName,
+        const QString& tableName, const QString& fieldRestrictionToken);
+    virtual void checkDataSetRecordValueAccordingToRestriction(const TCustomADODataSet& dataSet) const;
+    // The SELECT text with the restriction of every table it reads put where
+    // it keeps the query's meaning (see RestrictSQLSelectText).
+    virtual QString getSQLRestrictedText(const QString& SQLText) const;
 
     // The union of one group's grants with the targets; a group never
     // revokes anything.
