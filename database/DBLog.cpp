@@ -1,24 +1,17 @@
 #include "database/DBLog.h"
 
-#include "database/DBPlatform.h"
 #include "database/DBSysConsts.h"
 #include "database/DBUtils.h"
 #include "foundation/DateTimeValue.h"
 #include "foundation/Format.h"
-#include "foundation/GDatutil.h"
 #include "foundation/GSysUtil.h"
-#include "foundation/RegionalSettings.h"
 #include "foundation/ThreadedLogWriter.h"
-#include "foundation/ui/GProgress.h"
 #include "platform/data/ADOConnection.h"
 #include "platform/data/DataErrors.h"
 #include "platform/data/DataSet.h"
 
-#include <QApplication>
-#include <QThread>
 
 #include <cstdio>
-#include <memory>
 #include <mutex>
 
 namespace {
@@ -102,18 +95,6 @@ void writeDataSetRow(TADOConnection& connection, const QString& applicationID, c
     }
     WriteDBLogRecord(connection, applicationID, userName, table, eventType, srcDescription, comment);
 }
-
-// Shows the message window only where there are windows: services and agents
-// purge without any.
-struct OptionalSplash {
-    explicit OptionalSplash(const QString& text)
-    {
-        if (qobject_cast<QApplication*>(QCoreApplication::instance())
-            && QThread::currentThread() == QCoreApplication::instance()->thread())
-            window.reset(TSplashWindow::CreateSplashWindow(QApplication::activeWindow(), text, false, false, true));
-    }
-    std::unique_ptr<TSplashWindow> window;
-};
 
 } // namespace
 
@@ -236,30 +217,6 @@ QString GetSQLCommandKind(const QString& SQLText)
 
 void PurgeDBLog(TADOConnection& connection, const QString& applicationID, const QString& userName)
 {
-    try {
-        int count = 0;
-        {
-            TADOQuery q;
-            q.setConnection(&connection);
-            q.SQL().Add(QStringLiteral("select count(*) as pocetZaznamu from ") + SYS_DB_LOG);
-            q.Open();
-            count = q.FieldByName(QStringLiteral("pocetZaznamu")).AsInteger();
-        }
-        // The bounds are those of the application log: Access small, every
-        // other engine (SQLite included) higher.
-        if (count <= PurgeLogThreshold(connection))
-            return;
-        const TDateTime cutOff = IncMonth(Date(), -6);
-        {
-            OptionalSplash splash(QStringLiteral("Probíhá čištění LOG tabulky..."));
-            connection.Execute(QStringLiteral("delete from ") + SYS_DB_LOG + QStringLiteral(" where (GTimeStamp < ")
-                               + DB_DateToSQLConst(connection, false, cutOff) + QStringLiteral(")"));
-        }
-        DB_AddRecordToLog(connection, applicationID, userName,
-                          Format(QStringLiteral("Proběhlo čištění db log tabulky. Byly vymazány záznamy s datem "
-                                                "starším než: %s"),
-                                 {DateToStr(cutOff)}),
-                          QStringLiteral("Systém"), QString());
-    } catch (...) {
-    }
+    PurgeLogTable(connection, SYS_DB_LOG, 6, applicationID, userName,
+                  QStringLiteral("Proběhlo čištění db log tabulky. Byly vymazány záznamy s datem starším než: %s"));
 }

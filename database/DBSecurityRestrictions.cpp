@@ -143,21 +143,18 @@ std::optional<Value> readValue(const QString& element, Kind k)
         return v;
     }
     case Kind::Real:
-        if (!TryStrToFloat(e, v.real))
-            return std::nullopt;
-        return v;
     case Kind::Date:
-        if (!TryStrToDate(e, v.real))
-            return std::nullopt;
-        return v;
     case Kind::Time:
-        if (!TryStrToTime(e, v.real))
+    case Kind::DateTime: {
+        using Reader = bool (*)(const QString&, double&, const TFormatSettings&);
+        const Reader reader = k == Kind::Real   ? Reader(&TryStrToFloat)
+                              : k == Kind::Date ? Reader(&TryStrToDate)
+                              : k == Kind::Time ? Reader(&TryStrToTime)
+                                                : Reader(&TryStrToDateTime);
+        if (!reader(e, v.real, FormatSettings()))
             return std::nullopt;
         return v;
-    case Kind::DateTime:
-        if (!TryStrToDateTime(e, v.real))
-            return std::nullopt;
-        return v;
+    }
     case Kind::None:
         break;
     }
