@@ -387,6 +387,10 @@ QString TSecurity::getTableRestrictionFilter(const QString& tableName) const
     return tableConditions(*this, tableName, tableName, false);
 }
 
+// The condition for the WHERE part of the text itself: a table on the
+// optional side of an outer join is restricted there too, which drops the
+// other side's rows that it does not match (getSQLRestrictedText keeps them).
+// A restricted table of a nested SELECT cannot be reached from there: refused.
 QString TSecurity::getSQLRestrictionFiler(const QString& SQLText) const
 {
     return asSecurityFailure("TSecurity.getSQLRestrictionFiler", [&] {

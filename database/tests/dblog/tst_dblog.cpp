@@ -7,6 +7,7 @@
 #include "foundation/GDatutil.h"
 #include "foundation/GSysUtil.h"
 #include "foundation/RegionalSettings.h"
+#include "foundation/ThreadedLogWriter.h"
 #include "platform/data/ADOConnection.h"
 #include "platform/data/DataErrors.h"
 #include "platform/data/DataSet.h"
@@ -33,6 +34,20 @@ public:
 };
 
 const QString kApp = QStringLiteral("TESTAPP");
+
+// Takes the records meant for the program's text log.
+class CapturingLogWriter : public TAbstractThreadedLogWriter {
+public:
+    CapturingLogWriter() : TAbstractThreadedLogWriter(true, QStringLiteral("Test"), 0) {}
+    void addLogRecord(const QString& description, const QString& category, const QString&) override
+    {
+        records.append(category + QLatin1Char('|') + description);
+    }
+    QStringList records;
+
+protected:
+    void Execute() override {}
+};
 
 } // namespace
 
@@ -389,6 +404,25 @@ private slots:
                                                       "\"TESTAPP\", uživatel \"eva\", tabulka \"OSOBY\", událost "
                                                       "\"DELETE\".\rPříčina: ")),
                  qPrintable(reports[0]));
+    }
+
+    // Services and agents have a text log; the row goes there.
+    void lostRowGoesToTheTextLogByDefault()
+    {
+        CapturingLogWriter writer;
+        SetLogWriter(&writer);
+        SetDBLogFailureReporter({});
+        TADOConnection empty;
+        empty.setConnectionString(QStringLiteral("Provider=SQLite;Data Source=") + m_dir.filePath(QStringLiteral("e.db")));
+        empty.Open();
+        WriteDBLogRecord(empty, kApp, QString(), QString(), QStringLiteral("ERROR"), QString(), QString());
+        WriteDBLogRecord(empty, kApp, QString(), QString(), QStringLiteral("ERROR"), QString(), QString());
+        SetLogWriter(nullptr);
+        QCOMPARE(writer.records.size(), 1);
+        QVERIFY2(writer.records[0].startsWith(QStringLiteral("Systém|Záznam do DB LOG tabulky se nepodařilo uložit: "
+                                                             "aplikace \"TESTAPP\", uživatel \"¤\", tabulka \"\", "
+                                                             "událost \"ERROR\".\rPříčina: ")),
+                 qPrintable(writer.records[0]));
     }
 
     void purgeThreshold_data()
