@@ -1,11 +1,23 @@
 #include "database/DBSecurity.h"
 
+#include "database/DBSQLUtils.h"
+#include "database/DBSysConsts.h"
 #include "database/DBUtils.h"
 #include "foundation/Format.h"
+#include "foundation/GSysUtil.h"
 #include "foundation/RegionalSettings.h"
 #include "platform/data/ADOConnection.h"
 #include "platform/data/DataSet.h"
 #include "platform/data/Fields.h"
+#include "platform/ui/DBCtrls.h"
+#include "platform/ui/DBGrids.h"
+
+#include <QAction>
+#include <QLabel>
+#include <QMenu>
+#include <QWidget>
+
+#include <mutex>
 
 namespace {
 
@@ -66,10 +78,65 @@ QString stringItem(const TGConfigurationContainer* cc, const QString& name)
     return item && item->isString() ? item->asString() : QString();
 }
 
+// An unknown type number is no reason to open everything.
+TSecuritType securityTypeOf(int type)
+{
+    return (type == stNoSecurity || type == stSecurityByPassword) ? TSecuritType(type) : stSecurityByUsersAndRights;
+}
+
 const QString RT = QStringLiteral("__RT__");
 const QString RESTRICTION = QStringLiteral("__RESTRICTION__");
 const QString CATEGORIES = QStringLiteral("CategoryRightList");
 const QString REPORTS = QStringLiteral("ReportRightList");
+
+// A look-up field stands for its first key field, which is what it writes.
+const TField& judgedField(const TField& field)
+{
+    if (field.FieldKind() == fkLookup && field.DataSet()) {
+        const QString key = field.KeyFields.section(QLatin1Char(';'), 0, 0).trimmed();
+        if (TField* keyField = key.isEmpty() ? nullptr : field.DataSet()->FindField(key))
+            return *keyField;
+    }
+    return field;
+}
+
+bool isSeparator(const QAction* item)
+{
+    return item->isSeparator() || item->text() == QLatin1String("-");
+}
+
+QList<QAction*> subItems(const QAction* item)
+{
+    const QMenu* menu = item->menu();
+    return menu ? menu->actions() : QList<QAction*>();
+}
+
+// No separator at the start, none after another and none at the end.
+void tidySeparators(const QList<QAction*>& items)
+{
+    QAction* previous = nullptr; // the last visible item
+    for (QAction* item : items) {
+        if (!item->isVisible())
+            continue;
+        if (isSeparator(item) && (!previous || isSeparator(previous))) {
+            item->setVisible(false);
+            continue;
+        }
+        previous = item;
+    }
+    if (previous && isSeparator(previous))
+        previous->setVisible(false);
+}
+
+// Visible as a form defines it: not hidden on purpose (a control of a
+// window not shown yet counts as visible).
+bool shown(const QWidget* w)
+{
+    return !(w->isHidden() && w->testAttribute(Qt::WA_WState_ExplicitShowHide));
+}
+
+std::mutex builderMutex;
+std::shared_ptr<const ISecurityRestrictionBuilder> builderInstance;
 
 } // namespace
 
@@ -120,7 +187,8 @@ TSecurity::TSecurity(TADOConnection* _connection, const ISecurityStructure* _str
         { "Publish_reports_in_lists", "Zveřejňovat tiskové sestavy v seznamech" },
         { "Publish_export_reports", "Zveřejňovat exportní sestavy" },
         { "Create_edit_delete_report_manager_categories", "Vytvářet a editovat a rušit kategorie v manažeru sestav" },
-        { "Create_edit_delete_report_manager_reports", "Vytvářet a editovat a rušit tiskové sestavy v manažeru sestav" },
+        { "Create_edit_delete_report_manager_reports",
+            "Vytvářet a editovat a rušit tiskové sestavy v manažeru sestav" },
         { "Publish_report_manager_categories", "Zveřejňovat kategorie v manažeru sestav" },
         { "Publish_report_manager_reports", "Zveřejňovat tiskové sestavy v manažeru sestav" },
         { "Edit_report_manager_report_parameters", "Editovat parametry tiskové sestavy v manažeru sestav" },
@@ -163,7 +231,7 @@ void TSecurity::loadFromCCF(TGConfigurationContainer* cc)
 {
     firstLogin = cc->currentGetBooleanDefault(QStringLiteral("firstLogin"), firstLogin);
     const int type = cc->currentGetIntegerDefault(QStringLiteral("typeOfSecurity"), typeOfSecurity);
-    typeOfSecurity = (type >= stNoSecurity && type <= stSecurityByUsersAndRights) ? TSecuritType(type) : stNoSecurity;
+    typeOfSecurity = securityTypeOf(type);
     useCurrentSystemUser = cc->currentGetBooleanDefault(QStringLiteral("useCurrentSystemUser"), useCurrentSystemUser);
     if (const TGConfigurationContainer* defs = subContainer(cc, QStringLiteral("CustomRightsDefinition"))) {
         customRightList.clear();
@@ -171,9 +239,9 @@ void TSecurity::loadFromCCF(TGConfigurationContainer* cc)
             if (defs->currentItems(i)->isString())
                 addCustomRight(defs->currentNames(i), defs->currentItems(i)->asString());
     }
-    const std::pair<const char*, TGConfigurationContainer*> rights[] = { { "customRightsCCF", customRightsCCF.get() },
-        { "menuRightsCCF", menuRightsCCF.get() }, { "DBRightsCCF", DBRightsCCF.get() },
-        { "RMRightsCCF", RMRightsCCF.get() } };
+    const std::pair<const char*, TGConfigurationContainer*> rights[]
+        = { { "customRightsCCF", customRightsCCF.get() }, { "menuRightsCCF", menuRightsCCF.get() },
+              { "DBRightsCCF", DBRightsCCF.get() }, { "RMRightsCCF", RMRightsCCF.get() } };
     for (const auto& r : rights) {
         r.second->currentClear();
         if (const TGConfigurationContainer* source = subContainer(cc, QString::fromLatin1(r.first)))
@@ -187,7 +255,9 @@ void TSecurity::loadFromCCF(TGConfigurationContainer* cc)
 // A database whose public variables are not set up yet opens without
 // security so that the administrator can restructure it; a failing read
 // of variables that exist refuses to go on, since no security would make
-// everybody the administrator.
+// everybody the administrator. Until the read has succeeded the object
+// asks for named users, so a caller that goes on after the failure still
+// opens nothing.
 void TSecurity::loadTypeOfSecurity()
 {
     std::unique_ptr<ISecurityVariables> own;
@@ -196,16 +266,17 @@ void TSecurity::loadTypeOfSecurity()
         own = std::make_unique<TSecurityTableVariables>(connection, applicationID());
         vars = own.get();
     }
-    typeOfSecurity = stNoSecurity;
+    typeOfSecurity = stSecurityByUsersAndRights;
     useCurrentSystemUser = false;
-    if (!vars->available())
+    if (!vars->available()) {
+        typeOfSecurity = stNoSecurity;
         return;
+    }
     int type = StrToIntDef(vars->value(QStringLiteral("ST"), QStringLiteral("0")), 0);
     if (type == 0)
         type = StrToIntDef(vars->value(QStringLiteral("SecurityType"), QStringLiteral("0")), 0);
     const bool current = StrToIntDef(vars->value(QStringLiteral("UseCurrentSystemUser"), QStringLiteral("0")), 0) == 1;
-    // An unknown type number is no reason to open everything.
-    typeOfSecurity = (type == stNoSecurity || type == stSecurityByPassword) ? TSecuritType(type) : stSecurityByUsersAndRights;
+    typeOfSecurity = securityTypeOf(type);
     useCurrentSystemUser = current;
 }
 
@@ -214,7 +285,8 @@ void TSecurity::loadTypeOfSecurity()
 void TSecurity::openUserRow(TADOQuery& q, const QString& method, bool forUpdate) const
 {
     if (userName.isEmpty())
-        throw TSecurityException(methodLine(method) + QStringLiteral("V instanční proměnné UserName není nastaven název uživetele!"));
+        throw TSecurityException(
+            methodLine(method) + QStringLiteral("V instanční proměnné UserName není nastaven název uživetele!"));
     q.setConnection(connection);
     q.CursorLocation = clUseClient;
     if (!forUpdate) {
@@ -235,12 +307,14 @@ void TSecurity::openUserRow(TADOQuery& q, const QString& method, bool forUpdate)
     if (q.IsEmpty() || q.FieldByName(QStringLiteral("applicationID")).AsString().trimmed() != applicationID()
         || q.FieldByName(QStringLiteral("UserName")).AsString().trimmed() != userName.toUpper())
         throw TSecurityException(methodLine(method)
-            + QStringLiteral("Název uživatele nastavený v instanční proměnné UserName v tabulce uživatelů neexistuje!"));
+            + QStringLiteral(
+                "Název uživatele nastavený v instanční proměnné UserName v tabulce uživatelů neexistuje!"));
 }
 
 void TSecurity::loadUserSettingCCFFromDatabase()
 {
     userSettingCCF->currentClear();
+    TWaitCursor wait;
     TADOQuery q;
     openUserRow(q, QStringLiteral("TSecurity.loadUserSettingCCFFromDatabase"), false);
     userSettingCCF->loadFromBlobField(&q.FieldByName(QStringLiteral("UserSettingCCF")));
@@ -331,6 +405,7 @@ void TSecurity::loadGroupsRightsOfUser(const QString& _userName, TGConfiguration
 {
     if (_userName.isEmpty())
         return;
+    TWaitCursor wait;
     TADOQuery q;
     q.setConnection(connection);
     q.CursorLocation = clUseClient;
@@ -385,18 +460,48 @@ bool TSecurity::fieldRight(const QString& tableName, const QString& fieldName, c
     return granted(subContainer(subContainer(DBRightsCCF.get(), tableName), fieldName), right);
 }
 
-bool TSecurity::getRightTableRead(const QString& t) const { return tableRight(t, QStringLiteral("__READ__")); }
-bool TSecurity::getRightTableEdit(const QString& t) const { return tableRight(t, QStringLiteral("__EDIT__")); }
-bool TSecurity::getRightTableInsert(const QString& t) const { return tableRight(t, QStringLiteral("__INSERT__")); }
-bool TSecurity::getRightTableDelete(const QString& t) const { return tableRight(t, QStringLiteral("__DELETE__")); }
+bool TSecurity::getRightTableRead(const QString& t) const
+{
+    return tableRight(t, QStringLiteral("__READ__"));
+}
+bool TSecurity::getRightTableEdit(const QString& t) const
+{
+    return tableRight(t, QStringLiteral("__EDIT__"));
+}
+bool TSecurity::getRightTableInsert(const QString& t) const
+{
+    return tableRight(t, QStringLiteral("__INSERT__"));
+}
+bool TSecurity::getRightTableDelete(const QString& t) const
+{
+    return tableRight(t, QStringLiteral("__DELETE__"));
+}
 
-bool TSecurity::getRightDataSetRead(const TCustomADODataSet& d) const { return getRightTableRead(GetDataSetTableName(d)); }
-bool TSecurity::getRightDataSetEdit(const TCustomADODataSet& d) const { return getRightTableEdit(GetDataSetTableName(d)); }
-bool TSecurity::getRightDataSetInsert(const TCustomADODataSet& d) const { return getRightTableInsert(GetDataSetTableName(d)); }
-bool TSecurity::getRightDataSetDelete(const TCustomADODataSet& d) const { return getRightTableDelete(GetDataSetTableName(d)); }
+bool TSecurity::getRightDataSetRead(const TCustomADODataSet& d) const
+{
+    return getRightTableRead(GetDataSetTableName(d));
+}
+bool TSecurity::getRightDataSetEdit(const TCustomADODataSet& d) const
+{
+    return getRightTableEdit(GetDataSetTableName(d));
+}
+bool TSecurity::getRightDataSetInsert(const TCustomADODataSet& d) const
+{
+    return getRightTableInsert(GetDataSetTableName(d));
+}
+bool TSecurity::getRightDataSetDelete(const TCustomADODataSet& d) const
+{
+    return getRightTableDelete(GetDataSetTableName(d));
+}
 
-bool TSecurity::getRightFieldRead(const QString& t, const QString& f) const { return fieldRight(t, f, QStringLiteral("__READ__")); }
-bool TSecurity::getRightFieldEdit(const QString& t, const QString& f) const { return fieldRight(t, f, QStringLiteral("__EDIT__")); }
+bool TSecurity::getRightFieldRead(const QString& t, const QString& f) const
+{
+    return fieldRight(t, f, QStringLiteral("__READ__"));
+}
+bool TSecurity::getRightFieldEdit(const QString& t, const QString& f) const
+{
+    return fieldRight(t, f, QStringLiteral("__EDIT__"));
+}
 
 bool TSecurity::getRightTableFieldRead(const QString& t, const QString& f) const
 {
@@ -416,9 +521,11 @@ bool TSecurity::tFieldRight(const TField* field, bool edit, const char* method) 
 {
     const QString line = methodLine(QString::fromLatin1(method));
     if (!field)
-        throw TSecurityException(line + Format(QStringLiteral("Parametr \"%s\" nesmí mít hodnotu nil!"), { QStringLiteral("field") }));
+        throw TSecurityException(
+            line + Format(QStringLiteral("Parametr \"%s\" nesmí mít hodnotu nil!"), { QStringLiteral("field") }));
     if (!field->DataSet())
-        throw TSecurityException(line + Format(QStringLiteral("Parametr \"%s\" namá přiřazen DataSet!"), { QStringLiteral("field") }));
+        throw TSecurityException(
+            line + Format(QStringLiteral("Parametr \"%s\" namá přiřazen DataSet!"), { QStringLiteral("field") }));
     if (admin)
         return true;
     if (field->Calculated()) {
@@ -427,20 +534,20 @@ bool TSecurity::tFieldRight(const TField* field, bool edit, const char* method) 
         if (field->Origin.trimmed().isEmpty() || (isInt && origin != -1))
             return true;
     }
-    const TField* judged = field;
-    if (field->FieldKind() == fkLookup) {
-        const QString key = field->KeyFields.section(QLatin1Char(';'), 0, 0).trimmed();
-        if (TField* keyField = key.isEmpty() ? nullptr : field->DataSet()->FindField(key))
-            judged = keyField;
-    }
     QString table, name;
-    if (!structure || !structure->getTableAndFieldNameFromField(*judged, table, name))
+    if (!structure || !structure->getTableAndFieldNameFromField(judgedField(*field), table, name))
         return false;
     return edit ? getRightTableFieldEdit(table, name) : getRightTableFieldRead(table, name);
 }
 
-bool TSecurity::getRightTFieldRead(const TField* field) const { return tFieldRight(field, false, "TSecurity.getRightTFieldRead"); }
-bool TSecurity::getRightTFieldEdit(const TField* field) const { return tFieldRight(field, true, "TSecurity.getRightTFieldEdit"); }
+bool TSecurity::getRightTFieldRead(const TField* field) const
+{
+    return tFieldRight(field, false, "TSecurity.getRightTFieldRead");
+}
+bool TSecurity::getRightTFieldEdit(const TField* field) const
+{
+    return tFieldRight(field, true, "TSecurity.getRightTFieldEdit");
+}
 
 bool TSecurity::getRightToCategory(int managerNumber, const QString& categoryName) const
 {
@@ -458,4 +565,352 @@ bool TSecurity::getRightToReport(int managerNumber, const QString& categoryName,
     const TGConfigurationContainer* categories
         = subContainer(subContainer(RMRightsCCF.get(), QString::number(managerNumber)), CATEGORIES);
     return granted(subContainer(subContainer(categories, categoryName), REPORTS), reportName);
+}
+
+// ---- menus
+
+bool TSecurity::getRightToMenuItem(const QAction* menuItem) const
+{
+    if (typeOfSecurity != stSecurityByUsersAndRights || admin)
+        return true;
+    QString name = menuItem->objectName();
+    if (name.isEmpty() && menuItem->menu())
+        name = menuItem->menu()->objectName();
+    return granted(menuRightsCCF.get(), name);
+}
+
+bool TSecurity::adjustMenuItems(const QList<QAction*>& items)
+{
+    bool any = false;
+    for (QAction* item : items)
+        any = adjustMenuItem(item, false) || any;
+    tidySeparators(items);
+    return any;
+}
+
+// In Qt the menu item is the action itself, so the action that toolbars
+// share follows the item.
+bool TSecurity::adjustMenuItem(QAction* item, bool root)
+{
+    const QList<QAction*> items = subItems(item);
+    bool visible = items.isEmpty() ? getRightToMenuItem(item) : adjustMenuItems(items);
+    if (root)
+        visible = true;
+    if (isSeparator(item)) {
+        // Its parent tidies it; it never keeps the parent visible.
+        item->setVisible(true);
+        return false;
+    }
+    item->setVisible(visible);
+    item->setEnabled(visible);
+    return visible;
+}
+
+bool TSecurity::adjustMenuAccordingToMenuRights(QAction* menuItem)
+{
+    return adjustMenuItem(menuItem, false);
+}
+
+bool TSecurity::adjustMenuAccordingToMenuRights(QWidget* menu)
+{
+    adjustMenuItems(menu->actions());
+    return true;
+}
+
+// ---- grids and controls
+
+bool TSecurity::isProtectedFromUser(const QString& tableName, const QString& fieldName) const
+{
+    static const QStringList columns = { QStringLiteral("GAdmin"), QStringLiteral("GActive"), QStringLiteral("Passwd"),
+        QStringLiteral("ADAuthentication"), QStringLiteral("CustomRightsCCF"), QStringLiteral("MenuRightsCCF"),
+        QStringLiteral("DBRightsCCF"), QStringLiteral("RMRightsCCF") };
+    const QString table = tableName.trimmed();
+    if (table.compare(SYS_GRPM, Qt::CaseInsensitive) == 0)
+        return true;
+    if (table.compare(SYS_USR, Qt::CaseInsensitive) != 0 && table.compare(SYS_GRP, Qt::CaseInsensitive) != 0)
+        return false;
+    return columns.contains(fieldName.trimmed(), Qt::CaseInsensitive);
+}
+
+// Judged both by the main table and by where the field comes from, so that
+// a joined or renamed column of SYS_USR is caught as well.
+bool TSecurity::protectedField(const TCustomADODataSet& dataSet, const QString& fieldName) const
+{
+    if (admin)
+        return false;
+    if (isProtectedFromUser(GetDataSetTableName(dataSet), fieldName))
+        return true;
+    const TField* field = dataSet.FindField(fieldName);
+    if (!field || !structure)
+        return false;
+    for (const TField* f : { field, &judgedField(*field) }) {
+        QString table, name;
+        if (structure->getTableAndFieldNameFromField(*f, table, name) && isProtectedFromUser(table, name))
+            return true;
+    }
+    return false;
+}
+
+void TSecurity::controlFieldRights(
+    const TCustomADODataSet& dataSet, const QString& fieldName, bool& read, bool& edit) const
+{
+    if (const TField* field = dataSet.FindField(fieldName)) {
+        read = getRightTFieldRead(field);
+        edit = getRightTFieldEdit(field);
+    } else {
+        const QString table = GetDataSetTableName(dataSet);
+        read = getRightTableFieldRead(table, fieldName);
+        edit = getRightTableFieldEdit(table, fieldName);
+    }
+    edit = edit && !protectedField(dataSet, fieldName);
+}
+
+bool TSecurity::adjustDBGridAccordingToDBRights(TDBGrid* DBGrid)
+{
+    const QString line = methodLine(QStringLiteral("TSecurity.adjustDBGridAccordingToDBRights"));
+    if (!DBGrid->DataSource())
+        throw TSecurityException(line
+            + Format(
+                QStringLiteral("Parametr \"%s\" nemá nastavenou vlastnost DataSource!"), { QStringLiteral("DBGrid") }));
+    const TCustomADODataSet* dataSet = DBGrid->DataSource()->DataSet();
+    if (!dataSet)
+        throw TSecurityException(
+            line + Format(QStringLiteral("Parametr \"%s\" namá přiřazen DataSet!"), { QStringLiteral("DBGrid") }));
+    if (admin)
+        return true;
+    if (!getRightDataSetRead(*dataSet)) {
+        DBGrid->setVisible(false);
+        return false;
+    }
+    TDBGridColumns& columns = DBGrid->Columns();
+    // Columns made from the fields would come back at the next open, the
+    // removed ones included and without their read-only marks.
+    if (columns.Count() > 0)
+        columns.setState(TDBGridColumns::csCustomized);
+    bool anyVisible = false, anyEditable = false;
+    columns.BeginUpdate();
+    for (int i = columns.Count() - 1; i >= 0; --i) {
+        TColumn* column = columns[i];
+        bool read = false, edit = false;
+        controlFieldRights(*dataSet, column->FieldName(), read, edit);
+        if (!read) {
+            columns.Delete(i);
+            continue;
+        }
+        anyVisible = true;
+        if (DBGrid->ReadOnly())
+            continue;
+        if (edit)
+            anyEditable = true;
+        else
+            column->setReadOnly(true);
+    }
+    columns.EndUpdate();
+    DBGrid->setReadOnly(!anyEditable);
+    DBGrid->setVisible(anyVisible);
+    return anyVisible;
+}
+
+bool TSecurity::adjustControlAccordingToDBRights(QWidget* control, bool& editable)
+{
+    editable = true;
+    auto* grid = qobject_cast<TDBGrid*>(control);
+    if (!grid) {
+        // A grid's children are its own parts (header, scroll bars, editor).
+        for (QWidget* child : control->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+            if (child->isWindow())
+                continue;
+            bool childEditable = true;
+            adjustControlAccordingToDBRights(child, childEditable);
+        }
+    }
+    if (grid) {
+        adjustDBGridAccordingToDBRights(grid);
+        editable = !grid->ReadOnly();
+    } else if (TDBControl* dbControl = DBControlOf(control)) {
+        const TCustomADODataSet* dataSet = dbControl->DataSource() ? dbControl->DataSet() : nullptr;
+        if (dataSet && !dbControl->DataField().isEmpty()) {
+            bool read = false, edit = false;
+            controlFieldRights(*dataSet, dbControl->DataField(), read, edit);
+            if (!read)
+                control->setVisible(false);
+            if (dynamic_cast<TDBText*>(control) == nullptr) {
+                if (!edit)
+                    dbControl->setReadOnly(true);
+                editable = !dbControl->ReadOnly();
+                if (qobject_cast<TDBEdit*>(control))
+                    for (QWidget* child : control->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+                        child->setEnabled(editable);
+            }
+        }
+    } else if (auto* label = qobject_cast<QLabel*>(control); label && label->buddy()) {
+        bool focusEditable = true;
+        label->setVisible(adjustControlAccordingToDBRights(label->buddy(), focusEditable));
+        editable = focusEditable;
+        if (!editable) {
+            // A label styled as a link stops acting as one.
+            QObject::disconnect(label, &QLabel::linkActivated, nullptr, nullptr);
+            label->setOpenExternalLinks(false);
+            label->setTextInteractionFlags(Qt::NoTextInteraction);
+            label->setCursor(Qt::ArrowCursor);
+            QFont font = label->font();
+            font.setUnderline(false);
+            label->setFont(font);
+        }
+    }
+    return shown(control);
+}
+
+// ---- row restrictions
+
+void TSecurity::setRestrictionBuilder(std::shared_ptr<const ISecurityRestrictionBuilder> builder)
+{
+    std::lock_guard<std::mutex> lock(builderMutex);
+    builderInstance = std::move(builder);
+}
+
+std::shared_ptr<const ISecurityRestrictionBuilder> TSecurity::restrictionBuilder()
+{
+    std::lock_guard<std::mutex> lock(builderMutex);
+    return builderInstance;
+}
+
+namespace {
+
+// A row filter is never dropped silently: without the builder a
+// restriction that would apply refuses the operation.
+std::shared_ptr<const ISecurityRestrictionBuilder> requireBuilder(const char* method)
+{
+    if (auto builder = TSecurity::restrictionBuilder())
+        return builder;
+    throw TSecurityException(
+        methodLine(QString::fromLatin1(method)) + QStringLiteral("Omezení záznamů nejsou v aplikaci k dispozici!"));
+}
+
+// Whether any field of the merged rights carries a restriction that applies.
+bool anyRestriction(const TGConfigurationContainer* DBRights)
+{
+    for (qint32 t = 0; t < DBRights->currentCount(); ++t) {
+        const TGConfigurationContainer* table = DBRights->currentItems(t);
+        if (!table->isContainer())
+            continue;
+        for (qint32 f = 0; f < table->currentCount(); ++f) {
+            const TGConfigurationContainer* field = table->currentItems(f);
+            if (field->isContainer() && intItem(field, RT, 0) != 2 && !stringItem(field, RESTRICTION).isEmpty())
+                return true;
+        }
+    }
+    return false;
+}
+
+} // namespace
+
+QString TSecurity::getFieldRestrictionString(const QString& tableName, const QString& fieldName) const
+{
+    const TGConfigurationContainer* field = subContainer(subContainer(DBRightsCCF.get(), tableName), fieldName);
+    if (!field || intItem(field, RT, 0) == 2)
+        return QString();
+    return stringItem(field, RESTRICTION);
+}
+
+QString TSecurity::getFilterFromFieldRestriction(
+    const QString& filterFieldName, const QString& fieldRestriction, TFieldType fieldType) const
+{
+    if (fieldRestriction.isEmpty())
+        return QString();
+    return requireBuilder("TSecurity.getFilterFromFieldRestriction")
+        ->getFilterFromFieldRestriction(filterFieldName, fieldRestriction, fieldType);
+}
+
+QString TSecurity::getFilterFromFieldRestrictionElement(
+    const QString& filterFieldName, const QString& fieldRestrictionElement, TFieldType fieldType) const
+{
+    if (fieldRestrictionElement.isEmpty())
+        return QString();
+    return requireBuilder("TSecurity.getFilterFromFieldRestrictionElement")
+        ->getFilterFromFieldRestrictionElement(filterFieldName, fieldRestrictionElement, fieldType);
+}
+
+QString TSecurity::getDataSetRestrictionFilter(const TCustomADODataSet& dataSet) const
+{
+    if (admin || !anyRestriction(DBRightsCCF.get()))
+        return QString();
+    return requireBuilder("TSecurity.getDataSetRestrictionFilter")->getDataSetRestrictionFilter(*this, dataSet);
+}
+
+QString TSecurity::getSQLRestrictionFiler(const QString& SQLText) const
+{
+    if (!anyRestriction(DBRightsCCF.get()))
+        return QString();
+    return requireBuilder("TSecurity.getSQLRestrictionFiler")->getSQLRestrictionFiler(*this, SQLText);
+}
+
+QString TSecurity::getTableRestrictionFilter(const QString& tableName) const
+{
+    if (admin || (structure && structure->isSystemTable(tableName)) || !anyRestriction(DBRightsCCF.get()))
+        return QString();
+    return requireBuilder("TSecurity.getTableRestrictionFilter")->getTableRestrictionFilter(*this, tableName);
+}
+
+bool TSecurity::checkFieldValueAccordingToRestrictionToken(
+    const TField& field, const QString& fieldName, const QString& tableName, const QString& fieldRestrictionToken)
+{
+    if (fieldRestrictionToken.isEmpty())
+        return true;
+    return requireBuilder("TSecurity.checkFieldValueAccordingToRestrictionToken")
+        ->checkFieldValueAccordingToRestrictionToken(field, fieldName, tableName, fieldRestrictionToken);
+}
+
+void TSecurity::checkDataSetRecordValueAccordingToRestriction(const TCustomADODataSet& dataSet) const
+{
+    if (admin || !anyRestriction(DBRightsCCF.get()))
+        return;
+    requireBuilder("TSecurity.checkDataSetRecordValueAccordingToRestriction")
+        ->checkDataSetRecordValueAccordingToRestriction(*this, dataSet);
+}
+
+void TSecurity::addRestrictionFilter(TADOQuery& query, const QString& condition) const
+{
+    if (condition.isEmpty())
+        return;
+    QStringList lines = query.SQL().lines();
+    SetWherePartOfSQLSelectClause(
+        lines, ConcatenateWherePartsOfSQL({ GetWherePartOfSQLSelectClause(lines), condition }));
+    if (lines != query.SQL().lines())
+        query.SQL().setText(lines.join(QLatin1Char('\n')));
+}
+
+QString ISecurityRestrictionBuilder::getSQLRestrictedText(const TSecurity& security, const QString& SQLText) const
+{
+    const QString condition = getSQLRestrictionFiler(security, SQLText);
+    if (condition.isEmpty())
+        return SQLText;
+    QStringList lines = SQLText.split(QLatin1Char('\n'));
+    SetWherePartOfSQLSelectClause(
+        lines, ConcatenateWherePartsOfSQL({ GetWherePartOfSQLSelectClause(lines), condition }));
+    return lines.join(QLatin1Char('\n'));
+}
+
+void TSecurity::setQuerySQLRestrictionFilter(TADOQuery& query) const
+{
+    if (query.Active())
+        throw Exception(methodLine(QStringLiteral("TSecurity.setQuerySQLRestrictionFilter"))
+            + QStringLiteral("Operaci nelze vykonat nad otevřenou datovou sadou"));
+    if (!anyRestriction(DBRightsCCF.get()))
+        return;
+    // The builder may put a table's condition elsewhere than in the WHERE
+    // part (an outer join's ON clause, a nested SELECT).
+    const QString original = query.SQL().Text();
+    const QString restricted
+        = requireBuilder("TSecurity.setQuerySQLRestrictionFilter")->getSQLRestrictedText(*this, original);
+    if (restricted != original)
+        query.SQL().setText(restricted);
+}
+
+void TSecurity::setQueryMainTableRestrictionFilter(TADOQuery& query) const
+{
+    if (query.Active())
+        throw Exception(methodLine(QStringLiteral("TSecurity.setQueryMainTableRestrictionFilter"))
+            + QStringLiteral("Operaci nelze vykonat nad otevřenou datovou sadou"));
+    addRestrictionFilter(query, getTableRestrictionFilter(GetDataSetTableName(query)));
 }

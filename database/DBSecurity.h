@@ -5,6 +5,7 @@
 #include "foundation/Exceptions.h"
 #include "platform/data/DataTypes.h"
 
+#include <QList>
 #include <QString>
 #include <QStringList>
 
@@ -15,6 +16,10 @@ class TADOConnection;
 class TCustomADODataSet;
 class TField;
 class TADOQuery;
+class TDBGrid;
+class QAction;
+class QWidget;
+class TSecurity;
 
 REFEKTA_DECLARE_EXCEPTION(TSecurityException, Exception)
 
@@ -22,7 +27,11 @@ enum TSecuritType : int { stNoSecurity = 0, stSecurityByPassword = 1, stSecurity
 
 class TCustomRight {
 public:
-    TCustomRight(const QString& _name, const QString& _title) : name(_name), title(_title) {}
+    TCustomRight(const QString& _name, const QString& _title)
+        : name(_name)
+        , title(_title)
+    {
+    }
     QString name;
     QString title;
 };
@@ -55,7 +64,8 @@ public:
 class TSecurityTableVariables : public ISecurityVariables {
 public:
     TSecurityTableVariables(TADOConnection* connection, const QString& applicationID)
-        : m_connection(connection), m_applicationID(applicationID)
+        : m_connection(connection)
+        , m_applicationID(applicationID)
     {
     }
     bool available() const override;
@@ -64,6 +74,29 @@ public:
 private:
     TADOConnection* m_connection;
     QString m_applicationID;
+};
+
+// Turns the restriction texts of DBRightsCCF into row conditions and checks
+// a record's values against them; the application plugs it in once for the
+// process. The security object keeps the rights and the exemptions
+// (administrators, system tables) and asks it for the rest.
+class ISecurityRestrictionBuilder {
+public:
+    virtual ~ISecurityRestrictionBuilder() = default;
+    virtual QString getFilterFromFieldRestrictionElement(
+        const QString& filterFieldName, const QString& fieldRestrictionElement, TFieldType fieldType) const = 0;
+    virtual QString getFilterFromFieldRestriction(
+        const QString& filterFieldName, const QString& fieldRestriction, TFieldType fieldType) const = 0;
+    virtual QString getDataSetRestrictionFilter(const TSecurity& security, const TCustomADODataSet& dataSet) const = 0;
+    virtual QString getSQLRestrictionFiler(const TSecurity& security, const QString& SQLText) const = 0;
+    virtual QString getTableRestrictionFilter(const TSecurity& security, const QString& tableName) const = 0;
+    virtual bool checkFieldValueAccordingToRestrictionToken(const TField& field, const QString& fieldName,
+        const QString& tableName, const QString& fieldRestrictionToken) const = 0;
+    virtual void checkDataSetRecordValueAccordingToRestriction(
+        const TSecurity& security, const TCustomADODataSet& dataSet) const = 0;
+    // The SELECT text with its restrictions put in; by default the condition
+    // of getSQLRestrictionFiler added to its WHERE part.
+    virtual QString getSQLRestrictedText(const TSecurity& security, const QString& SQLText) const;
 };
 
 class TSecurity {
@@ -85,6 +118,11 @@ public:
         TGConfigurationContainer* _RMRightsCCF);
     virtual void addCustomRight(const QString& _name, const QString& _title);
     virtual bool getCustomRight(const QString& _name) const;
+    virtual bool getRightToMenuItem(const QAction* menuItem) const;
+    // An item of a menu; a menu bar or a menu of its own (the root, which
+    // stays visible) goes through the overload below.
+    virtual bool adjustMenuAccordingToMenuRights(QAction* menuItem);
+    virtual bool adjustMenuAccordingToMenuRights(QWidget* menu);
 
     virtual bool getRightTableRead(const QString& tableName) const;
     virtual bool getRightTableEdit(const QString& tableName) const;
@@ -100,27 +138,33 @@ public:
     virtual bool getRightTableFieldEdit(const QString& tableName, const QString& fieldName) const;
     virtual bool getRightTFieldRead(const TField* field) const;
     virtual bool getRightTFieldEdit(const TField* field) const;
+    virtual bool adjustDBGridAccordingToDBRights(TDBGrid* DBGrid);
+    virtual bool adjustControlAccordingToDBRights(QWidget* control, bool& editable);
+
+    // The columns through which a user could make himself administrator or
+    // widen his own rights; generic grids and controls keep them read-only
+    // for everybody but the administrator.
+    virtual bool isProtectedFromUser(const QString& tableName, const QString& fieldName) const;
+
+    virtual QString getFilterFromFieldRestriction(
+        const QString& filterFieldName, const QString& fieldRestriction, TFieldType fieldType) const;
+    virtual QString getFilterFromFieldRestrictionElement(
+        const QString& filterFieldName, const QString& fieldRestrictionElement, TFieldType fieldType) const;
+    virtual QString getFieldRestrictionString(const QString& tableName, const QString& fieldName) const;
+    virtual QString getDataSetRestrictionFilter(const TCustomADODataSet& dataSet) const;
+    virtual QString getSQLRestrictionFiler(const QString& SQLText) const;
+    virtual QString getTableRestrictionFilter(const QString& tableName) const;
+    static bool checkFieldValueAccordingToRestrictionToken(
+        const TField& field, const QString& fieldName, const QString& tableName, const QString& fieldRestrictionToken);
+    virtual void setQuerySQLRestrictionFilter(TADOQuery& query) const;
+    virtual void setQueryMainTableRestrictionFilter(TADOQuery& query) const;
+    virtual void checkDataSetRecordValueAccordingToRestriction(const TCustomADODataSet& dataSet) const;
+
+    static void setRestrictionBuilder(std::shared_ptr<const ISecurityRestrictionBuilder> builder);
+    static std::shared_ptr<const ISecurityRestrictionBuilder> restrictionBuilder();
 
     virtual bool getRightToCategory(int managerNumber, const QString& categoryName) const;
     virtual bool getRightToReport(int managerNumber, const QString& categoryName, const QString& reportName) const;
-
-    // ---- record restrictions (DBSecurityRestrictions.cpp)
-    virtual QString getFieldRestrictionString(const QString& tableName, const QString& fieldName) const;
-    virtual QString getFilterFromFieldRestrictionElement(const QString& filterFieldName,
-        const QString& fieldRestrictionElement, TFieldType fieldType) const;
-    virtual QString getFilterFromFieldRestriction(const QString& filterFieldName, const QString& fieldRestriction,
-        TFieldType fieldType) const;
-    virtual QString getDataSetRestrictionFilter(const TCustomADODataSet& dataSet) const;
-    virtual QString getTableRestrictionFilter(const QString& tableName) const;
-    virtual QString getSQLRestrictionFiler(const QString& SQLText) const;
-    virtual void setQuerySQLRestrictionFilter(TADOQuery& query) const;
-    virtual void setQueryMainTableRestrictionFilter(TADOQuery& query) const;
-    static bool checkFieldValueAccordingToRestrictionToken(const TField& field, const QString& fieldName,
-        const QString& tableName, const QString& fieldRestrictionToken);
-    virtual void checkDataSetRecordValueAccordingToRestriction(const TCustomADODataSet& dataSet) const;
-    // The SELECT text with the restriction of every table it reads put where
-    // it keeps the query's meaning (see RestrictSQLSelectText).
-    virtual QString getSQLRestrictedText(const QString& SQLText) const;
 
     // The union of one group's grants with the targets; a group never
     // revokes anything.
@@ -149,6 +193,13 @@ private:
     bool tFieldRight(const TField* field, bool edit, const char* method) const;
     QString applicationID() const;
     void openUserRow(TADOQuery& q, const QString& method, bool forUpdate) const;
+    bool adjustMenuItems(const QList<QAction*>& items);
+    bool adjustMenuItem(QAction* item, bool root);
+    // The rights of a field shown by a control or column: its dataset field
+    // when there is one, else the main table's column of that name.
+    void controlFieldRights(const TCustomADODataSet& dataSet, const QString& fieldName, bool& read, bool& edit) const;
+    bool protectedField(const TCustomADODataSet& dataSet, const QString& fieldName) const;
+    void addRestrictionFilter(TADOQuery& query, const QString& condition) const;
 
     const ISecurityVariables* m_variables;
     std::unique_ptr<ISecurityVariables> m_ownVariables;

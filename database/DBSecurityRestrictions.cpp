@@ -1,5 +1,3 @@
-// Record restrictions of TSecurity: the restriction texts of DBRightsCCF as
-// SQL conditions, and the check of a record before it is stored.
 #include "database/DBSecurityRestrictions.h"
 
 #include "database/DBPlatform.h"
@@ -195,19 +193,13 @@ QString methodLine(const char* method)
     return Format(QStringLiteral("Chyba v metodě %s !"), {QString::fromLatin1(method)}) + crlf;
 }
 
-void checkClosed(const TADOQuery& query, const char* method)
-{
-    if (query.Active())
-        throw Exception(methodLine(method) + QStringLiteral("Operaci nelze vykonat nad otevřenou datovou sadou"));
-}
-
 QString joined(const QStringList& conditions)
 {
     return conditions.isEmpty() ? QString()
                                 : QLatin1Char('(') + conditions.join(QStringLiteral(" and ")) + QLatin1Char(')');
 }
 
-// Exceptions of the text parser carry the method in front, as security failures.
+// Failures of reading the text carry the method in front, as security failures.
 template <typename F>
 auto asSecurityFailure(const char* method, F&& f)
 {
@@ -222,21 +214,9 @@ auto asSecurityFailure(const char* method, F&& f)
 
 } // namespace
 
-QString TSecurity::getFieldRestrictionString(const QString& tableName, const QString& fieldName) const
-{
-    const TGConfigurationContainer* field = childContainer(childContainer(DBRightsCCF.get(), tableName), fieldName);
-    if (!field)
-        return {};
-    const TGConfigurationContainer* rt = field->currentFindElement(QStringLiteral("__RT__"));
-    if (rt && rt->isInteger() && rt->asInteger() == 2)
-        return {};
-    const TGConfigurationContainer* text = field->currentFindElement(QStringLiteral("__RESTRICTION__"));
-    return text && text->isString() ? text->asString() : QString();
-}
-
-QString TSecurity::getFilterFromFieldRestrictionElement(const QString& filterFieldName,
-                                                        const QString& fieldRestrictionElement,
-                                                        TFieldType fieldType) const
+QString TSecurityRestrictionBuilder::getFilterFromFieldRestrictionElement(const QString& filterFieldName,
+                                                                          const QString& fieldRestrictionElement,
+                                                                          TFieldType fieldType) const
 {
     if (fieldRestrictionElement.isEmpty())
         return {};
@@ -246,7 +226,7 @@ QString TSecurity::getFilterFromFieldRestrictionElement(const QString& filterFie
     const std::optional<Value> v = readValue(fieldRestrictionElement, k);
     if (!v)
         badElement(filterFieldName, fieldRestrictionElement, k, false);
-    const TConnectedDatabaseType db = connection ? GetConnectedDatabaseType(*connection) : cdtSQLite;
+    const TConnectedDatabaseType db = m_db;
     switch (k) {
     case Kind::Text:
         return DB_VariantToSQLConst(db, QVariant(v->text), false);
@@ -269,8 +249,9 @@ QString TSecurity::getFilterFromFieldRestrictionElement(const QString& filterFie
     return {};
 }
 
-QString TSecurity::getFilterFromFieldRestriction(const QString& filterFieldName, const QString& fieldRestriction,
-                                                 TFieldType fieldType) const
+QString TSecurityRestrictionBuilder::getFilterFromFieldRestriction(const QString& filterFieldName,
+                                                                   const QString& fieldRestriction,
+                                                                   TFieldType fieldType) const
 {
     if (fieldRestriction.isEmpty() || kindOf(fieldType) == Kind::None)
         return {};
@@ -310,9 +291,11 @@ QString TSecurity::getFilterFromFieldRestriction(const QString& filterFieldName,
     return QLatin1Char('(') + parts.join(QStringLiteral(" or ")) + QLatin1Char(')');
 }
 
-QString TSecurity::getDataSetRestrictionFilter(const TCustomADODataSet& dataSet) const
+QString TSecurityRestrictionBuilder::getDataSetRestrictionFilter(const TSecurity& security,
+                                                                 const TCustomADODataSet& dataSet) const
 {
-    if (admin || !structure)
+    const ISecurityStructure* structure = security.structure;
+    if (security.admin || !structure)
         return {};
     QStringList conditions;
     for (const TField* field : dataSet.Fields()) {
@@ -321,7 +304,7 @@ QString TSecurity::getDataSetRestrictionFilter(const TCustomADODataSet& dataSet)
         QString table, name;
         if (!structure->getTableAndFieldNameFromField(*field, table, name))
             continue;
-        const QString restriction = getFieldRestrictionString(table, name);
+        const QString restriction = security.getFieldRestrictionString(table, name);
         if (restriction.isEmpty())
             continue;
         const QString filterName =
@@ -338,7 +321,8 @@ namespace {
 // The conditions of one table's columns, written with prefix before the
 // column names. A restricted column that the structure does not describe
 // raises when strict: a row filter is never dropped silently.
-QString tableConditions(const TSecurity& security, const QString& tableName, const QString& prefix, bool strict)
+QString tableConditions(const TSecurityRestrictionBuilder& builder, const TSecurity& security,
+                        const QString& tableName, const QString& prefix, bool strict)
 {
     const TGConfigurationContainer* table = childContainer(security.DBRightsCCF.get(), tableName);
     if (!table)
@@ -369,7 +353,7 @@ QString tableConditions(const TSecurity& security, const QString& tableName, con
     for (int i = 0; i < count; ++i) {
         TFieldType type = ftUnknown;
         const QString name = fields->getFieldByIndex(tableName, i, type);
-        const QString c = security.getFilterFromFieldRestriction(prefix + QLatin1Char('.') + name,
+        const QString c = builder.getFilterFromFieldRestriction(prefix + QLatin1Char('.') + name,
                                                                  security.getFieldRestrictionString(tableName, name),
                                                                  type);
         if (!c.isEmpty())
@@ -380,29 +364,26 @@ QString tableConditions(const TSecurity& security, const QString& tableName, con
 
 } // namespace
 
-QString TSecurity::getTableRestrictionFilter(const QString& tableName) const
+QString TSecurityRestrictionBuilder::getTableRestrictionFilter(const TSecurity& security,
+                                                               const QString& tableName) const
 {
-    if (admin || (structure && structure->isSystemTable(tableName)))
+    if (security.admin || (security.structure && security.structure->isSystemTable(tableName)))
         return {};
-    return tableConditions(*this, tableName, tableName, false);
+    return tableConditions(*this, security, tableName, tableName, false);
 }
 
-// The condition for the WHERE part of the text itself: a table on the
-// optional side of an outer join is restricted there too, which drops the
-// other side's rows that it does not match (getSQLRestrictedText keeps them).
-// A restricted table of a nested SELECT cannot be reached from there: refused.
-QString TSecurity::getSQLRestrictionFiler(const QString& SQLText) const
+QString TSecurityRestrictionBuilder::getSQLRestrictionFiler(const TSecurity& security, const QString& SQLText) const
 {
     return asSecurityFailure("TSecurity.getSQLRestrictionFiler", [&] {
         QStringList conditions;
         RestrictSQLSelectText(SQLText, [&](const QString& table, const QString& alias, int depth) {
-            const QString c = tableConditions(*this, table, alias, true);
+            const QString c = tableConditions(*this, security, table, alias, true);
             if (c.isEmpty())
                 return QString();
             if (depth > 0)
-                throw Exception(Format(QStringLiteral("Omezení tabulky \"%s\" ve vnořeném dotazu nelze "
-                                                               "vyjádřit jedinou podmínkou části WHERE!"),
-                                                {table}));
+                throw Exception(Format(QStringLiteral("Omezení tabulky \"%s\" ve vnořeném dotazu nelze vyjádřit "
+                                                      "jedinou podmínkou části WHERE!"),
+                                       {table}));
             conditions.append(c);
             return QString();
         });
@@ -410,40 +391,17 @@ QString TSecurity::getSQLRestrictionFiler(const QString& SQLText) const
     });
 }
 
-QString TSecurity::getSQLRestrictedText(const QString& SQLText) const
+QString TSecurityRestrictionBuilder::getSQLRestrictedText(const TSecurity& security, const QString& SQLText) const
 {
-    return asSecurityFailure("TSecurity.getSQLRestrictedText", [&] {
+    return asSecurityFailure("TSecurity.setQuerySQLRestrictionFilter", [&] {
         return RestrictSQLSelectText(SQLText, [&](const QString& table, const QString& alias, int) {
-            return tableConditions(*this, table, alias, true);
+            return tableConditions(*this, security, table, alias, true);
         });
     });
 }
 
-void TSecurity::setQuerySQLRestrictionFilter(TADOQuery& query) const
-{
-    checkClosed(query, "TSecurity.setQuerySQLRestrictionFilter");
-    const QString original = query.SQL().Text();
-    const QString restricted = getSQLRestrictedText(original);
-    if (restricted != original)
-        query.SQL().setText(restricted);
-}
-
-void TSecurity::setQueryMainTableRestrictionFilter(TADOQuery& query) const
-{
-    checkClosed(query, "TSecurity.setQueryMainTableRestrictionFilter");
-    const QString condition = getTableRestrictionFilter(GetDataSetTableName(query));
-    if (condition.isEmpty())
-        return;
-    const QStringList lines = query.SQL().lines();
-    QStringList copy = lines;
-    SetWherePartOfSQLSelectClause(copy, ConcatenateWherePartsOfSQL({GetWherePartOfSQLSelectClause(lines), condition}));
-    if (copy != lines)
-        query.SQL().setText(copy.join(QLatin1Char('\n')));
-}
-
-bool TSecurity::checkFieldValueAccordingToRestrictionToken(const TField& field, const QString& fieldName,
-                                                           const QString& tableName,
-                                                           const QString& fieldRestrictionToken)
+bool TSecurityRestrictionBuilder::checkFieldValueAccordingToRestrictionToken(
+    const TField& field, const QString& fieldName, const QString& tableName, const QString& fieldRestrictionToken) const
 {
     const Kind k = kindOf(field.DataType());
     if (fieldRestrictionToken.isEmpty() || k == Kind::None)
@@ -497,9 +455,11 @@ bool TSecurity::checkFieldValueAccordingToRestrictionToken(const TField& field, 
     return true;
 }
 
-void TSecurity::checkDataSetRecordValueAccordingToRestriction(const TCustomADODataSet& dataSet) const
+void TSecurityRestrictionBuilder::checkDataSetRecordValueAccordingToRestriction(
+    const TSecurity& security, const TCustomADODataSet& dataSet) const
 {
-    if (admin || !structure)
+    const ISecurityStructure* structure = security.structure;
+    if (security.admin || !structure)
         return;
     QString uniqueTable = dataSet.UniqueTable();
     if (uniqueTable.isEmpty())
@@ -513,7 +473,7 @@ void TSecurity::checkDataSetRecordValueAccordingToRestriction(const TCustomADODa
             continue;
         if (!uniqueTable.isEmpty() && table.compare(uniqueTable, Qt::CaseInsensitive) != 0)
             continue;
-        const QString restriction = getFieldRestrictionString(table, name);
+        const QString restriction = security.getFieldRestrictionString(table, name);
         const QStringList elements = elementsOf(restriction);
         if (elements.isEmpty())
             continue;

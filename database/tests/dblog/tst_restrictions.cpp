@@ -134,6 +134,7 @@ private slots:
     void initTestCase()
     {
         QVERIFY(m_dir.isValid());
+        TSecurity::setRestrictionBuilder(std::make_shared<TSecurityRestrictionBuilder>(cdtSQLite));
         m_c = std::make_unique<TADOConnection>();
         m_c->setConnectionString(QStringLiteral("Provider=SQLite;Data Source=") + m_dir.filePath(QStringLiteral("r.db")));
         m_c->Open();
@@ -146,7 +147,11 @@ private slots:
         m_c->Execute(QStringLiteral("insert into OSOBY values (1, 'Ada', 5, 1), (2, 'Bea', 6, 0), (3, 'Cyril', 7, 1), "
                                     "(4, 'Dan', NULL, 0)"));
     }
-    void cleanupTestCase() { m_c.reset(); }
+    void cleanupTestCase()
+    {
+        m_c.reset();
+        TSecurity::setRestrictionBuilder(nullptr);
+    }
 
     void fieldRestrictionString()
     {
@@ -519,7 +524,7 @@ private slots:
         TADOQuery q;
         q.SQL().setText(sql);
         QCOMPARE(message([&] { s->setQuerySQLRestrictionFilter(q); }),
-                 QStringLiteral("Chyba v metodě TSecurity.getSQLRestrictedText !\r\n") + error);
+                 QStringLiteral("Chyba v metodě TSecurity.setQuerySQLRestrictionFilter !\r\n") + error);
         QCOMPARE(q.SQL().Text(), sql);
     }
 
