@@ -29,9 +29,8 @@ TLoggedDataSet::TLoggedDataSet(TDBLogDataSetManager* _ownerManager, TCustomADODa
     _dataSet->BeforePost = [this](TCustomADODataSet& d) { beforePost(d); };
     _dataSet->BeforeDelete = [this](TCustomADODataSet& d) { beforeDelete(d); };
     _dataSet->OnPostError = [this](TCustomADODataSet& d, EDatabaseError& e, TDataAction& a) { onPostError(d, e, a); };
-    _dataSet->OnDeleteError = [this](TCustomADODataSet& d, EDatabaseError& e, TDataAction& a) {
-        onDeleteError(d, e, a);
-    };
+    _dataSet->OnDeleteError
+        = [this](TCustomADODataSet& d, EDatabaseError& e, TDataAction& a) { onDeleteError(d, e, a); };
 }
 
 TLoggedDataSet::~TLoggedDataSet()
@@ -70,14 +69,14 @@ void TLoggedDataSet::onPostError(TCustomADODataSet& dataSet, EDatabaseError& e, 
     try {
         if (dataSet.State() == dsInsert)
             comment = QStringLiteral("Chyba při vložení nového záznamu!\r\n") + e.Message() + QStringLiteral("\r\n")
-                      + describe(dataSet, false, false);
+                + describe(dataSet, false, false);
         else if (dataSet.State() == dsEdit)
             comment = QStringLiteral("Chyba při uložení editovaného záznamu!\r\n") + e.Message()
-                      + QStringLiteral("\r\n") + describe(dataSet, true, true);
+                + QStringLiteral("\r\n") + describe(dataSet, true, true);
         else
             return;
         WriteDBLogRecord(*m.connection, m.applicationID, m.userName, GetDataSetTableName(dataSet),
-                         QStringLiteral("ERROR"), m.srcDescription, comment);
+            QStringLiteral("ERROR"), m.srcDescription, comment);
     } catch (...) {
     }
 }
@@ -90,16 +89,15 @@ void TLoggedDataSet::onDeleteError(TCustomADODataSet& dataSet, EDatabaseError& e
         return;
     try {
         WriteDBLogRecord(*m.connection, m.applicationID, m.userName, GetDataSetTableName(dataSet),
-                         QStringLiteral("ERROR"), m.srcDescription,
-                         QStringLiteral("Chyba při rušení záznamu!\r\n") + e.Message() + QStringLiteral("\r\n")
-                             + describe(dataSet, true, true));
+            QStringLiteral("ERROR"), m.srcDescription,
+            QStringLiteral("Chyba při rušení záznamu!\r\n") + e.Message() + QStringLiteral("\r\n")
+                + describe(dataSet, true, true));
     } catch (...) {
     }
 }
 
 TDBLogDataSetManager::TDBLogDataSetManager(const IDataSetOwner* _loggedComponent, TADOConnection* _connection,
-                                           const QString& _applicationID, const QString& _userName,
-                                           const QString& _srcDescription)
+    const QString& _applicationID, const QString& _userName, const QString& _srcDescription)
     : loggedComponent(_loggedComponent)
     , connection(_connection)
     , applicationID(_applicationID)
@@ -135,8 +133,8 @@ void TDBLogDataSetManager::addDataSet(TCustomADODataSet* _dataSet)
 
 void TDBLogDataSetManager::removeDataSet(TCustomADODataSet* _dataSet)
 {
-    const auto it = std::find_if(m_items.rbegin(), m_items.rend(),
-                                 [&](const auto& item) { return item->dataSetToLog == _dataSet; });
+    const auto it = std::find_if(
+        m_items.rbegin(), m_items.rend(), [&](const auto& item) { return item->dataSetToLog == _dataSet; });
     if (it == m_items.rend())
         throw Exception(QStringLiteral("Chyba při rušení logování dataSetu v manažeru logování!\r\nDataSet nebyl "
                                        "nalezen!"));

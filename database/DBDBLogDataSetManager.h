@@ -45,7 +45,7 @@ private:
 class TDBLogDataSetManager {
 public:
     TDBLogDataSetManager(const IDataSetOwner* _loggedComponent, TADOConnection* _connection,
-                         const QString& _applicationID, const QString& _userName, const QString& _srcDescription);
+        const QString& _applicationID, const QString& _userName, const QString& _srcDescription);
     ~TDBLogDataSetManager();
     TDBLogDataSetManager(const TDBLogDataSetManager&) = delete;
     TDBLogDataSetManager& operator=(const TDBLogDataSetManager&) = delete;

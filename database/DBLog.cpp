@@ -10,7 +10,6 @@
 #include "platform/data/DataErrors.h"
 #include "platform/data/DataSet.h"
 
-
 #include <cstdio>
 #include <mutex>
 
@@ -46,15 +45,15 @@ void defaultReport(const QString& text)
 }
 
 void reportLostRow(const QString& applicationID, const QString& user, const QString& table, const QString& eventType,
-                   const QString& why)
+    const QString& why)
 {
     if (g_failureReported)
         return;
     g_failureReported = true;
-    const QString text =
-        Format(QStringLiteral("Záznam do DB LOG tabulky se nepodařilo uložit: aplikace \"%s\", uživatel \"%s\", "
-                              "tabulka \"%s\", událost \"%s\".\rPříčina: %s"),
-               {applicationID, user, table, eventType, why});
+    const QString text
+        = Format(QStringLiteral("Záznam do DB LOG tabulky se nepodařilo uložit: aplikace \"%s\", uživatel \"%s\", "
+                                "tabulka \"%s\", událost \"%s\".\rPříčina: %s"),
+            { applicationID, user, table, eventType, why });
     try {
         if (g_reporter)
             g_reporter(text);
@@ -84,8 +83,7 @@ QString recordDescription(const TCustomADODataSet& dataSet, bool withOldValues, 
 }
 
 void writeDataSetRow(TADOConnection& connection, const QString& applicationID, const QString& userName,
-                     const TCustomADODataSet& dataSet, const QString& srcDescription, const QString& eventType,
-                     bool withOldValues)
+    const TCustomADODataSet& dataSet, const QString& srcDescription, const QString& eventType, bool withOldValues)
 {
     QString table, comment;
     try {
@@ -112,8 +110,7 @@ void SetDBLogClock(std::function<double()> clock)
 }
 
 void WriteDBLogRecord(TADOConnection& connection, const QString& applicationID, const QString& userName,
-                      const QString& tableName, const QString& eventType, const QString& srcDescription,
-                      const QString& comment)
+    const QString& tableName, const QString& eventType, const QString& srcDescription, const QString& comment)
 {
     std::lock_guard<std::mutex> lock(g_dbLogMutex);
     const QString user = userName.isEmpty() ? QStringLiteral("¤") : userName.left(25);
@@ -122,18 +119,19 @@ void WriteDBLogRecord(TADOConnection& connection, const QString& applicationID, 
         const QString computer = GetLocalComputerName().left(25);
         const QString netUser = GetCurrentUserName().left(25);
         const QString sql = QStringLiteral("insert into ") + SYS_DB_LOG
-                            + QStringLiteral(" (applicationID,GTimeStamp,GTimeStampAddValue,UserName,GComputerName,"
-                                             "GNetUser,GTableName,GEventType,GSrcDescription,GComment)\n"
-                                             "values (:applicationID,:GTimeStamp,:GTimeStampAddValue,:UserName,"
-                                             ":GComputerName,:GNetUser,:GTableName,:GEventType,:GSrcDescription,"
-                                             ":GComment)");
+            + QStringLiteral(" (applicationID,GTimeStamp,GTimeStampAddValue,UserName,GComputerName,"
+                             "GNetUser,GTableName,GEventType,GSrcDescription,GComment)\n"
+                             "values (:applicationID,:GTimeStamp,:GTimeStampAddValue,:UserName,"
+                             ":GComputerName,:GNetUser,:GTableName,:GEventType,:GSrcDescription,"
+                             ":GComment)");
         const TDateTime stamp = g_clock ? g_clock() : Now();
         for (int attempt = 0;; ++attempt) {
             stepCounter();
             try {
-                connection.Execute(sql, {applicationID, QDateTimeFromDateTime(stamp), g_dbLogCounter, user, computer,
-                                         netUser, nullWhenEmpty(table), eventType,
-                                         nullWhenEmpty(srcDescription.left(120)), nullWhenEmpty(comment)});
+                connection.Execute(sql,
+                    { applicationID, QDateTimeFromDateTime(stamp), g_dbLogCounter, user, computer, netUser,
+                        nullWhenEmpty(table), eventType, nullWhenEmpty(srcDescription.left(120)),
+                        nullWhenEmpty(comment) });
                 return;
             } catch (const std::exception& e) {
                 if (attempt >= kCollisionRetries || ErrorKindOf(e) != TDBErrorKind::PrimaryKeyViolation)
@@ -148,25 +146,25 @@ void WriteDBLogRecord(TADOConnection& connection, const QString& applicationID, 
 }
 
 void WriteDBLogInsert(TADOConnection& connection, const QString& applicationID, const QString& userName,
-                      const TCustomADODataSet& dataSet, const QString& srcDescription)
+    const TCustomADODataSet& dataSet, const QString& srcDescription)
 {
     writeDataSetRow(connection, applicationID, userName, dataSet, srcDescription, QStringLiteral("INSERT"), false);
 }
 
 void WriteDBLogUpdate(TADOConnection& connection, const QString& applicationID, const QString& userName,
-                      const TCustomADODataSet& dataSet, const QString& srcDescription)
+    const TCustomADODataSet& dataSet, const QString& srcDescription)
 {
     writeDataSetRow(connection, applicationID, userName, dataSet, srcDescription, QStringLiteral("UPDATE"), true);
 }
 
 void WriteDBLogDelete(TADOConnection& connection, const QString& applicationID, const QString& userName,
-                      const TCustomADODataSet& dataSet, const QString& srcDescription)
+    const TCustomADODataSet& dataSet, const QString& srcDescription)
 {
     writeDataSetRow(connection, applicationID, userName, dataSet, srcDescription, QStringLiteral("DELETE"), false);
 }
 
 void WriteDBLogBeforePost(TADOConnection& connection, const QString& applicationID, const QString& userName,
-                          const TCustomADODataSet& dataSet, const QString& srcDescription)
+    const TCustomADODataSet& dataSet, const QString& srcDescription)
 {
     if (dataSet.State() == dsInsert)
         WriteDBLogInsert(connection, applicationID, userName, dataSet, srcDescription);
@@ -175,7 +173,7 @@ void WriteDBLogBeforePost(TADOConnection& connection, const QString& application
 }
 
 void WriteDBLogExecute(TADOConnection& connection, const QString& applicationID, const QString& userName,
-                       const QString& SQLText, const QString& srcDescription)
+    const QString& SQLText, const QString& srcDescription)
 {
     QString table;
     try {
@@ -186,7 +184,7 @@ void WriteDBLogExecute(TADOConnection& connection, const QString& applicationID,
 }
 
 void WriteDBLogExecuteError(TADOConnection& connection, const QString& applicationID, const QString& userName,
-                            const QString& SQLText, const QString& ErrMsg, const QString& srcDescription)
+    const QString& SQLText, const QString& ErrMsg, const QString& srcDescription)
 {
     QString table;
     try {
@@ -194,7 +192,7 @@ void WriteDBLogExecuteError(TADOConnection& connection, const QString& applicati
     } catch (...) {
     }
     WriteDBLogRecord(connection, applicationID, userName, table, QStringLiteral("ERROR"), srcDescription,
-                     ErrMsg + QStringLiteral("\r\n\r\n") + SQLText);
+        ErrMsg + QStringLiteral("\r\n\r\n") + SQLText);
 }
 
 QString GetSQLCommandKind(const QString& SQLText)
@@ -209,7 +207,7 @@ QString GetSQLCommandKind(const QString& SQLText)
     while (e < SQLText.size() && !separator(SQLText.at(e)))
         ++e;
     const QString word = SQLText.mid(b, e - b).toUpper();
-    for (const char* kind : {"INSERT", "UPDATE", "DELETE", "SELECT"})
+    for (const char* kind : { "INSERT", "UPDATE", "DELETE", "SELECT" })
         if (word == QLatin1String(kind))
             return word;
     return QStringLiteral("EXECUTE");
@@ -218,5 +216,5 @@ QString GetSQLCommandKind(const QString& SQLText)
 void PurgeDBLog(TADOConnection& connection, const QString& applicationID, const QString& userName)
 {
     PurgeLogTable(connection, SYS_DB_LOG, 6, applicationID, userName,
-                  QStringLiteral("Proběhlo čištění db log tabulky. Byly vymazány záznamy s datem starším než: %s"));
+        QStringLiteral("Proběhlo čištění db log tabulky. Byly vymazány záznamy s datem starším než: %s"));
 }

@@ -15,21 +15,20 @@ class TCustomADODataSet;
 // meets another process's row of the same key is retried with the next
 // counter value.
 void WriteDBLogRecord(TADOConnection& connection, const QString& applicationID, const QString& userName,
-                      const QString& tableName, const QString& eventType, const QString& srcDescription,
-                      const QString& comment);
+    const QString& tableName, const QString& eventType, const QString& srcDescription, const QString& comment);
 void WriteDBLogInsert(TADOConnection& connection, const QString& applicationID, const QString& userName,
-                      const TCustomADODataSet& dataSet, const QString& srcDescription);
+    const TCustomADODataSet& dataSet, const QString& srcDescription);
 void WriteDBLogUpdate(TADOConnection& connection, const QString& applicationID, const QString& userName,
-                      const TCustomADODataSet& dataSet, const QString& srcDescription);
+    const TCustomADODataSet& dataSet, const QString& srcDescription);
 void WriteDBLogDelete(TADOConnection& connection, const QString& applicationID, const QString& userName,
-                      const TCustomADODataSet& dataSet, const QString& srcDescription);
+    const TCustomADODataSet& dataSet, const QString& srcDescription);
 // The insert row in insert state, the update row in edit state, nothing otherwise.
 void WriteDBLogBeforePost(TADOConnection& connection, const QString& applicationID, const QString& userName,
-                          const TCustomADODataSet& dataSet, const QString& srcDescription);
+    const TCustomADODataSet& dataSet, const QString& srcDescription);
 void WriteDBLogExecute(TADOConnection& connection, const QString& applicationID, const QString& userName,
-                       const QString& SQLText, const QString& srcDescription);
+    const QString& SQLText, const QString& srcDescription);
 void WriteDBLogExecuteError(TADOConnection& connection, const QString& applicationID, const QString& userName,
-                            const QString& SQLText, const QString& ErrMsg, const QString& srcDescription);
+    const QString& SQLText, const QString& ErrMsg, const QString& srcDescription);
 
 // "INSERT", "UPDATE", "DELETE" or "SELECT" after the first word, anything
 // else "EXECUTE".

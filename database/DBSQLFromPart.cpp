@@ -15,7 +15,7 @@ namespace {
 {
     throw Exception(Format(QStringLiteral("Omezení záznamů nelze uplatnit na dotaz: jeho text se nepodařilo "
                                           "rozebrat u \"%s\"!"),
-                           {text.left(60)}));
+        { text.left(60) }));
 }
 
 bool isBlank(QChar c)
@@ -80,7 +80,7 @@ QList<Token> tokens(const QString& s)
             ++i;
             continue;
         }
-        Token t{Token::Other, i, i + 1};
+        Token t { Token::Other, i, i + 1 };
         if (c == QLatin1Char('\'') || c == QLatin1Char('"') || c == QLatin1Char('`') || c == QLatin1Char('[')) {
             t.kind = c == QLatin1Char('\'') ? Token::Literal : Token::Quoted;
             t.end = afterQuoted(s, i);
@@ -120,14 +120,25 @@ bool startsWithSelect(QStringView text)
 }
 
 const std::array<QLatin1String, 10> kKeyWords = {
-    QLatin1String("NATURAL"), QLatin1String("INNER"), QLatin1String("CROSS"), QLatin1String("LEFT"),
-    QLatin1String("RIGHT"),   QLatin1String("FULL"),  QLatin1String("OUTER"), QLatin1String("JOIN"),
-    QLatin1String("ON"),      QLatin1String("USING"),
+    QLatin1String("NATURAL"),
+    QLatin1String("INNER"),
+    QLatin1String("CROSS"),
+    QLatin1String("LEFT"),
+    QLatin1String("RIGHT"),
+    QLatin1String("FULL"),
+    QLatin1String("OUTER"),
+    QLatin1String("JOIN"),
+    QLatin1String("ON"),
+    QLatin1String("USING"),
 };
 
 class FromParser {
 public:
-    explicit FromParser(const QString& text) : s(text), t(tokens(text)) {}
+    explicit FromParser(const QString& text)
+        : s(text)
+        , t(tokens(text))
+    {
+    }
 
     TSQLFromPart parse()
     {
@@ -160,7 +171,7 @@ public:
                     refuse(s.mid(t[condStart - 1].start));
                 if (kind != Inner) {
                     onIndex = int(part.onConditions.size());
-                    part.onConditions.append({t[condStart].start, t[i - 1].end});
+                    part.onConditions.append({ t[condStart].start, t[i - 1].end });
                 }
             } else if (is(i, "USING")) {
                 if (i + 1 >= t.size() || t[i + 1].kind != Token::Group)
@@ -194,14 +205,12 @@ private:
     bool is(qsizetype k, const char* word) const
     {
         return k < t.size() && t[k].kind == Token::Word
-               && QStringView(s).mid(t[k].start, t[k].end - t[k].start).compare(QLatin1String(word),
-                                                                               Qt::CaseInsensitive)
-                      == 0;
+            && QStringView(s).mid(t[k].start, t[k].end - t[k].start).compare(QLatin1String(word), Qt::CaseInsensitive)
+            == 0;
     }
     bool isKeyWord(qsizetype k) const
     {
-        return std::any_of(kKeyWords.begin(), kKeyWords.end(),
-                           [&](QLatin1String w) { return is(k, w.data()); });
+        return std::any_of(kKeyWords.begin(), kKeyWords.end(), [&](QLatin1String w) { return is(k, w.data()); });
     }
     bool isName(qsizetype k) const
     {
@@ -210,8 +219,7 @@ private:
     QString text(qsizetype k) const { return s.mid(t[k].start, t[k].end - t[k].start); }
 
     // The token after a join operator beginning at k, or -1.
-    template <typename Kind>
-    qsizetype joinEnd(qsizetype k, Kind* kind) const
+    template <typename Kind> qsizetype joinEnd(qsizetype k, Kind* kind) const
     {
         Kind found = Kind(0);
         if (is(k, "NATURAL"))
@@ -284,9 +292,8 @@ struct Edit {
 
 QString applyEdits(const QString& text, QList<Edit> edits)
 {
-    std::sort(edits.begin(), edits.end(), [](const Edit& a, const Edit& b) {
-        return a.start != b.start ? a.start > b.start : a.end > b.end;
-    });
+    std::sort(edits.begin(), edits.end(),
+        [](const Edit& a, const Edit& b) { return a.start != b.start ? a.start > b.start : a.end > b.end; });
     QString out = text;
     for (const Edit& e : edits)
         out.replace(e.start, e.end - e.start, e.text);
@@ -334,7 +341,7 @@ QString restrictNested(const QString& text, const TSQLTableCondition& conditionO
         bool inner = false;
         const QString restricted = restrictBracket(content, conditionOf, depth, inner);
         if (inner) {
-            edits.append({i + 1, j - 1, restricted});
+            edits.append({ i + 1, j - 1, restricted });
             changed = true;
         }
         i = j;
@@ -355,15 +362,15 @@ QString restrictSelect(const QString& sql, const TSQLTableCondition& conditionOf
     if (!startsWithSelect(sql))
         throw Exception(QStringLiteral("Omezení záznamů lze uplatnit jen na dotaz SELECT!"));
     std::array<QString, 7> p;
-    DecomposeSQLSelectClause({sql}, p[0], p[1], p[2], p[3], p[4], p[5], p[6]);
+    DecomposeSQLSelectClause({ sql }, p[0], p[1], p[2], p[3], p[4], p[5], p[6]);
     bool own = false;
-    for (int k : {0, 2, 3, 4, 6})
+    for (int k : { 0, 2, 3, 4, 6 })
         p[k] = restrictNested(p[k], conditionOf, depth, own);
 
     if (!p[5].isEmpty()) {
         QString rest = p[5];
         QString prefix;
-        for (const char* word : {"all", "distinct"}) {
+        for (const char* word : { "all", "distinct" }) {
             if (rest.startsWith(QLatin1String(word), Qt::CaseInsensitive) && rest.size() > qsizetype(qstrlen(word))
                 && isBlank(rest.at(qstrlen(word)))) {
                 prefix = rest.left(qstrlen(word) + 1);
@@ -390,7 +397,7 @@ QString restrictSelect(const QString& sql, const TSQLTableCondition& conditionOf
         bool inner = false;
         const QString restricted = restrictBracket(content, conditionOf, depth, inner);
         if (inner) {
-            edits.append({t.start + 1, t.end - 1, restricted});
+            edits.append({ t.start + 1, t.end - 1, restricted });
             own = true;
         }
     }
@@ -403,11 +410,11 @@ QString restrictSelect(const QString& sql, const TSQLTableCondition& conditionOf
         if (table.fullJoin)
             throw Exception(Format(QStringLiteral("Omezení záznamů nelze uplatnit na tabulku \"%s\" v úplném "
                                                   "vnějším spojení (FULL JOIN)!"),
-                                   {table.tableName}));
+                { table.tableName }));
         if (table.optionalWithoutOn)
             throw Exception(Format(QStringLiteral("Omezení záznamů nelze uplatnit na tabulku \"%s\" ve vnějším "
                                                   "spojení bez podmínky ON!"),
-                                   {table.tableName}));
+                { table.tableName }));
         if (table.onJoin >= 0)
             onConditions[table.onJoin].append(condition);
         else
@@ -417,12 +424,12 @@ QString restrictSelect(const QString& sql, const TSQLTableCondition& conditionOf
         if (onConditions[k].isEmpty())
             continue;
         const auto [start, end] = part.onConditions[k];
-        edits.append({start, start, QStringLiteral("(")});
-        edits.append({end, end, QStringLiteral(") and ") + onConditions[k].join(QStringLiteral(" and "))});
+        edits.append({ start, start, QStringLiteral("(") });
+        edits.append({ end, end, QStringLiteral(") and ") + onConditions[k].join(QStringLiteral(" and ")) });
         own = true;
     }
     if (!whereConditions.isEmpty()) {
-        p[2] = ConcatenateWherePartsOfSQL({p[2], whereConditions.join(QStringLiteral(" and "))});
+        p[2] = ConcatenateWherePartsOfSQL({ p[2], whereConditions.join(QStringLiteral(" and ")) });
         own = true;
     }
     if (!own)

@@ -12,11 +12,11 @@
 
 struct TSQLFromTable {
     QString tableName; // without quotes and schema
-    QString alias;     // as written, quotes kept; the table as written when it has none
+    QString alias; // as written, quotes kept; the table as written when it has none
     // The outer join whose ON clause takes the table's condition (the table
     // is on its optional side), or -1 for the WHERE part.
     int onJoin = -1;
-    bool fullJoin = false;       // on a side of a FULL JOIN
+    bool fullJoin = false; // on a side of a FULL JOIN
     bool optionalWithoutOn = false; // on the optional side of an outer join without ON
 };
 

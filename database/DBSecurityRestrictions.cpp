@@ -68,38 +68,37 @@ KindWords wordsOf(Kind k)
     switch (k) {
     case Kind::Integer:
     case Kind::Largeint:
-        return {"celé číslo", "na celé číslo!", "na celé číslo, nebo interval čísel!"};
+        return { "celé číslo", "na celé číslo!", "na celé číslo, nebo interval čísel!" };
     case Kind::Real:
-        return {"reálné číslo", "na reálné číslo!", "na reálné číslo nebo interval reálných čísel!"};
+        return { "reálné číslo", "na reálné číslo!", "na reálné číslo nebo interval reálných čísel!" };
     case Kind::Date:
-        return {"datum", "na datum!", "na datum nebo interval datumů!"};
+        return { "datum", "na datum!", "na datum nebo interval datumů!" };
     case Kind::Time:
-        return {"čas", "na čas!", "na čas nebo interval časů!"};
+        return { "čas", "na čas!", "na čas nebo interval časů!" };
     case Kind::DateTime:
-        return {"datum a čas", "na datum a čas!", "na datum a čas nebo interval datumů a časů!"};
+        return { "datum a čas", "na datum a čas!", "na datum a čas nebo interval datumů a časů!" };
     default:
-        return {"Logická hodnota", "na logickou hodnotu!", "na logickou hodnotu!"};
+        return { "Logická hodnota", "na logickou hodnotu!", "na logickou hodnotu!" };
     }
 }
 
 [[noreturn]] void badElement(const QString& name, const QString& element, Kind k, bool check)
 {
     const KindWords w = wordsOf(k);
-    throw TSecurityException(
-        Format(QStringLiteral("Omezení pole: \"%s\",\r\nkteré je typu: %s, je zadáno chybně!"),
-               {name, QString::fromUtf8(w.type)})
+    throw TSecurityException(Format(QStringLiteral("Omezení pole: \"%s\",\r\nkteré je typu: %s, je zadáno chybně!"),
+                                 { name, QString::fromUtf8(w.type) })
         + crlf
         + Format(QStringLiteral("Prvek omezení: \"%s\" nelze převést %s"),
-                 {element, QString::fromUtf8(check ? w.checkTail : w.filterTail)}));
+            { element, QString::fromUtf8(check ? w.checkTail : w.filterTail) }));
 }
 
 std::optional<bool> booleanWord(const QString& element)
 {
     const QString w = element.trimmed().toUpper();
-    for (const char* t : {"TRUE", "T", "YES", "Y", "ANO", "A", "1"})
+    for (const char* t : { "TRUE", "T", "YES", "Y", "ANO", "A", "1" })
         if (w == QLatin1String(t))
             return true;
-    for (const char* f : {"FALSE", "F", "NO", "NOT", "NE", "N", "0"})
+    for (const char* f : { "FALSE", "F", "NO", "NOT", "NE", "N", "0" })
         if (w == QLatin1String(f))
             return false;
     return std::nullopt;
@@ -145,10 +144,10 @@ std::optional<Value> readValue(const QString& element, Kind k)
     case Kind::Time:
     case Kind::DateTime: {
         using Reader = bool (*)(const QString&, double&, const TFormatSettings&);
-        const Reader reader = k == Kind::Real   ? Reader(&TryStrToFloat)
-                              : k == Kind::Date ? Reader(&TryStrToDate)
-                              : k == Kind::Time ? Reader(&TryStrToTime)
-                                                : Reader(&TryStrToDateTime);
+        const Reader reader = k == Kind::Real ? Reader(&TryStrToFloat)
+            : k == Kind::Date                 ? Reader(&TryStrToDate)
+            : k == Kind::Time                 ? Reader(&TryStrToTime)
+                                              : Reader(&TryStrToDateTime);
         if (!reader(e, v.real, FormatSettings()))
             return std::nullopt;
         return v;
@@ -190,7 +189,7 @@ const TGConfigurationContainer* childContainer(const TGConfigurationContainer* c
 
 QString methodLine(const char* method)
 {
-    return Format(QStringLiteral("Chyba v metodě %s !"), {QString::fromLatin1(method)}) + crlf;
+    return Format(QStringLiteral("Chyba v metodě %s !"), { QString::fromLatin1(method) }) + crlf;
 }
 
 QString joined(const QStringList& conditions)
@@ -200,8 +199,7 @@ QString joined(const QStringList& conditions)
 }
 
 // Failures of reading the text carry the method in front, as security failures.
-template <typename F>
-auto asSecurityFailure(const char* method, F&& f)
+template <typename F> auto asSecurityFailure(const char* method, F&& f)
 {
     try {
         return f();
@@ -214,15 +212,14 @@ auto asSecurityFailure(const char* method, F&& f)
 
 } // namespace
 
-QString TSecurityRestrictionBuilder::getFilterFromFieldRestrictionElement(const QString& filterFieldName,
-                                                                          const QString& fieldRestrictionElement,
-                                                                          TFieldType fieldType) const
+QString TSecurityRestrictionBuilder::getFilterFromFieldRestrictionElement(
+    const QString& filterFieldName, const QString& fieldRestrictionElement, TFieldType fieldType) const
 {
     if (fieldRestrictionElement.isEmpty())
         return {};
     const Kind k = kindOf(fieldType);
     if (k == Kind::None)
-        throw TSecurityException(Format(QStringLiteral("Pole: \"%s\" nemůže být omezeno!"), {filterFieldName}));
+        throw TSecurityException(Format(QStringLiteral("Pole: \"%s\" nemůže být omezeno!"), { filterFieldName }));
     const std::optional<Value> v = readValue(fieldRestrictionElement, k);
     if (!v)
         badElement(filterFieldName, fieldRestrictionElement, k, false);
@@ -249,9 +246,8 @@ QString TSecurityRestrictionBuilder::getFilterFromFieldRestrictionElement(const 
     return {};
 }
 
-QString TSecurityRestrictionBuilder::getFilterFromFieldRestriction(const QString& filterFieldName,
-                                                                   const QString& fieldRestriction,
-                                                                   TFieldType fieldType) const
+QString TSecurityRestrictionBuilder::getFilterFromFieldRestriction(
+    const QString& filterFieldName, const QString& fieldRestriction, TFieldType fieldType) const
 {
     if (fieldRestriction.isEmpty() || kindOf(fieldType) == Kind::None)
         return {};
@@ -262,28 +258,24 @@ QString TSecurityRestrictionBuilder::getFilterFromFieldRestriction(const QString
             parts.append(QLatin1Char('(') + filterFieldName + QStringLiteral(" is NULL)"));
         } else if (!splitInterval(element, lower, upper)) {
             parts.append(QLatin1Char('(') + filterFieldName + QStringLiteral(" = ")
-                         + getFilterFromFieldRestrictionElement(filterFieldName, element, fieldType)
-                         + QLatin1Char(')'));
+                + getFilterFromFieldRestrictionElement(filterFieldName, element, fieldType) + QLatin1Char(')'));
         } else if (!lower.isEmpty() && !upper.isEmpty()) {
             parts.append(QStringLiteral("((") + filterFieldName + QStringLiteral(" >= ")
-                         + getFilterFromFieldRestrictionElement(filterFieldName, lower, fieldType)
-                         + QStringLiteral(") and (") + filterFieldName + QStringLiteral(" <= ")
-                         + getFilterFromFieldRestrictionElement(filterFieldName, upper, fieldType)
-                         + QStringLiteral("))"));
+                + getFilterFromFieldRestrictionElement(filterFieldName, lower, fieldType) + QStringLiteral(") and (")
+                + filterFieldName + QStringLiteral(" <= ")
+                + getFilterFromFieldRestrictionElement(filterFieldName, upper, fieldType) + QStringLiteral("))"));
         } else if (!lower.isEmpty()) {
             parts.append(QLatin1Char('(') + filterFieldName + QStringLiteral(" >= ")
-                         + getFilterFromFieldRestrictionElement(filterFieldName, lower, fieldType)
-                         + QLatin1Char(')'));
+                + getFilterFromFieldRestrictionElement(filterFieldName, lower, fieldType) + QLatin1Char(')'));
         } else if (!upper.isEmpty()) {
             parts.append(QLatin1Char('(') + filterFieldName + QStringLiteral(" <= ")
-                         + getFilterFromFieldRestrictionElement(filterFieldName, upper, fieldType)
-                         + QLatin1Char(')'));
+                + getFilterFromFieldRestrictionElement(filterFieldName, upper, fieldType) + QLatin1Char(')'));
         } else {
             throw TSecurityException(
-                Format(QStringLiteral("Omezení pole: \"%s\" je zadáno chybně."), {filterFieldName}) + crlf
+                Format(QStringLiteral("Omezení pole: \"%s\" je zadáno chybně."), { filterFieldName }) + crlf
                 + Format(QStringLiteral("Interval omezení: \"%s\" musí mít danou alespoň jednu mez (dolní nebo "
                                         "horní)!"),
-                         {element}));
+                    { element }));
         }
     }
     if (parts.isEmpty())
@@ -291,8 +283,8 @@ QString TSecurityRestrictionBuilder::getFilterFromFieldRestriction(const QString
     return QLatin1Char('(') + parts.join(QStringLiteral(" or ")) + QLatin1Char(')');
 }
 
-QString TSecurityRestrictionBuilder::getDataSetRestrictionFilter(const TSecurity& security,
-                                                                 const TCustomADODataSet& dataSet) const
+QString TSecurityRestrictionBuilder::getDataSetRestrictionFilter(
+    const TSecurity& security, const TCustomADODataSet& dataSet) const
 {
     const ISecurityStructure* structure = security.structure;
     if (security.admin || !structure)
@@ -307,8 +299,8 @@ QString TSecurityRestrictionBuilder::getDataSetRestrictionFilter(const TSecurity
         const QString restriction = security.getFieldRestrictionString(table, name);
         if (restriction.isEmpty())
             continue;
-        const QString filterName =
-            field->Origin.trimmed().isEmpty() ? table + QLatin1Char('.') + name : field->Origin.trimmed();
+        const QString filterName
+            = field->Origin.trimmed().isEmpty() ? table + QLatin1Char('.') + name : field->Origin.trimmed();
         const QString c = getFilterFromFieldRestriction(filterName, restriction, field->DataType());
         if (!c.isEmpty())
             conditions.append(c);
@@ -321,8 +313,8 @@ namespace {
 // The conditions of one table's columns, written with prefix before the
 // column names. A restricted column that the structure does not describe
 // raises when strict: a row filter is never dropped silently.
-QString tableConditions(const TSecurityRestrictionBuilder& builder, const TSecurity& security,
-                        const QString& tableName, const QString& prefix, bool strict)
+QString tableConditions(const TSecurityRestrictionBuilder& builder, const TSecurity& security, const QString& tableName,
+    const QString& prefix, bool strict)
 {
     const TGConfigurationContainer* table = childContainer(security.DBRightsCCF.get(), tableName);
     if (!table)
@@ -330,14 +322,14 @@ QString tableConditions(const TSecurityRestrictionBuilder& builder, const TSecur
     bool restricted = false;
     for (qint32 i = 0; i < table->currentCount() && !restricted; ++i)
         restricted = table->currentItems(i)->isContainer()
-                     && !security.getFieldRestrictionString(tableName, table->currentNames(i)).isEmpty();
+            && !security.getFieldRestrictionString(tableName, table->currentNames(i)).isEmpty();
     if (!restricted)
         return {};
     const auto* fields = dynamic_cast<const ISecurityStructureFields*>(security.structure);
     if (!fields)
         throw TSecurityException(Format(QStringLiteral("Popis struktury neposkytuje sloupce tabulky \"%s\", "
                                                        "omezení záznamů nelze sestavit!"),
-                                        {tableName}));
+            { tableName }));
     if (strict)
         for (qint32 i = 0; i < table->currentCount(); ++i) {
             TFieldType type = ftUnknown;
@@ -346,16 +338,15 @@ QString tableConditions(const TSecurityRestrictionBuilder& builder, const TSecur
                 && !fields->getFieldType(tableName, name, type))
                 throw TSecurityException(Format(QStringLiteral("Sloupec \"%s\" tabulky \"%s\" není v popisu "
                                                                "struktury, omezení záznamů nelze sestavit!"),
-                                                {name, tableName}));
+                    { name, tableName }));
         }
     QStringList conditions;
     const int count = fields->getCountOfFields(tableName);
     for (int i = 0; i < count; ++i) {
         TFieldType type = ftUnknown;
         const QString name = fields->getFieldByIndex(tableName, i, type);
-        const QString c = builder.getFilterFromFieldRestriction(prefix + QLatin1Char('.') + name,
-                                                                 security.getFieldRestrictionString(tableName, name),
-                                                                 type);
+        const QString c = builder.getFilterFromFieldRestriction(
+            prefix + QLatin1Char('.') + name, security.getFieldRestrictionString(tableName, name), type);
         if (!c.isEmpty())
             conditions.append(c);
     }
@@ -364,8 +355,8 @@ QString tableConditions(const TSecurityRestrictionBuilder& builder, const TSecur
 
 } // namespace
 
-QString TSecurityRestrictionBuilder::getTableRestrictionFilter(const TSecurity& security,
-                                                               const QString& tableName) const
+QString TSecurityRestrictionBuilder::getTableRestrictionFilter(
+    const TSecurity& security, const QString& tableName) const
 {
     if (security.admin || (security.structure && security.structure->isSystemTable(tableName)))
         return {};
@@ -383,7 +374,7 @@ QString TSecurityRestrictionBuilder::getSQLRestrictionFiler(const TSecurity& sec
             if (depth > 0)
                 throw Exception(Format(QStringLiteral("Omezení tabulky \"%s\" ve vnořeném dotazu nelze vyjádřit "
                                                       "jedinou podmínkou části WHERE!"),
-                                       {table}));
+                    { table }));
             conditions.append(c);
             return QString();
         });
@@ -483,6 +474,6 @@ void TSecurityRestrictionBuilder::checkDataSetRecordValueAccordingToRestriction(
                 break;
         if (!accepted)
             throw TSecurityException(Format(QStringLiteral("Hodnota pole \"%s\" může nabývat jen hodnot: %s"),
-                                            {field->DisplayLabel(), restriction}));
+                { field->DisplayLabel(), restriction }));
     }
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "database/DBPlatform.h"
+#include "database/DBSecurity.h"
 #include "platform/data/DataTypes.h"
 
 #include <QString>
@@ -19,9 +21,6 @@ public:
     virtual bool getFieldType(const QString& tableName, const QString& fieldName, TFieldType& fieldType) const = 0;
 };
 
-#include "database/DBPlatform.h"
-#include "database/DBSecurity.h"
-
 // The record restrictions of the security object: restriction texts as SQL
 // conditions and the check of a record's values. Literals are written in the
 // dialect of the engine given (Booleans as its SMALLINT values, dates as its
@@ -29,13 +28,15 @@ public:
 // TSecurity::setRestrictionBuilder.
 class TSecurityRestrictionBuilder : public ISecurityRestrictionBuilder {
 public:
-    explicit TSecurityRestrictionBuilder(TConnectedDatabaseType db) : m_db(db) {}
+    explicit TSecurityRestrictionBuilder(TConnectedDatabaseType db)
+        : m_db(db)
+    {
+    }
 
-    QString getFilterFromFieldRestrictionElement(const QString& filterFieldName,
-                                                 const QString& fieldRestrictionElement,
-                                                 TFieldType fieldType) const override;
-    QString getFilterFromFieldRestriction(const QString& filterFieldName, const QString& fieldRestriction,
-                                          TFieldType fieldType) const override;
+    QString getFilterFromFieldRestrictionElement(
+        const QString& filterFieldName, const QString& fieldRestrictionElement, TFieldType fieldType) const override;
+    QString getFilterFromFieldRestriction(
+        const QString& filterFieldName, const QString& fieldRestriction, TFieldType fieldType) const override;
     QString getDataSetRestrictionFilter(const TSecurity& security, const TCustomADODataSet& dataSet) const override;
     // The condition for the WHERE part of the text itself. A table on the
     // optional side of an outer join is restricted there too, which drops
@@ -45,10 +46,9 @@ public:
     QString getSQLRestrictionFiler(const TSecurity& security, const QString& SQLText) const override;
     QString getTableRestrictionFilter(const TSecurity& security, const QString& tableName) const override;
     bool checkFieldValueAccordingToRestrictionToken(const TField& field, const QString& fieldName,
-                                                    const QString& tableName,
-                                                    const QString& fieldRestrictionToken) const override;
-    void checkDataSetRecordValueAccordingToRestriction(const TSecurity& security,
-                                                       const TCustomADODataSet& dataSet) const override;
+        const QString& tableName, const QString& fieldRestrictionToken) const override;
+    void checkDataSetRecordValueAccordingToRestriction(
+        const TSecurity& security, const TCustomADODataSet& dataSet) const override;
     // Every table the text names gets its columns' conditions: in the WHERE
     // part, or in the ON clause of the outer join whose optional side it is
     // on; nested SELECTs get theirs too (RestrictSQLSelectText).

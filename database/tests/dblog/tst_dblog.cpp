@@ -38,7 +38,10 @@ const QString kApp = QStringLiteral("TESTAPP");
 // Takes the records meant for the program's text log.
 class CapturingLogWriter : public TAbstractThreadedLogWriter {
 public:
-    CapturingLogWriter() : TAbstractThreadedLogWriter(true, QStringLiteral("Test"), 0) {}
+    CapturingLogWriter()
+        : TAbstractThreadedLogWriter(true, QStringLiteral("Test"), 0)
+    {
+    }
     void addLogRecord(const QString& description, const QString& category, const QString&) override
     {
         records.append(category + QLatin1Char('|') + description);
@@ -46,7 +49,7 @@ public:
     QStringList records;
 
 protected:
-    void Execute() override {}
+    void Execute() override { }
 };
 
 } // namespace
@@ -72,7 +75,7 @@ private:
         TADOQuery q;
         q.setConnection(&c());
         q.SQL().Add(QStringLiteral("select * from SYS_DB_LOG ") + where
-                    + QStringLiteral(" order by GTimeStamp, GTimeStampAddValue"));
+            + QStringLiteral(" order by GTimeStamp, GTimeStampAddValue"));
         q.Open();
         QList<LogRow> out;
         for (q.First(); !q.Eof(); q.Next()) {
@@ -95,7 +98,8 @@ private:
 
     int lastCounter()
     {
-        WriteDBLogRecord(c(), kApp, QStringLiteral("probe"), QString(), QStringLiteral("EXECUTE"), QString(), QString());
+        WriteDBLogRecord(
+            c(), kApp, QStringLiteral("probe"), QString(), QStringLiteral("EXECUTE"), QString(), QString());
         TADOQuery q;
         q.setConnection(&c());
         q.SQL().Add(QStringLiteral("select GTimeStampAddValue from SYS_DB_LOG where UserName = 'probe' "
@@ -120,7 +124,8 @@ private slots:
     {
         QVERIFY(m_dir.isValid());
         m_c = std::make_unique<TADOConnection>();
-        m_c->setConnectionString(QStringLiteral("Provider=SQLite;Data Source=") + m_dir.filePath(QStringLiteral("l.db")));
+        m_c->setConnectionString(
+            QStringLiteral("Provider=SQLite;Data Source=") + m_dir.filePath(QStringLiteral("l.db")));
         m_c->Open();
         c().Execute(QStringLiteral(
             "CREATE TABLE SYS_DB_LOG (applicationID CHAR(20) NOT NULL, GTimeStamp TIMESTAMP NOT NULL, "
@@ -169,14 +174,22 @@ private slots:
     {
         QTest::addColumn<QString>("sql");
         QTest::addColumn<QString>("kind");
-        QTest::newRow("insert") << "INSERT INTO A VALUES (1)" << "INSERT";
-        QTest::newRow("update lower, leading blanks") << "  \t\r\n update A set x = 1" << "UPDATE";
-        QTest::newRow("delete") << "Delete from A" << "DELETE";
-        QTest::newRow("select") << "select * from A" << "SELECT";
-        QTest::newRow("exec") << "exec proc" << "EXECUTE";
-        QTest::newRow("with") << "with x as (select 1) select * from x" << "EXECUTE";
-        QTest::newRow("word glued") << "selectx from A" << "EXECUTE";
-        QTest::newRow("empty") << "" << "EXECUTE";
+        QTest::newRow("insert") << "INSERT INTO A VALUES (1)"
+                                << "INSERT";
+        QTest::newRow("update lower, leading blanks") << "  \t\r\n update A set x = 1"
+                                                      << "UPDATE";
+        QTest::newRow("delete") << "Delete from A"
+                                << "DELETE";
+        QTest::newRow("select") << "select * from A"
+                                << "SELECT";
+        QTest::newRow("exec") << "exec proc"
+                              << "EXECUTE";
+        QTest::newRow("with") << "with x as (select 1) select * from x"
+                              << "EXECUTE";
+        QTest::newRow("word glued") << "selectx from A"
+                                    << "EXECUTE";
+        QTest::newRow("empty") << ""
+                               << "EXECUTE";
     }
     void commandKind()
     {
@@ -187,10 +200,10 @@ private slots:
 
     void executeRows()
     {
-        WriteDBLogExecute(c(), kApp, QStringLiteral("u"), QStringLiteral("  update OSOBY set Jmeno = 'x'"),
-                          QStringLiteral("src"));
+        WriteDBLogExecute(
+            c(), kApp, QStringLiteral("u"), QStringLiteral("  update OSOBY set Jmeno = 'x'"), QStringLiteral("src"));
         WriteDBLogExecuteError(c(), kApp, QStringLiteral("u"), QStringLiteral("delete from OSOBY"),
-                               QStringLiteral("boom"), QStringLiteral("src"));
+            QStringLiteral("boom"), QStringLiteral("src"));
         const QList<LogRow> r = rows();
         QCOMPARE(r.size(), 2);
         QCOMPARE(r[0].eventType, QStringLiteral("UPDATE"));
@@ -205,8 +218,8 @@ private slots:
     {
         auto q = persons();
         Owner form, panel;
-        form.children = {&panel};
-        panel.dataSets = {q.get()};
+        form.children = { &panel };
+        panel.dataSets = { q.get() };
         TDBLogDataSetManager m(&form, &c(), kApp, QStringLiteral("eva"), QStringLiteral("Osoby - editace"));
         QCOMPARE(m.Count(), 1);
 
@@ -244,7 +257,7 @@ private slots:
         };
         {
             Owner form;
-            form.dataSets = {q.get()};
+            form.dataSets = { q.get() };
             TDBLogDataSetManager m(&form, &c(), kApp, QStringLiteral("eva"), QStringLiteral("src"));
             q->Append();
             q->FieldByName(QStringLiteral("ID")).setAsInteger(7);
@@ -268,7 +281,7 @@ private slots:
     {
         auto q = persons();
         Owner form;
-        form.dataSets = {q.get()};
+        form.dataSets = { q.get() };
         TDBLogDataSetManager m(&form, &c(), kApp, QStringLiteral("eva"), QStringLiteral("src"));
         m.FSuspended = true;
         q->Append();
@@ -292,7 +305,7 @@ private slots:
             a = daFail;
         };
         Owner form;
-        form.dataSets = {q.get()};
+        form.dataSets = { q.get() };
         TDBLogDataSetManager m(&form, &c(), kApp, QStringLiteral("eva"), QStringLiteral("src"));
 
         q->Append();
@@ -312,7 +325,8 @@ private slots:
         QCOMPARE(r.size(), 2);
         QCOMPARE(r[0].table, QStringLiteral("OSOBY"));
         QCOMPARE(r[0].source, QStringLiteral("src"));
-        QVERIFY2(r[0].comment.startsWith(QStringLiteral("Chyba při vložení nového záznamu!\r\n")), qPrintable(r[0].comment));
+        QVERIFY2(
+            r[0].comment.startsWith(QStringLiteral("Chyba při vložení nového záznamu!\r\n")), qPrintable(r[0].comment));
         QVERIFY2(r[0].comment.endsWith(QStringLiteral("\r\nID:\t1\rJmeno:\tCyril")), qPrintable(r[0].comment));
         QVERIFY(r[1].comment.startsWith(QStringLiteral("Chyba při uložení editovaného záznamu!\r\n")));
         QVERIFY2(r[1].comment.endsWith(QStringLiteral("\r\nID:\t1 <old: 2>\rJmeno:\tBea")), qPrintable(r[1].comment));
@@ -331,7 +345,7 @@ private slots:
             QFAIL("an unhooked dataset was removed");
         } catch (const Exception& e) {
             QCOMPARE(e.Message(),
-                     QStringLiteral("Chyba při rušení logování dataSetu v manažeru logování!\r\nDataSet nebyl nalezen!"));
+                QStringLiteral("Chyba při rušení logování dataSetu v manažeru logování!\r\nDataSet nebyl nalezen!"));
         }
         m.removeDataSet(q.get());
         QCOMPARE(m.Count(), 0);
@@ -346,8 +360,8 @@ private slots:
         int last = lastCounter();
         c().BeginTrans();
         while (last != 10001) {
-            WriteDBLogRecord(c(), kApp, QStringLiteral("wrap"), QString(), QStringLiteral("EXECUTE"), QString(),
-                             QString());
+            WriteDBLogRecord(
+                c(), kApp, QStringLiteral("wrap"), QString(), QStringLiteral("EXECUTE"), QString(), QString());
             last = last > 10000 ? 0 : last + 1;
         }
         c().CommitTrans();
@@ -374,12 +388,12 @@ private slots:
         for (int k = 1; k <= taken; ++k)
             c().Execute(QStringLiteral("insert into SYS_DB_LOG (applicationID, GTimeStamp, GTimeStampAddValue, "
                                        "UserName, GEventType) values (?, ?, ?, ?, 'OTHER')"),
-                        {kApp, QDateTimeFromDateTime(stamp), (last + k) % 10002, QStringLiteral("eva")});
+                { kApp, QDateTimeFromDateTime(stamp), (last + k) % 10002, QStringLiteral("eva") });
         QStringList reports;
         SetDBLogFailureReporter([&](const QString& t) { reports.append(t); });
         SetDBLogClock([&] { return stamp; });
-        WriteDBLogRecord(c(), kApp, QStringLiteral("eva"), QStringLiteral("OSOBY"), QStringLiteral("UPDATE"),
-                         QString(), QStringLiteral("mine"));
+        WriteDBLogRecord(c(), kApp, QStringLiteral("eva"), QStringLiteral("OSOBY"), QStringLiteral("UPDATE"), QString(),
+            QStringLiteral("mine"));
         SetDBLogClock({});
         const QList<LogRow> mine = rows(QStringLiteral("where GComment = 'mine'"));
         QCOMPARE(mine.size(), stored ? 1 : 0);
@@ -393,17 +407,18 @@ private slots:
         QStringList reports;
         SetDBLogFailureReporter([&](const QString& t) { reports.append(t); });
         TADOConnection empty;
-        empty.setConnectionString(QStringLiteral("Provider=SQLite;Data Source=") + m_dir.filePath(QStringLiteral("e.db")));
+        empty.setConnectionString(
+            QStringLiteral("Provider=SQLite;Data Source=") + m_dir.filePath(QStringLiteral("e.db")));
         empty.Open();
         WriteDBLogRecord(empty, kApp, QStringLiteral("eva"), QStringLiteral("OSOBY"), QStringLiteral("DELETE"),
-                         QString(), QString());
+            QString(), QString());
         WriteDBLogRecord(empty, kApp, QStringLiteral("eva"), QStringLiteral("OSOBY"), QStringLiteral("DELETE"),
-                         QString(), QString());
+            QString(), QString());
         QCOMPARE(reports.size(), 1);
         QVERIFY2(reports[0].startsWith(QStringLiteral("Záznam do DB LOG tabulky se nepodařilo uložit: aplikace "
                                                       "\"TESTAPP\", uživatel \"eva\", tabulka \"OSOBY\", událost "
                                                       "\"DELETE\".\rPříčina: ")),
-                 qPrintable(reports[0]));
+            qPrintable(reports[0]));
     }
 
     // Services and agents have a text log; the row goes there.
@@ -413,7 +428,8 @@ private slots:
         SetLogWriter(&writer);
         SetDBLogFailureReporter({});
         TADOConnection empty;
-        empty.setConnectionString(QStringLiteral("Provider=SQLite;Data Source=") + m_dir.filePath(QStringLiteral("e.db")));
+        empty.setConnectionString(
+            QStringLiteral("Provider=SQLite;Data Source=") + m_dir.filePath(QStringLiteral("e.db")));
         empty.Open();
         WriteDBLogRecord(empty, kApp, QString(), QString(), QStringLiteral("ERROR"), QString(), QString());
         WriteDBLogRecord(empty, kApp, QString(), QString(), QStringLiteral("ERROR"), QString(), QString());
@@ -422,7 +438,7 @@ private slots:
         QVERIFY2(writer.records[0].startsWith(QStringLiteral("Systém|Záznam do DB LOG tabulky se nepodařilo uložit: "
                                                              "aplikace \"TESTAPP\", uživatel \"¤\", tabulka \"\", "
                                                              "událost \"ERROR\".\rPříčina: ")),
-                 qPrintable(writer.records[0]));
+            qPrintable(writer.records[0]));
     }
 
     void purgeThreshold_data()
@@ -438,7 +454,7 @@ private slots:
         QFETCH(bool, purged);
         // One row of this month stays in any case; the others are years old.
         WriteDBLogRecord(c(), QStringLiteral("OTHERAPP"), QStringLiteral("eva"), QString(), QStringLiteral("EXECUTE"),
-                         QString(), QString());
+            QString(), QString());
         c().Execute(QStringLiteral("insert into SYS_DB_LOG (applicationID, GTimeStamp, GTimeStampAddValue, UserName) "
                                    "with recursive n(i) as (select 1 union all select i + 1 from n where i < %1) "
                                    "select 'OLD', datetime('2001-01-01', '+' || i || ' minutes'), 0, 'x' from n")
@@ -456,8 +472,8 @@ private slots:
         QCOMPARE(l.RecordCount(), purged ? 1 : 0);
         if (purged) {
             QCOMPARE(l.FieldByName(QStringLiteral("GDecription")).AsString(),
-                     QStringLiteral("Proběhlo čištění db log tabulky. Byly vymazány záznamy s datem starším než: ")
-                         + DateToStr(IncMonth(Date(), -6)));
+                QStringLiteral("Proběhlo čištění db log tabulky. Byly vymazány záznamy s datem starším než: ")
+                    + DateToStr(IncMonth(Date(), -6)));
             QCOMPARE(l.FieldByName(QStringLiteral("GCategory")).AsString(), QStringLiteral("Systém"));
             QCOMPARE(l.FieldByName(QStringLiteral("UserName")).AsString(), QStringLiteral("admin"));
         }

@@ -19,13 +19,11 @@ namespace {
 // Tables of a small canteen: persons belong to cost centres.
 class Structure : public ISecurityStructure, public ISecurityStructureFields {
 public:
-    std::map<QString, std::vector<std::pair<QString, TFieldType>>> tables{
-        {QStringLiteral("OSOBY"),
-         {{QStringLiteral("ID"), ftInteger},
-          {QStringLiteral("Jmeno"), ftString},
-          {QStringLiteral("Stredisko"), ftInteger},
-          {QStringLiteral("Aktivni"), ftBoolean}}},
-        {QStringLiteral("STREDISKA"), {{QStringLiteral("ID"), ftInteger}, {QStringLiteral("Nazev"), ftString}}},
+    std::map<QString, std::vector<std::pair<QString, TFieldType>>> tables {
+        { QStringLiteral("OSOBY"),
+            { { QStringLiteral("ID"), ftInteger }, { QStringLiteral("Jmeno"), ftString },
+                { QStringLiteral("Stredisko"), ftInteger }, { QStringLiteral("Aktivni"), ftBoolean } } },
+        { QStringLiteral("STREDISKA"), { { QStringLiteral("ID"), ftInteger }, { QStringLiteral("Nazev"), ftString } } },
     };
 
     QString applicationID() const override { return QStringLiteral("APP"); }
@@ -136,7 +134,8 @@ private slots:
         QVERIFY(m_dir.isValid());
         TSecurity::setRestrictionBuilder(std::make_shared<TSecurityRestrictionBuilder>(cdtSQLite));
         m_c = std::make_unique<TADOConnection>();
-        m_c->setConnectionString(QStringLiteral("Provider=SQLite;Data Source=") + m_dir.filePath(QStringLiteral("r.db")));
+        m_c->setConnectionString(
+            QStringLiteral("Provider=SQLite;Data Source=") + m_dir.filePath(QStringLiteral("r.db")));
         m_c->Open();
         m_c->Execute(QStringLiteral("CREATE TABLE STREDISKA (ID INTEGER NOT NULL PRIMARY KEY, Nazev VARCHAR(20))"));
         m_c->Execute(QStringLiteral("CREATE TABLE OSOBY (ID INTEGER NOT NULL PRIMARY KEY, Jmeno VARCHAR(20), "
@@ -157,10 +156,13 @@ private slots:
     {
         auto s = security(QStringLiteral("OSOBY/Stredisko=5|OSOBY/Jmeno=A..B|OSOBY/Jmeno#2|OSOBY/Aktivni#1"));
         restrict(*s, QStringLiteral("OSOBY/Aktivni=ano"));
-        QCOMPARE(s->getFieldRestrictionString(QStringLiteral("OSOBY"), QStringLiteral("Stredisko")), QStringLiteral("5"));
-        QCOMPARE(s->getFieldRestrictionString(QStringLiteral("osoby"), QStringLiteral("STREDISKO")), QStringLiteral("5"));
+        QCOMPARE(
+            s->getFieldRestrictionString(QStringLiteral("OSOBY"), QStringLiteral("Stredisko")), QStringLiteral("5"));
+        QCOMPARE(
+            s->getFieldRestrictionString(QStringLiteral("osoby"), QStringLiteral("STREDISKO")), QStringLiteral("5"));
         QCOMPARE(s->getFieldRestrictionString(QStringLiteral("OSOBY"), QStringLiteral("Jmeno")), QString());
-        QCOMPARE(s->getFieldRestrictionString(QStringLiteral("OSOBY"), QStringLiteral("Aktivni")), QStringLiteral("ano"));
+        QCOMPARE(
+            s->getFieldRestrictionString(QStringLiteral("OSOBY"), QStringLiteral("Aktivni")), QStringLiteral("ano"));
         QCOMPARE(s->getFieldRestrictionString(QStringLiteral("OSOBY"), QStringLiteral("ID")), QString());
         QCOMPARE(s->getFieldRestrictionString(QStringLiteral("NIC"), QStringLiteral("ID")), QString());
     }
@@ -179,13 +181,15 @@ private slots:
         QTest::newRow("empty elements skipped") << ";;5;" << int(ftInteger) << "((T.F = 5))";
         QTest::newRow("empty restriction") << "" << int(ftInteger) << "";
         QTest::newRow("64-bit") << "9000000000" << int(ftLargeint) << "((T.F = 9000000000))";
-        QTest::newRow("text with apostrophe") << "O'Brien;ABC" << int(ftString) << "((T.F = 'O''Brien') or (T.F = 'ABC'))";
+        QTest::newRow("text with apostrophe")
+            << "O'Brien;ABC" << int(ftString) << "((T.F = 'O''Brien') or (T.F = 'ABC'))";
         QTest::newRow("text interval") << "A..C" << int(ftWideString) << "(((T.F >= 'A') and (T.F <= 'C')))";
         QTest::newRow("Boolean ano") << "ano" << int(ftBoolean) << "((T.F = 1))";
         QTest::newRow("Boolean NE") << "NE" << int(ftBoolean) << "((T.F = 0))";
         QTest::newRow("real with decimal comma") << "1,5..2,25" << int(ftFloat) << "(((T.F >= 1.5) and (T.F <= 2.25)))";
         QTest::newRow("date") << "1.2.2020" << int(ftDate) << "((T.F = '2020-02-01 00:00:00'))";
-        QTest::newRow("date and time") << "1.2.2020 13:45:00.." << int(ftDateTime) << "((T.F >= '2020-02-01 13:45:00'))";
+        QTest::newRow("date and time") << "1.2.2020 13:45:00.." << int(ftDateTime)
+                                       << "((T.F >= '2020-02-01 13:45:00'))";
         QTest::newRow("memo is not restricted") << "x" << int(ftMemo) << "";
     }
     void fieldFilter()
@@ -233,17 +237,20 @@ private slots:
         QFETCH(int, type);
         QFETCH(QString, error);
         auto s = security();
-        QCOMPARE(message([&] { s->getFilterFromFieldRestriction(QStringLiteral("T.F"), restriction, TFieldType(type)); }),
-                 error);
-        QVERIFY_THROWS_EXCEPTION(TSecurityException,
-                                 s->getFilterFromFieldRestriction(QStringLiteral("T.F"), restriction, TFieldType(type)));
+        QCOMPARE(
+            message([&] { s->getFilterFromFieldRestriction(QStringLiteral("T.F"), restriction, TFieldType(type)); }),
+            error);
+        QVERIFY_THROWS_EXCEPTION(
+            TSecurityException, s->getFilterFromFieldRestriction(QStringLiteral("T.F"), restriction, TFieldType(type)));
     }
 
     void elementOfUnrestrictableType()
     {
         auto s = security();
-        QCOMPARE(message([&] { s->getFilterFromFieldRestrictionElement(QStringLiteral("T.F"), QStringLiteral("x"), ftBlob); }),
-                 QStringLiteral("Pole: \"T.F\" nemůže být omezeno!"));
+        QCOMPARE(message([&] {
+            s->getFilterFromFieldRestrictionElement(QStringLiteral("T.F"), QStringLiteral("x"), ftBlob);
+        }),
+            QStringLiteral("Pole: \"T.F\" nemůže být omezeno!"));
         QCOMPARE(s->getFilterFromFieldRestrictionElement(QStringLiteral("T.F"), QString(), ftInteger), QString());
     }
 
@@ -300,7 +307,7 @@ private slots:
         else
             f.setValue(value);
         QCOMPARE(TSecurity::checkFieldValueAccordingToRestrictionToken(f, column, QStringLiteral("HODNOTY"), token),
-                 satisfied);
+            satisfied);
         t.Cancel();
     }
 
@@ -309,16 +316,20 @@ private slots:
         QTest::addColumn<QString>("column");
         QTest::addColumn<QString>("token");
         QTest::addColumn<QString>("error");
-        QTest::newRow("integer") << "I" << "1..x"
+        QTest::newRow("integer") << "I"
+                                 << "1..x"
                                  << "Omezení pole: \"HODNOTY.I\",\r\nkteré je typu: celé číslo, je zadáno chybně!\r\n"
                                     "Prvek omezení: \"1..x\" nelze převést na celé číslo, nebo interval čísel!";
-        QTest::newRow("Boolean") << "B" << "x"
+        QTest::newRow("Boolean") << "B"
+                                 << "x"
                                  << "Omezení pole: \"HODNOTY.B\",\r\nkteré je typu: Logická hodnota, je zadáno "
                                     "chybně!\r\nPrvek omezení: \"x\" nelze převést na logickou hodnotu!";
-        QTest::newRow("date") << "D" << "zítra"
+        QTest::newRow("date") << "D"
+                              << "zítra"
                               << "Omezení pole: \"HODNOTY.D\",\r\nkteré je typu: datum, je zadáno chybně!\r\n"
                                  "Prvek omezení: \"zítra\" nelze převést na datum nebo interval datumů!";
-        QTest::newRow("real") << "R" << "..x"
+        QTest::newRow("real") << "R"
+                              << "..x"
                               << "Omezení pole: \"HODNOTY.R\",\r\nkteré je typu: reálné číslo, je zadáno chybně!\r\n"
                                  "Prvek omezení: \"..x\" nelze převést na reálné číslo nebo interval reálných čísel!";
     }
@@ -332,13 +343,13 @@ private slots:
         t.setTableName(QStringLiteral("HODNOTY"));
         t.Open();
         t.Append();
-        t.FieldByName(column).setAsString(column == QLatin1String("D") ? QStringLiteral("1.1.2020")
-                                                                        : QStringLiteral("1"));
+        t.FieldByName(column).setAsString(
+            column == QLatin1String("D") ? QStringLiteral("1.1.2020") : QStringLiteral("1"));
         QCOMPARE(message([&] {
-                     TSecurity::checkFieldValueAccordingToRestrictionToken(t.FieldByName(column), column,
-                                                                           QStringLiteral("HODNOTY"), token);
-                 }),
-                 error);
+            TSecurity::checkFieldValueAccordingToRestrictionToken(
+                t.FieldByName(column), column, QStringLiteral("HODNOTY"), token);
+        }),
+            error);
         t.Cancel();
     }
 
@@ -358,12 +369,12 @@ private slots:
         s->checkDataSetRecordValueAccordingToRestriction(t);
         t.FieldByName(QStringLiteral("Stredisko")).setAsInteger(7);
         QCOMPARE(message([&] { s->checkDataSetRecordValueAccordingToRestriction(t); }),
-                 QStringLiteral("Hodnota pole \"Středisko\" může nabývat jen hodnot: NULL;5"));
+            QStringLiteral("Hodnota pole \"Středisko\" může nabývat jen hodnot: NULL;5"));
         QVERIFY_THROWS_EXCEPTION(TSecurityException, s->checkDataSetRecordValueAccordingToRestriction(t));
         t.FieldByName(QStringLiteral("Stredisko")).setAsInteger(5);
         t.FieldByName(QStringLiteral("Jmeno")).setAsString(QStringLiteral("abc"));
         QCOMPARE(message([&] { s->checkDataSetRecordValueAccordingToRestriction(t); }),
-                 QStringLiteral("Hodnota pole \"Jmeno\" může nabývat jen hodnot: ABC;Ada..Cyril"));
+            QStringLiteral("Hodnota pole \"Jmeno\" může nabývat jen hodnot: ABC;Ada..Cyril"));
         t.FieldByName(QStringLiteral("Jmeno")).setAsString(QStringLiteral("Bea"));
         s->checkDataSetRecordValueAccordingToRestriction(t);
         s->admin = true;
@@ -387,7 +398,7 @@ private slots:
         s->checkDataSetRecordValueAccordingToRestriction(q);
         q.setUniqueTable(QString());
         QCOMPARE(message([&] { s->checkDataSetRecordValueAccordingToRestriction(q); }),
-                 QStringLiteral("Hodnota pole \"Nazev\" může nabývat jen hodnot: Kuchyne"));
+            QStringLiteral("Hodnota pole \"Nazev\" může nabývat jen hodnot: Kuchyne"));
     }
 
     void dataSetAndTableFilters()
@@ -395,7 +406,7 @@ private slots:
         auto s = security(QStringLiteral("OSOBY/Stredisko=5;7|OSOBY/Aktivni=ano|OSOBY/Jmeno=X#2"));
         restrict(*s, QStringLiteral("OSOBY/Jmeno#2|SYS_USR/UserName=x"));
         QCOMPARE(s->getTableRestrictionFilter(QStringLiteral("OSOBY")),
-                 QStringLiteral("(((OSOBY.Stredisko = 5) or (OSOBY.Stredisko = 7)) and ((OSOBY.Aktivni = 1)))"));
+            QStringLiteral("(((OSOBY.Stredisko = 5) or (OSOBY.Stredisko = 7)) and ((OSOBY.Aktivni = 1)))"));
         QCOMPARE(s->getTableRestrictionFilter(QStringLiteral("STREDISKA")), QString());
         QCOMPARE(s->getTableRestrictionFilter(QStringLiteral("SYS_USR")), QString());
 
@@ -407,7 +418,7 @@ private slots:
         q.FieldByName(QStringLiteral("Aktivni")).Origin = QStringLiteral("OSOBY.Aktivni");
         q.FieldByName(QStringLiteral("Jmeno")).Origin = QStringLiteral("OSOBY.Jmeno");
         QCOMPARE(s->getDataSetRestrictionFilter(q),
-                 QStringLiteral("(((OSOBY.Stredisko = 5) or (OSOBY.Stredisko = 7)) and ((OSOBY.Aktivni = 1)))"));
+            QStringLiteral("(((OSOBY.Stredisko = 5) or (OSOBY.Stredisko = 7)) and ((OSOBY.Aktivni = 1)))"));
         s->admin = true;
         QCOMPARE(s->getDataSetRestrictionFilter(q), QString());
         QCOMPARE(s->getTableRestrictionFilter(QStringLiteral("OSOBY")), QString());
@@ -417,12 +428,12 @@ private slots:
     {
         auto s = security(QStringLiteral("OSOBY/Stredisko=5;7|OSOBY/Aktivni=ano"));
         QCOMPARE(s->getSQLRestrictionFiler(QStringLiteral("select P.Jmeno from OSOBY as P where P.ID > 1")),
-                 QStringLiteral("((((P.Stredisko = 5) or (P.Stredisko = 7)) and ((P.Aktivni = 1))))"));
+            QStringLiteral("((((P.Stredisko = 5) or (P.Stredisko = 7)) and ((P.Aktivni = 1))))"));
         QCOMPARE(s->getSQLRestrictionFiler(QStringLiteral("select Nazev from STREDISKA")), QString());
         // Administrators are not exempt here: the callers decide.
         s->admin = true;
         QCOMPARE(s->getSQLRestrictionFiler(QStringLiteral("select 1 from OSOBY")),
-                 QStringLiteral("((((OSOBY.Stredisko = 5) or (OSOBY.Stredisko = 7)) and ((OSOBY.Aktivni = 1))))"));
+            QStringLiteral("((((OSOBY.Stredisko = 5) or (OSOBY.Stredisko = 7)) and ((OSOBY.Aktivni = 1))))"));
     }
 
     void userQueriesReturnOnlyAllowedRows_data()
@@ -431,11 +442,13 @@ private slots:
         QTest::addColumn<QString>("sql");
         QTest::addColumn<QString>("rows");
         const QString persons = QStringLiteral("OSOBY/Stredisko=5;7");
-        QTest::newRow("plain") << persons << "select Jmeno from OSOBY order by ID" << "Ada,Cyril";
+        QTest::newRow("plain") << persons << "select Jmeno from OSOBY order by ID"
+                               << "Ada,Cyril";
         QTest::newRow("column hidden in an expression")
             << persons << "select O.Jmeno || '-' || (O.Stredisko + 0) as X from OSOBY O order by O.ID"
             << "Ada-5,Cyril-7";
-        QTest::newRow("column left out") << persons << "select count(*) as N from OSOBY" << "2";
+        QTest::newRow("column left out") << persons << "select count(*) as N from OSOBY"
+                                         << "2";
         QTest::newRow("existing where kept") << persons << "select ID from OSOBY where ID > 1 or ID = 1 order by ID"
                                              << "1,3";
         QTest::newRow("quoted names") << persons << "select \"O\".Jmeno from \"OSOBY\" \"O\" order by 1"
@@ -455,7 +468,8 @@ private slots:
             << persons << "select Nazev from STREDISKA where ID in (select Stredisko from OSOBY) order by 1"
             << "Jidelna,Kuchyne";
         QTest::newRow("nested select in the select list")
-            << persons << "select Nazev, (select max(O.Jmeno) from OSOBY O where O.ID < 3) as M from STREDISKA where ID = 5"
+            << persons
+            << "select Nazev, (select max(O.Jmeno) from OSOBY O where O.ID < 3) as M from STREDISKA where ID = 5"
             << "Kuchyne:Ada";
         QTest::newRow("derived table") << persons << "select X.Jmeno from (select Jmeno, ID from OSOBY) X order by X.ID"
                                        << "Ada,Cyril";
@@ -463,7 +477,8 @@ private slots:
                                << "select Jmeno from OSOBY where ID = 2 union select Nazev from STREDISKA where ID = 6"
                                << "Sklad";
         QTest::newRow("nothing restricted") << "STREDISKA/ID#2"
-                                            << "select Jmeno from OSOBY where ID < 3 order by ID" << "Ada,Bea";
+                                            << "select Jmeno from OSOBY where ID < 3 order by ID"
+                                            << "Ada,Bea";
     }
     void userQueriesReturnOnlyAllowedRows()
     {
@@ -499,10 +514,12 @@ private slots:
         QTest::newRow("natural left join")
             << "select * from STREDISKA S natural left join OSOBY O"
             << "Omezení záznamů nelze uplatnit na tabulku \"OSOBY\" ve vnějším spojení bez podmínky ON!";
-        QTest::newRow("line comment") << "select * from OSOBY -- where\n" << "Omezení záznamů nelze uplatnit na dotaz, "
-                                                                               "který obsahuje komentář!";
-        QTest::newRow("block comment") << "select * from OSOBY /* x */" << "Omezení záznamů nelze uplatnit na dotaz, "
-                                                                           "který obsahuje komentář!";
+        QTest::newRow("line comment") << "select * from OSOBY -- where\n"
+                                      << "Omezení záznamů nelze uplatnit na dotaz, "
+                                         "který obsahuje komentář!";
+        QTest::newRow("block comment") << "select * from OSOBY /* x */"
+                                       << "Omezení záznamů nelze uplatnit na dotaz, "
+                                          "který obsahuje komentář!";
         QTest::newRow("table hint") << "select * from OSOBY O WITH (NOLOCK)" << from + "\"WITH (NOLOCK)\"!";
         QTest::newRow("bracketed join") << "select * from (OSOBY O join STREDISKA S on S.ID = O.Stredisko)"
                                         << from + "\"(OSOBY O join STREDISKA S on S.ID = O.Stredisko)\"!";
@@ -524,7 +541,7 @@ private slots:
         TADOQuery q;
         q.SQL().setText(sql);
         QCOMPARE(message([&] { s->setQuerySQLRestrictionFilter(q); }),
-                 QStringLiteral("Chyba v metodě TSecurity.setQuerySQLRestrictionFilter !\r\n") + error);
+            QStringLiteral("Chyba v metodě TSecurity.setQuerySQLRestrictionFilter !\r\n") + error);
         QCOMPARE(q.SQL().Text(), sql);
     }
 
@@ -532,11 +549,11 @@ private slots:
     {
         auto s = security(QStringLiteral("OSOBY/Stredisko=5"));
         QCOMPARE(message([&] {
-                     s->getSQLRestrictionFiler(QStringLiteral("select * from STREDISKA where ID in (select Stredisko "
-                                                              "from OSOBY)"));
-                 }),
-                 QStringLiteral("Chyba v metodě TSecurity.getSQLRestrictionFiler !\r\nOmezení tabulky \"OSOBY\" ve "
-                                "vnořeném dotazu nelze vyjádřit jedinou podmínkou části WHERE!"));
+            s->getSQLRestrictionFiler(QStringLiteral("select * from STREDISKA where ID in (select Stredisko "
+                                                     "from OSOBY)"));
+        }),
+            QStringLiteral("Chyba v metodě TSecurity.getSQLRestrictionFiler !\r\nOmezení tabulky \"OSOBY\" ve "
+                           "vnořeném dotazu nelze vyjádřit jedinou podmínkou části WHERE!"));
     }
 
     void openQueryIsRefused()
@@ -547,11 +564,11 @@ private slots:
         q.SQL().setText(QStringLiteral("select * from OSOBY"));
         q.Open();
         QCOMPARE(message([&] { s->setQuerySQLRestrictionFilter(q); }),
-                 QStringLiteral("Chyba v metodě TSecurity.setQuerySQLRestrictionFilter !\r\nOperaci nelze vykonat nad "
-                                "otevřenou datovou sadou"));
+            QStringLiteral("Chyba v metodě TSecurity.setQuerySQLRestrictionFilter !\r\nOperaci nelze vykonat nad "
+                           "otevřenou datovou sadou"));
         QCOMPARE(message([&] { s->setQueryMainTableRestrictionFilter(q); }),
-                 QStringLiteral("Chyba v metodě TSecurity.setQueryMainTableRestrictionFilter !\r\nOperaci nelze "
-                                "vykonat nad otevřenou datovou sadou"));
+            QStringLiteral("Chyba v metodě TSecurity.setQueryMainTableRestrictionFilter !\r\nOperaci nelze "
+                           "vykonat nad otevřenou datovou sadou"));
     }
 
     void mainTableFilter()
@@ -561,8 +578,9 @@ private slots:
         q.setConnection(m_c.get());
         q.SQL().setText(QStringLiteral("select * from OSOBY where ID > 1 order by ID"));
         s->setQueryMainTableRestrictionFilter(q);
-        QCOMPARE(q.SQL().Text(), QStringLiteral("select *\nfrom OSOBY\nwhere ( ID > 1 ) and ( (((OSOBY.Stredisko = 5) "
-                                                "or (OSOBY.Stredisko = 7))) )\norder by ID"));
+        QCOMPARE(q.SQL().Text(),
+            QStringLiteral("select *\nfrom OSOBY\nwhere ( ID > 1 ) and ( (((OSOBY.Stredisko = 5) "
+                           "or (OSOBY.Stredisko = 7))) )\norder by ID"));
         q.SQL().setText(QStringLiteral("select ID from OSOBY order by ID"));
         s->setQueryMainTableRestrictionFilter(q);
         QCOMPARE(rowsOf(q), QStringLiteral("1,3"));
