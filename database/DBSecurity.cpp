@@ -880,12 +880,31 @@ void TSecurity::addRestrictionFilter(TADOQuery& query, const QString& condition)
         query.SQL().setText(lines.join(QLatin1Char('\n')));
 }
 
+QString ISecurityRestrictionBuilder::getSQLRestrictedText(const TSecurity& security, const QString& SQLText) const
+{
+    const QString condition = getSQLRestrictionFiler(security, SQLText);
+    if (condition.isEmpty())
+        return SQLText;
+    QStringList lines = SQLText.split(QLatin1Char('\n'));
+    SetWherePartOfSQLSelectClause(
+        lines, ConcatenateWherePartsOfSQL({ GetWherePartOfSQLSelectClause(lines), condition }));
+    return lines.join(QLatin1Char('\n'));
+}
+
 void TSecurity::setQuerySQLRestrictionFilter(TADOQuery& query) const
 {
     if (query.Active())
         throw Exception(methodLine(QStringLiteral("TSecurity.setQuerySQLRestrictionFilter"))
             + QStringLiteral("Operaci nelze vykonat nad otevřenou datovou sadou"));
-    addRestrictionFilter(query, getSQLRestrictionFiler(query.SQL().Text()));
+    if (!anyRestriction(DBRightsCCF.get()))
+        return;
+    // The builder may put a table's condition elsewhere than in the WHERE
+    // part (an outer join's ON clause, a nested SELECT).
+    const QString original = query.SQL().Text();
+    const QString restricted
+        = requireBuilder("TSecurity.setQuerySQLRestrictionFilter")->getSQLRestrictedText(*this, original);
+    if (restricted != original)
+        query.SQL().setText(restricted);
 }
 
 void TSecurity::setQueryMainTableRestrictionFilter(TADOQuery& query) const

@@ -94,6 +94,9 @@ public:
         const QString& tableName, const QString& fieldRestrictionToken) const = 0;
     virtual void checkDataSetRecordValueAccordingToRestriction(
         const TSecurity& security, const TCustomADODataSet& dataSet) const = 0;
+    // The SELECT text with its restrictions put in; by default the condition
+    // of getSQLRestrictionFiler added to its WHERE part.
+    virtual QString getSQLRestrictedText(const TSecurity& security, const QString& SQLText) const;
 };
 
 class TSecurity {

@@ -156,30 +156,36 @@ int PurgeLogThreshold(TADOConnection& connection)
     return PurgeLogThreshold(GetConnectedDatabaseType(connection));
 }
 
-void PurgeLog(TADOConnection& connection, const QString& applicationID, const QString& userName)
+void PurgeLogTable(TADOConnection& connection, const QString& tableName, int monthsKept,
+                   const QString& applicationID, const QString& userName, const QString& description)
 {
     try {
         int count = 0;
         {
             TADOQuery q;
             q.setConnection(&connection);
-            q.SQL().Add(QStringLiteral("select count(*) as pocetZaznamu from ") + SYS_LOG);
+            q.SQL().Add(QStringLiteral("select count(*) as pocetZaznamu from ") + tableName);
             q.Open();
             count = q.FieldByName(QStringLiteral("pocetZaznamu")).AsInteger();
         }
         if (count <= PurgeLogThreshold(connection))
             return;
-        OptionalSplash splash(QStringLiteral("Probíhá čištění LOG tabulky..."));
-        const TDateTime cutOff = IncMonth(Date(), -3);
-        connection.Execute(QStringLiteral("delete from ") + SYS_LOG + QStringLiteral(" where (GTimeStamp < :cutOff)"),
-                           {QDateTimeFromDateTime(cutOff)});
-        DB_AddRecordToLog(connection, applicationID, userName,
-                          Format(QStringLiteral("Proběhlo čištění log tabulky. Byly vymazány záznamy s datem "
-                                                "starším než: %s"),
-                                 {DateToStr(cutOff)}),
+        const TDateTime cutOff = IncMonth(Date(), -monthsKept);
+        {
+            OptionalSplash splash(QStringLiteral("Probíhá čištění LOG tabulky..."));
+            connection.Execute(QStringLiteral("delete from ") + tableName + QStringLiteral(" where (GTimeStamp < :cutOff)"),
+                               {QDateTimeFromDateTime(cutOff)});
+        }
+        DB_AddRecordToLog(connection, applicationID, userName, Format(description, {DateToStr(cutOff)}),
                           QStringLiteral("Systém"));
     } catch (...) {
     }
+}
+
+void PurgeLog(TADOConnection& connection, const QString& applicationID, const QString& userName)
+{
+    PurgeLogTable(connection, SYS_LOG, 3, applicationID, userName,
+                  QStringLiteral("Proběhlo čištění log tabulky. Byly vymazány záznamy s datem starším než: %s"));
 }
 
 bool ApplicationExistsInDatabase(TADOConnection& connection, const QString& applicationID)

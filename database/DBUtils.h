@@ -26,6 +26,11 @@ void DB_AddRecordToLog(TADOConnection& connection, const QString& applicationID,
 // Deletes the log rows older than three months once the log has grown too
 // large, and logs that it did. Never raises.
 void PurgeLog(TADOConnection& connection, const QString& applicationID, const QString& userName);
+// The same for any log table (rows of all applications): rows older than
+// monthsKept months go once the table has grown too large, and description
+// (its %s filled with the cut-off date) is written to the application log.
+void PurgeLogTable(TADOConnection& connection, const QString& tableName, int monthsKept,
+                   const QString& applicationID, const QString& userName, const QString& description);
 // The row counts above which PurgeLog cuts the log: Access keeps its log
 // small, every other engine (SQLite included) bounds it higher.
 int PurgeLogThreshold(TADOConnection& connection);
