@@ -207,6 +207,7 @@ void TSecurity::loadTypeOfSecurity()
     // An unknown type number is no reason to open everything.
     typeOfSecurity = (type == stNoSecurity || type == stSecurityByPassword) ? TSecuritType(type) : stSecurityByUsersAndRights;
     useCurrentSystemUser = current;
+    loadPasswordPolicy(*vars);
 }
 
 // The user's own row of SYS_USR, read-only or for a change; the names
