@@ -2,11 +2,14 @@
 
 #include "database/DBPasswordHash.h"
 #include "database/DBPasswordPolicyManager.h"
+#include "database/loginDlg.h"
 #include "foundation/GStrUtil.h"
 #include "platform/os/CodePage1250.h"
 #include "platform/os/SettingsStore.h"
 
 #include <QApplication>
+#include <QLabel>
+#include <QPushButton>
 #include <QTest>
 
 namespace {
@@ -218,6 +221,33 @@ private Q_SLOTS:
         // A key longer than the block is hashed first.
         QCOMPARE(Pbkdf2HmacSha256(QByteArray(80, 'k'), "salt", 2).size(), 32);
         QVERIFY(Pbkdf2HmacSha256(QByteArray(80, 'k'), "salt", 2) != Pbkdf2HmacSha256(QByteArray(79, 'k'), "salt", 2));
+    }
+
+    void loginDialog_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("focused");
+        QTest::newRow("name filled in") << "novak" << "EditPassword";
+        QTest::newRow("no name") << "" << "EditUserName";
+    }
+    void loginDialog()
+    {
+        QFETCH(QString, name);
+        QFETCH(QString, focused);
+        std::unique_ptr<TLoginDialogForm> d(TLoginDialogForm::Create(nullptr));
+        QCOMPARE(d->windowTitle(), QStringLiteral("Přihlášení uživatele"));
+        QCOMPARE(d->size(), QSize(278, 152));
+        QCOMPARE(d->Label1->text(), QStringLiteral("Jméno:"));
+        QCOMPARE(d->Label2->text(), QStringLiteral("Heslo:"));
+        QCOMPARE(d->EditUserName->maxLength(), 25);
+        QCOMPARE(d->EditPassword->maxLength(), 25);
+        QCOMPARE(d->EditPassword->echoMode(), QLineEdit::Password);
+        QVERIFY(d->B_OK->isDefault());
+        d->EditUserName->setText(name);
+        d->FormShow();
+        QCOMPARE(d->focusWidget()->objectName(), focused);
+        d->B_Cancel->click();
+        QCOMPARE(d->result(), int(mrCancel));
     }
 
     // ---- security by users and rights
