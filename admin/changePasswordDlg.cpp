@@ -1,12 +1,8 @@
 #include "admin/changePasswordDlg.h"
 
-#include "foundation/ui/GMessags.h"
-#include "platform/ui/DialogService.h"
-
 #include <QFrame>
 #include <QLabel>
 #include <QLineEdit>
-#include <QPushButton>
 
 namespace {
 
@@ -36,13 +32,11 @@ QLineEdit* passwordPanel(QWidget* parent, int top, const QString& caption, const
 } // namespace
 
 TChangePasswordDialogForm::TChangePasswordDialogForm(QWidget* owner, bool showOldPassword)
-    : TAbstractForm(owner)
-    , m_owner(owner)
+    : TOkCancelForm(owner)
     , m_showOldPassword(showOldPassword)
 {
     setObjectName(QStringLiteral("ChangePasswordDialogForm"));
     setWindowTitle(QStringLiteral("Změna hesla"));
-    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
 
     int top = 8;
     EditOldPassword = passwordPanel(this, top, QStringLiteral("Původní heslo"), QStringLiteral("EditOldPassword"),
@@ -57,16 +51,7 @@ TChangePasswordDialogForm::TChangePasswordDialogForm(QWidget* owner, bool showOl
         = passwordPanel(this, top, QStringLiteral("Kontrola hesla"), QStringLiteral("EditVerifyPassword"), nullptr);
     top += PanelHeight;
 
-    B_OK = new QPushButton(QStringLiteral("&OK"), this);
-    B_OK->setObjectName(QStringLiteral("B_OK"));
-    B_OK->setGeometry(FormWidth - 176, top + 4, 80, 25);
-    B_OK->setDefault(true);
-    B_Cancel = new QPushButton(QStringLiteral("&Storno"), this);
-    B_Cancel->setObjectName(QStringLiteral("B_Cancel"));
-    B_Cancel->setGeometry(FormWidth - 88, top + 4, 80, 25);
-    B_Cancel->setAutoDefault(false);
-    connect(B_OK, &QPushButton::clicked, this, [this] { done(mrOk); });
-    connect(B_Cancel, &QPushButton::clicked, this, [this] { done(mrCancel); });
+    createButtons(FormWidth - 176, top + 4);
     setFixedSize(FormWidth, top + 40);
 }
 
@@ -77,7 +62,6 @@ TChangePasswordDialogForm* TChangePasswordDialogForm::CreateCustom(QWidget* AOwn
 
 void TChangePasswordDialogForm::FormShow()
 {
-    PositionDialogOverOwner(this, m_owner);
     EditOldPassword->clear();
     EditNewPassword->clear();
     EditVerifyPassword->clear();
@@ -85,15 +69,4 @@ void TChangePasswordDialogForm::FormShow()
         EditOldPassword->setFocus();
     else
         EditNewPassword->setFocus();
-}
-
-void TChangePasswordDialogForm::reject()
-{
-    done(mrCancel);
-}
-
-void TChangePasswordDialogForm::showEvent(QShowEvent* event)
-{
-    TAbstractForm::showEvent(event);
-    FormShow();
 }

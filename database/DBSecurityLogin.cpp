@@ -17,6 +17,7 @@
 #include "platform/ui/DialogService.h"
 
 #include <QCoreApplication>
+#include <QDebug>
 #include <QLineEdit>
 #include <QMutex>
 
@@ -120,9 +121,16 @@ void replaceStoredPassword(TADOConnection* connection, const QString& applicatio
     const QByteArray value = MakeStoredPassword(text);
     if (value.isEmpty())
         return;
-    connection->Execute(QStringLiteral("update ") + SYS_USR
-            + QStringLiteral(" set Passwd = :Passwd where (applicationID = :applicationID) and (UserName = :UserName)"),
-        { value, applicationID, rowUserName });
+    // The password was verified: a rewrite that fails (a read-only database)
+    // leaves the older value for the next login and keeps nobody out.
+    try {
+        connection->Execute(QStringLiteral("update ") + SYS_USR
+                + QStringLiteral(" set Passwd = :Passwd where (applicationID = :applicationID) and (UserName = :UserName)"),
+            { value, applicationID, rowUserName });
+    } catch (const std::exception& e) {
+        qWarning().noquote() << QStringLiteral("Heslo uživatele %1 nebylo převedeno do nového tvaru: %2")
+                                    .arg(rowUserName.trimmed(), QString::fromLocal8Bit(e.what()));
+    }
 }
 
 } // namespace

@@ -1,12 +1,10 @@
 #include "database/loginDlg.h"
 
-#include "foundation/ui/GMessags.h"
 #include "platform/os/Translation.h"
 #include "platform/ui/DialogService.h"
 
 #include <QLabel>
 #include <QLineEdit>
-#include <QPushButton>
 
 namespace {
 
@@ -16,12 +14,10 @@ constexpr int MaxNameLength = 25;
 } // namespace
 
 TLoginDialogForm::TLoginDialogForm(QWidget* AOwner)
-    : TAbstractForm(AOwner)
-    , m_owner(AOwner)
+    : TOkCancelForm(AOwner)
 {
     setObjectName(QStringLiteral("LoginDialogForm"));
     setWindowTitle(QStringLiteral("Přihlášení uživatele"));
-    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
     setFixedSize(278, 152);
 
     LabelApplicationTitle = new QLabel(_(ApplicationTitle()), this);
@@ -51,34 +47,13 @@ TLoginDialogForm::TLoginDialogForm(QWidget* AOwner)
     EditPassword->setEchoMode(QLineEdit::Password);
     Label2->setBuddy(EditPassword);
 
-    B_OK = new QPushButton(QStringLiteral("&OK"), this);
-    B_OK->setObjectName(QStringLiteral("B_OK"));
-    B_OK->setGeometry(56, 114, 80, 25);
-    B_OK->setDefault(true);
-    B_Cancel = new QPushButton(QStringLiteral("&Storno"), this);
-    B_Cancel->setObjectName(QStringLiteral("B_Cancel"));
-    B_Cancel->setGeometry(144, 114, 80, 25);
-    B_Cancel->setAutoDefault(false);
-    connect(B_OK, &QPushButton::clicked, this, [this] { done(mrOk); });
-    connect(B_Cancel, &QPushButton::clicked, this, [this] { done(mrCancel); });
+    createButtons(56, 114);
 }
 
 void TLoginDialogForm::FormShow()
 {
-    PositionDialogOverOwner(this, m_owner);
     if (EditUserName->text().isEmpty())
         EditUserName->setFocus();
     else
         EditPassword->setFocus();
-}
-
-void TLoginDialogForm::showEvent(QShowEvent* event)
-{
-    TAbstractForm::showEvent(event);
-    FormShow();
-}
-
-void TLoginDialogForm::reject()
-{
-    done(mrCancel);
 }

@@ -1,12 +1,11 @@
 #pragma once
 
-#include "foundation/ui/AbstractForm.h"
+#include "foundation/ui/OkCancelForm.h"
 
 class QLabel;
 class QLineEdit;
-class QPushButton;
 
-class TLoginDialogForm : public TAbstractForm {
+class TLoginDialogForm : public TOkCancelForm {
     Q_OBJECT
     Q_CLASSINFO("ClassName", "TLoginDialogForm")
 public:
@@ -18,16 +17,6 @@ public:
     QLabel* Label2 = nullptr;
     QLineEdit* EditUserName = nullptr;
     QLineEdit* EditPassword = nullptr;
-    QPushButton* B_OK = nullptr;
-    QPushButton* B_Cancel = nullptr;
 
-    void FormShow();
-    // Esc and the window's close button answer as Storno does.
-    void reject() override;
-
-protected:
-    void showEvent(QShowEvent* event) override;
-
-private:
-    QWidget* m_owner = nullptr;
+    void FormShow() override;
 };
