@@ -52,7 +52,8 @@ bool TSecurityDialogs::changePasswordDialog()
     TField& changed = q.FieldByName(QStringLiteral("PasswdChangeTimeStamp"));
     const QByteArray stored = passwd.IsNull() ? QByteArray() : passwd.AsBytes();
 
-    std::unique_ptr<TChangePasswordDialogForm> dialog(TChangePasswordDialogForm::CreateCustom(ApplicationMainForm(), true));
+    std::unique_ptr<TChangePasswordDialogForm> dialog(
+        TChangePasswordDialogForm::CreateCustom(ApplicationMainForm(), true));
     if (type == stSecurityByUsersAndRights)
         dialog->setWindowTitle(QStringLiteral("Změna hesla uživatele") + QStringLiteral(": ") + security->userName);
     if (DialogService().execDialog(dialog.get(), mrCancel, dialog->windowTitle()) != mrOk)
@@ -70,7 +71,8 @@ bool TSecurityDialogs::changePasswordDialog()
         DB_AddRecordToLog(*connection, appID, security->userName,
             QStringLiteral("Chybný pokus o změnu hesla. Zadaná kontrola hesla neodpovídala nově zadanému heslu!"),
             SystemCategory);
-        throw TSecurityException(QStringLiteral("Kontrola hesla neodpovídá nově zadanému heslu. Heslo nebylo změněno!"));
+        throw TSecurityException(
+            QStringLiteral("Kontrola hesla neodpovídá nově zadanému heslu. Heslo nebylo změněno!"));
     }
     QString message;
     if (!security->passwordPolicyManager->ChceckPassword(newPassword, message))

@@ -39,13 +39,14 @@ TChangePasswordDialogForm::TChangePasswordDialogForm(QWidget* owner, bool showOl
     setWindowTitle(QStringLiteral("Změna hesla"));
 
     int top = 8;
-    EditOldPassword = passwordPanel(this, top, QStringLiteral("Původní heslo"), QStringLiteral("EditOldPassword"),
-        &PanelOldPassword);
+    EditOldPassword = passwordPanel(
+        this, top, QStringLiteral("Původní heslo"), QStringLiteral("EditOldPassword"), &PanelOldPassword);
     if (showOldPassword)
         top += PanelHeight;
     else
         PanelOldPassword->hide();
-    EditNewPassword = passwordPanel(this, top, QStringLiteral("Nové heslo"), QStringLiteral("EditNewPassword"), nullptr);
+    EditNewPassword
+        = passwordPanel(this, top, QStringLiteral("Nové heslo"), QStringLiteral("EditNewPassword"), nullptr);
     top += PanelHeight;
     EditVerifyPassword
         = passwordPanel(this, top, QStringLiteral("Kontrola hesla"), QStringLiteral("EditVerifyPassword"), nullptr);

@@ -42,7 +42,8 @@ QByteArray Pbkdf2HmacSha256(const QByteArray& password, const QByteArray& salt, 
 {
     constexpr int block = 64;
     constexpr int size = 32;
-    QByteArray key = password.size() > block ? QCryptographicHash::hash(password, QCryptographicHash::Sha256) : password;
+    QByteArray key
+        = password.size() > block ? QCryptographicHash::hash(password, QCryptographicHash::Sha256) : password;
     key.append(QByteArray(block - key.size(), '\0'));
     unsigned char ipad[block], opad[block];
     for (int i = 0; i < block; ++i) {
@@ -92,8 +93,8 @@ bool IsHashedStoredPassword(const QByteArray& stored)
     return !stored.isEmpty() && stored.at(0) == Marker;
 }
 
-TStoredPasswordMatch CheckStoredPassword(const QByteArray& stored, const QString& entered, bool ignoreCase,
-    QString* oldText)
+TStoredPasswordMatch CheckStoredPassword(
+    const QByteArray& stored, const QString& entered, bool ignoreCase, QString* oldText)
 {
     if (IsHashedStoredPassword(stored)) {
         // A damaged value of the new form admits nobody; it is never read as an older form.

@@ -34,8 +34,8 @@ enum class TStoredPasswordMatch {
 // Checks an entered password against the stored value. With ignoreCase both
 // texts compare upper-cased; the older ANSI form is accepted only then, as
 // it never kept the letter case reliably.
-TStoredPasswordMatch CheckStoredPassword(const QByteArray& stored, const QString& entered, bool ignoreCase,
-    QString* oldText = nullptr);
+TStoredPasswordMatch CheckStoredPassword(
+    const QByteArray& stored, const QString& entered, bool ignoreCase, QString* oldText = nullptr);
 
 // PBKDF2-HMAC-SHA256 (RFC 8018) with one output block of 32 bytes.
 QByteArray Pbkdf2HmacSha256(const QByteArray& password, const QByteArray& salt, int iterations);

@@ -92,7 +92,8 @@ bool TPasswordPolicyManager::ChceckPassword(const QString& _password, QString& _
     if (getPasswordSecurityLevel(_password) < FSecurityLevel) {
         if (!_errMessage.isEmpty())
             _errMessage += QStringLiteral("\r\n");
-        _errMessage += QStringLiteral("Heslo musí obsahovat") + QLatin1Char(' ') + QStringLiteral("velká a malá písmena");
+        _errMessage
+            += QStringLiteral("Heslo musí obsahovat") + QLatin1Char(' ') + QStringLiteral("velká a malá písmena");
         if (FSecurityLevel >= 2)
             _errMessage += QStringLiteral(", ") + QStringLiteral("číslice");
         if (FSecurityLevel >= 3)
@@ -103,8 +104,8 @@ bool TPasswordPolicyManager::ChceckPassword(const QString& _password, QString& _
     return ok;
 }
 
-bool TPasswordPolicyManager::passwordExpired(int typeOfSecurity, TDateTime passwordChangeTimestamp,
-    TDateTime today) const
+bool TPasswordPolicyManager::passwordExpired(
+    int typeOfSecurity, TDateTime passwordChangeTimestamp, TDateTime today) const
 {
     if (typeOfSecurity != 2 || FExpirationTime == 0 || passwordChangeTimestamp == 0.0)
         return false;

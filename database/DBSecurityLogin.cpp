@@ -115,8 +115,8 @@ void openReadOnly(TADOQuery& q, TADOConnection* connection)
 
 // An older, reversible value goes once it has been read successfully; the
 // new form is made from the stored text, which keeps its letter case.
-void replaceStoredPassword(TADOConnection* connection, const QString& applicationID, const QString& rowUserName,
-    const QString& text)
+void replaceStoredPassword(
+    TADOConnection* connection, const QString& applicationID, const QString& rowUserName, const QString& text)
 {
     const QByteArray value = MakeStoredPassword(text);
     if (value.isEmpty())
@@ -125,7 +125,8 @@ void replaceStoredPassword(TADOConnection* connection, const QString& applicatio
     // leaves the older value for the next login and keeps nobody out.
     try {
         connection->Execute(QStringLiteral("update ") + SYS_USR
-                + QStringLiteral(" set Passwd = :Passwd where (applicationID = :applicationID) and (UserName = :UserName)"),
+                + QStringLiteral(
+                    " set Passwd = :Passwd where (applicationID = :applicationID) and (UserName = :UserName)"),
             { value, applicationID, rowUserName });
     } catch (const std::exception& e) {
         qWarning().noquote() << QStringLiteral("Heslo uživatele %1 nebylo převedeno do nového tvaru: %2")
@@ -297,7 +298,8 @@ bool TSecurity::login(bool lookupParams)
         q.Parameters().ParamByName(QStringLiteral("UserName")).Value = userName;
         q.Open();
         if (q.IsEmpty()) {
-            ErrorMsg(QStringLiteral("Nenalezen záznam implicitního uživatele, je nutno provést restrukturalizaci databáze!"));
+            ErrorMsg(QStringLiteral(
+                "Nenalezen záznam implicitního uživatele, je nutno provést restrukturalizaci databáze!"));
             // Only a maintenance start gets in, so that the database can be restructured.
             if (!switches.maintenance)
                 return false;
@@ -432,8 +434,8 @@ bool TSecurity::login(bool lookupParams)
             }
             if (!switches.noStoredUser)
                 storeLastLoggedUserNameToRegistry(dialog->EditUserName->text());
-            loadGroupsRightsOfUser(userName, customRightsCCF.get(), menuRightsCCF.get(), DBRightsCCF.get(),
-                RMRightsCCF.get());
+            loadGroupsRightsOfUser(
+                userName, customRightsCCF.get(), menuRightsCCF.get(), DBRightsCCF.get(), RMRightsCCF.get());
             firstLogin = false;
             return true;
         }

@@ -11,6 +11,20 @@ namespace {
 // The width of SYS_USR.UserName; passwords are held to the same.
 constexpr int MaxNameLength = 25;
 
+QLineEdit* labelledEdit(
+    QWidget* form, int top, const QString& caption, const QString& number, const QString& name, QLabel*& label)
+{
+    label = new QLabel(caption, form);
+    label->setObjectName(QStringLiteral("Label") + number);
+    label->setGeometry(16, top, 60, 21);
+    auto* edit = new QLineEdit(form);
+    edit->setObjectName(name);
+    edit->setGeometry(80, top, 180, 21);
+    edit->setMaxLength(MaxNameLength);
+    label->setBuddy(edit);
+    return edit;
+}
+
 } // namespace
 
 TLoginDialogForm::TLoginDialogForm(QWidget* AOwner)
@@ -28,24 +42,11 @@ TLoginDialogForm::TLoginDialogForm(QWidget* AOwner)
     titleFont.setBold(true);
     LabelApplicationTitle->setFont(titleFont);
 
-    Label1 = new QLabel(QStringLiteral("Jméno:"), this);
-    Label1->setObjectName(QStringLiteral("Label1"));
-    Label1->setGeometry(16, 44, 60, 21);
-    EditUserName = new QLineEdit(this);
-    EditUserName->setObjectName(QStringLiteral("EditUserName"));
-    EditUserName->setGeometry(80, 44, 180, 21);
-    EditUserName->setMaxLength(MaxNameLength);
-    Label1->setBuddy(EditUserName);
-
-    Label2 = new QLabel(QStringLiteral("Heslo:"), this);
-    Label2->setObjectName(QStringLiteral("Label2"));
-    Label2->setGeometry(16, 76, 60, 21);
-    EditPassword = new QLineEdit(this);
-    EditPassword->setObjectName(QStringLiteral("EditPassword"));
-    EditPassword->setGeometry(80, 76, 180, 21);
-    EditPassword->setMaxLength(MaxNameLength);
+    EditUserName
+        = labelledEdit(this, 44, QStringLiteral("Jméno:"), QStringLiteral("1"), QStringLiteral("EditUserName"), Label1);
+    EditPassword
+        = labelledEdit(this, 76, QStringLiteral("Heslo:"), QStringLiteral("2"), QStringLiteral("EditPassword"), Label2);
     EditPassword->setEchoMode(QLineEdit::Password);
-    Label2->setBuddy(EditPassword);
 
     createButtons(56, 114);
 }

@@ -31,7 +31,10 @@ TScriptedDialogService::DialogAnswer typePasswords(const QString& oldPassword, c
     };
 }
 
-QString refusal(const QString& text) { return text + QStringLiteral("|Systém|NOVAK"); }
+QString refusal(const QString& text)
+{
+    return text + QStringLiteral("|Systém|NOVAK");
+}
 
 } // namespace
 
@@ -94,7 +97,8 @@ private Q_SLOTS:
         LoginFixture f;
         loggedIn(f, type, stored);
         QString caption;
-        f.dialogs->answerDialog(typePasswords(oldPassword, QStringLiteral("Nove2"), QStringLiteral("Nove2"), mrOk, &caption));
+        f.dialogs->answerDialog(
+            typePasswords(oldPassword, QStringLiteral("Nove2"), QStringLiteral("Nove2"), mrOk, &caption));
         const TDateTime before = Now();
         QVERIFY(TSecurityDialogs(f.security.get()).changePasswordDialog());
         const QString user = f.security->userName;
@@ -109,7 +113,8 @@ private Q_SLOTS:
             QStringList { (type == 2 ? QStringLiteral("Změněno heslo uživatele: NOVAK")
                                      : QStringLiteral("Změněno heslo pro přístup do systému"))
                 + QStringLiteral("|Systém|") + user });
-        QCOMPARE(f.messageTexts(), QStringList { QStringLiteral("Heslo uživatele: \"%1\" bylo úspěšně změněno.").arg(user) });
+        QCOMPARE(f.messageTexts(),
+            QStringList { QStringLiteral("Heslo uživatele: \"%1\" bylo úspěšně změněno.").arg(user) });
     }
 
     void refused_data()
@@ -120,16 +125,26 @@ private Q_SLOTS:
         QTest::addColumn<QString>("policy");
         QTest::addColumn<QString>("message");
         QTest::addColumn<QString>("logRow");
-        QTest::newRow("wrong old") << "Heslo2" << "Nove2" << "Nove2" << ""
+        QTest::newRow("wrong old") << "Heslo2"
+                                   << "Nove2"
+                                   << "Nove2"
+                                   << ""
                                    << "Původní heslo je chybné. Heslo nebylo změněno!"
                                    << refusal("Chybný pokus o změnu hesla. Zadané původní heslo bylo chybné!");
         QTest::newRow("check in other case")
-            << "Heslo1" << "Nove2" << "NOVE2" << ""
+            << "Heslo1"
+            << "Nove2"
+            << "NOVE2"
+            << ""
             << "Kontrola hesla neodpovídá nově zadanému heslu. Heslo nebylo změněno!"
             << refusal("Chybný pokus o změnu hesla. Zadaná kontrola hesla neodpovídala nově zadanému heslu!");
-        QTest::newRow("policy") << "Heslo1" << "nove" << "nove" << "6;2;0"
-                                << "Minimální délka hesla je 6 znaků!\r\nHeslo musí obsahovat velká a malá písmena, číslice!"
-                                << "";
+        QTest::newRow("policy")
+            << "Heslo1"
+            << "nove"
+            << "nove"
+            << "6;2;0"
+            << "Minimální délka hesla je 6 znaků!\r\nHeslo musí obsahovat velká a malá písmena, číslice!"
+            << "";
     }
     void refused()
     {
@@ -152,7 +167,8 @@ private Q_SLOTS:
     {
         LoginFixture f;
         loggedIn(f, 2, EncodePassword(QStringLiteral("Heslo1")));
-        f.dialogs->answerDialog(typePasswords(QStringLiteral("Heslo1"), QStringLiteral("a"), QStringLiteral("a"), mrCancel));
+        f.dialogs->answerDialog(
+            typePasswords(QStringLiteral("Heslo1"), QStringLiteral("a"), QStringLiteral("a"), mrCancel));
         QVERIFY(!TSecurityDialogs(f.security.get()).changePasswordDialog());
         QVERIFY(f.logRows().isEmpty());
     }
@@ -176,8 +192,8 @@ private Q_SLOTS:
         std::unique_ptr<TChangePasswordDialogForm> without(TChangePasswordDialogForm::CreateCustom(nullptr, false));
         QVERIFY(with->PanelOldPassword->isVisibleTo(with.get()));
         QVERIFY(without->PanelOldPassword->isHidden());
-        QCOMPARE(with->height() - without->height(), with->EditNewPassword->parentWidget()->y()
-                - with->PanelOldPassword->y());
+        QCOMPARE(with->height() - without->height(),
+            with->EditNewPassword->parentWidget()->y() - with->PanelOldPassword->y());
         QCOMPARE(with->EditOldPassword->maxLength(), 25);
         QCOMPARE(with->EditVerifyPassword->echoMode(), QLineEdit::Password);
         QCOMPARE(with->windowTitle(), QStringLiteral("Změna hesla"));
@@ -206,8 +222,8 @@ private Q_SLOTS:
         f.dialogs->answerDialog(LoginFixture::typeLogin(QStringLiteral("správce"), QString()));
         QString caption;
         bool oldVisible = true;
-        f.dialogs->answerDialog(typePasswords(QString(), QStringLiteral("Spravce1"), QStringLiteral("spravce1"), mrOk,
-            &caption, &oldVisible));
+        f.dialogs->answerDialog(typePasswords(
+            QString(), QStringLiteral("Spravce1"), QStringLiteral("spravce1"), mrOk, &caption, &oldVisible));
         f.dialogs->answerDialog(typePasswords(QString(), QString(), QString()));
         f.dialogs->answerDialog(typePasswords(QString(), QStringLiteral("abc"), QStringLiteral("abc")));
         f.dialogs->answerDialog(typePasswords(QString(), QStringLiteral("Spravce1"), QStringLiteral("Spravce1")));
@@ -220,7 +236,8 @@ private Q_SLOTS:
         QCOMPARE(texts.size(), 4);
         QCOMPARE(texts.at(1), QStringLiteral("Kontrola hesla neodpovídá nově zadanému heslu. Heslo nebylo změněno!"));
         QCOMPARE(texts.at(3), QStringLiteral("Minimální délka hesla je 6 znaků!"));
-        QCOMPARE(CheckStoredPassword(f.storedPasswd(QStringLiteral("SPRÁVCE")).toByteArray(), QStringLiteral("Spravce1"), false),
+        QCOMPARE(CheckStoredPassword(
+                     f.storedPasswd(QStringLiteral("SPRÁVCE")).toByteArray(), QStringLiteral("Spravce1"), false),
             TStoredPasswordMatch::Accepted);
         QVERIFY(f.storedChangeTime(QStringLiteral("SPRÁVCE")).isValid());
         QCOMPARE(f.logRows(), QStringList { QStringLiteral("Změněno heslo uživatele: SPRÁVCE|Systém|SPRÁVCE") });

@@ -55,7 +55,8 @@ public:
     LoginFixture()
     {
         QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, dir.filePath(QStringLiteral("config")));
-        connection.setConnectionString(QStringLiteral("Provider=SQLite;Data Source=") + dir.filePath(QStringLiteral("l.db")));
+        connection.setConnectionString(
+            QStringLiteral("Provider=SQLite;Data Source=") + dir.filePath(QStringLiteral("l.db")));
         connection.Open();
         TGContainerPtr all = TGConfigurationContainer::Create();
         TDatabaseCreator::addSystemTablesDefinitions(all.get());
@@ -103,32 +104,32 @@ public:
             { QStringLiteral("APP"), u.name, u.active, u.passwd, u.admin, u.directory, QStringLiteral("Jan"),
                 QStringLiteral("Novák") });
     }
-    QVariant storedPasswd(const QString& name)
+    // A column of the user's row; invalid when null or when there is no row.
+    QVariant storedValue(const QString& column, const QString& name)
     {
         TADOQuery q;
         q.setConnection(&connection);
-        q.SQL().Add(QStringLiteral("select Passwd from SYS_USR where applicationID = 'APP' and UserName = :u"));
+        q.SQL().Add(QStringLiteral("select ") + column
+            + QStringLiteral(" from SYS_USR where applicationID = 'APP' and UserName = :u"));
         q.Parameters().ParamByName(QStringLiteral("u")).Value = name;
         q.Open();
-        return q.IsEmpty() || q.FieldByName(QStringLiteral("Passwd")).IsNull() ? QVariant()
-                                                                               : q.FieldByName(QStringLiteral("Passwd")).Value();
+        if (q.IsEmpty() || q.FieldByName(column).IsNull())
+            return {};
+        const TField& f = q.FieldByName(column);
+        return f.IsBlob() ? f.Value() : QVariant(f.AsDateTime());
     }
+    QVariant storedPasswd(const QString& name) { return storedValue(QStringLiteral("Passwd"), name); }
     QVariant storedChangeTime(const QString& name)
     {
-        TADOQuery q;
-        q.setConnection(&connection);
-        q.SQL().Add(QStringLiteral("select PasswdChangeTimeStamp from SYS_USR where applicationID = 'APP' and UserName = :u"));
-        q.Parameters().ParamByName(QStringLiteral("u")).Value = name;
-        q.Open();
-        const TField& f = q.FieldByName(QStringLiteral("PasswdChangeTimeStamp"));
-        return f.IsNull() ? QVariant() : QVariant(f.AsDateTime());
+        return storedValue(QStringLiteral("PasswdChangeTimeStamp"), name);
     }
     // "description|category|user" of every application-log row, oldest first.
     QStringList logRows()
     {
         TADOQuery q;
         q.setConnection(&connection);
-        q.SQL().Add(QStringLiteral("select GDecription, GCategory, UserName from SYS_LOG order by GTimeStamp, GTimeStampAddValue"));
+        q.SQL().Add(QStringLiteral(
+            "select GDecription, GCategory, UserName from SYS_LOG order by GTimeStamp, GTimeStampAddValue"));
         q.Open();
         QStringList rows;
         for (q.First(); !q.Eof(); q.Next())

@@ -15,10 +15,12 @@
 namespace {
 
 const QString Category = QStringLiteral("Přihlášení/odh. uživatele");
-const QString UsersRefusal = QStringLiteral("Chybný pokus o přihlášení uživatele: %1 !|") + Category + QStringLiteral("|¤");
+const QString UsersRefusal
+    = QStringLiteral("Chybný pokus o přihlášení uživatele: %1 !|") + Category + QStringLiteral("|¤");
 const QString PasswordRefusal
     = QStringLiteral("Chybný pokus o vstup do systému - zadané neplatné heslo!|") + Category + QStringLiteral("|¤");
-const QString AskAgainUsers = QStringLiteral("Přihlášení uživatele je chybné!\nPřejete si jméno uživatele a heslo zadat znovu?");
+const QString AskAgainUsers
+    = QStringLiteral("Přihlášení uživatele je chybné!\nPřejete si jméno uživatele a heslo zadat znovu?");
 const QString AskAgainPassword = QStringLiteral("Zadané heslo je chybné!\nPřejete si heslo zadat znovu?");
 const QString Denied = QStringLiteral("Chybné přihlášení uživatele, přístup do systému odepřen!");
 const QString NoBuiltInRow
@@ -37,8 +39,14 @@ QByteArray ansiStored(const QString& text)
     return b;
 }
 
-QVariant rotated(const QString& text) { return EncodePassword(text); }
-QVariant hashed(const QString& text) { return MakeStoredPassword(text); }
+QVariant rotated(const QString& text)
+{
+    return EncodePassword(text);
+}
+QVariant hashed(const QString& text)
+{
+    return MakeStoredPassword(text);
+}
 
 bool isNewForm(const QVariant& v)
 {
@@ -88,8 +96,8 @@ private Q_SLOTS:
             << "Minimální délka hesla je 8 znaků!\r\nHeslo musí obsahovat velká a malá písmena, číslice!";
         QTest::newRow("length only") << 8 << 0 << "abc" << false << "Minimální délka hesla je 8 znaků!";
         QTest::newRow("level 1") << 0 << 1 << "abc" << false << "Heslo musí obsahovat velká a malá písmena!";
-        QTest::newRow("level 3")
-            << 0 << 3 << "Abc1" << false << "Heslo musí obsahovat velká a malá písmena, číslice, speciální znaky!";
+        QTest::newRow("level 3") << 0 << 3 << "Abc1" << false
+                                 << "Heslo musí obsahovat velká a malá písmena, číslice, speciální znaky!";
         QTest::newRow("satisfied") << 4 << 3 << "Ab1!" << true << "";
         QTest::newRow("no policy, empty") << 0 << 0 << "" << true << "";
         QTest::newRow("length counts characters") << 3 << 0 << "žžž" << true << "";
@@ -227,8 +235,10 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("name");
         QTest::addColumn<QString>("focused");
-        QTest::newRow("name filled in") << "novak" << "EditPassword";
-        QTest::newRow("no name") << "" << "EditUserName";
+        QTest::newRow("name filled in") << "novak"
+                                        << "EditPassword";
+        QTest::newRow("no name") << ""
+                                 << "EditUserName";
     }
     void loginDialog()
     {
@@ -277,8 +287,8 @@ private Q_SLOTS:
         f.addUser({ QStringLiteral("NOVAK"), hashed(QStringLiteral("Heslo1")) });
         SetLoginCommandLine(QStringList { QStringLiteral("/U:novak"), QStringLiteral("/P:spatne") });
         QString shownName, shownPassword;
-        f.dialogs->answerDialog(LoginFixture::typeLogin(QStringLiteral("novak"), QStringLiteral("Heslo1"), mrOk,
-            &shownName, &shownPassword));
+        f.dialogs->answerDialog(LoginFixture::typeLogin(
+            QStringLiteral("novak"), QStringLiteral("Heslo1"), mrOk, &shownName, &shownPassword));
         QVERIFY(f.security->login(true));
         QCOMPARE(f.logRows(), QStringList { UsersRefusal.arg(QStringLiteral("novak")) });
         QCOMPARE(f.messageTexts(), QStringList { AskAgainUsers });
@@ -306,18 +316,30 @@ private Q_SLOTS:
         QTest::addColumn<QString>("policy");
         QTest::addColumn<QString>("entered");
         QTest::addColumn<bool>("accepted");
-        QTest::newRow("level 0, rotated, other case") << rotated("Heslo1") << "0;0;0" << "hESLO1" << true;
-        QTest::newRow("level 1, rotated, other case") << rotated("Heslo1") << "0;1;0" << "hESLO1" << false;
-        QTest::newRow("level 1, rotated, exact") << rotated("Heslo1") << "0;1;0" << "Heslo1" << true;
-        QTest::newRow("level 0, new form, other case") << hashed("Heslo1") << "0;0;0" << "HESLO1" << true;
-        QTest::newRow("level 0, new form, Czech letters") << hashed("Žlutý1") << "0;0;0" << "žLUTÝ1" << true;
-        QTest::newRow("level 2, new form, other case") << hashed("Heslo1") << "0;2;0" << "heslo1" << false;
-        QTest::newRow("level 2, new form, exact") << hashed("Heslo1") << "0;2;0" << "Heslo1" << true;
-        QTest::newRow("level 0, ANSI form, other case") << QVariant(ansiStored("Čaj")) << "0;0;0" << "čaj" << true;
-        QTest::newRow("level 1, ANSI form") << QVariant(ansiStored("Čaj")) << "0;1;0" << "Čaj" << false;
-        QTest::newRow("no password, empty entered") << QVariant() << "0;1;0" << "" << true;
-        QTest::newRow("no password, something entered") << QVariant() << "0;0;0" << "x" << false;
-        QTest::newRow("wrong") << hashed("Heslo1") << "0;0;0" << "Heslo2" << false;
+        QTest::newRow("level 0, rotated, other case") << rotated("Heslo1") << "0;0;0"
+                                                      << "hESLO1" << true;
+        QTest::newRow("level 1, rotated, other case") << rotated("Heslo1") << "0;1;0"
+                                                      << "hESLO1" << false;
+        QTest::newRow("level 1, rotated, exact") << rotated("Heslo1") << "0;1;0"
+                                                 << "Heslo1" << true;
+        QTest::newRow("level 0, new form, other case") << hashed("Heslo1") << "0;0;0"
+                                                       << "HESLO1" << true;
+        QTest::newRow("level 0, new form, Czech letters") << hashed("Žlutý1") << "0;0;0"
+                                                          << "žLUTÝ1" << true;
+        QTest::newRow("level 2, new form, other case") << hashed("Heslo1") << "0;2;0"
+                                                       << "heslo1" << false;
+        QTest::newRow("level 2, new form, exact") << hashed("Heslo1") << "0;2;0"
+                                                  << "Heslo1" << true;
+        QTest::newRow("level 0, ANSI form, other case") << QVariant(ansiStored("Čaj")) << "0;0;0"
+                                                        << "čaj" << true;
+        QTest::newRow("level 1, ANSI form") << QVariant(ansiStored("Čaj")) << "0;1;0"
+                                            << "Čaj" << false;
+        QTest::newRow("no password, empty entered") << QVariant() << "0;1;0"
+                                                    << "" << true;
+        QTest::newRow("no password, something entered") << QVariant() << "0;0;0"
+                                                        << "x" << false;
+        QTest::newRow("wrong") << hashed("Heslo1") << "0;0;0"
+                               << "Heslo2" << false;
     }
     void letterCase()
     {
@@ -445,7 +467,8 @@ private Q_SLOTS:
         QVERIFY(f.security->login(false));
         QVERIFY(f.dialogs->dialogs.isEmpty());
         QCOMPARE(f.security->userName, system.toUpper());
-        QCOMPARE(f.storedPasswd(system.toUpper()), rotated(QStringLiteral("Tajne1"))); // nothing verified, nothing rewritten
+        QCOMPARE(
+            f.storedPasswd(system.toUpper()), rotated(QStringLiteral("Tajne1"))); // nothing verified, nothing rewritten
     }
 
     void automaticAttemptFails()
@@ -476,7 +499,8 @@ private Q_SLOTS:
         LoginFixture f;
         f.setSecurity(2);
         f.addUser({ QStringLiteral("NOVAK"), hashed(QStringLiteral("Heslo1")) });
-        OpenSettingsStore(QStringLiteral("APP"))->setValue(QStringLiteral("LastLoggedUserName"), QStringLiteral("jiny"));
+        OpenSettingsStore(QStringLiteral("APP"))
+            ->setValue(QStringLiteral("LastLoggedUserName"), QStringLiteral("jiny"));
         if (nsu)
             SetLoginCommandLine(QStringList { QStringLiteral("-nsu") });
         QString shown;
@@ -554,7 +578,8 @@ private Q_SLOTS:
             QCOMPARE(f.messageTexts(), (QStringList { AskAgainPassword, AskAgainPassword, Denied }));
         QCOMPARE(isNewForm(f.storedPasswd(QStringLiteral("¤"))), result);
         if (result)
-            QCOMPARE(CheckStoredPassword(f.storedPasswd(QStringLiteral("¤")).toByteArray(), QStringLiteral("Heslo"), false),
+            QCOMPARE(
+                CheckStoredPassword(f.storedPasswd(QStringLiteral("¤")).toByteArray(), QStringLiteral("Heslo"), false),
                 TStoredPasswordMatch::Accepted);
     }
 
