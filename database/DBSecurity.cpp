@@ -278,6 +278,7 @@ void TSecurity::loadTypeOfSecurity()
     const bool current = StrToIntDef(vars->value(QStringLiteral("UseCurrentSystemUser"), QStringLiteral("0")), 0) == 1;
     typeOfSecurity = securityTypeOf(type);
     useCurrentSystemUser = current;
+    loadPasswordPolicy(*vars);
 }
 
 // The user's own row of SYS_USR, read-only or for a change; the names

@@ -187,6 +187,15 @@ public:
     bool admin = false;
     QString userFirstName, userLastName;
 
+    // ---- login and password policy (DBSecurityLogin.cpp)
+    virtual bool login(bool lookupParams);
+    void storeLastLoggedUserNameToRegistry(const QString& _userName);
+    QString loadLastLoggedUserNameFromRegistry();
+    // Reads "PP" through the variables the security type came from.
+    void loadPasswordPolicy(const ISecurityVariables& variables);
+    std::shared_ptr<class TPasswordPolicyManager> passwordPolicyManager = createPasswordPolicyManager();
+    static std::shared_ptr<TPasswordPolicyManager> createPasswordPolicyManager();
+
 private:
     bool tableRight(const QString& tableName, const QString& right) const;
     bool fieldRight(const QString& tableName, const QString& fieldName, const QString& right) const;
