@@ -13,3 +13,14 @@
 // Use it with the conversions of the regional settings, for example
 // StrToFloat(text, CzechNotation()) or StrToDate(text, CzechNotation()).
 const TFormatSettings& CzechNotation();
+
+#include "platform/data/DataTypes.h"
+
+#include <QVariant>
+
+// The value of a text in this notation for a column of the type: a double
+// for the float kinds, a qlonglong for whole numbers, a bool (a number, any
+// non-zero one true, or the words true and false), a QDateTime for dates and
+// times, the text itself for every other type. A text that is no value of
+// the type raises Exception.
+QVariant CzechNotationValue(TFieldType type, const QString& text);

@@ -1,13 +1,23 @@
 #include "database/DBStructure.h"
 
+#include "database/CzechNotation.h"
+#include "database/DBPlatform.h"
+#include "database/DBSQLUtils.h"
 #include "database/DBStructureFile.h"
 #include "database/DBStructureKeys.h"
+#include "database/DBUtils.h"
+#include "database/DatabaseCreator.h"
 #include "database/FieldDefinitionText.h"
 #include "foundation/ConfigurationContainer.h"
 #include "foundation/Exceptions.h"
 #include "foundation/Format.h"
 #include "foundation/GStrUtil.h"
+#include "foundation/GSysUtil.h"
 #include "foundation/RegionalSettings.h"
+#include "platform/data/ADOConnection.h"
+#include "platform/data/DataSet.h"
+#include "platform/data/Fields.h"
+#include "platform/ui/DBGrids.h"
 
 #include <limits>
 
@@ -176,4 +186,595 @@ TDateTime TDBStructure::getVersionTimestampFromSDFFile()
 TDateTime TDBStructure::getVersionTimestampFromRDFFile()
 {
     return VersionTimeStampOfFile(ReportsFileName());
+}
+
+// ---------------------------------------------------------------- the object
+
+namespace {
+
+namespace K = DBStructureKeys;
+
+const QString kStructureSub = QStringLiteral("dbStructureCCF");
+const QString kReplicaType = QStringLiteral("FMDBReplicaType");
+const QString kDatabaseStamp = QStringLiteral("FDatabaseVersionTimeStamp");
+const QString kReportsStamp = QStringLiteral("FReportsVersionTimeStamp");
+const QString kUncompleted = QStringLiteral("FRestructuringUncompleted");
+const QString kApplicationCode = QStringLiteral("FUncompleteRestructuringApplicationCode");
+
+const TGConfigurationContainer* containerChild(const TGConfigurationContainer* parent, const QString& key)
+{
+    if (!parent || !parent->isContainer())
+        return nullptr;
+    const TGConfigurationContainer* c = parent->currentFindElement(key);
+    return c && c->isContainer() ? c : nullptr;
+}
+
+const TGConfigurationContainer* valueChild(const TGConfigurationContainer* parent, const QString& key,
+    bool (TGConfigurationContainer::*is)() const)
+{
+    if (!parent || !parent->isContainer())
+        return nullptr;
+    const TGConfigurationContainer* c = parent->currentFindElement(key);
+    return c && (c->*is)() ? c : nullptr;
+}
+
+QString methodError(const QString& method)
+{
+    return Format(QStringLiteral("Chyba v metodě %s !"), { method });
+}
+
+[[noreturn]] void raiseIn(const QString& method, const QString& separator, const QString& text)
+{
+    throw Exception(methodError(QStringLiteral("TDBStructure.") + method) + separator + text);
+}
+
+[[noreturn]] void raiseWithInner(const QString& message, const std::exception& e)
+{
+    Exception failure(message);
+    if (const auto* inner = dynamic_cast<const Exception*>(&e))
+        failure.setInner(*inner);
+    else
+        failure.setInner(Exception(QString::fromLocal8Bit(e.what())));
+    throw failure;
+}
+
+const QString kLineBreak = QStringLiteral("\r\n");
+const QString kBlank = QStringLiteral(" ");
+
+// Any failure in the chain that says the connection is gone.
+bool connectionLostIn(const std::exception& e)
+{
+    if (IsConnectionLost(e))
+        return true;
+    const auto* ex = dynamic_cast<const Exception*>(&e);
+    for (const Exception* inner = ex ? ex->inner() : nullptr; inner; inner = inner->inner())
+        if (IsConnectionLost(*inner))
+            return true;
+    return false;
+}
+
+// Whether SYS_DDEF holds a row of the application. Raises when that cannot
+// be told (the table is there but cannot be read).
+bool storedStructureRowExists(TADOConnection* connection, const QString& applicationID)
+{
+    bool tablePresent = false;
+    for (const QString& name : connection->GetTableNames())
+        if (name.compare(QLatin1String("SYS_DDEF"), Qt::CaseInsensitive) == 0)
+            tablePresent = true;
+    if (!tablePresent)
+        return false;
+    TADOQuery q;
+    q.setConnection(connection);
+    q.SQL().setText(QStringLiteral("select applicationID from SYS_DDEF where (applicationID = :applicationID)"));
+    q.Parameters().ParamByName(QStringLiteral("applicationID")).Value = applicationID;
+    q.Open();
+    for (q.First(); !q.Eof(); q.Next())
+        if (q.FieldByName(QStringLiteral("applicationID")).AsString().trimmed() == applicationID)
+            return true;
+    return false;
+}
+
+// The literal form the dataset reads a default expression in.
+QString defaultExpressionLiteral(const QVariant& value)
+{
+    switch (value.typeId()) {
+    case QMetaType::Double:
+        return QString::number(value.toDouble(), 'g', 17);
+    case QMetaType::LongLong:
+        return QString::number(value.toLongLong());
+    case QMetaType::Bool:
+        return value.toBool() ? QStringLiteral("TRUE") : QStringLiteral("FALSE");
+    case QMetaType::QDateTime:
+        return QLatin1Char('\'') + value.toDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz"))
+            + QLatin1Char('\'');
+    default: {
+        QString text = value.toString();
+        text.replace(QLatin1Char('\''), QStringLiteral("''"));
+        return QLatin1Char('\'') + text + QLatin1Char('\'');
+    }
+    }
+}
+
+} // namespace
+
+TDBStructure::TDBStructure(TADOConnection* _connection, const QString& _applicationID)
+    : connection(_connection)
+    , FApplicationID(_applicationID)
+    , dbStructureCCF(TGConfigurationContainer::Create())
+{
+}
+
+TDBStructure::~TDBStructure() = default;
+
+void TDBStructure::storeToCCF(TGConfigurationContainer* _structureCCF) const
+{
+    _structureCCF->currentClear();
+    _structureCCF->currentAddItem(kStructureSub, dbStructureCCF->clone());
+    _structureCCF->currentSetInteger(kReplicaType, FMDBReplicaType, true);
+    _structureCCF->currentSetDateTime(kDatabaseStamp, FDatabaseVersionTimeStamp, true);
+    _structureCCF->currentSetDateTime(kReportsStamp, FReportsVersionTimeStamp, true);
+    _structureCCF->currentSetInteger(kUncompleted, FRestructuringUncompleted, true);
+    _structureCCF->currentSetString(kApplicationCode, FUncompleteRestructuringApplicationCode, true);
+}
+
+void TDBStructure::loadFromCCF(TGConfigurationContainer* _structureCCF)
+{
+    // Every value is read before anything changes, so a container that lacks
+    // one leaves the object as it was.
+    const int replicaType = _structureCCF->currentGetInteger(kReplicaType);
+    const TDateTime databaseStamp = _structureCCF->currentGetDateTime(kDatabaseStamp);
+    const TDateTime reportsStamp = _structureCCF->currentGetDateTime(kReportsStamp);
+    const int uncompleted = _structureCCF->currentGetInteger(kUncompleted);
+    const QString applicationCode = _structureCCF->currentGetString(kApplicationCode);
+    const TGConfigurationContainer* sub = containerChild(_structureCCF, kStructureSub);
+    dbStructureCCF = sub ? sub->clone() : TGConfigurationContainer::Create();
+    FMDBReplicaType = replicaType;
+    FDatabaseVersionTimeStamp = databaseStamp;
+    FReportsVersionTimeStamp = reportsStamp;
+    FRestructuringUncompleted = uncompleted;
+    FUncompleteRestructuringApplicationCode = applicationCode;
+    FDBStructureLoadError.clear();
+}
+
+void TDBStructure::loadDBStructureFromDatabase()
+{
+    TWaitCursor wait;
+    FDBStructureLoadError.clear();
+    try {
+        loadCurrentMDBReplicaType();
+    } catch (const std::exception&) {
+        FMDBReplicaType = 0;
+    }
+    std::unique_ptr<TDatabaseCreator> creator;
+    if (!connection) {
+        dbStructureCCF->Clear();
+        FDatabaseVersionTimeStamp = 0;
+        FReportsVersionTimeStamp = 0;
+        return;
+    }
+    try {
+        creator = std::make_unique<TDatabaseCreator>(connection, FApplicationID);
+    } catch (const std::exception& e) {
+        dbStructureCCF->Clear();
+        FDatabaseVersionTimeStamp = 0;
+        FReportsVersionTimeStamp = 0;
+        FDBStructureLoadError = dynamic_cast<const Exception*>(&e) ? static_cast<const Exception&>(e).Message()
+                                                                    : QString::fromLocal8Bit(e.what());
+        return;
+    }
+    try {
+        TGContainerPtr loaded = TGConfigurationContainer::Create();
+        FDatabaseVersionTimeStamp = creator->loadDBStructureFromDatabase(loaded.get(), nullptr);
+        dbStructureCCF = std::move(loaded);
+    } catch (const std::exception& e) {
+        dbStructureCCF->Clear();
+        FDatabaseVersionTimeStamp = 0;
+        // A row that is there but cannot be read is not "no stored
+        // structure": the restructuring for a database without one would run
+        // over it.
+        QString message = dynamic_cast<const Exception*>(&e) ? static_cast<const Exception&>(e).Message()
+                                                              : QString::fromLocal8Bit(e.what());
+        if (connectionLostIn(e)) {
+            FDBStructureLoadError = message;
+        } else {
+            try {
+                if (storedStructureRowExists(connection, FApplicationID))
+                    FDBStructureLoadError = message;
+            } catch (const std::exception&) {
+                FDBStructureLoadError = message;
+            }
+        }
+    }
+    try {
+        FReportsVersionTimeStamp = creator->getReportsTimestampFromDatabase();
+    } catch (const std::exception&) {
+        FReportsVersionTimeStamp = 0;
+    }
+}
+
+void TDBStructure::clearDBStructure()
+{
+    FMDBReplicaType = 0;
+    FDatabaseVersionTimeStamp = 0;
+    FRestructuringUncompleted = -1;
+    FUncompleteRestructuringApplicationCode.clear();
+    FDBStructureLoadError.clear();
+    dbStructureCCF->Clear();
+}
+
+bool TDBStructure::DBStructureCorrectlyLoadedFromDatabase() const
+{
+    return dbStructureCCF->currentCount() > 0;
+}
+
+void TDBStructure::loadCurrentMDBReplicaType()
+{
+    FMDBReplicaType = 0;
+    if (connection && connection->Connected() && GetConnectedDatabaseType(*connection) == cdtAccess)
+        FMDBReplicaType = GetJetReplicaType(*connection);
+}
+
+// ---------------------------------------------------------------- queries
+
+const TGConfigurationContainer* TDBStructure::tableDefinition(const QString& tableName) const
+{
+    return containerChild(dbStructureCCF.get(), tableName);
+}
+
+const TGConfigurationContainer* TDBStructure::tableFields(const QString& tableName) const
+{
+    return containerChild(tableDefinition(tableName), K::Fields);
+}
+
+const TGConfigurationContainer* TDBStructure::fieldDefinition(const QString& tableName, const QString& fieldName) const
+{
+    return containerChild(tableFields(tableName), fieldName);
+}
+
+void TDBStructure::getListOfDBTables(QStringList& tablesList) const
+{
+    TWaitCursor wait;
+    tablesList.clear();
+    for (qint32 i = 0; i < dbStructureCCF->currentCount(); ++i)
+        if (dbStructureCCF->currentItems(i)->isContainer())
+            tablesList << dbStructureCCF->currentNames(i);
+}
+
+bool TDBStructure::tableExists(const QString& tableName) const
+{
+    return dbStructureCCF->currentFindElement(tableName) != nullptr;
+}
+
+int TDBStructure::getCountOfTables() const
+{
+    return dbStructureCCF->currentCount();
+}
+
+void TDBStructure::getTableByIndex(int index, QString& tableName, QString& tabelTitle, int& tableNumber,
+    bool& systemTable) const
+{
+    const QString method = QStringLiteral("getTableByIndex");
+    if (index < 0 || index >= getCountOfTables())
+        raiseIn(method, kBlank, QStringLiteral("Index tabulky mimo rozsah!"));
+    const TGConfigurationContainer* table = dbStructureCCF->currentItems(index);
+    if (!table->isContainer())
+        raiseIn(method, kBlank,
+            Format(QStringLiteral("Prvek s indexem: %d v ccf kontejneru se strukturou databáze není kontejner s "
+                                  "definicí tabulky!"),
+                { index }));
+    const QString name = dbStructureCCF->currentNames(index);
+    const TGConfigurationContainer* title = valueChild(table, K::Title, &TGConfigurationContainer::isString);
+    if (!title)
+        raiseIn(method, kBlank,
+            Format(QStringLiteral("Tabulka: \"%s\" namá v definici struktury databáze definován titulek!"), { name }));
+    const TGConfigurationContainer* number = valueChild(table, K::Number, &TGConfigurationContainer::isInteger);
+    if (!number)
+        raiseIn(method, kBlank,
+            Format(QStringLiteral("Tabulka: \"%s\" namá v definici struktury databáze definováno číslo!"), { name }));
+    tableName = name;
+    tabelTitle = title->asString();
+    tableNumber = number->asInteger();
+    systemTable = table->currentGetBooleanDefault(K::System, false);
+}
+
+void TDBStructure::getListOfDBFields(const QString& tableName, QStringList& fieldsList,
+    bool _onlyPrimaryKeyFields) const
+{
+    fieldsList.clear();
+    const TGConfigurationContainer* fields = tableFields(tableName);
+    for (qint32 i = 0; fields && i < fields->currentCount(); ++i) {
+        const TGConfigurationContainer* field = fields->currentItems(i);
+        if (!field->isContainer())
+            continue;
+        if (_onlyPrimaryKeyFields && !field->currentGetBooleanDefault(K::Primary, false))
+            continue;
+        fieldsList << fields->currentNames(i);
+    }
+}
+
+void TDBStructure::getListOfPrimaryKeyFieldsNames(QStringList& list, const QString& tableName) const
+{
+    getListOfDBFields(tableName, list, true);
+}
+
+int TDBStructure::getCountOfFields(const QString& tableName) const
+{
+    const TGConfigurationContainer* fields = tableFields(tableName);
+    if (!fields)
+        raiseIn(QStringLiteral("getCountOfFields"), kBlank,
+            Format(QStringLiteral("Tabulka: \"%s\" v definici struktury databáze neexistuje, nebo nemá definovaná "
+                                  "žádná pole!"),
+                { tableName }));
+    return fields->currentCount();
+}
+
+void TDBStructure::getFieldByIndex(const QString& tableName, int index, QString& fieldName, QString& fieldTitle,
+    TFieldType& fieldType, quint16& fieldSize, bool& fieldRequired, bool& fieldPrimary) const
+{
+    const QString method = QStringLiteral("getFieldByIndex");
+    const TGConfigurationContainer* fields = tableFields(tableName);
+    if (!fields)
+        raiseIn(method, kBlank,
+            Format(QStringLiteral("Tabulka: \"%s\" v definici struktury databáze neexistuje, nebo nemá definovaná "
+                                  "žádná pole!"),
+                { tableName }));
+    if (index < 0 || index >= fields->currentCount())
+        raiseIn(method, kBlank, Format(QStringLiteral("Index pole tabulky: \"%s\" mimo rozsah!"), { tableName }));
+    const TGConfigurationContainer* field = fields->currentItems(index);
+    if (!field->isContainer())
+        raiseIn(method, kBlank,
+            Format(QStringLiteral("Prvek s indexem: %d v ccf kontejneru se seznamem sloupců tabulky: \"%s\" není "
+                                  "kontejner s definicí pole!"),
+                { index, tableName }));
+    const QString name = fields->currentNames(index);
+    const TGConfigurationContainer* title = valueChild(field, K::Title, &TGConfigurationContainer::isString);
+    if (!title)
+        raiseIn(method, kBlank,
+            Format(QStringLiteral("Pole: \"%s\" Tabulky: \"%s\" namá v definici struktury databáze definován "
+                                  "titulek!"),
+                { name, tableName }));
+    TFieldType type = ftUnknown;
+    quint16 size = 0;
+    bool required = false;
+    bool primary = false;
+    try {
+        analyseFieldDefinition(tableName, name, field, type, size, required, primary);
+    } catch (const Exception& e) {
+        raiseWithInner(methodError(QStringLiteral("TDBStructure.") + method) + kBlank
+                + Format(QStringLiteral("Chyba při analýze definice pole: \"%s\" ."), { name }),
+            e);
+    }
+    fieldName = name;
+    fieldTitle = title->asString();
+    fieldType = type;
+    fieldSize = size;
+    fieldRequired = required;
+    fieldPrimary = primary;
+}
+
+bool TDBStructure::isSystemTable(const QString& tableName) const
+{
+    if (const TGConfigurationContainer* table = tableDefinition(tableName))
+        return table->currentGetBooleanDefault(K::System, false);
+    for (const QString& name : TDatabaseCreator::systemTableNames())
+        if (name.compare(tableName, Qt::CaseInsensitive) == 0)
+            return true;
+    return false;
+}
+
+TFieldType TDBStructure::getFieldType(const QString& tableName, const QString& fieldName) const
+{
+    const QString method = QStringLiteral("getFieldType");
+    const TGConfigurationContainer* field = fieldDefinition(tableName, fieldName);
+    if (!field)
+        raiseIn(method, kLineBreak,
+            Format(QStringLiteral("Tabulka: \"%s\", nebo pole: \"%s\" v definici struktury databáze neexistují!"),
+                { tableName, fieldName }));
+    const TGConfigurationContainer* type = valueChild(field, K::Type, &TGConfigurationContainer::isString);
+    if (!type)
+        raiseIn(method, kLineBreak,
+            Format(QStringLiteral("Pole: \"%s\" tabulky: \"%s\" namá v definici struktury databáze definován typ!"),
+                { fieldName, tableName }));
+    TFieldType result = ftUnknown;
+    quint16 size = 0;
+    try {
+        analyseFieldType(tableName, fieldName, type->asString(), result, size);
+    } catch (const Exception& e) {
+        raiseWithInner(methodError(QStringLiteral("TDBStructure.") + method) + kBlank
+                + QStringLiteral("Chyba při analýze typu pole."),
+            e);
+    }
+    return result;
+}
+
+bool TDBStructure::isFieldPrimary(const QString& tableName, const QString& fieldName) const
+{
+    const TGConfigurationContainer* field = fieldDefinition(tableName, fieldName);
+    return field && field->currentGetBooleanDefault(K::Primary, false);
+}
+
+bool TDBStructure::isFieldRequired(const QString& tableName, const QString& fieldName) const
+{
+    const TGConfigurationContainer* field = fieldDefinition(tableName, fieldName);
+    return field && field->currentGetBooleanDefault(K::Required, false);
+}
+
+QString TDBStructure::getTableFieldDefaultValue(const QString& tableName, const QString& fieldName) const
+{
+    const TGConfigurationContainer* field = fieldDefinition(tableName, fieldName);
+    return field ? field->currentGetStringDefault(K::DefaultValue, QString()) : QString();
+}
+
+QString TDBStructure::getFieldDefaultValue(const TField* field) const
+{
+    QString tableName, fieldName;
+    getTableAndFieldNameFromField(field, tableName, fieldName);
+    return getTableFieldDefaultValue(tableName, fieldName);
+}
+
+QString TDBStructure::getTableTitle(const QString& tableName) const
+{
+    const TGConfigurationContainer* title
+        = valueChild(tableDefinition(tableName), K::Title, &TGConfigurationContainer::isString);
+    return title ? title->asString() : tableName;
+}
+
+QString TDBStructure::getDataSetTitle(const TCustomADODataSet* dataSet) const
+{
+    return getTableTitle(dataSet ? GetDataSetTableName(*dataSet) : QString());
+}
+
+QString TDBStructure::getTableFieldTitle(const QString& tableName, const QString& fieldName) const
+{
+    const TGConfigurationContainer* title
+        = valueChild(fieldDefinition(tableName, fieldName), K::Title, &TGConfigurationContainer::isString);
+    return title ? title->asString() : fieldName;
+}
+
+QString TDBStructure::getFieldTitle(const TField* field) const
+{
+    QString tableName, fieldName;
+    getTableAndFieldNameFromField(field, tableName, fieldName);
+    return getTableFieldTitle(tableName, fieldName);
+}
+
+// ---------------------------------------------------------------- datasets
+
+void TDBStructure::getTableAndFieldNameFromField(const TField* field, QString& tableName, QString& fieldName) const
+{
+    if (!field || !field->DataSet())
+        throw Exception(Format(QStringLiteral("Chyba ve funkci %s !"), { QStringLiteral("getTableAndFieldNameFromField") })
+            + kLineBreak + Format(QStringLiteral("Parametr \"%s\" namá přiřazen DataSet!"), { QStringLiteral("field") }));
+    const TCustomADODataSet& dataSet = *field->DataSet();
+    const int dot = field->Origin.indexOf(QLatin1Char('.'));
+    if (dot < 0) {
+        tableName = GetDataSetTableName(dataSet);
+        fieldName = field->FieldName();
+        return;
+    }
+    QString table = field->Origin.left(dot);
+    const QString column = field->Origin.mid(dot + 1);
+    if (table.contains(QLatin1Char('"')) || column.contains(QLatin1Char('"')))
+        throw Exception(Format(QStringLiteral("Pole se jménem: \"%s\" v DateSetu : \"%s\" má chybně nastavenou "
+                                              "vlastnost origin.\r\nHodnota této vlastnosti nesmí obsahovat více "
+                                              "teček, nebo znaky: \"  '  ;  !  (mezeru)."),
+            { field->FieldName(), dataSet.Name }));
+    const auto* query = dynamic_cast<const TADOQuery*>(&dataSet);
+    if (!tableExists(table) && query) {
+        // The name is an alias of the query: the table stands before it in
+        // the from clause, with or without AS between them.
+        static const TSysCharSet delimiters { '\t', '\n', '\r', ' ', '(', ')', ',' };
+        const QString fromPart = GetFromPartOfSQLSelectClause(query->SQL().lines());
+        const int count = WordCount(fromPart, delimiters);
+        int position = 0;
+        for (int i = 1; i <= count; ++i)
+            if (ExtractWord(i, fromPart, delimiters) == table) {
+                position = i;
+                break;
+            }
+        if (position > 1) {
+            const QString before = ExtractWord(position - 1, fromPart, delimiters);
+            if (before.compare(QLatin1String("AS"), Qt::CaseInsensitive) != 0)
+                table = before;
+            else if (position > 2)
+                table = ExtractWord(position - 2, fromPart, delimiters);
+        }
+    }
+    tableName = table;
+    fieldName = column;
+}
+
+void TDBStructure::setDefaultValuesToDataSetFields(TCustomADODataSet* dataSet, bool onlyToFieldWithNullValues) const
+{
+    TWaitCursor wait;
+    // Defaults are read in the notation of structure descriptions; the
+    // process-wide regional settings stay as they are.
+    QString uniqueTable;
+    if (dataSet->CursorLocation == clUseClient) {
+        try {
+            uniqueTable = dataSet->UniqueTable().trimmed();
+        } catch (const std::exception&) {
+            uniqueTable.clear();
+        }
+    }
+    for (TField* field : dataSet->Fields()) {
+        if (onlyToFieldWithNullValues && !field->IsNull())
+            continue;
+        QString tableName, fieldName;
+        getTableAndFieldNameFromField(field, tableName, fieldName);
+        const QString defaultText = getTableFieldDefaultValue(tableName, fieldName);
+        if (defaultText.isEmpty())
+            continue;
+        if (!uniqueTable.isEmpty() && uniqueTable.compare(tableName, Qt::CaseInsensitive) != 0)
+            continue;
+        try {
+            field->setValue(CzechNotationValue(field->DataType(), defaultText));
+        } catch (const std::exception& e) {
+            raiseWithInner(Format(QStringLiteral("Chyba při nastavení implicitní hodnoty: \"%s\" pole: \"%s\" "
+                                                 "tabulky: \"%s\" podle definice struktury databáze!"),
+                               { defaultText, fieldName, tableName }),
+                e);
+        }
+    }
+}
+
+void TDBStructure::setFieldsRequiredAndDefaultExpressionProperties(TCustomADODataSet* dataSet) const
+{
+    for (TField* field : dataSet->Fields()) {
+        QString tableName, fieldName;
+        getTableAndFieldNameFromField(field, tableName, fieldName);
+        const QString defaultText = getTableFieldDefaultValue(tableName, fieldName);
+        // The dataset reads a default expression as a literal ("1.5",
+        // 'text'), so the text of the description is turned into one.
+        if (!defaultText.isEmpty()) {
+            try {
+                field->DefaultExpression = defaultExpressionLiteral(CzechNotationValue(field->DataType(), defaultText));
+            } catch (const std::exception& e) {
+                raiseWithInner(Format(QStringLiteral("Chyba při nastavení implicitní hodnoty: \"%s\" pole: \"%s\" "
+                                                     "tabulky: \"%s\" podle definice struktury databáze!"),
+                                   { defaultText, fieldName, tableName }),
+                    e);
+            }
+        }
+        field->Required = isFieldRequired(tableName, fieldName);
+    }
+}
+
+void TDBStructure::makeReadOnlyForPrimaryKeyColumnsOfDBGrid(TDBGrid* DBGrid) const
+{
+    const QString method = QStringLiteral("makeReadOnlyForPrimaryKeyColumnsOfDBGrid");
+    TDataSource* source = DBGrid->DataSource();
+    if (!source)
+        raiseIn(method, kBlank, QStringLiteral("Parametr: DBGrid nemá přiřazen žádný DataSource!"));
+    TCustomADODataSet* dataSet = source->DataSet();
+    if (!dataSet)
+        raiseIn(method, kBlank, QStringLiteral("Parametr: DBGrid nemá přiřazen DataSet přes vlastnost DataSource!"));
+    if (!dynamic_cast<TADOTable*>(dataSet) && !dynamic_cast<TADOQuery*>(dataSet))
+        raiseIn(method, kBlank,
+            QStringLiteral("Přiřazený dataSet přes vlastnost dataSource parameru DBGrid, musí být odkaz na instanci "
+                           "třídy TADOTable nebo TADOQuery!"));
+    auto isKey = [this](const TField* f) {
+        QString tableName, fieldName;
+        getTableAndFieldNameFromField(f, tableName, fieldName);
+        return isFieldPrimary(tableName, fieldName);
+    };
+    TDBGridColumns& columns = DBGrid->Columns();
+    for (int i = 0; i < columns.Count(); ++i) {
+        TColumn* column = columns[i];
+        const TField* field = column->Field();
+        if (!field)
+            continue;
+        if (field->FieldKind() == fkData) {
+            if (isKey(field))
+                column->setReadOnly(true);
+        } else if (field->FieldKind() == fkLookup) {
+            for (const QString& keyName : field->KeyFields.split(QLatin1Char(';'), Qt::SkipEmptyParts)) {
+                const TField* keyField = dataSet->FindField(keyName.trimmed());
+                if (keyField && isKey(keyField)) {
+                    column->setReadOnly(true);
+                    break;
+                }
+            }
+        }
+    }
 }

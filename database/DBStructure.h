@@ -4,14 +4,102 @@
 #include "foundation/DateTimeValue.h"
 
 #include <QString>
+#include <QStringList>
 #include <QtGlobal>
 
+#include <functional>
+#include <memory>
+
+class TADOConnection;
+class TCustomADODataSet;
+class TDBGrid;
+class TField;
 class TGConfigurationContainer;
 
-// The structure object of a running application. The operations here need no
-// object: they read field-definition texts and the shipped files.
+// The structure object of a running application: the structure description
+// that the last restructuring stored in SYS_DDEF, and the answers the browsers,
+// forms, filters and rights take from it. Queries of a table or a column that
+// the description lacks give a neutral answer (empty, false, the name itself
+// as caption). Used by one thread at a time.
 class TDBStructure {
 public:
+    // Keeps the connection (not owned); touches no database.
+    TDBStructure(TADOConnection* _connection, const QString& _applicationID);
+    virtual ~TDBStructure();
+    TDBStructure(const TDBStructure&) = delete;
+    TDBStructure& operator=(const TDBStructure&) = delete;
+
+    const QString& applicationID() const { return FApplicationID; }
+    int MDBReplicaType() const { return FMDBReplicaType; }
+    TDateTime databaseVersionTimeStamp() const { return FDatabaseVersionTimeStamp; }
+    TDateTime reportsVersionTimeStamp() const { return FReportsVersionTimeStamp; }
+    const QString& uncompleteRestructuringApplicationCode() const { return FUncompleteRestructuringApplicationCode; }
+    TADOConnection* dbConnection() const { return connection; }
+
+    // The container (the data module hands it to data modules made inside
+    // libraries): the structure under dbStructureCCF and the five values.
+    virtual void storeToCCF(TGConfigurationContainer* _structureCCF) const;
+    // A missing value raises the container's exception.
+    virtual void loadFromCCF(TGConfigurationContainer* _structureCCF);
+
+    // Never raises: connecting calls it, and a failure here must not keep the
+    // user (or a repair) out of the database. A SYS_DDEF row of the
+    // application that exists but cannot be read leaves the structure empty
+    // and keeps the failure (DBStructureLoadError); a missing table or row
+    // is simply no stored structure.
+    virtual void loadDBStructureFromDatabase();
+    virtual void clearDBStructure();
+    virtual bool DBStructureCorrectlyLoadedFromDatabase() const;
+    virtual void loadCurrentMDBReplicaType();
+
+    // The failure of the last load of a stored structure that exists but
+    // could not be read (or of a load that lost the connection); empty when
+    // the load succeeded or found no stored structure.
+    bool DBStructureLoadFailed() const { return !FDBStructureLoadError.isEmpty(); }
+    const QString& DBStructureLoadError() const { return FDBStructureLoadError; }
+
+    // The loaded description itself (a DatabaseStructure container).
+    const TGConfigurationContainer* dbStructure() const { return dbStructureCCF.get(); }
+
+    // ---- queries (names without regard to case; no database access)
+    void getListOfDBTables(QStringList& tablesList) const;
+    bool tableExists(const QString& tableName) const;
+    int getCountOfTables() const;
+    void getTableByIndex(int index, QString& tableName, QString& tabelTitle, int& tableNumber,
+        bool& systemTable) const;
+    void getListOfDBFields(const QString& tableName, QStringList& fieldsList, bool _onlyPrimaryKeyFields) const;
+    void getListOfPrimaryKeyFieldsNames(QStringList& list, const QString& tableName) const;
+    int getCountOfFields(const QString& tableName) const;
+    void getFieldByIndex(const QString& tableName, int index, QString& fieldName, QString& fieldTitle,
+        TFieldType& fieldType, quint16& fieldSize, bool& fieldRequired, bool& fieldPrimary) const;
+    // A table the description lacks is a system table when it is one of the
+    // system tables of every application.
+    bool isSystemTable(const QString& tableName) const;
+    TFieldType getFieldType(const QString& tableName, const QString& fieldName) const;
+    bool isFieldPrimary(const QString& tableName, const QString& fieldName) const;
+    bool isFieldRequired(const QString& tableName, const QString& fieldName) const;
+    QString getTableFieldDefaultValue(const QString& tableName, const QString& fieldName) const;
+    QString getFieldDefaultValue(const TField* field) const;
+    QString getTableTitle(const QString& tableName) const;
+    QString getDataSetTitle(const TCustomADODataSet* dataSet) const;
+    QString getTableFieldTitle(const QString& tableName, const QString& fieldName) const;
+    QString getFieldTitle(const TField* field) const;
+
+    // ---- datasets
+    // The table and column a dataset field shows: its Origin "table.column"
+    // (an alias of the query's from clause taken back to its table), else
+    // the dataset's main table and the field name.
+    void getTableAndFieldNameFromField(const TField* field, QString& tableName, QString& fieldName) const;
+    // Defaults of the description into the fields of the current (new)
+    // record, read in the notation of structure descriptions; with a unique
+    // table (a client cursor over a join) only into that table's fields.
+    void setDefaultValuesToDataSetFields(TCustomADODataSet* dataSet, bool onlyToFieldWithNullValues) const;
+    // Required flags, and defaults as the literals the dataset puts into a
+    // new record.
+    void setFieldsRequiredAndDefaultExpressionProperties(TCustomADODataSet* dataSet) const;
+    void makeReadOnlyForPrimaryKeyColumnsOfDBGrid(TDBGrid* DBGrid) const;
+
+    // ---- class operations
     // Reads a field-definition text of a structure description: NAME,
     // NAME(size) or NAME(size,second), the name in any letter case. The table
     // and column names serve only the messages. Raises Exception with the
@@ -30,4 +118,33 @@ public:
     // exist, cannot be loaded or lacks the stamp.
     static TDateTime getVersionTimestampFromSDFFile();
     static TDateTime getVersionTimestampFromRDFFile();
+
+protected:
+    TADOConnection* connection;
+    QString FApplicationID;
+    std::unique_ptr<TGConfigurationContainer> dbStructureCCF;
+    int FMDBReplicaType = 0;
+    TDateTime FDatabaseVersionTimeStamp = 0;
+    TDateTime FReportsVersionTimeStamp = 0;
+    int FRestructuringUncompleted = -1;
+    QString FUncompleteRestructuringApplicationCode;
+    QString FDBStructureLoadError;
+
+private:
+    const TGConfigurationContainer* tableDefinition(const QString& tableName) const;
+    const TGConfigurationContainer* tableFields(const QString& tableName) const;
+    const TGConfigurationContainer* fieldDefinition(const QString& tableName, const QString& fieldName) const;
 };
+
+// The class reference of the structure object: the data module makes its
+// structure object through one, so that an application's own derived class
+// is the one made.
+using TDBStructureClass = std::function<std::unique_ptr<TDBStructure>(TADOConnection*, const QString&)>;
+
+template <class T>
+TDBStructureClass DBStructureClassOf()
+{
+    return [](TADOConnection* connection, const QString& applicationID) -> std::unique_ptr<TDBStructure> {
+        return std::make_unique<T>(connection, applicationID);
+    };
+}
