@@ -349,6 +349,17 @@ private Q_SLOTS:
         TDBStructureSecurity security(*loaded);
         QCOMPARE(security.applicationID(), kApp);
         QVERIFY(security.isSystemTable(QStringLiteral("SYS_LOG")));
+
+        // the columns that table and query restrictions are built from
+        QCOMPARE(security.getCountOfFields(QStringLiteral("jidlo")), 6);
+        QCOMPARE(security.getCountOfFields(QStringLiteral("NEPOPSANA")), 0);
+        TFieldType type = ftUnknown;
+        QCOMPARE(security.getFieldByIndex(QStringLiteral("JIDLO"), 4, type), QStringLiteral("Druh"));
+        QCOMPARE(type, ftSmallint);
+        QVERIFY(security.getFieldType(QStringLiteral("JIDLO"), QStringLiteral("nazev"), type));
+        QCOMPARE(type, ftWideString);
+        QVERIFY(!security.getFieldType(QStringLiteral("JIDLO"), QStringLiteral("Chybi"), type));
+        QVERIFY(!security.getFieldType(QStringLiteral("NEPOPSANA"), QStringLiteral("Kod"), type));
     }
 
     void fieldsMapToTablesAndColumns_data()
