@@ -19,6 +19,8 @@
 #include "platform/data/Fields.h"
 #include "platform/ui/DBGrids.h"
 
+#include <QCoreApplication>
+
 #include <limits>
 
 namespace {
@@ -301,6 +303,7 @@ TDBStructure::TDBStructure(TADOConnection* _connection, const QString& _applicat
     : connection(_connection)
     , FApplicationID(_applicationID)
     , dbStructureCCF(TGConfigurationContainer::Create())
+    , FCommandLine(QCoreApplication::arguments())
 {
 }
 
@@ -364,31 +367,54 @@ void TDBStructure::loadDBStructureFromDatabase()
     }
     try {
         TGContainerPtr loaded = TGConfigurationContainer::Create();
-        FDatabaseVersionTimeStamp = creator->loadDBStructureFromDatabase(loaded.get(), nullptr);
-        dbStructureCCF = std::move(loaded);
+        TDateTime version = 0;
+        if (loadStoredStructure(*creator, connection, FApplicationID, loaded.get(), nullptr, version)) {
+            dbStructureCCF = std::move(loaded);
+            FDatabaseVersionTimeStamp = version;
+        } else {
+            dbStructureCCF->Clear();
+            FDatabaseVersionTimeStamp = 0;
+        }
     } catch (const std::exception& e) {
-        dbStructureCCF->Clear();
-        FDatabaseVersionTimeStamp = 0;
         // A row that is there but cannot be read is not "no stored
         // structure": the restructuring for a database without one would run
         // over it.
-        QString message = dynamic_cast<const Exception*>(&e) ? static_cast<const Exception&>(e).Message()
-                                                              : QString::fromLocal8Bit(e.what());
-        if (connectionLostIn(e)) {
-            FDBStructureLoadError = message;
-        } else {
-            try {
-                if (storedStructureRowExists(connection, FApplicationID))
-                    FDBStructureLoadError = message;
-            } catch (const std::exception&) {
-                FDBStructureLoadError = message;
-            }
-        }
+        dbStructureCCF->Clear();
+        FDatabaseVersionTimeStamp = 0;
+        FDBStructureLoadError = dynamic_cast<const Exception*>(&e) ? static_cast<const Exception&>(e).Message()
+                                                                    : QString::fromLocal8Bit(e.what());
     }
     try {
         FReportsVersionTimeStamp = creator->getReportsTimestampFromDatabase();
     } catch (const std::exception&) {
         FReportsVersionTimeStamp = 0;
+    }
+}
+
+bool TDBStructure::loadStoredStructure(TDatabaseCreator& creator, TADOConnection* connection,
+    const QString& applicationID, TGConfigurationContainer* structure, TGConfigurationContainer* objects,
+    TDateTime& version)
+{
+    try {
+        version = creator.loadDBStructureFromDatabase(structure, objects);
+        return true;
+    } catch (const std::exception& e) {
+        if (structure)
+            structure->Clear();
+        if (objects)
+            objects->Clear();
+        version = 0;
+        if (connectionLostIn(e))
+            throw;
+        bool rowExists = true;
+        try {
+            rowExists = storedStructureRowExists(connection, applicationID);
+        } catch (const std::exception&) {
+            // Whether the row is there cannot be told: the first failure stands.
+        }
+        if (rowExists)
+            throw;
+        return false;
     }
 }
 

@@ -3,6 +3,7 @@
 #include "foundation/Format.h"
 #include "platform/data/DataErrors.h"
 #include "platform/data/DataSet.h"
+#include "platform/data/SQLiteSessionLock.h"
 #include "foundation/SQLiteDateText.h"
 
 #include <QAtomicInt>
@@ -114,9 +115,26 @@ void TADOConnection::Open()
         std::lock_guard lock(m_mutex);
         m_threads.clear();
     }
-    threadConnection(); // opens this thread's connection, raises on failure
+    QString lockedFile;
+    if (m_engine == TDBEngine::SQLite) {
+        lockedFile = TConnectionString(m_connectionString).value(QStringLiteral("Data Source"));
+        SQLiteSessionLock::acquire(lockedFile);
+    }
+    try {
+        threadConnection(); // opens this thread's connection, raises on failure
+    } catch (...) {
+        SQLiteSessionLock::release(lockedFile);
+        throw;
+    }
+    m_sessionLockFile = lockedFile;
     m_connected = true;
     AfterConnect(*this);
+}
+
+bool TADOConnection::OtherSQLiteProcessConnected() const
+{
+    return SQLiteSessionLock::otherProcessConnected(
+        TConnectionString(m_connectionString).value(QStringLiteral("Data Source")));
 }
 
 void TADOConnection::Close()
@@ -151,6 +169,10 @@ void TADOConnection::Close()
         QSqlDatabase::removeDatabase(tc->qtName);
     }
     m_connected = false;
+    if (!m_sessionLockFile.isEmpty()) {
+        SQLiteSessionLock::release(m_sessionLockFile);
+        m_sessionLockFile.clear();
+    }
     AfterDisconnect(*this);
 }
 
