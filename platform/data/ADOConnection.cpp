@@ -115,16 +115,27 @@ void TADOConnection::Open()
         std::lock_guard lock(m_mutex);
         m_threads.clear();
     }
+    threadConnection(); // opens this thread's connection, raises on failure
     QString lockedFile;
     if (m_engine == TDBEngine::SQLite) {
         lockedFile = TConnectionString(m_connectionString).value(QStringLiteral("Data Source"));
-        SQLiteSessionLock::acquire(lockedFile);
-    }
-    try {
-        threadConnection(); // opens this thread's connection, raises on failure
-    } catch (...) {
-        SQLiteSessionLock::release(lockedFile);
-        throw;
+        try {
+            SQLiteSessionLock::acquire(lockedFile);
+        } catch (...) {
+            std::map<QThread*, std::unique_ptr<ThreadConnection>> threads;
+            {
+                std::lock_guard lock(m_mutex);
+                threads.swap(m_threads);
+            }
+            for (auto& [thread, tc] : threads) {
+                {
+                    QSqlDatabase db = QSqlDatabase::database(tc->qtName, false);
+                    db.close();
+                }
+                QSqlDatabase::removeDatabase(tc->qtName);
+            }
+            throw;
+        }
     }
     m_sessionLockFile = lockedFile;
     m_connected = true;
