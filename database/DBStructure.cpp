@@ -5,6 +5,7 @@
 #include "database/DBSQLUtils.h"
 #include "database/DBStructureFile.h"
 #include "database/DBStructureKeys.h"
+#include "database/DBStructureSupport.h"
 #include "database/DBUtils.h"
 #include "database/DatabaseCreator.h"
 #include "database/FieldDefinitionText.h"
@@ -230,14 +231,21 @@ QString methodError(const QString& method)
     throw Exception(methodError(QStringLiteral("TDBStructure.") + method) + separator + text);
 }
 
-[[noreturn]] void raiseWithInner(const QString& message, const std::exception& e)
+using DBStructureSupport::messageOf;
+using DBStructureSupport::raiseWithInner;
+
+QString defaultValueError(const QString& defaultText, const QString& fieldName, const QString& tableName)
 {
-    Exception failure(message);
-    if (const auto* inner = dynamic_cast<const Exception*>(&e))
-        failure.setInner(*inner);
-    else
-        failure.setInner(Exception(QString::fromLocal8Bit(e.what())));
-    throw failure;
+    return Format(QStringLiteral("Chyba při nastavení implicitní hodnoty: \"%s\" pole: \"%s\" tabulky: \"%s\" podle "
+                                 "definice struktury databáze!"),
+        { defaultText, fieldName, tableName });
+}
+
+QString noFieldsError(const QString& tableName)
+{
+    return Format(QStringLiteral("Tabulka: \"%s\" v definici struktury databáze neexistuje, nebo nemá definovaná "
+                                 "žádná pole!"),
+        { tableName });
 }
 
 const QString kLineBreak = QStringLiteral("\r\n");
@@ -361,8 +369,7 @@ void TDBStructure::loadDBStructureFromDatabase()
         dbStructureCCF->Clear();
         FDatabaseVersionTimeStamp = 0;
         FReportsVersionTimeStamp = 0;
-        FDBStructureLoadError = dynamic_cast<const Exception*>(&e) ? static_cast<const Exception&>(e).Message()
-                                                                    : QString::fromLocal8Bit(e.what());
+        FDBStructureLoadError = messageOf(e);
         return;
     }
     try {
@@ -381,8 +388,7 @@ void TDBStructure::loadDBStructureFromDatabase()
         // over it.
         dbStructureCCF->Clear();
         FDatabaseVersionTimeStamp = 0;
-        FDBStructureLoadError = dynamic_cast<const Exception*>(&e) ? static_cast<const Exception&>(e).Message()
-                                                                    : QString::fromLocal8Bit(e.what());
+        FDBStructureLoadError = messageOf(e);
     }
     try {
         FReportsVersionTimeStamp = creator->getReportsTimestampFromDatabase();
@@ -528,9 +534,7 @@ int TDBStructure::getCountOfFields(const QString& tableName) const
     const TGConfigurationContainer* fields = tableFields(tableName);
     if (!fields)
         raiseIn(QStringLiteral("getCountOfFields"), kBlank,
-            Format(QStringLiteral("Tabulka: \"%s\" v definici struktury databáze neexistuje, nebo nemá definovaná "
-                                  "žádná pole!"),
-                { tableName }));
+            noFieldsError(tableName));
     return fields->currentCount();
 }
 
@@ -541,9 +545,7 @@ void TDBStructure::getFieldByIndex(const QString& tableName, int index, QString&
     const TGConfigurationContainer* fields = tableFields(tableName);
     if (!fields)
         raiseIn(method, kBlank,
-            Format(QStringLiteral("Tabulka: \"%s\" v definici struktury databáze neexistuje, nebo nemá definovaná "
-                                  "žádná pole!"),
-                { tableName }));
+            noFieldsError(tableName));
     if (index < 0 || index >= fields->currentCount())
         raiseIn(method, kBlank, Format(QStringLiteral("Index pole tabulky: \"%s\" mimo rozsah!"), { tableName }));
     const TGConfigurationContainer* field = fields->currentItems(index);
@@ -736,9 +738,7 @@ void TDBStructure::setDefaultValuesToDataSetFields(TCustomADODataSet* dataSet, b
         try {
             field->setValue(CzechNotationValue(field->DataType(), defaultText));
         } catch (const std::exception& e) {
-            raiseWithInner(Format(QStringLiteral("Chyba při nastavení implicitní hodnoty: \"%s\" pole: \"%s\" "
-                                                 "tabulky: \"%s\" podle definice struktury databáze!"),
-                               { defaultText, fieldName, tableName }),
+            raiseWithInner(defaultValueError(defaultText, fieldName, tableName),
                 e);
         }
     }
@@ -756,9 +756,7 @@ void TDBStructure::setFieldsRequiredAndDefaultExpressionProperties(TCustomADODat
             try {
                 field->DefaultExpression = defaultExpressionLiteral(CzechNotationValue(field->DataType(), defaultText));
             } catch (const std::exception& e) {
-                raiseWithInner(Format(QStringLiteral("Chyba při nastavení implicitní hodnoty: \"%s\" pole: \"%s\" "
-                                                     "tabulky: \"%s\" podle definice struktury databáze!"),
-                                   { defaultText, fieldName, tableName }),
+                raiseWithInner(defaultValueError(defaultText, fieldName, tableName),
                     e);
             }
         }

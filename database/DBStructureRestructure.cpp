@@ -4,6 +4,7 @@
 #include "database/DBPublicVariables.h"
 #include "database/DBStructureFile.h"
 #include "database/DBStructureKeys.h"
+#include "database/DBStructureSupport.h"
 #include "database/DBUtils.h"
 #include "database/DatabaseCreator.h"
 #include "foundation/ConfigurationContainer.h"
@@ -41,12 +42,7 @@ QString rule()
     return QString(80, QLatin1Char('-'));
 }
 
-QString messageOf(const std::exception& e)
-{
-    if (const auto* ex = dynamic_cast<const Exception*>(&e))
-        return ex->Message();
-    return QString::fromLocal8Bit(e.what());
-}
+using DBStructureSupport::messageOf;
 
 // The connection text for the log: the value of every key whose name holds
 // "Password" (any case) becomes asterisks, a quoted value whole.
@@ -79,13 +75,7 @@ void logTimes(QStringList& log, TDateTime start, TDateTime end)
     log << QStringLiteral("Celkový čas") + QStringLiteral(": ") + TimeToStr(end - start);
 }
 
-[[noreturn]] void raiseWithInner(const QString& message, const Exception* inner)
-{
-    Exception failure(message);
-    if (inner)
-        failure.setInner(*inner);
-    throw failure;
-}
+using DBStructureSupport::raiseWithInner;
 
 // A value of the top level of a shipped file; a missing one raises the
 // message with the container's own failure inside.
@@ -94,7 +84,7 @@ QString requiredString(const TGConfigurationContainer& root, const QString& key,
     try {
         return root.currentGetString(key);
     } catch (const Exception& e) {
-        raiseWithInner(message, &e);
+        raiseWithInner(message, e);
     }
 }
 
@@ -103,7 +93,7 @@ TDateTime requiredDateTime(const TGConfigurationContainer& root, const QString& 
     try {
         return root.currentGetDateTime(key);
     } catch (const Exception& e) {
-        raiseWithInner(message, &e);
+        raiseWithInner(message, e);
     }
 }
 
@@ -112,7 +102,7 @@ const TGConfigurationContainer* requiredContainer(const TDBStructureFile& file, 
 {
     const TGConfigurationContainer* c = file.topContainer(key);
     if (!c)
-        raiseWithInner(message, nullptr);
+        throw Exception(message);
     return c;
 }
 
@@ -125,6 +115,15 @@ void checkApplicationID(const TDBStructureFile& file, const QString& fileName, c
                                               "aktuální aplikaci.\r\nTento soubor je systémovým souborem aplikace "
                                               "s názvem: \"%s\"."),
             { fileName, file.applicationTitle() }));
+}
+
+// Loads a shipped file of this application and answers its stamp.
+TDateTime loadShippedFile(TDBStructureFile& file, const QString& fileName, const QString& applicationID,
+    const QString& noIDMessage, const QString& noStampMessage)
+{
+    file.loadFromFile(fileName);
+    checkApplicationID(file, fileName, applicationID, noIDMessage);
+    return requiredDateTime(file.root(), K::VersionTimeStamp, noStampMessage);
 }
 
 void writeFlag(TADOConnection* connection, const QString& applicationID)
@@ -481,11 +480,8 @@ void TDBStructure::restructure_beforeCreateForeignKeys(TADOConnection* _restruct
                 _originalMergedDBStructureCCF, _newMergedDBStructureCCF);
             grantRightsInTable(_restructureConnection, QStringLiteral("select * from SYS_GRP"),
                 _originalMergedDBStructureCCF, _newMergedDBStructureCCF);
-        } catch (const Exception& e) {
-            raiseWithInner(QStringLiteral("Chyba při aktualizaci databázových práv!"), &e);
         } catch (const std::exception& e) {
-            Exception inner(QString::fromLocal8Bit(e.what()));
-            raiseWithInner(QStringLiteral("Chyba při aktualizaci databázových práv!"), &inner);
+            raiseWithInner(QStringLiteral("Chyba při aktualizaci databázových práv!"), e);
         }
     }
     if (_oldVersionTimeStamp < EncodeDate(2012, 1, 11) && restructureServices().setReportContents) {
@@ -542,6 +538,19 @@ void checkForeignKeysSQLite(TADOConnection* connection)
     if (check.next())
         throw Exception(Format(QStringLiteral("Záznamy tabulky: \"%s\" porušují referenční integritu (tabulka: \"%s\")!"),
             { check.value(0).toString(), check.value(2).toString() }));
+}
+
+// The connection is open again afterwards, also when the compaction failed.
+void compactAccessFile(TADOConnection* connection, const QString& file, const QString& password)
+{
+    connection->Close();
+    try {
+        CompactJetDatabase(file, password, false, true);
+    } catch (...) {
+        connection->Open();
+        throw;
+    }
+    connection->Open();
 }
 
 void reopen(TADOConnection* connection)
@@ -609,9 +618,7 @@ bool TDBStructure::restructureDatabase(TADOConnection* restructureConnection, co
 
     try {
         const TConnectedDatabaseType db = GetConnectedDatabaseType(*rc);
-        log << QStringLiteral("Parametry databáze") + QStringLiteral(":");
-        log << maskedConnectionString(rc->ConnectionString());
-        log << QStringLiteral("Verze aplikace") + QStringLiteral(": ") + GetOwnFileVersion();
+        logConnectionHeader(log, rc);
         log << QStringLiteral("Typ restrukturalizace") + QStringLiteral(" : ")
                 + (fastRestructuralization ? QStringLiteral("Rychlá") : QStringLiteral("Úplná"));
         switch (addingDefaultRecordsType) {
@@ -646,11 +653,9 @@ bool TDBStructure::restructureDatabase(TADOConnection* restructureConnection, co
 
         const QString sdfName = StructureFileName();
         TDBStructureFile file;
-        file.loadFromFile(sdfName);
-        checkApplicationID(file, sdfName, FApplicationID,
+        const TDateTime newVersion = loadShippedFile(file, sdfName, FApplicationID,
             QStringLiteral("V systémovém souboru aplikace nenalezen identifikátor aplikace.\r\nDatabázi nelze "
-                           "restrukturalizovat!"));
-        const TDateTime newVersion = requiredDateTime(file.root(), K::VersionTimeStamp,
+                           "restrukturalizovat!"),
             QStringLiteral("V systémovém souboru aplikace nenalezeno časové razítko verze definice databáze "
                            "aplikace.\r\nDatabázi nelze restrukturalizovat!"));
         TGContainerPtr newStructure = requiredContainer(file, K::DatabaseStructure,
@@ -681,14 +686,11 @@ bool TDBStructure::restructureDatabase(TADOConnection* restructureConnection, co
         start = Now();
         try {
             if (db == cdtAccess) {
-                rc->Close();
                 try {
-                    CompactJetDatabase(jetFile, jetPassword, false, true);
-                } catch (const Exception& e) {
-                    rc->Open();
-                    raiseWithInner(QStringLiteral("Při komprimaci a opravě databáze nastala chyba!"), &e);
+                    compactAccessFile(rc, jetFile, jetPassword);
+                } catch (const std::exception& e) {
+                    raiseWithInner(QStringLiteral("Při komprimaci a opravě databáze nastala chyba!"), e);
                 }
-                rc->Open();
             }
 
             TDatabaseCreator creator(rc, FApplicationID);
@@ -783,16 +785,8 @@ bool TDBStructure::restructureDatabase(TADOConnection* restructureConnection, co
             restructure_after(rc, &creator, oldVersion, newVersion, previousMerged.get(), newMerged.get());
             TDBPublicVariables::DBDeleteVariable(rc, FApplicationID, kFlagName);
 
-            if (db == cdtAccess) {
-                rc->Close();
-                try {
-                    CompactJetDatabase(jetFile, jetPassword, false, true);
-                } catch (...) {
-                    rc->Open();
-                    throw;
-                }
-                rc->Open();
-            }
+            if (db == cdtAccess)
+                compactAccessFile(rc, jetFile, jetPassword);
         } catch (...) {
             completeLog();
             throw;
@@ -850,11 +844,9 @@ void TDBStructure::restoreReportsAndScripts(TADOConnection* _connection, const Q
         }
         logConnectionHeader(log, _connection);
         TDBStructureFile file;
-        file.loadFromFile(rdfName);
-        checkApplicationID(file, rdfName, FApplicationID,
+        const TDateTime stamp = loadShippedFile(file, rdfName, FApplicationID,
             QStringLiteral("V systémovém souboru sestav nenalezen identifikátor aplikace.\r\nSestavy a skripty nelze "
-                           "obnovit!"));
-        const TDateTime stamp = requiredDateTime(file.root(), K::VersionTimeStamp,
+                           "obnovit!"),
             QStringLiteral("V systémovém souboru sestav nenalezeno časové razítko verze definice sestav.\r\nSestavy a "
                            "skripty nelze obnovit!"));
         const TGConfigurationContainer* reportManager = requiredContainer(file, K::ReportManagerStructure,

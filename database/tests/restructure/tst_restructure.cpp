@@ -28,10 +28,14 @@ namespace {
 
 const QString kApp = QStringLiteral("TESTAPP");
 
-const char* const kVersion1 = R"x(
+// The structure file at a version: two tables, JIDLO referring to DRUH;
+// later versions add columns to JIDLO and further tables.
+QString structureFile(const char* version, const char* jidloColumns = "", const char* tables = "")
+{
+    return QStringLiteral(R"x(
 ApplicationID = "TESTAPP"
 ApplicationTitle = "Zkušební aplikace"
-VersionTimeStamp = datetime "2024-03-05 14:30:00"
+VersionTimeStamp = datetime "%1"
 DatabaseStructure {
   DRUH {
     Title = "Druhy jídel"
@@ -48,57 +52,32 @@ DatabaseStructure {
       Kod { Type = "INTEGER" Title = "Kód" Primary = true Required = true }
       Nazev { Type = "varchar(40)" Title = "Název" }
       Druh { Type = "SMALLINT" Title = "Druh" }
+      %2
     ]
     ForeignKeys {
       PatriDruhu { MasterTableName = "DRUH" MasterTableFields = "Kod" DetailTableFields = "Druh" UpdateRule = 0 DeleteRule = 2 }
     }
   }
+  %3
 }
 DBObjectList { }
 DefaultRecords { }
 DBObjectsDescriptions { JIDLO { UserDescription = "Nabízená jídla" } }
-)x";
+)x")
+        .arg(QString::fromUtf8(version), QString::fromUtf8(jidloColumns), QString::fromUtf8(tables));
+}
 
+const QString kVersion1 = structureFile("2024-03-05 14:30:00");
 // A later version: a new table and a new column of JIDLO.
-const char* const kVersion2 = R"x(
-ApplicationID = "TESTAPP"
-ApplicationTitle = "Zkušební aplikace"
-VersionTimeStamp = datetime "2024-06-01 08:00:00"
-DatabaseStructure {
-  DRUH {
-    Title = "Druhy jídel"
-    Number = 1
-    Fields [
-      Kod { Type = "SMALLINT" Title = "Kód" Primary = true Required = true }
-      Nazev { Type = "varchar(30)" Title = "Název" }
-    ]
-  }
-  JIDLO {
-    Title = "Jídla"
-    Number = 2
-    Fields [
-      Kod { Type = "INTEGER" Title = "Kód" Primary = true Required = true }
-      Nazev { Type = "varchar(40)" Title = "Název" }
-      Druh { Type = "SMALLINT" Title = "Druh" }
-      Cena { Type = "FLOAT" Title = "Cena" }
-    ]
-    ForeignKeys {
-      PatriDruhu { MasterTableName = "DRUH" MasterTableFields = "Kod" DetailTableFields = "Druh" UpdateRule = 0 DeleteRule = 2 }
-    }
-  }
-  SKLAD {
+const QString kVersion2 = structureFile("2024-06-01 08:00:00", R"x(Cena { Type = "FLOAT" Title = "Cena" })x",
+    R"x(SKLAD {
     Title = "Sklad"
     Number = 3
     Fields [
       Kod { Type = "INTEGER" Title = "Kód" Primary = true Required = true }
       Mnozstvi { Type = "FLOAT" Title = "Množství" }
     ]
-  }
-}
-DBObjectList { }
-DefaultRecords { }
-DBObjectsDescriptions { }
-)x";
+  })x");
 
 const TDateTime kV1 = EncodeDateTime(QDate(2024, 3, 5), QTime(14, 30, 0));
 const TDateTime kV2 = EncodeDateTime(QDate(2024, 6, 1), QTime(8, 0, 0));
@@ -110,9 +89,9 @@ QString sdfPath()
     return OsProgramFolder() + QStringLiteral("/tst_restructure.sdf");
 }
 
-void writeSdf(const char* text)
+void writeSdf(const QString& text)
 {
-    ReadContainerText(QString::fromUtf8(text), QStringLiteral("test"))->saveToFile(sdfPath());
+    ReadContainerText(text, QStringLiteral("test"))->saveToFile(sdfPath());
 }
 
 QString failureOf(const std::function<void()>& f)
