@@ -636,9 +636,8 @@ private Q_SLOTS:
     void passwordsAreMaskedInTheLog()
     {
         const QString secret = QStringLiteral("ta;jne\"\"heslo");
-        QString text = m_db->connectionString();
-        if (sqlite())
-            text += QStringLiteral(";Jet OLEDB:Database Password=\"") + secret + QStringLiteral("\"");
+        const QString text
+            = m_db->connectionString() + QStringLiteral(";Jet OLEDB:Database Password=\"") + secret + QStringLiteral("\"");
         m_conn->Close();
         m_conn->setConnectionString(text);
         m_conn->Open();
@@ -650,6 +649,69 @@ private Q_SLOTS:
         QVERIFY2(!comment.contains(QStringLiteral("jne")) && !comment.contains(QStringLiteral("heslo")), qPrintable(comment));
         if (!sqlite())
             QVERIFY(!comment.contains(qEnvironmentVariable("FB_PASSWORD")));
+    }
+
+    void defaultRecordsAndTheirReport()
+    {
+        atVersion1();
+        writeSdf(kVersion2);
+        int calledWith = -1;
+        TDBStructure::restructureServices().addDefaultRecords
+            = [&](TDatabaseCreator&, const TGConfigurationContainer* records, const TGConfigurationContainer* structure,
+                  int mode, QStringList& overwritten) {
+                  calledWith = mode;
+                  // the application's own tables and the system records
+                  if (structure->currentFindElement(QStringLiteral("SKLAD")) && records->currentFindElement(QStringLiteral("SYS_USR")))
+                      overwritten << QStringLiteral("DRUH: Kod = 1");
+                  return 0;
+              };
+        TDBStructure::restructureServices().filledFieldsReport = [](TDatabaseCreator&) {
+            return QStringList { QStringLiteral("Tabulka \"JIDLO\": povinné pole \"Cena\" vyplněno") };
+        };
+        TDBStructure s(m_conn.get(), kApp);
+        const bool done = run(s, 2);
+        TDBStructure::restructureServices() = {};
+        QVERIFY(done);
+        QCOMPARE(calledWith, 2);
+        const QString comment = lastLogComment(QStringLiteral("Restrukturalizace databáze"));
+        QVERIFY(comment.contains(QStringLiteral("\r\nPřepsané implicitní záznamy\r\n") + QString(80, QLatin1Char('-'))
+            + QStringLiteral("\r\nDRUH: Kod = 1")));
+        QVERIFY(comment.contains(QStringLiteral("povinné pole \"Cena\" vyplněno")));
+        QCOMPARE(m_dialogs->dialogs, QStringList { QStringLiteral("Změny v databázi") });
+    }
+
+    void shippedReportsAndScripts()
+    {
+        atVersion1();
+        const QString rdf = OsProgramFolder() + QStringLiteral("/tst_restructure.rdf");
+        QFile::remove(rdf);
+        TDBStructure s(m_conn.get(), kApp);
+        s.restoreReportsAndScripts(m_conn.get(), QStringLiteral("novak"), false);
+        QCOMPARE(logRows(QStringLiteral("Obnova sestav/skriptů")) + logRows(QStringLiteral("Chyba při obnově sestav/skriptů")), 0);
+        QCOMPARE(failureOf([&] { s.restoreReportsAndScripts(m_conn.get(), QStringLiteral("novak"), true); }),
+            QStringLiteral("Chyba při obnově sestav/skriptů!\r\nSoubor: \"%1\" nenalezen!").arg(rdf));
+        QCOMPARE(logRows(QStringLiteral("Chyba při obnově sestav/skriptů")), 1);
+
+        ReadContainerText(QStringLiteral("ApplicationID = \"TESTAPP\" VersionTimeStamp = datetime \"2024-04-01 08:00:00\" "
+                                         "ReportManagerStructure { } FormReports { } Scripts { }"),
+            QStringLiteral("test"))
+            ->saveToFile(rdf);
+        bool loaded = false;
+        TDBStructure::restructureServices().addReportsAndScripts
+            = [&](TDatabaseCreator&, const TGConfigurationContainer*, const TGConfigurationContainer*,
+                  const TGConfigurationContainer*, QStringList&) { loaded = true; };
+        s.restoreReportsAndScripts(m_conn.get(), QStringLiteral("novak"), true);
+        TDBStructure::restructureServices() = {};
+        QVERIFY(loaded);
+        QCOMPARE(logRows(QStringLiteral("Obnova sestav/skriptů")), 1);
+        QCOMPARE(TDatabaseCreator(m_conn.get(), kApp).getReportsTimestampFromDatabase(),
+            EncodeDateTime(QDate(2024, 4, 1), QTime(8, 0, 0)));
+        // A database with later reports refuses the older file.
+        TDatabaseCreator(m_conn.get(), kApp).setReportsTimestampToDatabase(EncodeDate(2025, 1, 1));
+        QVERIFY(failureOf([&] { s.restoreReportsAndScripts(m_conn.get(), QStringLiteral("novak"), true); })
+                    .startsWith(QStringLiteral("Sestavy a skripty nelze obnovit.\r\n")));
+        QCOMPARE(flagRows(), 0);
+        QFile::remove(rdf);
     }
 
     void unreadableStoredStructure()
