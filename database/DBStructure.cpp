@@ -311,7 +311,7 @@ TDBStructure::TDBStructure(TADOConnection* _connection, const QString& _applicat
     : connection(_connection)
     , FApplicationID(_applicationID)
     , dbStructureCCF(TGConfigurationContainer::Create())
-    , FCommandLine(QCoreApplication::arguments())
+    , FCommandLine(QCoreApplication::instance() ? QCoreApplication::arguments() : QStringList())
 {
 }
 
