@@ -12,6 +12,7 @@
 #include <memory>
 
 class TADOConnection;
+class TCustomADODataSet;
 class TGConfigurationContainer;
 class TProgressObject;
 
@@ -164,6 +165,42 @@ public:
         TDateTime destVersionTimeStamp);
     TDateTime getReportsTimestampFromDatabase();
     void setReportsTimestampToDatabase(TDateTime timestamp);
+
+    // ---- default records
+    // Adding types: 1 fills a new database, 2 upgrades one (records marked
+    // __NotInsertIfUpgrade__ are left out). Descriptions of the existing rows
+    // that were updated go to the log, and so do the records that could not
+    // be written for any reason but an existing key (a record already there
+    // is what every upgrade meets, so it is skipped without a word). Answers
+    // how many records could not be written.
+    int addDefaultRecordsFromCCFFile(const TGConfigurationContainer* dbDefaultRecordsCCF,
+        const TGConfigurationContainer* dbStructureCCF, int addingType, QStringList& updatedDefaultRecordsLog);
+    // One record into an open dataset of its table; false when it could not
+    // be written (and the log says why).
+    bool insertRecordFromCCFDefinition(const QString& tableName, TCustomADODataSet& dataSet, int addingType,
+        const QString& primaryKeyFiledList, const TGConfigurationContainer* defaultRecordCCF,
+        QStringList& updatedDefaultRecordsLog);
+    static bool existsUpdatableDeafultRecord(const TGConfigurationContainer* dbTableDefaultRecordsCCF);
+    // Values are read in the notation of structure descriptions.
+    static void setFieldValuesFromDefaultExpression(const QString& tableName, TCustomADODataSet& dataSet);
+    static void setFieldsRequiredAndDefaultExpressionProperties(TCustomADODataSet& dataSet,
+        const TGConfigurationContainer* tableDefinitionCCF);
+    static QString getPrimaryKeyFieldList(const QString& tableName, const TGConfigurationContainer* dbStructureCCF,
+        QChar separator);
+    static bool getOnlySQLFlag(const QString& tableName, const TGConfigurationContainer* dbStructureCCF);
+
+    // ---- shipped reports and scripts
+    // Each answers how many shipped items it had to leave out because the
+    // user's item of the same name could not be moved aside; each such item
+    // gets a line in the log when one is given.
+    int addReportManagerCategoriesAndReportsFromCCFFile(const TGConfigurationContainer* reportManagerStructureCCF,
+        QStringList* log = nullptr);
+    int addFormReportsFromCCFFile(const TGConfigurationContainer* formReportListCCF, QStringList* log = nullptr);
+    int addScriptsFromCCFFile(const TGConfigurationContainer* scriptListCCF, QStringList* log = nullptr);
+    // Writes a report's content into ContentsCCF and ReportCCF of the current
+    // row (in edit or insert state) of a dataset on SYS_RMRE.
+    static void SetReportContentsToDataSet(const TGConfigurationContainer* RMCurrentReportContentsCCF,
+        TCustomADODataSet& dataSet);
 
 private:
     std::unique_ptr<TGConfigurationContainer> mergeAllApplications(QStringList& log,

@@ -1,0 +1,71 @@
+#pragma once
+
+#include "database/DatabaseCreator.h"
+#include "foundation/ConfigurationContainer.h"
+#include "foundation/Format.h"
+#include "foundation/ui/GProgress.h"
+#include "platform/data/DataSet.h"
+
+#include <memory>
+
+// Small pieces shared by the creator's loaders of default records and of
+// shipped reports and scripts.
+namespace CreatorHelpers {
+
+inline const TGConfigurationContainer* containerChild(const TGConfigurationContainer* parent, const QString& key)
+{
+    if (!parent || !parent->isContainer())
+        return nullptr;
+    const TGConfigurationContainer* c = parent->currentFindElement(key);
+    return c && c->isContainer() ? c : nullptr;
+}
+
+inline QString methodError(const QString& method)
+{
+    return Format(QStringLiteral("Chyba v metodě %s !"), { method });
+}
+
+[[noreturn]] inline void raiseWrapped(const QString& message, const Exception& inner)
+{
+    EDatabseCreator failure(message);
+    failure.setInner(inner);
+    throw failure;
+}
+
+// A row left in edit or insert state would be posted by the next move.
+inline void cancelRow(TCustomADODataSet& dataSet)
+{
+    if (dataSet.State() == dsEdit || dataSet.State() == dsInsert)
+        dataSet.Cancel();
+}
+
+// The window is hidden and freed when the operation ends, also on error.
+class ScopedProgress {
+public:
+    explicit ScopedProgress(TProgressObject* window)
+        : m_window(window)
+    {
+        m_window->Show();
+    }
+    ~ScopedProgress() { m_window->Hide(); }
+    ScopedProgress(const ScopedProgress&) = delete;
+    ScopedProgress& operator=(const ScopedProgress&) = delete;
+    TProgressObject* operator->() const { return m_window.get(); }
+    TProgressObject* get() const { return m_window.get(); }
+
+private:
+    std::unique_ptr<TProgressObject> m_window;
+};
+
+// A client-cursor query of the creator's connection.
+inline std::unique_ptr<TADOQuery> clientQuery(TADOConnection* connection, const QString& sql)
+{
+    auto q = std::make_unique<TADOQuery>();
+    q->setConnection(connection);
+    q->CursorLocation = clUseClient;
+    q->LockType = ltOptimistic;
+    q->SQL().setText(sql);
+    return q;
+}
+
+} // namespace CreatorHelpers
