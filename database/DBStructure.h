@@ -97,20 +97,11 @@ public:
     void setCommandLine(const QStringList& arguments) { FCommandLine = arguments; }
     bool commandLineSwitch(const QString& name) const;
 
-    // Loaders of other parts of the creator, until they are called directly.
+    // What the run takes from the rebuilding of tables beyond the creator's
+    // own interface.
     struct TRestructureServices {
-        // Default records: answers the count not written; overwritten records go to the list.
-        std::function<int(TDatabaseCreator& creator, const TGConfigurationContainer* defaultRecords,
-            const TGConfigurationContainer* structure, int addingType, QStringList& overwritten)>
-            addDefaultRecords;
-        // Shipped reports, form reports and scripts of the reports file.
-        std::function<void(TDatabaseCreator& creator, const TGConfigurationContainer* reportManagerStructure,
-            const TGConfigurationContainer* formReports, const TGConfigurationContainer* scripts, QStringList& log)>
-            addReportsAndScripts;
-        // The contents columns of the current SYS_RMRE row from its report.
-        std::function<void(const TGConfigurationContainer* reportCCF, TCustomADODataSet& dataSet)> setReportContents;
         // The report of fields filled with a stand-in value while the rebuilt
-        // tables were copied.
+        // tables were copied; none until the creator reports them.
         std::function<QStringList(TDatabaseCreator& creator)> filledFieldsReport;
     };
     static TRestructureServices& restructureServices();

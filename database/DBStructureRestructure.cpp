@@ -484,7 +484,7 @@ void TDBStructure::restructure_beforeCreateForeignKeys(TADOConnection* _restruct
             raiseWithInner(QStringLiteral("Chyba při aktualizaci databázových práv!"), e);
         }
     }
-    if (_oldVersionTimeStamp < EncodeDate(2012, 1, 11) && restructureServices().setReportContents) {
+    if (_oldVersionTimeStamp < EncodeDate(2012, 1, 11)) {
         try {
             TADOQuery q;
             q.setConnection(_restructureConnection);
@@ -498,7 +498,7 @@ void TDBStructure::restructure_beforeCreateForeignKeys(TADOConnection* _restruct
                     TGContainerPtr report = TGConfigurationContainer::Create();
                     report->loadFromBlobField(&q.FieldByName(QStringLiteral("ReportCCF")));
                     q.Edit();
-                    restructureServices().setReportContents(report.get(), q);
+                    TDatabaseCreator::SetReportContentsToDataSet(report.get(), q);
                     q.Post();
                 } catch (const std::exception&) {
                     if (q.State() == dsEdit)
@@ -759,9 +759,9 @@ bool TDBStructure::restructureDatabase(TADOConnection* restructureConnection, co
                     if (!filled.isEmpty())
                         log << kBreak + filled.join(kBreak);
                 }
-                if (addingDefaultRecordsType > 0 && restructureServices().addDefaultRecords)
-                    restructureServices().addDefaultRecords(
-                        creator, defaultRecords.get(), newStructure.get(), addingDefaultRecordsType, overwrittenDefaultRecords);
+                if (addingDefaultRecordsType > 0)
+                    creator.addDefaultRecordsFromCCFFile(
+                        defaultRecords.get(), newStructure.get(), addingDefaultRecordsType, overwrittenDefaultRecords);
                 if (storeDBStructureCCFToDatabase)
                     creator.storeDBStructureToDatabase(newStructure.get(), nullptr, newVersion);
                 TDBPublicBlobVariables::DBDeleteVariable(rc, FApplicationID, kSysTablesStructure);
@@ -874,12 +874,10 @@ void TDBStructure::restoreReportsAndScripts(TADOConnection* _connection, const Q
                                                       "sestav v akt. databázi. Je potřeba nainstalovat novější\r\n"
                                                       "verzi systémového souboru aplikace: \"%s\" !"),
                     { rdfName }));
-            // The stamp says the shipped items are in; without the loaders
-            // nothing was loaded, and it stays as it was.
-            if (restructureServices().addReportsAndScripts) {
-                restructureServices().addReportsAndScripts(creator, reportManager, formReports, scripts, log);
-                creator.setReportsTimestampToDatabase(stamp);
-            }
+            creator.addReportManagerCategoriesAndReportsFromCCFFile(reportManager, &log);
+            creator.addFormReportsFromCCFFile(formReports, &log);
+            creator.addScriptsFromCCFFile(scripts, &log);
+            creator.setReportsTimestampToDatabase(stamp);
         } catch (...) {
             logTimes(log, start, Now());
             throw;

@@ -581,7 +581,8 @@ private Q_SLOTS:
         };
         user(kApp, QStringLiteral("novak"));
         user(QStringLiteral("JINA"), QStringLiteral("svoboda"));
-        user(kApp, QStringLiteral("¤"));
+        // The built-in user is one of the system's default records.
+        QCOMPARE(count(QStringLiteral("SELECT COUNT(*) FROM SYS_USR WHERE UserName = '¤'")), 1);
         m_conn->Execute(QStringLiteral("INSERT INTO SYS_GRP (applicationID, GroupName) VALUES ('JINA', 'kuchari')"));
         // novak may read JIDLO; svoboda may neither read nor edit it.
         {
@@ -654,17 +655,12 @@ private Q_SLOTS:
     void defaultRecordsAndTheirReport()
     {
         atVersion1();
-        writeSdf(kVersion2);
-        int calledWith = -1;
-        TDBStructure::restructureServices().addDefaultRecords
-            = [&](TDatabaseCreator&, const TGConfigurationContainer* records, const TGConfigurationContainer* structure,
-                  int mode, QStringList& overwritten) {
-                  calledWith = mode;
-                  // the application's own tables and the system records
-                  if (structure->currentFindElement(QStringLiteral("SKLAD")) && records->currentFindElement(QStringLiteral("SYS_USR")))
-                      overwritten << QStringLiteral("DRUH: Kod = 1");
-                  return 0;
-              };
+        QString text = kVersion2;
+        text.replace(QStringLiteral("DefaultRecords { }"),
+            QStringLiteral("DefaultRecords { DRUH {\n"
+                           "  000001 { Kod = \"1\" Nazev = \"polévky a saláty\" __UpdateExistingRecord__ = true }\n"
+                           "  000002 { Kod = \"3\" Nazev = \"moučníky\" } } }"));
+        writeSdf(text);
         TDBStructure::restructureServices().filledFieldsReport = [](TDatabaseCreator&) {
             return QStringList { QStringLiteral("Tabulka \"JIDLO\": povinné pole \"Cena\" vyplněno") };
         };
@@ -672,10 +668,13 @@ private Q_SLOTS:
         const bool done = run(s, 2);
         TDBStructure::restructureServices() = {};
         QVERIFY(done);
-        QCOMPARE(calledWith, 2);
+        QCOMPARE(scalar(QStringLiteral("SELECT Nazev FROM DRUH WHERE Kod = 1")).toString(), QStringLiteral("polévky a saláty"));
+        QCOMPARE(scalar(QStringLiteral("SELECT Nazev FROM DRUH WHERE Kod = 3")).toString(), QStringLiteral("moučníky"));
         const QString comment = lastLogComment(QStringLiteral("Restrukturalizace databáze"));
-        QVERIFY(comment.contains(QStringLiteral("\r\nPřepsané implicitní záznamy\r\n") + QString(80, QLatin1Char('-'))
-            + QStringLiteral("\r\nDRUH: Kod = 1")));
+        QVERIFY2(comment.contains(QStringLiteral("\r\nPřepsané implicitní záznamy\r\n") + QString(80, QLatin1Char('-'))
+                     + QStringLiteral("\r\n")),
+            qPrintable(comment));
+        QVERIFY(comment.contains(QStringLiteral("<original: polévky>")));
         QVERIFY(comment.contains(QStringLiteral("povinné pole \"Cena\" vyplněno")));
         QCOMPARE(m_dialogs->dialogs, QStringList { QStringLiteral("Změny v databázi") });
     }
@@ -696,13 +695,7 @@ private Q_SLOTS:
                                          "ReportManagerStructure { } FormReports { } Scripts { }"),
             QStringLiteral("test"))
             ->saveToFile(rdf);
-        bool loaded = false;
-        TDBStructure::restructureServices().addReportsAndScripts
-            = [&](TDatabaseCreator&, const TGConfigurationContainer*, const TGConfigurationContainer*,
-                  const TGConfigurationContainer*, QStringList&) { loaded = true; };
         s.restoreReportsAndScripts(m_conn.get(), QStringLiteral("novak"), true);
-        TDBStructure::restructureServices() = {};
-        QVERIFY(loaded);
         QCOMPARE(logRows(QStringLiteral("Obnova sestav/skriptů")), 1);
         QCOMPARE(TDatabaseCreator(m_conn.get(), kApp).getReportsTimestampFromDatabase(),
             EncodeDateTime(QDate(2024, 4, 1), QTime(8, 0, 0)));
