@@ -97,8 +97,8 @@ TDateTime requiredDateTime(const TGConfigurationContainer& root, const QString& 
     }
 }
 
-const TGConfigurationContainer* requiredContainer(const TDBStructureFile& file, const QString& key,
-    const QString& message)
+const TGConfigurationContainer* requiredContainer(
+    const TDBStructureFile& file, const QString& key, const QString& message)
 {
     const TGConfigurationContainer* c = file.topContainer(key);
     if (!c)
@@ -106,8 +106,8 @@ const TGConfigurationContainer* requiredContainer(const TDBStructureFile& file, 
     return c;
 }
 
-void checkApplicationID(const TDBStructureFile& file, const QString& fileName, const QString& applicationID,
-    const QString& missingMessage)
+void checkApplicationID(
+    const TDBStructureFile& file, const QString& fileName, const QString& applicationID, const QString& missingMessage)
 {
     const QString id = requiredString(file.root(), K::ApplicationID, missingMessage);
     if (id != applicationID)
@@ -166,8 +166,8 @@ const TGConfigurationContainer* fieldsOf(const TGConfigurationContainer* table)
 
 // Grants on the tables and columns that the new merged structure adds to
 // the previous one; true when the rights changed.
-bool grantNewTablesAndColumns(TGConfigurationContainer* rights, const TGConfigurationContainer* original,
-    const TGConfigurationContainer* merged)
+bool grantNewTablesAndColumns(
+    TGConfigurationContainer* rights, const TGConfigurationContainer* original, const TGConfigurationContainer* merged)
 {
     const QString read = QStringLiteral("__READ__"), edit = QStringLiteral("__EDIT__"),
                   insert = QStringLiteral("__INSERT__"), remove = QStringLiteral("__DELETE__");
@@ -347,7 +347,8 @@ TDBStructure::TOtherSessions TDBStructure::otherSessions(TADOConnection* _restru
         q.SQL().setText(QStringLiteral("EXEC sp_who"));
         q.Open();
         const QString catalog
-            = ConnectionStringValue(_restructureConnection->ConnectionString(), QStringLiteral("Initial Catalog")).trimmed();
+            = ConnectionStringValue(_restructureConnection->ConnectionString(), QStringLiteral("Initial Catalog"))
+                  .trimmed();
         for (q.First(); !q.Eof(); q.Next()) {
             if (q.FieldByName(QStringLiteral("dbname")).AsString().trimmed().compare(catalog, Qt::CaseInsensitive) != 0)
                 continue;
@@ -428,8 +429,8 @@ void TDBStructure::generateFirebirdUDFs(TADOConnection* _restructureConnection, 
 
 // ---------------------------------------------------------------- hooks
 
-void TDBStructure::restructure_before(TADOConnection* _restructureConnection, TDatabaseCreator*, TDateTime,
-    TDateTime, const TGConfigurationContainer*, const TGConfigurationContainer*)
+void TDBStructure::restructure_before(TADOConnection* _restructureConnection, TDatabaseCreator*, TDateTime, TDateTime,
+    const TGConfigurationContainer*, const TGConfigurationContainer*)
 {
     if (GetConnectedDatabaseType(*_restructureConnection) != cdtFirebird)
         return;
@@ -440,7 +441,8 @@ void TDBStructure::restructure_before(TADOConnection* _restructureConnection, TD
 
 void TDBStructure::restructure_afterDeleteForeignKeys(TADOConnection* _restructureConnection,
     TDatabaseCreator* _DBCreator, TDateTime _oldVersionTimeStamp, TDateTime,
-    const TGConfigurationContainer* _originalMergedDBStructureCCF, const TGConfigurationContainer* _newMergedDBStructureCCF)
+    const TGConfigurationContainer* _originalMergedDBStructureCCF,
+    const TGConfigurationContainer* _newMergedDBStructureCCF)
 {
     if (!(_oldVersionTimeStamp > 0 && _oldVersionTimeStamp < EncodeDate(2007, 1, 23)))
         return;
@@ -448,8 +450,9 @@ void TDBStructure::restructure_afterDeleteForeignKeys(TADOConnection* _restructu
         const char* table;
         const char* update;
     } steps[] = {
-        { "SYS_RPT", "UPDATE SYS_RPT SET GSystem = 1 WHERE ((GModified <> 1) OR (GModified IS NULL)) AND "
-                     "(UserName = '¤')" },
+        { "SYS_RPT",
+            "UPDATE SYS_RPT SET GSystem = 1 WHERE ((GModified <> 1) OR (GModified IS NULL)) AND "
+            "(UserName = '¤')" },
         { "SYS_RMRC", "UPDATE SYS_RMRC SET GSystem = 1 WHERE (GModified <> 1) OR (GModified IS NULL) OR (GFixed = 1)" },
         { "SYS_RMRE", "UPDATE SYS_RMRE SET GSystem = 1 WHERE (GModified <> 1) OR (GModified IS NULL) OR (GFixed = 1)" },
     };
@@ -468,7 +471,8 @@ void TDBStructure::restructure_afterDeleteForeignKeys(TADOConnection* _restructu
 
 void TDBStructure::restructure_beforeCreateForeignKeys(TADOConnection* _restructureConnection, TDatabaseCreator*,
     TDateTime _oldVersionTimeStamp, TDateTime _newVersionTimeStamp,
-    const TGConfigurationContainer* _originalMergedDBStructureCCF, const TGConfigurationContainer* _newMergedDBStructureCCF)
+    const TGConfigurationContainer* _originalMergedDBStructureCCF,
+    const TGConfigurationContainer* _newMergedDBStructureCCF)
 {
     if (!(_oldVersionTimeStamp > 0))
         return;
@@ -536,8 +540,9 @@ void checkForeignKeysSQLite(TADOConnection* connection)
     if (!check.exec(QStringLiteral("PRAGMA foreign_key_check")))
         throw Exception(QStringLiteral("PRAGMA foreign_key_check"));
     if (check.next())
-        throw Exception(Format(QStringLiteral("Záznamy tabulky: \"%s\" porušují referenční integritu (tabulka: \"%s\")!"),
-            { check.value(0).toString(), check.value(2).toString() }));
+        throw Exception(
+            Format(QStringLiteral("Záznamy tabulky: \"%s\" porušují referenční integritu (tabulka: \"%s\")!"),
+                { check.value(0).toString(), check.value(2).toString() }));
 }
 
 // The connection is open again afterwards, also when the compaction failed.
@@ -571,7 +576,8 @@ bool TDBStructure::restructureDatabase(TADOConnection* restructureConnection, co
     switch (otherSessions(rc)) {
     case osPresent:
         if (!commandLineSwitch(QStringLiteral("maintenance")))
-            throw Exception(QStringLiteral("K databázi jsou připojeni jiní uživatelé!\r\nDatabázi nelze restrukturalizovat!"));
+            throw Exception(
+                QStringLiteral("K databázi jsou připojeni jiní uživatelé!\r\nDatabázi nelze restrukturalizovat!"));
         if (!WarnQuestMsg(QStringLiteral("K databázi jsou připojeni jiní uživatelé, restrukturalizace může způsobit "
                                          "nekonzistenci dat v databázi!")
                     + kBreak + QStringLiteral("Přejete si přesto pokračovat v restrukturalizaci?"),
@@ -700,7 +706,8 @@ bool TDBStructure::restructureDatabase(TADOConnection* restructureConnection, co
             // No table or no row of the application is a database this
             // application never restructured; a row that cannot be read stops
             // the run rather than be taken for one.
-            loadStoredStructure(creator, rc, FApplicationID, previousStructure.get(), previousObjects.get(), oldVersion);
+            loadStoredStructure(
+                creator, rc, FApplicationID, previousStructure.get(), previousObjects.get(), oldVersion);
             if (oldVersion > newVersion)
                 throw Exception(Format(QStringLiteral("Databázi nelze restrukturalizovat.\r\nČasové razítko definice "
                                                       "databáze v systémovém souboru aplikace je starší\r\nnež časové "
@@ -711,21 +718,24 @@ bool TDBStructure::restructureDatabase(TADOConnection* restructureConnection, co
             TGContainerPtr previousSystemTables = TGConfigurationContainer::Create();
             if (!previousStructure->currentFindElement(QStringLiteral("SYS_DDEF"))) {
                 try {
-                    TDBPublicBlobVariables::DBLoadCCF(rc, FApplicationID, kSysTablesStructure, previousSystemTables.get());
+                    TDBPublicBlobVariables::DBLoadCCF(
+                        rc, FApplicationID, kSysTablesStructure, previousSystemTables.get());
                 } catch (const std::exception&) {
                     previousSystemTables->Clear();
                 }
             }
 
             log << kBreak
-                    + QStringLiteral("Sloučení definic databází ostatních aplikací s původní definicí struktury databáze "
-                                     "akt. aplikace.");
+                    + QStringLiteral(
+                        "Sloučení definic databází ostatních aplikací s původní definicí struktury databáze "
+                        "akt. aplikace.");
             auto previousMerged = creator.mergeDBStructuresOfAllApplications(log, previousStructure.get(), oldVersion);
             log << kBreak
                     + QStringLiteral("Sloučení definic databází ostatních aplikací s novou definicí struktury databáze "
                                      "akt. aplikace.");
             auto newMerged = creator.mergeDBStructuresOfAllApplications(log, newStructure.get(), newVersion);
-            auto previousMergedObjects = creator.mergeDBObjectsOfAllApplications(log, previousObjects.get(), oldVersion);
+            auto previousMergedObjects
+                = creator.mergeDBObjectsOfAllApplications(log, previousObjects.get(), oldVersion);
             auto newMergedObjects = creator.mergeDBObjectsOfAllApplications(log, newObjects.get(), newVersion);
 
             writeFlag(rc, FApplicationID);
@@ -766,7 +776,8 @@ bool TDBStructure::restructureDatabase(TADOConnection* restructureConnection, co
                     creator.storeDBStructureToDatabase(newStructure.get(), nullptr, newVersion);
                 TDBPublicBlobVariables::DBDeleteVariable(rc, FApplicationID, kSysTablesStructure);
                 if (storeUserDescriptionsCCFToDatabase)
-                    TDBPublicBlobVariables::DBStoreCCF(rc, FApplicationID, kDescriptions, descriptions.get(), QString());
+                    TDBPublicBlobVariables::DBStoreCCF(
+                        rc, FApplicationID, kDescriptions, descriptions.get(), QString());
                 restructure_beforeCreateForeignKeys(
                     rc, &creator, oldVersion, newVersion, previousMerged.get(), newMerged.get());
                 creator.createForeignKeys(newMerged.get());
@@ -808,7 +819,7 @@ bool TDBStructure::restructureDatabase(TADOConnection* restructureConnection, co
         if (!changedTables.isEmpty()) {
             changes << QStringLiteral("Seznam změněných tabulek") << rule() << changedTables << rule()
                     << QStringLiteral("Celkový počet změněných tabulek") + QStringLiteral(": ")
-                           + QString::number(changedTables.size())
+                    + QString::number(changedTables.size())
                     << QStringLiteral("Zkontrolujte nastavení práv uživatelů na tyto tabulky!") << kBreak + kBreak;
         }
         changes << overwrittenDefaultRecords;
@@ -818,8 +829,8 @@ bool TDBStructure::restructureDatabase(TADOConnection* restructureConnection, co
     return true;
 }
 
-bool TDBStructure::restructureDatabaseWithoutStoredStructure(TADOConnection* restructureConnection,
-    const QString& _userName)
+bool TDBStructure::restructureDatabaseWithoutStoredStructure(
+    TADOConnection* restructureConnection, const QString& _userName)
 {
     if (DBStructureLoadFailed())
         throw Exception(Format(QStringLiteral("Uloženou definici struktury databáze aplikace v tabulce: \"SYS_DDEF\" "
@@ -831,8 +842,8 @@ bool TDBStructure::restructureDatabaseWithoutStoredStructure(TADOConnection* res
 
 // ---------------------------------------------------------------- shipped reports and scripts
 
-void TDBStructure::restoreReportsAndScripts(TADOConnection* _connection, const QString& _userName,
-    bool _raiseExceptionIfRDFFileNotExists)
+void TDBStructure::restoreReportsAndScripts(
+    TADOConnection* _connection, const QString& _userName, bool _raiseExceptionIfRDFFileNotExists)
 {
     QStringList log;
     const QString rdfName = ReportsFileName();
@@ -840,7 +851,8 @@ void TDBStructure::restoreReportsAndScripts(TADOConnection* _connection, const Q
         if (!QFileInfo::exists(rdfName)) {
             if (!_raiseExceptionIfRDFFileNotExists)
                 return;
-            throw Exception(Format(QStringLiteral("Chyba při obnově sestav/skriptů!\r\nSoubor: \"%s\" nenalezen!"), { rdfName }));
+            throw Exception(
+                Format(QStringLiteral("Chyba při obnově sestav/skriptů!\r\nSoubor: \"%s\" nenalezen!"), { rdfName }));
         }
         logConnectionHeader(log, _connection);
         TDBStructureFile file;

@@ -2,11 +2,11 @@
 #include "database/DBStructure.h"
 #include "database/DatabaseCreator.h"
 #include "foundation/ConfigurationContainer.h"
+#include "foundation/ConnectionStringText.h"
 #include "foundation/RegionalSettings.h"
 #include "platform/data/ADOConnection.h"
 #include "platform/data/DataSet.h"
 #include "platform/data/Fields.h"
-#include "foundation/ConnectionStringText.h"
 #include "platform/data/SQLiteSessionLock.h"
 #include "platform/data/tests/dataset/DataSetFixture.h"
 #include "platform/os/OsEnvironment.h"
@@ -82,7 +82,8 @@ const QString kVersion2 = structureFile("2024-06-01 08:00:00", R"x(Cena { Type =
 const TDateTime kV1 = EncodeDateTime(QDate(2024, 3, 5), QTime(14, 30, 0));
 const TDateTime kV2 = EncodeDateTime(QDate(2024, 6, 1), QTime(8, 0, 0));
 
-const QString kOthers = QStringLiteral("K databázi jsou připojeni jiní uživatelé!\r\nDatabázi nelze restrukturalizovat!");
+const QString kOthers
+    = QStringLiteral("K databázi jsou připojeni jiní uživatelé!\r\nDatabázi nelze restrukturalizovat!");
 
 QString sdfPath()
 {
@@ -138,7 +139,7 @@ public:
         if (m_pid == 0) {
             ::close(fds[0]);
             const int fd = ::open(name.constData(), O_RDWR | O_CREAT, 0666);
-            struct flock fl {};
+            struct flock fl { };
             fl.l_type = F_RDLCK;
             fl.l_whence = SEEK_SET;
             const char ok = fd >= 0 && fcntl(fd, F_SETLKW, &fl) == 0 ? '1' : '0';
@@ -392,9 +393,10 @@ private Q_SLOTS:
         TDBStructure s(m_conn.get(), kApp);
         const QString failure = failureOf([&] { run(s, 2); });
         QCOMPARE(failure,
-            QStringLiteral("Databázi nelze restrukturalizovat.\r\nČasové razítko definice databáze v systémovém souboru "
-                           "aplikace je starší\r\nnež časové razítko verze struktury akt. databáze. Je potřeba "
-                           "nainstalovat novější\r\nverzi systémového souboru aplikace: \"%1\" !")
+            QStringLiteral(
+                "Databázi nelze restrukturalizovat.\r\nČasové razítko definice databáze v systémovém souboru "
+                "aplikace je starší\r\nnež časové razítko verze struktury akt. databáze. Je potřeba "
+                "nainstalovat novější\r\nverzi systémového souboru aplikace: \"%1\" !")
                 .arg(sdfPath()));
         QCOMPARE(flagRows(), 1);
         QCOMPARE(logRows(QStringLiteral("Chyba při restrukturalizaci databáze")), 1);
@@ -431,8 +433,7 @@ private Q_SLOTS:
             other->Open();
             TDBStructure alone(m_conn.get(), kApp);
             QCOMPARE(alone.otherSessions(m_conn.get()), TDBStructure::osNone);
-            process = std::make_unique<OtherProcess>(
-                SQLiteSessionLockFile(m_conn->ConnectionString()));
+            process = std::make_unique<OtherProcess>(SQLiteSessionLockFile(m_conn->ConnectionString()));
             QVERIFY(process->locked());
         } else {
             other = std::make_unique<TADOConnection>();
@@ -573,7 +574,8 @@ private Q_SLOTS:
         TGContainerPtr other = ReadContainerText(
             QStringLiteral("AX { Number = 9 Fields [ Kod { Type = \"INTEGER\" Primary = true Required = true } ] }"),
             QStringLiteral("test"));
-        TDatabaseCreator(m_conn.get(), QStringLiteral("JINA")).storeDBStructureToDatabase(other.get(), nullptr, kV1 - 10);
+        TDatabaseCreator(m_conn.get(), QStringLiteral("JINA"))
+            .storeDBStructureToDatabase(other.get(), nullptr, kV1 - 10);
         auto user = [&](const QString& app, const QString& name) {
             m_conn->Execute(QStringLiteral("INSERT INTO SYS_USR (applicationID, UserName, GActive, ADAuthentication) "
                                            "VALUES (?, ?, 1, 0)"),
@@ -590,8 +592,8 @@ private Q_SLOTS:
             q.setConnection(m_conn.get());
             q.SQL().setText(QStringLiteral("SELECT * FROM SYS_USR WHERE UserName = 'novak'"));
             q.Open();
-            TGContainerPtr rights = ReadContainerText(
-                QStringLiteral("JIDLO { __READ__ = true }"), QStringLiteral("test"));
+            TGContainerPtr rights
+                = ReadContainerText(QStringLiteral("JIDLO { __READ__ = true }"), QStringLiteral("test"));
             q.Edit();
             rights->storeToBlobField(&q.FieldByName(QStringLiteral("DBRightsCCF")));
             q.Post();
@@ -616,9 +618,9 @@ private Q_SLOTS:
                 c = c->currentFindElement(names[i]);
             return c && c->isContainer() && c->currentGetBooleanDefault(names.last(), false);
         };
-        for (const auto& [table, where] : std::initializer_list<std::pair<QString, QString>> {
-                 { "SYS_USR", "UserName = 'novak'" }, { "SYS_USR", "UserName = 'svoboda'" },
-                 { "SYS_GRP", "GroupName = 'kuchari'" } }) {
+        for (const auto& [table, where] :
+            std::initializer_list<std::pair<QString, QString>> { { "SYS_USR", "UserName = 'novak'" },
+                { "SYS_USR", "UserName = 'svoboda'" }, { "SYS_GRP", "GroupName = 'kuchari'" } }) {
             TGContainerPtr r = rightsOf(table, where);
             for (const char* right : { "__READ__", "__EDIT__", "__INSERT__", "__DELETE__" })
                 QVERIFY2(granted(r.get(), QStringLiteral("SKLAD/") + QLatin1String(right)), qPrintable(where));
@@ -637,8 +639,8 @@ private Q_SLOTS:
     void passwordsAreMaskedInTheLog()
     {
         const QString secret = QStringLiteral("ta;jne\"\"heslo");
-        const QString text
-            = m_db->connectionString() + QStringLiteral(";Jet OLEDB:Database Password=\"") + secret + QStringLiteral("\"");
+        const QString text = m_db->connectionString() + QStringLiteral(";Jet OLEDB:Database Password=\"") + secret
+            + QStringLiteral("\"");
         m_conn->Close();
         m_conn->setConnectionString(text);
         m_conn->Open();
@@ -647,7 +649,8 @@ private Q_SLOTS:
         QVERIFY(run(s, 1));
         const QString comment = lastLogComment(QStringLiteral("Restrukturalizace databáze"));
         QVERIFY(comment.contains(QStringLiteral("Password=*****")));
-        QVERIFY2(!comment.contains(QStringLiteral("jne")) && !comment.contains(QStringLiteral("heslo")), qPrintable(comment));
+        QVERIFY2(!comment.contains(QStringLiteral("jne")) && !comment.contains(QStringLiteral("heslo")),
+            qPrintable(comment));
         if (!sqlite())
             QVERIFY(!comment.contains(qEnvironmentVariable("FB_PASSWORD")));
     }
@@ -668,7 +671,8 @@ private Q_SLOTS:
         const bool done = run(s, 2);
         TDBStructure::restructureServices() = {};
         QVERIFY(done);
-        QCOMPARE(scalar(QStringLiteral("SELECT Nazev FROM DRUH WHERE Kod = 1")).toString(), QStringLiteral("polévky a saláty"));
+        QCOMPARE(scalar(QStringLiteral("SELECT Nazev FROM DRUH WHERE Kod = 1")).toString(),
+            QStringLiteral("polévky a saláty"));
         QCOMPARE(scalar(QStringLiteral("SELECT Nazev FROM DRUH WHERE Kod = 3")).toString(), QStringLiteral("moučníky"));
         const QString comment = lastLogComment(QStringLiteral("Restrukturalizace databáze"));
         QVERIFY2(comment.contains(QStringLiteral("\r\nPřepsané implicitní záznamy\r\n") + QString(80, QLatin1Char('-'))
@@ -686,13 +690,16 @@ private Q_SLOTS:
         QFile::remove(rdf);
         TDBStructure s(m_conn.get(), kApp);
         s.restoreReportsAndScripts(m_conn.get(), QStringLiteral("novak"), false);
-        QCOMPARE(logRows(QStringLiteral("Obnova sestav/skriptů")) + logRows(QStringLiteral("Chyba při obnově sestav/skriptů")), 0);
+        QCOMPARE(logRows(QStringLiteral("Obnova sestav/skriptů"))
+                + logRows(QStringLiteral("Chyba při obnově sestav/skriptů")),
+            0);
         QCOMPARE(failureOf([&] { s.restoreReportsAndScripts(m_conn.get(), QStringLiteral("novak"), true); }),
             QStringLiteral("Chyba při obnově sestav/skriptů!\r\nSoubor: \"%1\" nenalezen!").arg(rdf));
         QCOMPARE(logRows(QStringLiteral("Chyba při obnově sestav/skriptů")), 1);
 
-        ReadContainerText(QStringLiteral("ApplicationID = \"TESTAPP\" VersionTimeStamp = datetime \"2024-04-01 08:00:00\" "
-                                         "ReportManagerStructure { } FormReports { } Scripts { }"),
+        ReadContainerText(
+            QStringLiteral("ApplicationID = \"TESTAPP\" VersionTimeStamp = datetime \"2024-04-01 08:00:00\" "
+                           "ReportManagerStructure { } FormReports { } Scripts { }"),
             QStringLiteral("test"))
             ->saveToFile(rdf);
         s.restoreReportsAndScripts(m_conn.get(), QStringLiteral("novak"), true);
@@ -701,8 +708,9 @@ private Q_SLOTS:
             EncodeDateTime(QDate(2024, 4, 1), QTime(8, 0, 0)));
         // A database with later reports refuses the older file.
         TDatabaseCreator(m_conn.get(), kApp).setReportsTimestampToDatabase(EncodeDate(2025, 1, 1));
-        QVERIFY(failureOf([&] { s.restoreReportsAndScripts(m_conn.get(), QStringLiteral("novak"), true); })
-                    .startsWith(QStringLiteral("Sestavy a skripty nelze obnovit.\r\n")));
+        QVERIFY(failureOf([&] {
+            s.restoreReportsAndScripts(m_conn.get(), QStringLiteral("novak"), true);
+        }).startsWith(QStringLiteral("Sestavy a skripty nelze obnovit.\r\n")));
         QCOMPARE(flagRows(), 0);
         QFile::remove(rdf);
     }
