@@ -43,16 +43,8 @@ QVariant czechValue(const TField& f, const QString& text)
     if (v.isEmpty())
         return QVariant();
     const TFieldType t = f.DataType();
-    if (IsIntegerType(t))
-        return QVariant(qlonglong(StrToInt64(v)));
-    if (IsFloatType(t))
-        return StrToFloat(v, CzechNotation());
-    if (t == ftDate)
-        return QDateTimeFromDateTime(std::trunc(StrToDate(v, CzechNotation())));
-    if (t == ftTime)
-        return QDateTimeFromDateTime(StrToTime(v, CzechNotation()));
-    if (IsDateTimeType(t))
-        return QDateTimeFromDateTime(StrToDateTime(v, CzechNotation()));
+    if (IsIntegerType(t) || IsFloatType(t) || IsDateTimeType(t))
+        return CzechNotationValue(t, v);
     // Booleans and the rest read the text themselves.
     return f.normalise(text);
 }

@@ -5,6 +5,7 @@
 #include "database/DBSQLUtils.h"
 #include "database/DBStructureFile.h"
 #include "database/DBStructureKeys.h"
+#include "database/DBStructureSupport.h"
 #include "database/DBUtils.h"
 #include "database/DatabaseCreator.h"
 #include "database/FieldDefinitionText.h"
@@ -18,6 +19,8 @@
 #include "platform/data/DataSet.h"
 #include "platform/data/Fields.h"
 #include "platform/ui/DBGrids.h"
+
+#include <QCoreApplication>
 
 #include <limits>
 
@@ -228,14 +231,21 @@ QString methodError(const QString& method)
     throw Exception(methodError(QStringLiteral("TDBStructure.") + method) + separator + text);
 }
 
-[[noreturn]] void raiseWithInner(const QString& message, const std::exception& e)
+using DBStructureSupport::messageOf;
+using DBStructureSupport::raiseWithInner;
+
+QString defaultValueError(const QString& defaultText, const QString& fieldName, const QString& tableName)
 {
-    Exception failure(message);
-    if (const auto* inner = dynamic_cast<const Exception*>(&e))
-        failure.setInner(*inner);
-    else
-        failure.setInner(Exception(QString::fromLocal8Bit(e.what())));
-    throw failure;
+    return Format(QStringLiteral("Chyba při nastavení implicitní hodnoty: \"%s\" pole: \"%s\" tabulky: \"%s\" podle "
+                                 "definice struktury databáze!"),
+        { defaultText, fieldName, tableName });
+}
+
+QString noFieldsError(const QString& tableName)
+{
+    return Format(QStringLiteral("Tabulka: \"%s\" v definici struktury databáze neexistuje, nebo nemá definovaná "
+                                 "žádná pole!"),
+        { tableName });
 }
 
 const QString kLineBreak = QStringLiteral("\r\n");
@@ -301,6 +311,7 @@ TDBStructure::TDBStructure(TADOConnection* _connection, const QString& _applicat
     : connection(_connection)
     , FApplicationID(_applicationID)
     , dbStructureCCF(TGConfigurationContainer::Create())
+    , FCommandLine(QCoreApplication::instance() ? QCoreApplication::arguments() : QStringList())
 {
 }
 
@@ -358,37 +369,58 @@ void TDBStructure::loadDBStructureFromDatabase()
         dbStructureCCF->Clear();
         FDatabaseVersionTimeStamp = 0;
         FReportsVersionTimeStamp = 0;
-        FDBStructureLoadError = dynamic_cast<const Exception*>(&e) ? static_cast<const Exception&>(e).Message()
-                                                                    : QString::fromLocal8Bit(e.what());
+        FDBStructureLoadError = messageOf(e);
         return;
     }
     try {
         TGContainerPtr loaded = TGConfigurationContainer::Create();
-        FDatabaseVersionTimeStamp = creator->loadDBStructureFromDatabase(loaded.get(), nullptr);
-        dbStructureCCF = std::move(loaded);
+        TDateTime version = 0;
+        if (loadStoredStructure(*creator, connection, FApplicationID, loaded.get(), nullptr, version)) {
+            dbStructureCCF = std::move(loaded);
+            FDatabaseVersionTimeStamp = version;
+        } else {
+            dbStructureCCF->Clear();
+            FDatabaseVersionTimeStamp = 0;
+        }
     } catch (const std::exception& e) {
-        dbStructureCCF->Clear();
-        FDatabaseVersionTimeStamp = 0;
         // A row that is there but cannot be read is not "no stored
         // structure": the restructuring for a database without one would run
         // over it.
-        QString message = dynamic_cast<const Exception*>(&e) ? static_cast<const Exception&>(e).Message()
-                                                              : QString::fromLocal8Bit(e.what());
-        if (connectionLostIn(e)) {
-            FDBStructureLoadError = message;
-        } else {
-            try {
-                if (storedStructureRowExists(connection, FApplicationID))
-                    FDBStructureLoadError = message;
-            } catch (const std::exception&) {
-                FDBStructureLoadError = message;
-            }
-        }
+        dbStructureCCF->Clear();
+        FDatabaseVersionTimeStamp = 0;
+        FDBStructureLoadError = messageOf(e);
     }
     try {
         FReportsVersionTimeStamp = creator->getReportsTimestampFromDatabase();
     } catch (const std::exception&) {
         FReportsVersionTimeStamp = 0;
+    }
+}
+
+bool TDBStructure::loadStoredStructure(TDatabaseCreator& creator, TADOConnection* connection,
+    const QString& applicationID, TGConfigurationContainer* structure, TGConfigurationContainer* objects,
+    TDateTime& version)
+{
+    try {
+        version = creator.loadDBStructureFromDatabase(structure, objects);
+        return true;
+    } catch (const std::exception& e) {
+        if (structure)
+            structure->Clear();
+        if (objects)
+            objects->Clear();
+        version = 0;
+        if (connectionLostIn(e))
+            throw;
+        bool rowExists = true;
+        try {
+            rowExists = storedStructureRowExists(connection, applicationID);
+        } catch (const std::exception&) {
+            // Whether the row is there cannot be told: the first failure stands.
+        }
+        if (rowExists)
+            throw;
+        return false;
     }
 }
 
@@ -502,9 +534,7 @@ int TDBStructure::getCountOfFields(const QString& tableName) const
     const TGConfigurationContainer* fields = tableFields(tableName);
     if (!fields)
         raiseIn(QStringLiteral("getCountOfFields"), kBlank,
-            Format(QStringLiteral("Tabulka: \"%s\" v definici struktury databáze neexistuje, nebo nemá definovaná "
-                                  "žádná pole!"),
-                { tableName }));
+            noFieldsError(tableName));
     return fields->currentCount();
 }
 
@@ -515,9 +545,7 @@ void TDBStructure::getFieldByIndex(const QString& tableName, int index, QString&
     const TGConfigurationContainer* fields = tableFields(tableName);
     if (!fields)
         raiseIn(method, kBlank,
-            Format(QStringLiteral("Tabulka: \"%s\" v definici struktury databáze neexistuje, nebo nemá definovaná "
-                                  "žádná pole!"),
-                { tableName }));
+            noFieldsError(tableName));
     if (index < 0 || index >= fields->currentCount())
         raiseIn(method, kBlank, Format(QStringLiteral("Index pole tabulky: \"%s\" mimo rozsah!"), { tableName }));
     const TGConfigurationContainer* field = fields->currentItems(index);
@@ -710,9 +738,7 @@ void TDBStructure::setDefaultValuesToDataSetFields(TCustomADODataSet* dataSet, b
         try {
             field->setValue(CzechNotationValue(field->DataType(), defaultText));
         } catch (const std::exception& e) {
-            raiseWithInner(Format(QStringLiteral("Chyba při nastavení implicitní hodnoty: \"%s\" pole: \"%s\" "
-                                                 "tabulky: \"%s\" podle definice struktury databáze!"),
-                               { defaultText, fieldName, tableName }),
+            raiseWithInner(defaultValueError(defaultText, fieldName, tableName),
                 e);
         }
     }
@@ -730,9 +756,7 @@ void TDBStructure::setFieldsRequiredAndDefaultExpressionProperties(TCustomADODat
             try {
                 field->DefaultExpression = defaultExpressionLiteral(CzechNotationValue(field->DataType(), defaultText));
             } catch (const std::exception& e) {
-                raiseWithInner(Format(QStringLiteral("Chyba při nastavení implicitní hodnoty: \"%s\" pole: \"%s\" "
-                                                     "tabulky: \"%s\" podle definice struktury databáze!"),
-                                   { defaultText, fieldName, tableName }),
+                raiseWithInner(defaultValueError(defaultText, fieldName, tableName),
                     e);
             }
         }

@@ -12,6 +12,7 @@
 
 class TADOConnection;
 class TCustomADODataSet;
+class TDatabaseCreator;
 class TDBGrid;
 class TField;
 class TGConfigurationContainer;
@@ -60,6 +61,50 @@ public:
 
     // The loaded description itself (a DatabaseStructure container).
     const TGConfigurationContainer* dbStructure() const { return dbStructureCCF.get(); }
+
+    // ---- restructuring
+    // The unfinished-restructuring flag: -1 not known (connection closed), 0
+    // none, 1 this application's run broke off (or the flag cannot be read),
+    // 2 only other applications' runs did. Cached until reset.
+    virtual int GetrestructuringUncompleted();
+    int restructuringUncompleted() { return GetrestructuringUncompleted(); }
+    void reset_restructuringUncompleted();
+
+    // Brings the database to the structure file. False only when the user
+    // declined to go on while other sessions may be connected; every other
+    // outcome is true or an exception.
+    virtual bool restructureDatabase(TADOConnection* restructureConnection, const QString& _userName,
+        int addingDefaultRecordsType, bool storeDBStructureCCFToDatabase, bool storeUserDescriptionsCCFToDatabase,
+        bool fastRestructuralization);
+    // The restructure action for a database without a stored structure. It
+    // refuses while the last load found the application's stored structure
+    // but could not read it: the run would be taken for a first one.
+    bool restructureDatabaseWithoutStoredStructure(TADOConnection* restructureConnection, const QString& _userName);
+    void restoreReportsAndScripts(TADOConnection* _connection, const QString& _userName,
+        bool _raiseExceptionIfRDFFileNotExists);
+
+    enum TOtherSessions { osNone, osPresent, osUnknown };
+    // osUnknown when the engine does not let this session see the others
+    // (a Firebird user who sees only his own attachments).
+    TOtherSessions otherSessions(TADOConnection* _restructureConnection) const;
+    bool isOtherUserConnected(TADOConnection* _restructureConnection) const;
+    // A missing file does nothing; a failing statement is skipped.
+    static void generateFirebirdUDFs(TADOConnection* _restructureConnection, const QString& _UDF_DefinitionFileName);
+    bool isOnlyApplication() const;
+
+    // The command line the switches maintenance and NCUR are looked for in
+    // (the program's own by default).
+    void setCommandLine(const QStringList& arguments) { FCommandLine = arguments; }
+    bool commandLineSwitch(const QString& name) const;
+
+    // What the run takes from the rebuilding of tables beyond the creator's
+    // own interface.
+    struct TRestructureServices {
+        // The report of fields filled with a stand-in value while the rebuilt
+        // tables were copied; none until the creator reports them.
+        std::function<QStringList(TDatabaseCreator& creator)> filledFieldsReport;
+    };
+    static TRestructureServices& restructureServices();
 
     // ---- queries (names without regard to case; no database access)
     void getListOfDBTables(QStringList& tablesList) const;
@@ -120,6 +165,32 @@ public:
     static TDateTime getVersionTimestampFromRDFFile();
 
 protected:
+    // Hooks of a run, in its order; an application's class adds its own dated
+    // upgrade steps and calls these.
+    virtual void restructure_before(TADOConnection* _restructureConnection, TDatabaseCreator* _DBCreator,
+        TDateTime _oldVersionTimeStamp, TDateTime _newVersionTimeStamp,
+        const TGConfigurationContainer* _originalMergedDBStructureCCF,
+        const TGConfigurationContainer* _newMergedDBStructureCCF);
+    virtual void restructure_after(TADOConnection* _restructureConnection, TDatabaseCreator* _DBCreator,
+        TDateTime _oldVersionTimeStamp, TDateTime _newVersionTimeStamp,
+        const TGConfigurationContainer* _originalMergedDBStructureCCF,
+        const TGConfigurationContainer* _newMergedDBStructureCCF);
+    virtual void restructure_afterDeleteForeignKeys(TADOConnection* _restructureConnection,
+        TDatabaseCreator* _DBCreator, TDateTime _oldVersionTimeStamp, TDateTime _newVersionTimeStamp,
+        const TGConfigurationContainer* _originalMergedDBStructureCCF,
+        const TGConfigurationContainer* _newMergedDBStructureCCF);
+    virtual void restructure_beforeCreateForeignKeys(TADOConnection* _restructureConnection,
+        TDatabaseCreator* _DBCreator, TDateTime _oldVersionTimeStamp, TDateTime _newVersionTimeStamp,
+        const TGConfigurationContainer* _originalMergedDBStructureCCF,
+        const TGConfigurationContainer* _newMergedDBStructureCCF);
+
+    // Loads the application's stored structure and objects: false when none
+    // is stored (no SYS_DDEF table, no row of the application); a row that
+    // is there but cannot be read, or a lost connection, raises.
+    static bool loadStoredStructure(TDatabaseCreator& creator, TADOConnection* connection,
+        const QString& applicationID, TGConfigurationContainer* structure, TGConfigurationContainer* objects,
+        TDateTime& version);
+
     TADOConnection* connection;
     QString FApplicationID;
     std::unique_ptr<TGConfigurationContainer> dbStructureCCF;
@@ -129,6 +200,7 @@ protected:
     int FRestructuringUncompleted = -1;
     QString FUncompleteRestructuringApplicationCode;
     QString FDBStructureLoadError;
+    QStringList FCommandLine;
 
 private:
     const TGConfigurationContainer* tableDefinition(const QString& tableName) const;

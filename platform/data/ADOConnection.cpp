@@ -3,6 +3,7 @@
 #include "foundation/Format.h"
 #include "platform/data/DataErrors.h"
 #include "platform/data/DataSet.h"
+#include "platform/data/SQLiteSessionLock.h"
 #include "foundation/SQLiteDateText.h"
 
 #include <QAtomicInt>
@@ -115,8 +116,36 @@ void TADOConnection::Open()
         m_threads.clear();
     }
     threadConnection(); // opens this thread's connection, raises on failure
+    QString lockedFile;
+    if (m_engine == TDBEngine::SQLite) {
+        lockedFile = TConnectionString(m_connectionString).value(QStringLiteral("Data Source"));
+        try {
+            SQLiteSessionLock::acquire(lockedFile);
+        } catch (...) {
+            std::map<QThread*, std::unique_ptr<ThreadConnection>> threads;
+            {
+                std::lock_guard lock(m_mutex);
+                threads.swap(m_threads);
+            }
+            for (auto& [thread, tc] : threads) {
+                {
+                    QSqlDatabase db = QSqlDatabase::database(tc->qtName, false);
+                    db.close();
+                }
+                QSqlDatabase::removeDatabase(tc->qtName);
+            }
+            throw;
+        }
+    }
+    m_sessionLockFile = lockedFile;
     m_connected = true;
     AfterConnect(*this);
+}
+
+bool TADOConnection::OtherSQLiteProcessConnected() const
+{
+    return SQLiteSessionLock::otherProcessConnected(
+        TConnectionString(m_connectionString).value(QStringLiteral("Data Source")));
 }
 
 void TADOConnection::Close()
@@ -151,6 +180,10 @@ void TADOConnection::Close()
         QSqlDatabase::removeDatabase(tc->qtName);
     }
     m_connected = false;
+    if (!m_sessionLockFile.isEmpty()) {
+        SQLiteSessionLock::release(m_sessionLockFile);
+        m_sessionLockFile.clear();
+    }
     AfterDisconnect(*this);
 }
 

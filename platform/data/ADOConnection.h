@@ -62,6 +62,10 @@ public:
     // parameters (bound in order of appearance). Returns the rows affected.
     int Execute(const QString& sql, const QVariantList& values = {});
 
+    // Whether a program in another process is connected to this SQLite file
+    // (SQLiteSessionLock); this process's connections do not count.
+    bool OtherSQLiteProcessConnected() const;
+
     // SQLite schema work runs with foreign keys off on its connection.
     void setForeignKeys(bool on);
 
@@ -110,6 +114,7 @@ private:
     QString m_user, m_password;
     bool m_connected = false;
     QString m_baseName;
+    QString m_sessionLockFile;
     mutable std::mutex m_mutex;
     mutable std::map<QThread*, std::unique_ptr<ThreadConnection>> m_threads;
     mutable std::map<QString, QStringList> m_keyCache;

@@ -362,6 +362,19 @@ private Q_SLOTS:
         QVERIFY(!security.getFieldType(QStringLiteral("NEPOPSANA"), QStringLiteral("Kod"), type));
     }
 
+    void classReferenceMakesTheApplicationsClass()
+    {
+        struct TOwnStructure : TDBStructure {
+            using TDBStructure::TDBStructure;
+        };
+        const TDBStructureClass base = DBStructureClassOf<TDBStructure>();
+        const TDBStructureClass own = DBStructureClassOf<TOwnStructure>();
+        std::unique_ptr<TDBStructure> made = own(m_conn.get(), kApp);
+        QVERIFY(dynamic_cast<TOwnStructure*>(made.get()));
+        QCOMPARE(made->applicationID(), kApp);
+        QVERIFY(!dynamic_cast<TOwnStructure*>(base(m_conn.get(), kApp).get()));
+    }
+
     void fieldsMapToTablesAndColumns_data()
     {
         QTest::addColumn<QString>("sql");

@@ -1,0 +1,32 @@
+#pragma once
+
+#include "foundation/Exceptions.h"
+
+#include <QString>
+
+#include <exception>
+
+// Shared by the two halves of the structure object (its queries and its
+// restructuring run).
+namespace DBStructureSupport {
+
+// The message of any failure: ours carry one, the library's only what().
+inline QString messageOf(const std::exception& e)
+{
+    if (const auto* ex = dynamic_cast<const Exception*>(&e))
+        return ex->Message();
+    return QString::fromLocal8Bit(e.what());
+}
+
+// A failure with the message, keeping the one that caused it inside.
+[[noreturn]] inline void raiseWithInner(const QString& message, const std::exception& e)
+{
+    Exception failure(message);
+    if (const auto* inner = dynamic_cast<const Exception*>(&e))
+        failure.setInner(*inner);
+    else
+        failure.setInner(Exception(QString::fromLocal8Bit(e.what())));
+    throw failure;
+}
+
+} // namespace DBStructureSupport
