@@ -1,5 +1,8 @@
+#include "database/DBStructure.h"
 #include "database/DBStructureKeys.h"
+#include "database/DBUtils.h"
 #include "database/DatabaseCreator.h"
+#include "database/CzechNotation.h"
 #include "foundation/ConfigurationContainer.h"
 #include "foundation/ConnectionStringText.h"
 #include "foundation/Format.h"
@@ -341,6 +344,8 @@ void TDatabaseCreator::createDatabase(const TGConfigurationContainer* dbStructur
     for (qint32 i = 0; i < dbStructureCCF->currentCount(); ++i) {
         const TGConfigurationContainer* table = dbStructureCCF->currentItems(i);
         const QString name = dbStructureCCF->currentNames(i);
+        if (m_tableProgress)
+            m_tableProgress(name, i + 1, dbStructureCCF->currentCount());
         if (table->isContainer() && !(m_databaseType == cdtAccess && table->currentGetBooleanDefault(K::OnlySQL, false))) {
             const bool changed = !originalDBStructureCCF || tableStructureChanged(name, table, originalDBStructureCCF);
             if (changed && changedTablesList)
@@ -417,15 +422,93 @@ void TDatabaseCreator::checkWorkTableEmpty(const QString& tableName)
             { work, tableName, tableName }));
 }
 
-int TDatabaseCreator::transferRows(
-    const QString& sourceTable, const QString& destinationTable, const QStringList& columns, TProgressObject* progress)
+QString TDatabaseCreator::transferDefaultExpression(const QString& tableName, const QString& fieldName,
+    const TGConfigurationContainer* fieldDefinitionCCF) const
+{
+    const QString value = fieldDefinitionCCF->currentGetStringDefault(K::DefaultValue, QString()).trimmed();
+    if (value.isEmpty())
+        return {};
+    TFieldType type = ftUnknown;
+    quint16 size = 0;
+    TDBStructure::analyseFieldType(
+        tableName, fieldName, fieldDefinitionCCF->currentGetStringDefault(K::Type, QString()), type, size);
+    // The fixed notation of structure descriptions, never the regional one.
+    const TFormatSettings& notation = CzechNotation();
+    if (IsStringType(type) || IsTextBlobType(type))
+        return QLatin1Char('\'') + QString(value).replace(QLatin1String("'"), QLatin1String("''")) + QLatin1Char('\'');
+    if (IsFloatType(type))
+        return QString::number(StrToFloat(value, notation), 'g', 17);
+    if (IsIntegerType(type))
+        return QString::number(StrToInt64(value));
+    if (type == ftDate)
+        return QLatin1Char('\'') + QDateTimeFromDateTime(StrToDate(value, notation)).toString(QStringLiteral("yyyy-MM-dd"))
+            + QLatin1Char('\'');
+    if (IsDateTimeType(type)) {
+        TDateTime v = 0;
+        if (!TryStrToDateTime(value, v, notation))
+            v = StrToTime(value, notation);
+        return QLatin1Char('\'') + QDateTimeFromDateTime(v).toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"))
+            + QLatin1Char('\'');
+    }
+    if (type == ftBoolean)
+        return value;
+    return {};
+}
+
+int TDatabaseCreator::transferRows(const QString& sourceTable, const QString& destinationTable,
+    const TGConfigurationContainer* tableDefinitionCCF, const QStringList& columns, bool destinationHasKey,
+    TProgressObject* progress)
 {
     if (m_transfer)
         return m_transfer(sourceTable, destinationTable, columns, progress, 1);
-    const QString list = columns.join(QLatin1Char(','));
-    executeSQL(QStringLiteral("INSERT INTO ") + destinationTable + QStringLiteral(" (") + list + QStringLiteral(") SELECT ")
-        + list + QStringLiteral(" FROM ") + sourceTable);
-    return 0;
+    if (!destinationHasKey) {
+        // Rows of a table without a key cannot be written one by one; they
+        // go over in one statement, which fails as a whole or not at all.
+        if (columns.isEmpty())
+            return 0;
+        const QString list = columns.join(QLatin1Char(','));
+        executeSQL(QStringLiteral("INSERT INTO ") + destinationTable + QStringLiteral(" (") + list
+            + QStringLiteral(") SELECT ") + list + QStringLiteral(" FROM ") + sourceTable);
+        return 0;
+    }
+    TADOConnection* connection = requireConnection();
+    const bool firebird = m_databaseType == cdtFirebird;
+    TADOQuery source;
+    source.setConnection(connection);
+    source.setParamCheck(false);
+    source.LockType = ltReadOnly;
+    source.CommandTimeout = 900;
+    // A client cursor holds the rows in memory, so that Firebird keeps no
+    // cursor open on the table about to be dropped.
+    source.CursorLocation = firebird ? clUseClient : clUseServer;
+    source.CursorType = firebird ? ctStatic : ctOpenForwardOnly;
+    source.SQL().Add(QStringLiteral("SELECT * FROM ") + sourceTable);
+    source.Open();
+    TADOQuery destination;
+    destination.setConnection(connection);
+    destination.setParamCheck(false);
+    destination.LockType = ltOptimistic;
+    destination.CommandTimeout = 900;
+    destination.CursorLocation = clUseClient;
+    destination.SQL().Add(QStringLiteral("SELECT * FROM ") + destinationTable);
+    destination.SQL().Add(QStringLiteral("WHERE (0=1)"));
+    destination.setUniqueTable(destinationTable);
+    destination.Open();
+    if (const TGConfigurationContainer* fields = containerChild(tableDefinitionCCF, K::Fields))
+        for (qint32 i = 0; i < fields->currentCount(); ++i) {
+            const TGConfigurationContainer* field = fields->currentItems(i);
+            TField* f = destination.FindField(fields->currentNames(i));
+            if (!f || !field->isContainer())
+                continue;
+            f->Required = field->currentGetBooleanDefault(K::Required, false);
+            f->DefaultExpression = transferDefaultExpression(sourceTable, fields->currentNames(i), field);
+        }
+    QStringList filled;
+    const int ignored = SQL_transferData(progress, 1, source, destination, 1000, false, nullptr, &filled);
+    m_transferReport += filled;
+    destination.Close();
+    source.Close();
+    return ignored;
 }
 
 void TDatabaseCreator::rebuildTable(
@@ -456,13 +539,13 @@ void TDatabaseCreator::rebuildTable(
                 }
         }
     if (m_databaseType == cdtSQLite)
-        rebuildTableSQLite(tableName, tableDefinitionCCF, columns);
+        rebuildTableSQLite(progressWindow, tableName, tableDefinitionCCF, columns);
     else
         rebuildTableInSteps(progressWindow, tableName, tableDefinitionCCF, columns);
 }
 
-void TDatabaseCreator::rebuildTableSQLite(
-    const QString& tableName, const TGConfigurationContainer* tableDefinitionCCF, const QStringList& columns)
+void TDatabaseCreator::rebuildTableSQLite(TProgressObject* progressWindow, const QString& tableName,
+    const TGConfigurationContainer* tableDefinitionCCF, const QStringList& columns)
 {
     TADOConnection* connection = requireConnection();
     const QString work = kTmp + tableName;
@@ -475,8 +558,8 @@ void TDatabaseCreator::rebuildTableSQLite(
         connection->BeginTrans();
         try {
             SQL_deleteTable(work, false);
-            SQL_createTable(work, tableDefinitionCCF, false);
-            const int ignored = columns.isEmpty() ? 0 : transferRows(tableName, work, columns, nullptr);
+            const bool hasKey = SQL_createTable(work, tableDefinitionCCF, false);
+            const int ignored = transferRows(tableName, work, tableDefinitionCCF, columns, hasKey, progressWindow);
             if (rowCount(work) + ignored != rowCount(tableName))
                 throw EDatabseCreator(Format(QStringLiteral("Počet záznamů převedených do tabulky: \"%s\" nesouhlasí "
                                                             "s počtem záznamů tabulky: \"%s\"!"),
@@ -512,11 +595,11 @@ void TDatabaseCreator::rebuildTableInSteps(TProgressObject* progressWindow, cons
     const QString work = kTmp + tableName;
     checkWorkTableEmpty(tableName);
     SQL_deleteTable(work, false);
-    SQL_createTable(work, tableDefinitionCCF, false);
+    const bool hasKey = SQL_createTable(work, tableDefinitionCCF, false);
     qint64 workRows = 0;
     try {
         const qint64 oldRows = rowCount(tableName);
-        const int ignored = columns.isEmpty() ? 0 : transferRows(tableName, work, columns, progressWindow);
+        const int ignored = transferRows(tableName, work, tableDefinitionCCF, columns, hasKey, progressWindow);
         workRows = rowCount(work);
         if (workRows + ignored != oldRows)
             throw EDatabseCreator(Format(QStringLiteral("Počet záznamů převedených do tabulky: \"%s\" nesouhlasí "

@@ -4,6 +4,7 @@
 #include "foundation/RegionalSettings.h"
 #include "platform/data/ADOConnection.h"
 #include "platform/data/tests/dataset/DataSetFixture.h"
+#include "platform/ui/DialogService.h"
 
 #include <QApplication>
 #include <QSqlQuery>
@@ -59,6 +60,9 @@ public:
 private:
     TestDatabase m_db;
     std::unique_ptr<TADOConnection> m_conn;
+    // Questions of the row copy are answered here; a case that expects none
+    // finds them in cleanup().
+    std::shared_ptr<TScriptedDialogService> m_dialogs = std::make_shared<TScriptedDialogService>();
     bool sqlite() const { return m_db.engine() == TestDatabase::SQLite; }
 
     // A creator whose statements are kept; `fail` may refuse one.
@@ -151,8 +155,20 @@ private Q_SLOTS:
         m_conn->setConnectionString(m_db.connectionString());
         m_conn->Open();
         QVERIFY(m_conn->Connected());
+        SetDialogService(m_dialogs);
     }
-    void cleanupTestCase() { m_conn.reset(); }
+    void cleanupTestCase()
+    {
+        SetDialogService(nullptr);
+        m_conn.reset();
+    }
+    void cleanup()
+    {
+        const QStringList asked = m_dialogs->dialogs;
+        m_dialogs->dialogs.clear();
+        QVERIFY2(asked.isEmpty(), qPrintable(asked.join(QLatin1Char('\n'))));
+        QCOMPARE(m_dialogs->pendingAnswers(), 0);
+    }
 
     void restructure_data()
     {
