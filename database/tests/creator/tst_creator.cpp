@@ -458,6 +458,124 @@ private Q_SLOTS:
         QCOMPARE(count(QStringLiteral("T")), 3);
     }
 
+    // A required column without a default cannot be added by ALTER to a
+    // table with rows: the rebuild fills it and says so, once per column.
+    void requiredColumnFilledAndReported()
+    {
+        TGContainerPtr old = baseTable();
+        TGContainerPtr now = text(QString::fromUtf8(R"x(
+          T { Number = 7 Fields [
+            Kod { Type = "INTEGER" Primary = true Required = true }
+            Nazev { Type = "varchar(40)" }
+            Pozn { Type = "varchar(20)" }
+            Druh { Type = "varchar(10)" Required = true }
+            Pocet { Type = "INTEGER" Required = true DefaultValue = "4" }
+          ] })x"));
+        Creator c(m_conn.get());
+        c.creator.createDatabase(now.get(), false, old.get());
+        QVERIFY(c.rebuilt());
+        QCOMPARE(count(QStringLiteral("T")), 3);
+        QCOMPARE(scalar(QStringLiteral("SELECT COUNT(*) FROM T WHERE Druh = '¤' AND Pocet = 4")).toInt(), 3);
+        QCOMPARE(scalar(QStringLiteral("SELECT Pozn FROM T WHERE Kod = 3")).toString(), QStringLiteral("z"));
+        // Firebird names unquoted columns in upper case.
+        const QStringList report = c.creator.transferReport();
+        QCOMPARE(report.size(), 1);
+        QVERIFY2(report.first().compare(QStringLiteral("Přenos dat tabulky: \"T\" - povinné pole: \"Druh\" bez "
+                                                       "zdrojové hodnoty bylo vyplněno náhradní hodnotou v 3 záznamech."),
+                     Qt::CaseInsensitive)
+                == 0,
+            qPrintable(report.first()));
+    }
+
+    // A row that cannot be written into the new form (a new key repeated):
+    // aborting keeps every row; ignoring counts the rows left out, so that the
+    // old table goes only when the rest arrived.
+    void rowRefusedDuringCopy_data()
+    {
+        QTest::addColumn<int>("answer");
+        QTest::addColumn<bool>("aborted");
+        QTest::addColumn<int>("rowsAfter");
+        QTest::newRow("Přerušit") << 1 << true << 3;
+        QTest::newRow("Ignorovat vše") << 3 << false << 1;
+    }
+    void rowRefusedDuringCopy()
+    {
+        QFETCH(int, answer);
+        QFETCH(bool, aborted);
+        QFETCH(int, rowsAfter);
+        TGContainerPtr old = baseTable();
+        TGContainerPtr now = text(QString::fromUtf8(R"x(
+          T { Number = 7 Fields [
+            Kod { Type = "INTEGER" Required = true }
+            Nazev { Type = "varchar(40)" }
+            Pozn { Type = "varchar(20)" }
+            Druh { Type = "SMALLINT" Primary = true Required = true }
+          ] })x"));
+        m_dialogs->answerDialog([answer](QDialog*) { return answer; });
+        Creator c(m_conn.get());
+        const QString failure = failureOf([&] { c.creator.createDatabase(now.get(), true, old.get()); });
+        const QStringList asked = m_dialogs->dialogs;
+        m_dialogs->dialogs.clear();
+        QCOMPARE(asked.size(), 1);
+        QVERIFY2(asked.first().startsWith(QStringLiteral("Chyba při přenosu dat: Chyba při přenosu dat tabulky: \"T\".")),
+            qPrintable(asked.first()));
+        if (aborted) {
+            QVERIFY2(failure.startsWith(QLatin1String("Restrukturalizace tabulky: 'T'")), qPrintable(failure));
+            QVERIFY(hasColumn(QStringLiteral("T"), QStringLiteral("Pozn")));
+            QVERIFY(!hasColumn(QStringLiteral("T"), QStringLiteral("Druh")));
+        } else {
+            QCOMPARE(failure, QStringLiteral("none"));
+            QVERIFY(hasColumn(QStringLiteral("T"), QStringLiteral("Druh")));
+        }
+        QCOMPARE(count(QStringLiteral("T")), rowsAfter);
+        QVERIFY(!exists(QStringLiteral("TMP_T")));
+    }
+
+    // A work table with rows holds the only copy of an unfinished rebuild:
+    // neither path drops it or builds over it.
+    void leftoverWorkTable_data()
+    {
+        QTest::addColumn<bool>("tableThere");
+        QTest::newRow("table there") << true;
+        QTest::newRow("table missing") << false;
+    }
+    void leftoverWorkTable()
+    {
+        QFETCH(bool, tableThere);
+        TGContainerPtr old = baseTable();
+        Creator setup(m_conn.get());
+        setup.creator.SQL_createTable(QStringLiteral("TMP_T"), old->currentFindElement(QStringLiteral("T")), false);
+        m_conn->Execute(QStringLiteral("INSERT INTO TMP_T (Kod, Nazev, Pozn) VALUES (9, 'i', 'j')"));
+        if (!tableThere)
+            drop(QStringLiteral("T"));
+        Creator c(m_conn.get());
+        const QString failure = failureOf([&] { c.creator.createDatabase(old.get(), false, old.get()); });
+        QVERIFY2(failure.contains(QStringLiteral("Pomocná tabulka: \"TMP_T\" obsahuje záznamy")), qPrintable(failure));
+        QCOMPARE(count(QStringLiteral("TMP_T")), 1);
+        QCOMPARE(exists(QStringLiteral("T")), tableThere);
+        if (tableThere)
+            QCOMPARE(count(QStringLiteral("T")), 3);
+        drop(QStringLiteral("TMP_T"));
+    }
+
+    // Where no window shows, the tables are told as they come.
+    void tablesTold()
+    {
+        drop(QStringLiteral("N"));
+        TGContainerPtr old = baseTable();
+        TGContainerPtr now = text(QString::fromUtf8(kBaseTable) + QStringLiteral(
+            "N { Number = 8 Fields [ Kod { Type = \"INTEGER\" Primary = true Required = true } ] }"));
+        Creator c(m_conn.get());
+        QStringList told;
+        c.creator.setTableProgress([&](const QString& table, int position, int count) {
+            told << QStringLiteral("%1 %2/%3").arg(table).arg(position).arg(count);
+        });
+        c.creator.createDatabase(now.get(), true, old.get());
+        // In the order of the structure, whose tables are sorted by name.
+        QCOMPARE(told, (QStringList { QStringLiteral("N 1/2"), QStringLiteral("T 2/2") }));
+        drop(QStringLiteral("N"));
+    }
+
     void failureAfterDrop()
     {
         TGContainerPtr old = baseTable();
