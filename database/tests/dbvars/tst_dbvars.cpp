@@ -147,9 +147,10 @@ private slots:
     }
 
     // A name that differs only in letter case is another variable.
+    void namesMatchExactly_data() { engines(); }
     void namesMatchExactly()
     {
-        TADOConnection* c = m_sqlite.get();
+        ROW_CONNECTION(c);
         TDBPublicVariables v(c, QStringLiteral("REFEKTA"));
         v.setValue(QStringLiteral("Barva"), QStringLiteral("modrá"), QString());
         QCOMPARE(v.getValueDefault(QStringLiteral("BARVA"), QStringLiteral("žádná")), QStringLiteral("žádná"));
