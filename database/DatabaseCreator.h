@@ -186,8 +186,9 @@ private:
     int transferRows(const QString& sourceTable, const QString& destinationTable,
         const TGConfigurationContainer* tableDefinitionCCF, const QStringList& columns, bool destinationHasKey,
         TProgressObject* progress);
-    QString transferDefaultExpression(const QString& tableName, const QString& fieldName,
-        const TGConfigurationContainer* fieldDefinitionCCF) const;
+    // The DEFAULT value of a column as a literal of the engine given.
+    QString defaultValueLiteral(TConnectedDatabaseType databaseType, const QString& tableName,
+        const QString& fieldName, const TGConfigurationContainer* fieldDefinitionCCF) const;
     qint64 rowCount(const QString& tableName);
     bool tableExists(const QString& tableName) const;
     void checkWorkTableEmpty(const QString& tableName);

@@ -1,8 +1,6 @@
-#include "database/DBStructure.h"
 #include "database/DBStructureKeys.h"
 #include "database/DBUtils.h"
 #include "database/DatabaseCreator.h"
-#include "database/CzechNotation.h"
 #include "foundation/ConfigurationContainer.h"
 #include "foundation/ConnectionStringText.h"
 #include "foundation/Format.h"
@@ -422,39 +420,6 @@ void TDatabaseCreator::checkWorkTableEmpty(const QString& tableName)
             { work, tableName, tableName }));
 }
 
-QString TDatabaseCreator::transferDefaultExpression(const QString& tableName, const QString& fieldName,
-    const TGConfigurationContainer* fieldDefinitionCCF) const
-{
-    const QString value = fieldDefinitionCCF->currentGetStringDefault(K::DefaultValue, QString()).trimmed();
-    if (value.isEmpty())
-        return {};
-    TFieldType type = ftUnknown;
-    quint16 size = 0;
-    TDBStructure::analyseFieldType(
-        tableName, fieldName, fieldDefinitionCCF->currentGetStringDefault(K::Type, QString()), type, size);
-    // The fixed notation of structure descriptions, never the regional one.
-    const TFormatSettings& notation = CzechNotation();
-    if (IsStringType(type) || IsTextBlobType(type))
-        return QLatin1Char('\'') + QString(value).replace(QLatin1String("'"), QLatin1String("''")) + QLatin1Char('\'');
-    if (IsFloatType(type))
-        return QString::number(StrToFloat(value, notation), 'g', 17);
-    if (IsIntegerType(type))
-        return QString::number(StrToInt64(value));
-    if (type == ftDate)
-        return QLatin1Char('\'') + QDateTimeFromDateTime(StrToDate(value, notation)).toString(QStringLiteral("yyyy-MM-dd"))
-            + QLatin1Char('\'');
-    if (IsDateTimeType(type)) {
-        TDateTime v = 0;
-        if (!TryStrToDateTime(value, v, notation))
-            v = StrToTime(value, notation);
-        return QLatin1Char('\'') + QDateTimeFromDateTime(v).toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"))
-            + QLatin1Char('\'');
-    }
-    if (type == ftBoolean)
-        return value;
-    return {};
-}
-
 int TDatabaseCreator::transferRows(const QString& sourceTable, const QString& destinationTable,
     const TGConfigurationContainer* tableDefinitionCCF, const QStringList& columns, bool destinationHasKey,
     TProgressObject* progress)
@@ -501,7 +466,8 @@ int TDatabaseCreator::transferRows(const QString& sourceTable, const QString& de
             if (!f || !field->isContainer())
                 continue;
             f->Required = field->currentGetBooleanDefault(K::Required, false);
-            f->DefaultExpression = transferDefaultExpression(sourceTable, fields->currentNames(i), field);
+            // SQLite's literals are the neutral form the row copy reads.
+            f->DefaultExpression = defaultValueLiteral(cdtSQLite, sourceTable, fields->currentNames(i), field);
         }
     QStringList filled;
     const int ignored = SQL_transferData(progress, 1, source, destination, 1000, false, nullptr, &filled);

@@ -3,6 +3,8 @@
 #include "foundation/ConfigurationContainer.h"
 #include "foundation/RegionalSettings.h"
 #include "platform/data/ADOConnection.h"
+#include "platform/data/DataSet.h"
+#include "platform/data/Fields.h"
 #include "platform/data/tests/dataset/DataSetFixture.h"
 #include "platform/ui/DialogService.h"
 
@@ -470,13 +472,26 @@ private Q_SLOTS:
             Pozn { Type = "varchar(20)" }
             Druh { Type = "varchar(10)" Required = true }
             Pocet { Type = "INTEGER" Required = true DefaultValue = "4" }
+            Cena { Type = "FLOAT" Required = true DefaultValue = "2,5" }
+            Od { Type = "DATE" Required = true DefaultValue = "1.2.2024" }
+            Kdy { Type = "TIMESTAMP" Required = true DefaultValue = "3.4.2025 6:07:08" }
           ] })x"));
         Creator c(m_conn.get());
-        c.creator.createDatabase(now.get(), false, old.get());
+        const QString failure = failureOf([&] { c.creator.createDatabase(now.get(), false, old.get()); });
+        QVERIFY2(failure == QLatin1String("none"), qPrintable(failure));
         QVERIFY(c.rebuilt());
         QCOMPARE(count(QStringLiteral("T")), 3);
         QCOMPARE(scalar(QStringLiteral("SELECT COUNT(*) FROM T WHERE Druh = '¤' AND Pocet = 4")).toInt(), 3);
         QCOMPARE(scalar(QStringLiteral("SELECT Pozn FROM T WHERE Kod = 3")).toString(), QStringLiteral("z"));
+        // Defaults in the structure's own notation, whatever the regional one.
+        TADOQuery q;
+        q.setConnection(m_conn.get());
+        q.SQL().Add(QStringLiteral("SELECT Cena, Od, Kdy FROM T WHERE Kod = 2"));
+        q.Open();
+        QCOMPARE(q.FieldByName(QStringLiteral("Cena")).AsFloat(), 2.5);
+        QCOMPARE(q.FieldByName(QStringLiteral("Od")).AsDateTime(), EncodeDateTime(QDate(2024, 2, 1)));
+        QCOMPARE(q.FieldByName(QStringLiteral("Kdy")).AsDateTime(), EncodeDateTime(QDate(2025, 4, 3), QTime(6, 7, 8)));
+        q.Close();
         // Firebird names unquoted columns in upper case.
         const QStringList report = c.creator.transferReport();
         QCOMPARE(report.size(), 1);

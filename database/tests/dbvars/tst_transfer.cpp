@@ -17,35 +17,13 @@
 
 // Rows copied between datasets, rows found by date-time keys, field origins
 // from the engine, and the lists of look-up combo boxes.
-#define ROW_CONNECTION(c)                                                                                   \
-    QFETCH(QString, engine);                                                                                \
-    TADOConnection* c = connectionOf(engine);                                                               \
-    if (!c)                                                                                                 \
-    return
 
 class TestTransfer : public QObject {
     Q_OBJECT
 
 private:
     QTemporaryDir m_dir;
-    std::unique_ptr<TADOConnection> m_sqlite, m_firebird;
-    QString m_fbWhy;
-
-    TADOConnection* connectionOf(const QString& engine)
-    {
-        if (engine == QLatin1String("SQLite"))
-            return m_sqlite.get();
-        if (!m_firebird)
-            testdb::skipOrFail(m_fbWhy, __FILE__, __LINE__);
-        return m_firebird.get();
-    }
-
-    static void engines()
-    {
-        QTest::addColumn<QString>("engine");
-        QTest::newRow("SQLite") << QStringLiteral("SQLite");
-        QTest::newRow("Firebird") << QStringLiteral("Firebird");
-    }
+    testdb::EngineConnections m_engines;
 
     static void createTables(TADOConnection& c)
     {
@@ -74,34 +52,22 @@ private slots:
     void initTestCase()
     {
         QVERIFY(m_dir.isValid());
-        m_sqlite = std::make_unique<TADOConnection>();
-        m_sqlite->setConnectionString(QStringLiteral("Provider=SQLite;Data Source=")
-                                      + m_dir.filePath(QStringLiteral("t.db")));
-        m_sqlite->Open();
-        createTables(*m_sqlite);
-        const QString cs = testdb::createFirebirdDatabase(QStringLiteral("transfer_"), m_fbWhy);
-        if (cs.isEmpty())
-            return;
-        m_firebird = std::make_unique<TADOConnection>();
-        m_firebird->setConnectionString(cs);
-        m_firebird->Open();
-        createTables(*m_firebird);
+        m_engines.open(m_dir.filePath(QStringLiteral("t.db")), QStringLiteral("transfer_"), createTables);
     }
 
     void cleanupTestCase()
     {
         SetDialogService(nullptr);
-        m_sqlite.reset();
-        m_firebird.reset();
+        m_engines.close();
     }
 
     // Floats into integers (a representation error snapped first), Booleans
     // both ways, the serial column left to the database, required columns
     // filled and reported once per field.
-    void conversionsAndReport_data() { engines(); }
+    void conversionsAndReport_data() { testdb::EngineConnections::addRows(); }
     void conversionsAndReport()
     {
-        ROW_CONNECTION(c);
+        ROW_CONNECTION(m_engines, c);
         c->Execute(QStringLiteral("delete from SRC"));
         c->Execute(QStringLiteral("delete from DST"));
         c->Execute(QStringLiteral("insert into SRC (K, F, B, N, G_AUTO_SERIAL_ID, T) values (1, :f, TRUE, 0, 77, 'a')"),
@@ -171,7 +137,7 @@ private slots:
         QTest::addColumn<int>("rowsStored");
         QTest::addColumn<int>("asked");
         QTest::addColumn<int>("leftOut");
-        for (const QString& engine : {QStringLiteral("SQLite"), QStringLiteral("Firebird")}) {
+        for (const QString& engine : testdb::EngineConnections::names()) {
             const QByteArray e = engine.toLatin1();
             QTest::addRow("%s Přerušit", e.constData()) << engine << QList<int>{1} << false << true << 1 << 1 << 0;
             QTest::addRow("%s Ignorovat", e.constData()) << engine << QList<int>{2, 2} << false << false << 2 << 2 << 2;
@@ -181,7 +147,7 @@ private slots:
     }
     void failedRows()
     {
-        ROW_CONNECTION(c);
+        ROW_CONNECTION(m_engines, c);
         QFETCH(QList<int>, answers);
         QFETCH(bool, ignoreAll);
         QFETCH(bool, aborted);
@@ -230,10 +196,10 @@ private slots:
 
     // A number given for a date-time key is that date-time; for a DATE
     // column it stays a number.
-    void locateDateTime_data() { engines(); }
+    void locateDateTime_data() { testdb::EngineConnections::addRows(); }
     void locateDateTime()
     {
-        ROW_CONNECTION(c);
+        ROW_CONNECTION(m_engines, c);
         c->Execute(QStringLiteral("delete from VYDEJ"));
         const TDateTime noon = EncodeDateTime(QDate(2026, 12, 17), QTime(12, 30, 0));
         const TDateTime evening = EncodeDateTime(QDate(2026, 12, 17), QTime(18, 0, 0));
@@ -273,14 +239,14 @@ private slots:
         QTest::addColumn<QString>("engine");
         QTest::addColumn<bool>("onlyEmpty");
         QTest::addColumn<QString>("jmeno");
-        for (const QString& engine : {QStringLiteral("SQLite"), QStringLiteral("Firebird")}) {
+        for (const QString& engine : testdb::EngineConnections::names()) {
             QTest::addRow("%s all", qPrintable(engine)) << engine << false << "O.JMENO";
             QTest::addRow("%s only empty", qPrintable(engine)) << engine << true << "X.Y";
         }
     }
     void queryBaseFieldNames()
     {
-        ROW_CONNECTION(c);
+        ROW_CONNECTION(m_engines, c);
         QFETCH(bool, onlyEmpty);
         QFETCH(QString, jmeno);
         TADOQuery q(QStringLiteral("qOsoby"));
@@ -303,7 +269,7 @@ private slots:
     // at any depth; a cloned list is the combo's own and goes with it.
     void lookupComboLists()
     {
-        TADOConnection& c = *m_sqlite;
+        TADOConnection& c = *m_engines.sqlite;
         c.Execute(QStringLiteral("create table JIDLA (ID INTEGER PRIMARY KEY, NAZEV VARCHAR(20))"));
         c.Execute(QStringLiteral("create table OBJ (ID INTEGER PRIMARY KEY, JIDLO INTEGER)"));
         c.Execute(QStringLiteral("insert into JIDLA values (1, 'polévka')"));
