@@ -18,9 +18,11 @@
 #include "platform/data/Fields.h"
 #include "platform/ui/DBCtrls.h"
 #include "platform/ui/DBGrids.h"
+#include "platform/ui/DialogService.h"
 
 #include <QApplication>
 #include <QFile>
+#include <QFontMetrics>
 #include <QFileInfo>
 #include <QRandomGenerator>
 #include <QRegularExpression>
@@ -681,7 +683,7 @@ void GetRecordDescription(const TCustomADODataSet& dataSet, int maxFields, bool 
 {
     const QStringList wanted = fieldNames.split(QLatin1Char(';'), Qt::SkipEmptyParts);
     auto lineBreaks = [](QString s) { return s.replace(QStringLiteral("\r\n"), QStringLiteral("||")); };
-    QStringList lines;
+    std::vector<const TField*> fields;
     for (int i = 0; i < dataSet.FieldCount(); ++i) {
         const TField* f = dataSet.Fields().Fields(i);
         const bool dataField = f->FieldKind() == fkData || f->FieldKind() == fkInternalCalc;
@@ -689,8 +691,21 @@ void GetRecordDescription(const TCustomADODataSet& dataSet, int maxFields, bool 
             continue;
         if (!wanted.isEmpty() && !wanted.contains(f->FieldName(), Qt::CaseInsensitive))
             continue;
-        if (maxFields > 0 && lines.size() >= maxFields)
+        if (maxFields > 0 && int(fields.size()) >= maxFields)
             break;
+        fields.push_back(f);
+    }
+    // The values line up on the main window's text, 48 pixels a tab; without
+    // a window one tab separates.
+    const QWidget* mainForm = ApplicationMainForm();
+    const QFontMetrics metrics(mainForm ? mainForm->font() : QFont());
+    int tabStop = 0;
+    if (mainForm)
+        for (const TField* f : fields)
+            tabStop = std::max(tabStop, metrics.horizontalAdvance(f->DisplayName()) / 48 + 1);
+    QStringList lines;
+    for (const TField* f : fields) {
+        const bool dataField = f->FieldKind() == fkData || f->FieldKind() == fkInternalCalc;
         QString value = f->IsBlob() ? Format(QStringLiteral("(Size: %d)"), {int(f->AsBytes().size())})
                                     : lineBreaks(f->AsString().trimmed());
         if (withOldValues && dataField) {
@@ -698,8 +713,8 @@ void GetRecordDescription(const TCustomADODataSet& dataSet, int maxFields, bool 
             if (old != f->AsString().trimmed())
                 value += QStringLiteral(" <old: ") + lineBreaks(old) + QLatin1Char('>');
         }
-        // Without a main window to measure names on, one tab separates.
-        lines.append(f->DisplayName() + QStringLiteral(":\t") + value);
+        const int tabs = mainForm ? tabStop - metrics.horizontalAdvance(f->DisplayName()) / 48 : 1;
+        lines.append(f->DisplayName() + QLatin1Char(':') + QString(tabs, QLatin1Char('\t')) + value);
     }
     text = lines.join(QLatin1Char('\r'));
 }

@@ -105,7 +105,9 @@ class TField;
 // The value the field had before the current edit, as trimmed text: empty
 // while inserting, the current value outside editing.
 QString getOriginalFieldValue(const TField* field);
-// One line per field ("name:<tab>value"), lines separated by a carriage return.
+// One line per field, lines separated by a carriage return: name, ':', tabs
+// up to a stop common to all lines on the main window's font (one tab
+// without a main window), value.
 void GetRecordDescription(const TCustomADODataSet& dataSet, int maxFields, bool withOldValues, bool onlyDataFields,
                           const QString& fieldNames, QString& text);
 // fieldNames: "name" or "source:destination" items separated by ';'.

@@ -13,10 +13,12 @@
 #include "platform/data/Fields.h"
 #include "platform/ui/DBCtrls.h"
 #include "platform/ui/DBGrids.h"
+#include "platform/ui/DialogService.h"
 
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QFontMetrics>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QThread>
@@ -853,6 +855,34 @@ private slots:
         dest.Cancel();
         TField loose(nullptr, QStringLiteral("X"), ftString, 10, fkData);
         QVERIFY_THROWS_EXCEPTION(Exception, getOriginalFieldValue(&loose));
+    }
+
+    // With a main window the values line up: as many 48-pixel tabs as the
+    // widest name needs plus one, less those of the name itself.
+    void descriptionLinesUpOnMainWindow()
+    {
+        TADOConnection& c = *m_sqlite.connection;
+        c.Execute(QStringLiteral("create table POPISY (ID INTEGER PRIMARY KEY, X VARCHAR(20))"));
+        c.Execute(QStringLiteral("insert into POPISY values (7, 'a')"));
+        TADOQuery q;
+        q.setConnection(&c);
+        q.SQL().Add(QStringLiteral("select ID, X from POPISY"));
+        q.Open();
+        const QString wide = QStringLiteral("Velmi dlouhý popis pole, který zabere mnoho místa");
+        q.FieldByName(QStringLiteral("X")).setDisplayLabel(wide);
+        QWidget main;
+        SetApplicationMainForm(&main);
+        const QFontMetrics metrics(main.font());
+        const int wideTabs = metrics.horizontalAdvance(wide) / 48;
+        QVERIFY(wideTabs >= 2);
+        QCOMPARE(metrics.horizontalAdvance(QStringLiteral("ID")) / 48, 0);
+        QString text;
+        GetRecordDescription(q, 0, false, true, QString(), text);
+        SetApplicationMainForm(nullptr);
+        QCOMPARE(text, QStringLiteral("ID:") + QString(wideTabs + 1, QLatin1Char('\t')) + QStringLiteral("7\r") + wide
+                           + QStringLiteral(":\ta"));
+        GetRecordDescription(q, 0, false, true, QString(), text);
+        QCOMPARE(text, QStringLiteral("ID:\t7\r") + wide + QStringLiteral(":\ta"));
     }
 
     void fieldsByLabelAndOrigin_data()
