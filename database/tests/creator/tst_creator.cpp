@@ -235,6 +235,16 @@ private Q_SLOTS:
         QVERIFY(changed.isEmpty());
         QVERIFY(c.rebuilt());
         QCOMPARE(count(QStringLiteral("T")), 3);
+        // SQLite renames the new table into place; the old one is never
+        // renamed away. Elsewhere the rows go back into the table made anew.
+        QStringList steps;
+        for (const QString& sql : c.statements)
+            steps << sql.section(QLatin1Char('('), 0, 0).simplified();
+        const QStringList expected = sqlite()
+            ? QStringList { "DROP TABLE TMP_T", "CREATE TABLE TMP_T", "DROP TABLE T", "ALTER TABLE TMP_T RENAME TO T" }
+            : QStringList { "DROP TABLE TMP_T", "CREATE TABLE TMP_T", "DROP TABLE T", "CREATE TABLE T",
+                  "INSERT INTO T SELECT * FROM TMP_T", "DROP TABLE TMP_T" };
+        QCOMPARE(steps, expected);
     }
 
     void fastWithoutPreviousStructure()
