@@ -18,9 +18,11 @@
 #include "platform/data/Fields.h"
 #include "platform/ui/DBCtrls.h"
 #include "platform/ui/DBGrids.h"
+#include "platform/ui/DialogService.h"
 
 #include <QApplication>
 #include <QFile>
+#include <QFontMetrics>
 #include <QFileInfo>
 #include <QRandomGenerator>
 #include <QRegularExpression>
@@ -687,7 +689,7 @@ void GetRecordDescription(const TCustomADODataSet& dataSet, int maxFields, bool 
 {
     const QStringList wanted = fieldNames.split(QLatin1Char(';'), Qt::SkipEmptyParts);
     auto lineBreaks = [](QString s) { return s.replace(QStringLiteral("\r\n"), QStringLiteral("||")); };
-    QStringList lines;
+    std::vector<const TField*> fields;
     for (int i = 0; i < dataSet.FieldCount(); ++i) {
         const TField* f = dataSet.Fields().Fields(i);
         const bool dataField = f->FieldKind() == fkData || f->FieldKind() == fkInternalCalc;
@@ -695,8 +697,21 @@ void GetRecordDescription(const TCustomADODataSet& dataSet, int maxFields, bool 
             continue;
         if (!wanted.isEmpty() && !wanted.contains(f->FieldName(), Qt::CaseInsensitive))
             continue;
-        if (maxFields > 0 && lines.size() >= maxFields)
+        if (maxFields > 0 && int(fields.size()) >= maxFields)
             break;
+        fields.push_back(f);
+    }
+    // The values line up on the main window's text, 48 pixels a tab; without
+    // a window one tab separates.
+    const QWidget* mainForm = ApplicationMainForm();
+    const QFontMetrics metrics(mainForm ? mainForm->font() : QFont());
+    int tabStop = 0;
+    if (mainForm)
+        for (const TField* f : fields)
+            tabStop = std::max(tabStop, metrics.horizontalAdvance(f->DisplayName()) / 48 + 1);
+    QStringList lines;
+    for (const TField* f : fields) {
+        const bool dataField = f->FieldKind() == fkData || f->FieldKind() == fkInternalCalc;
         QString value = f->IsBlob() ? Format(QStringLiteral("(Size: %d)"), {int(f->AsBytes().size())})
                                     : lineBreaks(f->AsString().trimmed());
         if (withOldValues && dataField) {
@@ -704,8 +719,8 @@ void GetRecordDescription(const TCustomADODataSet& dataSet, int maxFields, bool 
             if (old != f->AsString().trimmed())
                 value += QStringLiteral(" <old: ") + lineBreaks(old) + QLatin1Char('>');
         }
-        // Without a main window to measure names on, one tab separates.
-        lines.append(f->DisplayName() + QStringLiteral(":\t") + value);
+        const int tabs = mainForm ? tabStop - metrics.horizontalAdvance(f->DisplayName()) / 48 : 1;
+        lines.append(f->DisplayName() + QLatin1Char(':') + QString(tabs, QLatin1Char('\t')) + value);
     }
     text = lines.join(QLatin1Char('\r'));
 }
@@ -758,18 +773,42 @@ void copyFieldValue(const TField& s, TField& d)
         d.setValue(s.Value());
 }
 
-// The value of a default expression: a quoted text, TRUE, FALSE, NULL or a number.
+// The value of a default expression as the structure writes it: a quoted
+// text (a date as 'YYYY-MM-DD HH:MM:SS'), TRUE, FALSE, NULL or a number with
+// '.' as its decimal point, never read by the regional settings.
 void setDefaultExpression(TField& d, const QString& expression)
 {
     const QString e = expression.trimmed();
-    if (e.size() >= 2 && e.startsWith(QLatin1Char('\'')) && e.endsWith(QLatin1Char('\'')))
-        d.setAsString(e.mid(1, e.size() - 2).replace(QStringLiteral("''"), QStringLiteral("'")));
-    else if (e.compare(QLatin1String("TRUE"), Qt::CaseInsensitive) == 0)
+    const TFieldType t = d.DataType();
+    if (e.size() >= 2 && e.startsWith(QLatin1Char('\'')) && e.endsWith(QLatin1Char('\''))) {
+        const QString text = e.mid(1, e.size() - 2).replace(QStringLiteral("''"), QStringLiteral("'"));
+        if (IsDateTimeType(t)) {
+            for (const QString& form : {QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz"), QStringLiteral("yyyy-MM-dd HH:mm:ss"),
+                                        QStringLiteral("yyyy-MM-dd")}) {
+                const QDateTime v = QDateTime::fromString(text, form);
+                if (v.isValid()) {
+                    d.setAsDateTime(DateTimeFromQDateTime(v));
+                    return;
+                }
+            }
+        }
+        d.setAsString(text);
+        return;
+    }
+    bool isNumber = false;
+    const double number = e.toDouble(&isNumber);
+    if (e.compare(QLatin1String("TRUE"), Qt::CaseInsensitive) == 0)
         d.setAsBoolean(true);
     else if (e.compare(QLatin1String("FALSE"), Qt::CaseInsensitive) == 0)
         d.setAsBoolean(false);
     else if (e.compare(QLatin1String("NULL"), Qt::CaseInsensitive) == 0)
         d.Clear();
+    else if (isNumber && t == ftBoolean)
+        d.setAsBoolean(std::fabs(number) >= 1e-8);
+    else if (isNumber && IsIntegerType(t))
+        d.setValue(qint64(number));
+    else if (isNumber && IsFloatType(t))
+        d.setAsFloat(number);
     else
         d.setAsString(e);
 }
@@ -794,12 +833,12 @@ bool setStandInValue(TField& d)
 
 } // namespace
 
-void SQL_transferData(TProgressObject* progress, int barIndex, TCustomADODataSet& source,
-                      TCustomADODataSet& destination, int requeryInterval, bool ignoreAllErrors,
-                      QStringList* errorList, QStringList* filledReport)
+int SQL_transferData(TProgressObject* progress, int barIndex, TCustomADODataSet& source,
+                     TCustomADODataSet& destination, int requeryInterval, bool ignoreAllErrors,
+                     QStringList* errorList, QStringList* filledReport)
 {
     if (source.Eof())
-        return;
+        return 0;
     const QString sourceTable = GetDataSetTableName(source);
     if (progress) {
         auto* query = dynamic_cast<TADOQuery*>(&source);
@@ -819,6 +858,7 @@ void SQL_transferData(TProgressObject* progress, int barIndex, TCustomADODataSet
     bool ignoreAll = ignoreAllErrors;
     QString previousError;
     int sinceRequery = 0;
+    int leftOut = 0;
     while (!source.Eof()) {
         if (progress) {
             progress->StepOneBar(barIndex, 1);
@@ -879,17 +919,20 @@ void SQL_transferData(TProgressObject* progress, int barIndex, TCustomADODataSet
                 if (answer == 3)
                     ignoreAll = true;
             }
+            ++leftOut;
         }
         source.Next();
     }
-    if (filledReport) {
-        const QString table = GetDataSetTableName(destination);
+    // One line per field, never per row: the caller's log shows where data
+    // was made up rather than carried over.
+    if (filledReport)
         for (const Pair& p : pairs)
             if (p.filled > 0)
-                filledReport->append(Format(QStringLiteral("Tabulka \"%s\": povinné pole \"%s\" bez zdrojové hodnoty "
-                                                           "vyplněno náhradní hodnotou v %d záznamech."),
-                                            {table, p.destination->FieldName(), p.filled}));
-    }
+                filledReport->append(Format(QStringLiteral("Přenos dat tabulky: \"%s\" - povinné pole: \"%s\" bez "
+                                                           "zdrojové hodnoty bylo vyplněno náhradní hodnotou v %d "
+                                                           "záznamech."),
+                                            {sourceTable, p.destination->FieldName(), p.filled}));
+    return leftOut;
 }
 
 // ---- fields by label and origin
@@ -1181,4 +1224,69 @@ void FillComboWithDistinctValues(TDBComboBox& combo, TADOConnection& connection,
     q.SQL().Add(QStringLiteral("FROM ") + tableName);
     q.SQL().Add(QStringLiteral("ORDER BY ") + fieldName);
     FillComboItemsFromQuery(combo, q, fieldName);
+}
+
+void ReopenLookupComboLists(QWidget* control)
+{
+    if (!control)
+        return;
+    TWaitCursor wait;
+    for (TDBLookupComboBox* combo : control->findChildren<TDBLookupComboBox*>()) {
+        TDataSource* list = combo->ListSource();
+        if (list && list->DataSet() && combo->Field())
+            ReopenDataSet(*list->DataSet(), false, false);
+    }
+}
+
+namespace {
+
+// Frees a combo's own list with the combo, whose list link has let go of
+// the source by then; the source goes before its query.
+class TOwnedListHolder : public QObject {
+public:
+    TOwnedListHolder(QObject* owner, std::unique_ptr<TADOQuery> query, std::unique_ptr<TDataSource> source)
+        : QObject(owner), m_query(std::move(query)), m_source(std::move(source))
+    {
+    }
+
+private:
+    std::unique_ptr<TADOQuery> m_query;
+    std::unique_ptr<TDataSource> m_source;
+};
+
+} // namespace
+
+void CloneLookupListSource(TDBLookupComboBox& combo)
+{
+    TDataSource* oldSource = combo.ListSource();
+    auto* query = oldSource ? dynamic_cast<TADOQuery*>(oldSource->DataSet()) : nullptr;
+    if (!query)
+        return;
+    auto clone = std::make_unique<TADOQuery>(query->Name);
+    clone->setConnection(query->Connection());
+    clone->CursorLocation = query->CursorLocation;
+    clone->CursorType = query->CursorType;
+    clone->LockType = query->LockType;
+    clone->CommandTimeout = query->CommandTimeout;
+    clone->MaxRecords = query->MaxRecords;
+    clone->setParamCheck(query->ParamCheck());
+    clone->SQL().setText(query->SQL().Text());
+    for (int i = 0; i < clone->Parameters().Count(); ++i) {
+        TParameter& p = clone->Parameters()[i];
+        if (const TParameter* src = query->Parameters().FindParam(p.Name))
+            p = *src;
+    }
+    clone->setDataSource(query->DataSource());
+    clone->Sort = query->Sort;
+    clone->IndexFieldNames = query->IndexFieldNames;
+    clone->setFilter(query->Filter());
+    clone->setFiltered(query->Filtered());
+    if (query->Active())
+        clone->Open();
+    auto source = std::make_unique<TDataSource>(clone.get());
+    source->Enabled = oldSource->Enabled;
+    source->AutoEdit = oldSource->AutoEdit;
+    TDataSource* newSource = source.get();
+    new TOwnedListHolder(&combo, std::move(clone), std::move(source));
+    combo.setListSource(newSource);
 }

@@ -110,7 +110,9 @@ class TField;
 // The value the field had before the current edit, as trimmed text: empty
 // while inserting, the current value outside editing.
 QString getOriginalFieldValue(const TField* field);
-// One line per field ("name:<tab>value"), lines separated by a carriage return.
+// One line per field, lines separated by a carriage return: name, ':', tabs
+// up to a stop common to all lines on the main window's font (one tab
+// without a main window), value.
 void GetRecordDescription(const TCustomADODataSet& dataSet, int maxFields, bool withOldValues, bool onlyDataFields,
                           const QString& fieldNames, QString& text);
 // fieldNames: "name" or "source:destination" items separated by ';'.
@@ -124,9 +126,11 @@ class TProgressObject;
 // destination, field by field by name. A required field left without a value
 // gets its default expression or a stand-in ("¤", 0, false, the zero date);
 // filledReport gets one line per field so filled with the number of rows.
-void SQL_transferData(TProgressObject* progress, int barIndex, TCustomADODataSet& source,
-                      TCustomADODataSet& destination, int requeryInterval, bool ignoreAllErrors,
-                      QStringList* errorList, QStringList* filledReport = nullptr);
+// A row that cannot be written is offered to be ignored (all such rows, or
+// the transfer aborted). Answers the number of source rows left out.
+int SQL_transferData(TProgressObject* progress, int barIndex, TCustomADODataSet& source,
+                     TCustomADODataSet& destination, int requeryInterval, bool ignoreAllErrors,
+                     QStringList* errorList, QStringList* filledReport = nullptr);
 
 // ---- fields by label and origin
 
@@ -161,8 +165,16 @@ TCustomADODataSet* ReopenLookupDataSetOfField(TField* field);
 
 // ---- data-aware controls
 
+class QWidget;
 class TDBComboBox;
 class TDBGrid;
+class TDBLookupComboBox;
+// Reopens the list dataset of every look-up combo box inside the control, at
+// any depth, that has a list dataset and is bound to a data field.
+void ReopenLookupComboLists(QWidget* control);
+// Gives the combo a list of its own: a copy of its list query behind a new
+// data source, both freed with the combo. Nothing when its list is no query.
+void CloneLookupListSource(TDBLookupComboBox& combo);
 // The index of the first column bound to the field (letter case ignored), or -1.
 int IndexOfGridColumn(const TDBGrid& grid, const QString& fieldName);
 // Replaces the combo's items by the field's values, row by row, without null

@@ -434,6 +434,12 @@ void TDatabaseCreator::SQL_analyseFieldDefinition(const QString& tableName, cons
 QString TDatabaseCreator::SQL_analyzeFieldDefaultValue(const QString& tableName, const QString& fieldName,
     const TGConfigurationContainer* fieldDefinitionCCF) const
 {
+    return defaultValueLiteral(m_databaseType, tableName, fieldName, fieldDefinitionCCF);
+}
+
+QString TDatabaseCreator::defaultValueLiteral(TConnectedDatabaseType databaseType, const QString& tableName,
+    const QString& fieldName, const TGConfigurationContainer* fieldDefinitionCCF) const
+{
     const QString value = fieldDefinitionCCF->currentGetStringDefault(K::DefaultValue, QString()).trimmed();
     if (value.isEmpty())
         return {};
@@ -457,13 +463,13 @@ QString TDatabaseCreator::SQL_analyzeFieldDefaultValue(const QString& tableName,
     case ftFixedWideChar:
     case ftFmtMemo:
     case ftWideMemo:
-        return DB_VariantToSQLConst(m_databaseType, QVariant(value), false);
+        return DB_VariantToSQLConst(databaseType, QVariant(value), false);
     case ftFloat:
     case ftCurrency:
     case ftBCD:
     case ftExtended:
     case ftSingle:
-        return DB_VariantToSQLConst(m_databaseType, QVariant(StrToFloat(value, notation)));
+        return DB_VariantToSQLConst(databaseType, QVariant(StrToFloat(value, notation)));
     case ftSmallint:
     case ftInteger:
     case ftWord:
@@ -473,17 +479,17 @@ QString TDatabaseCreator::SQL_analyzeFieldDefaultValue(const QString& tableName,
     case ftByte:
         return QString::number(StrToInt64(value));
     case ftDate:
-        if (m_databaseType == cdtAccess)
+        if (databaseType == cdtAccess)
             return {};
-        return DB_DateToSQLConst(m_databaseType, false, StrToDate(value, notation));
+        return DB_DateToSQLConst(databaseType, false, StrToDate(value, notation));
     case ftTime:
     case ftDateTime: {
-        if (m_databaseType == cdtAccess)
+        if (databaseType == cdtAccess)
             return {};
         TDateTime v = 0;
         if (!TryStrToDateTime(value, v, notation))
             v = StrToTime(value, notation);
-        return DB_DateTimeToSQLConst(m_databaseType, false, v);
+        return DB_DateTimeToSQLConst(databaseType, false, v);
     }
     case ftBoolean:
         return value;

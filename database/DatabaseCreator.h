@@ -143,11 +143,20 @@ public:
         const TGConfigurationContainer* originalDBStructureCCF);
 
     // Copies the rows of a rebuilt table into its new form and answers how
-    // many rows the user chose to leave out. The default copies the columns
-    // both forms share in one statement.
+    // many rows the user chose to leave out. By default SQL_transferData does
+    // it row by row, asking about each row that cannot be written; this
+    // replaces it (columns: those both forms share).
     using TTransferData = std::function<int(const QString& sourceTable, const QString& destinationTable,
         const QStringList& columns, TProgressObject* progress, int bar)>;
     void setTransferData(TTransferData transfer) { m_transfer = std::move(transfer); }
+    // One line per table and required column that the copies of rebuilt
+    // tables filled with a stand-in for want of a source value, with the
+    // number of rows; the restructuring adds them to its log.
+    const QStringList& transferReport() const { return m_transferReport; }
+    // Told of each table createDatabase comes to (its position from 1 among
+    // count), where no window can show it, as in an agent's status.
+    using TTableProgress = std::function<void(const QString& tableName, int position, int count)>;
+    void setTableProgress(TTableProgress progress) { m_tableProgress = std::move(progress); }
 
     // ---- stored structures
     void storeDBStructureToDatabase(const TGConfigurationContainer* dbStructureCCF,
@@ -207,12 +216,16 @@ private:
         const TGConfigurationContainer* ownCCF, TDateTime versionTimeStamp, const QString& column, bool structures);
     void rebuildTable(TProgressObject* progressWindow, const QString& tableName,
         const TGConfigurationContainer* tableDefinitionCCF);
-    void rebuildTableSQLite(const QString& tableName, const TGConfigurationContainer* tableDefinitionCCF,
-        const QStringList& columns);
+    void rebuildTableSQLite(TProgressObject* progressWindow, const QString& tableName,
+        const TGConfigurationContainer* tableDefinitionCCF, const QStringList& columns);
     void rebuildTableInSteps(TProgressObject* progressWindow, const QString& tableName,
         const TGConfigurationContainer* tableDefinitionCCF, const QStringList& columns);
-    int transferRows(const QString& sourceTable, const QString& destinationTable, const QStringList& columns,
+    int transferRows(const QString& sourceTable, const QString& destinationTable,
+        const TGConfigurationContainer* tableDefinitionCCF, const QStringList& columns, bool destinationHasKey,
         TProgressObject* progress);
+    // The DEFAULT value of a column as a literal of the engine given.
+    QString defaultValueLiteral(TConnectedDatabaseType databaseType, const QString& tableName,
+        const QString& fieldName, const TGConfigurationContainer* fieldDefinitionCCF) const;
     qint64 rowCount(const QString& tableName);
     bool tableExists(const QString& tableName) const;
     void checkWorkTableEmpty(const QString& tableName);
@@ -229,6 +242,8 @@ private:
     QString m_oracleVersion;
     TStatementExecutor m_executor;
     TTransferData m_transfer;
+    QStringList m_transferReport;
+    TTableProgress m_tableProgress;
     // Cut name (upper case) -> the whole names that gave it, in structure order.
     QHash<QString, QString> m_hashedNames;
 };

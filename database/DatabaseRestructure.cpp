@@ -1,4 +1,5 @@
 #include "database/DBStructureKeys.h"
+#include "database/DBUtils.h"
 #include "database/DatabaseCreator.h"
 #include "foundation/ConfigurationContainer.h"
 #include "foundation/ConnectionStringText.h"
@@ -341,6 +342,8 @@ void TDatabaseCreator::createDatabase(const TGConfigurationContainer* dbStructur
     for (qint32 i = 0; i < dbStructureCCF->currentCount(); ++i) {
         const TGConfigurationContainer* table = dbStructureCCF->currentItems(i);
         const QString name = dbStructureCCF->currentNames(i);
+        if (m_tableProgress)
+            m_tableProgress(name, i + 1, dbStructureCCF->currentCount());
         if (table->isContainer() && !(m_databaseType == cdtAccess && table->currentGetBooleanDefault(K::OnlySQL, false))) {
             const bool changed = !originalDBStructureCCF || tableStructureChanged(name, table, originalDBStructureCCF);
             if (changed && changedTablesList)
@@ -417,15 +420,61 @@ void TDatabaseCreator::checkWorkTableEmpty(const QString& tableName)
             { work, tableName, tableName }));
 }
 
-int TDatabaseCreator::transferRows(
-    const QString& sourceTable, const QString& destinationTable, const QStringList& columns, TProgressObject* progress)
+int TDatabaseCreator::transferRows(const QString& sourceTable, const QString& destinationTable,
+    const TGConfigurationContainer* tableDefinitionCCF, const QStringList& columns, bool destinationHasKey,
+    TProgressObject* progress)
 {
     if (m_transfer)
         return m_transfer(sourceTable, destinationTable, columns, progress, 1);
-    const QString list = columns.join(QLatin1Char(','));
-    executeSQL(QStringLiteral("INSERT INTO ") + destinationTable + QStringLiteral(" (") + list + QStringLiteral(") SELECT ")
-        + list + QStringLiteral(" FROM ") + sourceTable);
-    return 0;
+    if (!destinationHasKey) {
+        // Rows of a table without a key cannot be written one by one; they
+        // go over in one statement, which fails as a whole or not at all.
+        if (columns.isEmpty())
+            return 0;
+        const QString list = columns.join(QLatin1Char(','));
+        executeSQL(QStringLiteral("INSERT INTO ") + destinationTable + QStringLiteral(" (") + list
+            + QStringLiteral(") SELECT ") + list + QStringLiteral(" FROM ") + sourceTable);
+        return 0;
+    }
+    TADOConnection* connection = requireConnection();
+    const bool firebird = m_databaseType == cdtFirebird;
+    TADOQuery source;
+    source.setConnection(connection);
+    source.setParamCheck(false);
+    source.LockType = ltReadOnly;
+    source.CommandTimeout = 900;
+    // A client cursor holds the rows in memory, so that Firebird keeps no
+    // cursor open on the table about to be dropped.
+    source.CursorLocation = firebird ? clUseClient : clUseServer;
+    source.CursorType = firebird ? ctStatic : ctOpenForwardOnly;
+    source.SQL().Add(QStringLiteral("SELECT * FROM ") + sourceTable);
+    source.Open();
+    TADOQuery destination;
+    destination.setConnection(connection);
+    destination.setParamCheck(false);
+    destination.LockType = ltOptimistic;
+    destination.CommandTimeout = 900;
+    destination.CursorLocation = clUseClient;
+    destination.SQL().Add(QStringLiteral("SELECT * FROM ") + destinationTable);
+    destination.SQL().Add(QStringLiteral("WHERE (0=1)"));
+    destination.setUniqueTable(destinationTable);
+    destination.Open();
+    if (const TGConfigurationContainer* fields = containerChild(tableDefinitionCCF, K::Fields))
+        for (qint32 i = 0; i < fields->currentCount(); ++i) {
+            const TGConfigurationContainer* field = fields->currentItems(i);
+            TField* f = destination.FindField(fields->currentNames(i));
+            if (!f || !field->isContainer())
+                continue;
+            f->Required = field->currentGetBooleanDefault(K::Required, false);
+            // SQLite's literals are the neutral form the row copy reads.
+            f->DefaultExpression = defaultValueLiteral(cdtSQLite, sourceTable, fields->currentNames(i), field);
+        }
+    QStringList filled;
+    const int ignored = SQL_transferData(progress, 1, source, destination, 1000, false, nullptr, &filled);
+    m_transferReport += filled;
+    destination.Close();
+    source.Close();
+    return ignored;
 }
 
 void TDatabaseCreator::rebuildTable(
@@ -456,13 +505,13 @@ void TDatabaseCreator::rebuildTable(
                 }
         }
     if (m_databaseType == cdtSQLite)
-        rebuildTableSQLite(tableName, tableDefinitionCCF, columns);
+        rebuildTableSQLite(progressWindow, tableName, tableDefinitionCCF, columns);
     else
         rebuildTableInSteps(progressWindow, tableName, tableDefinitionCCF, columns);
 }
 
-void TDatabaseCreator::rebuildTableSQLite(
-    const QString& tableName, const TGConfigurationContainer* tableDefinitionCCF, const QStringList& columns)
+void TDatabaseCreator::rebuildTableSQLite(TProgressObject* progressWindow, const QString& tableName,
+    const TGConfigurationContainer* tableDefinitionCCF, const QStringList& columns)
 {
     TADOConnection* connection = requireConnection();
     const QString work = kTmp + tableName;
@@ -475,8 +524,8 @@ void TDatabaseCreator::rebuildTableSQLite(
         connection->BeginTrans();
         try {
             SQL_deleteTable(work, false);
-            SQL_createTable(work, tableDefinitionCCF, false);
-            const int ignored = columns.isEmpty() ? 0 : transferRows(tableName, work, columns, nullptr);
+            const bool hasKey = SQL_createTable(work, tableDefinitionCCF, false);
+            const int ignored = transferRows(tableName, work, tableDefinitionCCF, columns, hasKey, progressWindow);
             if (rowCount(work) + ignored != rowCount(tableName))
                 throw EDatabseCreator(Format(QStringLiteral("Počet záznamů převedených do tabulky: \"%s\" nesouhlasí "
                                                             "s počtem záznamů tabulky: \"%s\"!"),
@@ -512,11 +561,11 @@ void TDatabaseCreator::rebuildTableInSteps(TProgressObject* progressWindow, cons
     const QString work = kTmp + tableName;
     checkWorkTableEmpty(tableName);
     SQL_deleteTable(work, false);
-    SQL_createTable(work, tableDefinitionCCF, false);
+    const bool hasKey = SQL_createTable(work, tableDefinitionCCF, false);
     qint64 workRows = 0;
     try {
         const qint64 oldRows = rowCount(tableName);
-        const int ignored = columns.isEmpty() ? 0 : transferRows(tableName, work, columns, progressWindow);
+        const int ignored = transferRows(tableName, work, tableDefinitionCCF, columns, hasKey, progressWindow);
         workRows = rowCount(work);
         if (workRows + ignored != oldRows)
             throw EDatabseCreator(Format(QStringLiteral("Počet záznamů převedených do tabulky: \"%s\" nesouhlasí "

@@ -4,11 +4,15 @@
 // program's own creation routine, and the rule for an absent server.
 
 #include "database/DBUtils.h"
+#include "platform/data/ADOConnection.h"
 
 #include <QDir>
 #include <QString>
 #include <QTest>
 #include <QUuid>
+
+#include <functional>
+#include <memory>
 
 namespace testdb {
 
@@ -43,4 +47,56 @@ inline void skipOrFail(const QString& why, const char* file, int line)
         QTest::qSkip(qPrintable(why), file, line);
 }
 
+// A SQLite database and, where the server is there, a Firebird one, for
+// test rows that name their engine in the column "engine".
+struct EngineConnections {
+    std::unique_ptr<TADOConnection> sqlite, firebird;
+    QString firebirdWhy;
+
+    // prepare makes each database's tables.
+    void open(const QString& sqlitePath, const QString& firebirdPrefix,
+              const std::function<void(TADOConnection&)>& prepare)
+    {
+        sqlite = std::make_unique<TADOConnection>();
+        sqlite->setConnectionString(QStringLiteral("Provider=SQLite;Data Source=") + sqlitePath);
+        sqlite->Open();
+        prepare(*sqlite);
+        const QString cs = createFirebirdDatabase(firebirdPrefix, firebirdWhy);
+        if (cs.isEmpty())
+            return;
+        firebird = std::make_unique<TADOConnection>();
+        firebird->setConnectionString(cs);
+        firebird->Open();
+        prepare(*firebird);
+    }
+    void close()
+    {
+        sqlite.reset();
+        firebird.reset();
+    }
+    // Null (the row skipped or failed) when the engine is absent.
+    TADOConnection* of(const QString& engine, const char* file, int line)
+    {
+        if (engine == QLatin1String("SQLite"))
+            return sqlite.get();
+        if (!firebird)
+            skipOrFail(firebirdWhy, file, line);
+        return firebird.get();
+    }
+    static QStringList names() { return {QStringLiteral("SQLite"), QStringLiteral("Firebird")}; }
+    static void addRows()
+    {
+        QTest::addColumn<QString>("engine");
+        for (const QString& engine : names())
+            QTest::newRow(qPrintable(engine)) << engine;
+    }
+};
+
 } // namespace testdb
+
+// The connection of the row's engine; a row whose engine is absent ends here.
+#define ROW_CONNECTION(engines, c)                                                                            \
+    QFETCH(QString, engine);                                                                                  \
+    TADOConnection* c = (engines).of(engine, __FILE__, __LINE__);                                             \
+    if (!c)                                                                                                   \
+    return

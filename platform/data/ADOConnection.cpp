@@ -11,6 +11,7 @@
 #include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlIndex>
+#include <QRegularExpression>
 #include <QSqlQuery>
 #include <QSqlRecord>
 #include <QThread>
@@ -349,6 +350,11 @@ void TADOConnection::CommitTrans()
 
 void TADOConnection::RollbackTrans()
 {
+    {
+        // The rollback may bring back the keys of tables changed inside it.
+        std::lock_guard lock(m_mutex);
+        m_keyCache.clear();
+    }
     QSqlDatabase db = Database();
     ThreadConnection& tc = threadConnection();
     if (tc.level <= 0)
@@ -381,6 +387,14 @@ int TADOConnection::TransactionLevel() const
 
 int TADOConnection::Execute(const QString& sql, const QVariantList& values)
 {
+    // A schema statement may change a table's key: the keys known so far are
+    // read again when next needed.
+    static const QRegularExpression schemaStatement(QStringLiteral("^\\s*(CREATE|RECREATE|ALTER|DROP)\\b"),
+                                                    QRegularExpression::CaseInsensitiveOption);
+    if (schemaStatement.match(sql).hasMatch()) {
+        std::lock_guard lock(m_mutex);
+        m_keyCache.clear();
+    }
     QSqlDatabase db = Database();
     QSqlQuery q(db);
     bool ok;

@@ -3,7 +3,10 @@
 #include "foundation/ConfigurationContainer.h"
 #include "foundation/RegionalSettings.h"
 #include "platform/data/ADOConnection.h"
+#include "platform/data/DataSet.h"
+#include "platform/data/Fields.h"
 #include "platform/data/tests/dataset/DataSetFixture.h"
+#include "platform/ui/DialogService.h"
 
 #include <QApplication>
 #include <QSqlQuery>
@@ -59,6 +62,9 @@ public:
 private:
     TestDatabase m_db;
     std::unique_ptr<TADOConnection> m_conn;
+    // Questions of the row copy are answered here; a case that expects none
+    // finds them in cleanup().
+    std::shared_ptr<TScriptedDialogService> m_dialogs = std::make_shared<TScriptedDialogService>();
     bool sqlite() const { return m_db.engine() == TestDatabase::SQLite; }
 
     // A creator whose statements are kept; `fail` may refuse one.
@@ -151,8 +157,20 @@ private Q_SLOTS:
         m_conn->setConnectionString(m_db.connectionString());
         m_conn->Open();
         QVERIFY(m_conn->Connected());
+        SetDialogService(m_dialogs);
     }
-    void cleanupTestCase() { m_conn.reset(); }
+    void cleanupTestCase()
+    {
+        SetDialogService(nullptr);
+        m_conn.reset();
+    }
+    void cleanup()
+    {
+        const QStringList asked = m_dialogs->dialogs;
+        m_dialogs->dialogs.clear();
+        QVERIFY2(asked.isEmpty(), qPrintable(asked.join(QLatin1Char('\n'))));
+        QCOMPARE(m_dialogs->pendingAnswers(), 0);
+    }
 
     void restructure_data()
     {
@@ -217,6 +235,16 @@ private Q_SLOTS:
         QVERIFY(changed.isEmpty());
         QVERIFY(c.rebuilt());
         QCOMPARE(count(QStringLiteral("T")), 3);
+        // SQLite renames the new table into place; the old one is never
+        // renamed away. Elsewhere the rows go back into the table made anew.
+        QStringList steps;
+        for (const QString& sql : c.statements)
+            steps << sql.section(QLatin1Char('('), 0, 0).simplified();
+        const QStringList expected = sqlite()
+            ? QStringList { "DROP TABLE TMP_T", "CREATE TABLE TMP_T", "DROP TABLE T", "ALTER TABLE TMP_T RENAME TO T" }
+            : QStringList { "DROP TABLE TMP_T", "CREATE TABLE TMP_T", "DROP TABLE T", "CREATE TABLE T",
+                  "INSERT INTO T SELECT * FROM TMP_T", "DROP TABLE TMP_T" };
+        QCOMPARE(steps, expected);
     }
 
     void fastWithoutPreviousStructure()
@@ -440,6 +468,137 @@ private Q_SLOTS:
         Creator f(m_conn.get());
         f.creator.createDatabase(old.get(), false, old.get());
         QCOMPARE(count(QStringLiteral("T")), 3);
+    }
+
+    // A required column without a default cannot be added by ALTER to a
+    // table with rows: the rebuild fills it and says so, once per column.
+    void requiredColumnFilledAndReported()
+    {
+        TGContainerPtr old = baseTable();
+        TGContainerPtr now = text(QString::fromUtf8(R"x(
+          T { Number = 7 Fields [
+            Kod { Type = "INTEGER" Primary = true Required = true }
+            Nazev { Type = "varchar(40)" }
+            Pozn { Type = "varchar(20)" }
+            Druh { Type = "varchar(10)" Required = true }
+            Pocet { Type = "INTEGER" Required = true DefaultValue = "4" }
+            Cena { Type = "FLOAT" Required = true DefaultValue = "2,5" }
+            Od { Type = "DATE" Required = true DefaultValue = "1.2.2024" }
+            Kdy { Type = "TIMESTAMP" Required = true DefaultValue = "3.4.2025 6:07:08" }
+          ] })x"));
+        Creator c(m_conn.get());
+        const QString failure = failureOf([&] { c.creator.createDatabase(now.get(), false, old.get()); });
+        QVERIFY2(failure == QLatin1String("none"), qPrintable(failure));
+        QVERIFY(c.rebuilt());
+        QCOMPARE(count(QStringLiteral("T")), 3);
+        QCOMPARE(scalar(QStringLiteral("SELECT COUNT(*) FROM T WHERE Druh = '¤' AND Pocet = 4")).toInt(), 3);
+        QCOMPARE(scalar(QStringLiteral("SELECT Pozn FROM T WHERE Kod = 3")).toString(), QStringLiteral("z"));
+        // Defaults in the structure's own notation, whatever the regional one.
+        TADOQuery q;
+        q.setConnection(m_conn.get());
+        q.SQL().Add(QStringLiteral("SELECT Cena, Od, Kdy FROM T WHERE Kod = 2"));
+        q.Open();
+        QCOMPARE(q.FieldByName(QStringLiteral("Cena")).AsFloat(), 2.5);
+        QCOMPARE(q.FieldByName(QStringLiteral("Od")).AsDateTime(), EncodeDateTime(QDate(2024, 2, 1)));
+        QCOMPARE(q.FieldByName(QStringLiteral("Kdy")).AsDateTime(), EncodeDateTime(QDate(2025, 4, 3), QTime(6, 7, 8)));
+        q.Close();
+        // Firebird names unquoted columns in upper case.
+        const QStringList report = c.creator.transferReport();
+        QCOMPARE(report.size(), 1);
+        QVERIFY2(report.first().compare(QStringLiteral("Přenos dat tabulky: \"T\" - povinné pole: \"Druh\" bez "
+                                                       "zdrojové hodnoty bylo vyplněno náhradní hodnotou v 3 záznamech."),
+                     Qt::CaseInsensitive)
+                == 0,
+            qPrintable(report.first()));
+    }
+
+    // A row that cannot be written into the new form (a new key repeated):
+    // aborting keeps every row; ignoring counts the rows left out, so that the
+    // old table goes only when the rest arrived.
+    void rowRefusedDuringCopy_data()
+    {
+        QTest::addColumn<int>("answer");
+        QTest::addColumn<bool>("aborted");
+        QTest::addColumn<int>("rowsAfter");
+        QTest::newRow("Přerušit") << 1 << true << 3;
+        QTest::newRow("Ignorovat vše") << 3 << false << 1;
+    }
+    void rowRefusedDuringCopy()
+    {
+        QFETCH(int, answer);
+        QFETCH(bool, aborted);
+        QFETCH(int, rowsAfter);
+        TGContainerPtr old = baseTable();
+        TGContainerPtr now = text(QString::fromUtf8(R"x(
+          T { Number = 7 Fields [
+            Kod { Type = "INTEGER" Required = true }
+            Nazev { Type = "varchar(40)" }
+            Pozn { Type = "varchar(20)" }
+            Druh { Type = "SMALLINT" Primary = true Required = true }
+          ] })x"));
+        m_dialogs->answerDialog([answer](QDialog*) { return answer; });
+        Creator c(m_conn.get());
+        const QString failure = failureOf([&] { c.creator.createDatabase(now.get(), true, old.get()); });
+        const QStringList asked = m_dialogs->dialogs;
+        m_dialogs->dialogs.clear();
+        QCOMPARE(asked.size(), 1);
+        QVERIFY2(asked.first().startsWith(QStringLiteral("Chyba při přenosu dat: Chyba při přenosu dat tabulky: \"T\".")),
+            qPrintable(asked.first()));
+        if (aborted) {
+            QVERIFY2(failure.startsWith(QLatin1String("Restrukturalizace tabulky: 'T'")), qPrintable(failure));
+            QVERIFY(hasColumn(QStringLiteral("T"), QStringLiteral("Pozn")));
+            QVERIFY(!hasColumn(QStringLiteral("T"), QStringLiteral("Druh")));
+        } else {
+            QCOMPARE(failure, QStringLiteral("none"));
+            QVERIFY(hasColumn(QStringLiteral("T"), QStringLiteral("Druh")));
+        }
+        QCOMPARE(count(QStringLiteral("T")), rowsAfter);
+        QVERIFY(!exists(QStringLiteral("TMP_T")));
+    }
+
+    // A work table with rows holds the only copy of an unfinished rebuild:
+    // neither path drops it or builds over it.
+    void leftoverWorkTable_data()
+    {
+        QTest::addColumn<bool>("tableThere");
+        QTest::newRow("table there") << true;
+        QTest::newRow("table missing") << false;
+    }
+    void leftoverWorkTable()
+    {
+        QFETCH(bool, tableThere);
+        TGContainerPtr old = baseTable();
+        Creator setup(m_conn.get());
+        setup.creator.SQL_createTable(QStringLiteral("TMP_T"), old->currentFindElement(QStringLiteral("T")), false);
+        m_conn->Execute(QStringLiteral("INSERT INTO TMP_T (Kod, Nazev, Pozn) VALUES (9, 'i', 'j')"));
+        if (!tableThere)
+            drop(QStringLiteral("T"));
+        Creator c(m_conn.get());
+        const QString failure = failureOf([&] { c.creator.createDatabase(old.get(), false, old.get()); });
+        QVERIFY2(failure.contains(QStringLiteral("Pomocná tabulka: \"TMP_T\" obsahuje záznamy")), qPrintable(failure));
+        QCOMPARE(count(QStringLiteral("TMP_T")), 1);
+        QCOMPARE(exists(QStringLiteral("T")), tableThere);
+        if (tableThere)
+            QCOMPARE(count(QStringLiteral("T")), 3);
+        drop(QStringLiteral("TMP_T"));
+    }
+
+    // Where no window shows, the tables are told as they come.
+    void tablesTold()
+    {
+        drop(QStringLiteral("N"));
+        TGContainerPtr old = baseTable();
+        TGContainerPtr now = text(QString::fromUtf8(kBaseTable) + QStringLiteral(
+            "N { Number = 8 Fields [ Kod { Type = \"INTEGER\" Primary = true Required = true } ] }"));
+        Creator c(m_conn.get());
+        QStringList told;
+        c.creator.setTableProgress([&](const QString& table, int position, int count) {
+            told << QStringLiteral("%1 %2/%3").arg(table).arg(position).arg(count);
+        });
+        c.creator.createDatabase(now.get(), true, old.get());
+        // In the order of the structure, whose tables are sorted by name.
+        QCOMPARE(told, (QStringList { QStringLiteral("N 1/2"), QStringLiteral("T 2/2") }));
+        drop(QStringLiteral("N"));
     }
 
     void failureAfterDrop()

@@ -18,6 +18,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QFontMetrics>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QThread>
@@ -856,118 +857,32 @@ private slots:
         QVERIFY_THROWS_EXCEPTION(Exception, getOriginalFieldValue(&loose));
     }
 
-    void transferConversionsAndReport()
+    // With a main window the values line up: as many 48-pixel tabs as the
+    // widest name needs plus one, less those of the name itself.
+    void descriptionLinesUpOnMainWindow()
     {
         TADOConnection& c = *m_sqlite.connection;
-        c.Execute(QStringLiteral("create table SRC (K INTEGER PRIMARY KEY, F DOUBLE, B BOOLEAN, N INTEGER, "
-                                 "G_AUTO_SERIAL_ID INTEGER, T VARCHAR(10))"));
-        c.Execute(QStringLiteral("create table DST (K INTEGER PRIMARY KEY, F INTEGER, B INTEGER, N BOOLEAN, "
-                                 "G_AUTO_SERIAL_ID INTEGER, T VARCHAR(10), REQ VARCHAR(10) NOT NULL, "
-                                 "DEF INTEGER NOT NULL, OPT VARCHAR(10))"));
-        const QVariantList rows[] = {{1, 2.9999999999999996, 1, 0, 77, QStringLiteral("a")},
-                                     {2, 2.7, 0, 5, 78, QVariant()},
-                                     {3, -2.7, 1, -1, 79, QStringLiteral("c")}};
-        for (const QVariantList& r : rows)
-            c.Execute(QStringLiteral("insert into SRC values (:a, :b, :c, :d, :e, :f)"), r);
-        TADOQuery src;
-        src.setConnection(&c);
-        src.SQL().Add(QStringLiteral("select * from SRC order by K"));
-        src.Open();
-        TADOQuery dst;
-        dst.setConnection(&c);
-        dst.SQL().Add(QStringLiteral("select * from DST"));
-        dst.Open();
-        dst.FieldByName(QStringLiteral("REQ")).Required = true;
-        dst.FieldByName(QStringLiteral("T")).Required = true;
-        dst.FieldByName(QStringLiteral("DEF")).Required = true;
-        dst.FieldByName(QStringLiteral("DEF")).DefaultExpression = QStringLiteral("5");
-        QStringList errors, report;
-        SQL_transferData(nullptr, 0, src, dst, 0, false, &errors, &report);
-        QCOMPARE(errors, QStringList());
-        QCOMPARE(report, (QStringList{
-                             QStringLiteral("Tabulka \"DST\": povinné pole \"T\" bez zdrojové hodnoty vyplněno náhradní "
-                                            "hodnotou v 1 záznamech."),
-                             QStringLiteral("Tabulka \"DST\": povinné pole \"REQ\" bez zdrojové hodnoty vyplněno "
-                                            "náhradní hodnotou v 3 záznamech.")}));
-        TADOQuery check;
-        check.setConnection(&c);
-        check.SQL().Add(QStringLiteral("select K, F, B, N, G_AUTO_SERIAL_ID, T, REQ, DEF, OPT from DST order by K"));
-        check.Open();
-        const QList<QVariantList> expected{{1, 3, 1, 0, QVariant(), QStringLiteral("a"), QStringLiteral("¤"), 5, QVariant()},
-                                           {2, 2, 0, 1, QVariant(), QStringLiteral("¤"), QStringLiteral("¤"), 5, QVariant()},
-                                           {3, -2, 1, 1, QVariant(), QStringLiteral("c"), QStringLiteral("¤"), 5, QVariant()}};
-        QCOMPARE(check.RecordCount(), 3);
-        for (const QVariantList& e : expected) {
-            for (int i = 0; i < e.size(); ++i) {
-                const TField* f = check.Fields().Fields(i);
-                if (e[i].isNull())
-                    QVERIFY2(f->IsNull(), qPrintable(f->FieldName()));
-                else if (e[i].typeId() == QMetaType::Int)
-                    QCOMPARE(f->AsInteger(), e[i].toInt());
-                else
-                    QCOMPARE(f->AsString(), e[i].toString());
-            }
-            check.Next();
-        }
-    }
-
-    void transferErrors_data()
-    {
-        QTest::addColumn<QList<int>>("answers");
-        QTest::addColumn<bool>("ignoreAll");
-        QTest::addColumn<bool>("aborted");
-        QTest::addColumn<int>("rowsStored");
-        QTest::addColumn<int>("asked");
-        QTest::newRow("Přerušit") << QList<int>{1} << false << true << 1 << 1;
-        QTest::newRow("Ignorovat") << QList<int>{2, 2} << false << false << 2 << 2;
-        QTest::newRow("Ignorovat vše") << QList<int>{3} << false << false << 2 << 1;
-        QTest::newRow("ignoreAllErrors") << QList<int>{} << true << false << 2 << 0;
-    }
-    void transferErrors()
-    {
-        QFETCH(QList<int>, answers);
-        QFETCH(bool, ignoreAll);
-        QFETCH(bool, aborted);
-        QFETCH(int, rowsStored);
-        QFETCH(int, asked);
-        TADOConnection& c = *m_sqlite.connection;
-        c.Execute(QStringLiteral("drop table if exists ESRC"));
-        c.Execute(QStringLiteral("drop table if exists EDST"));
-        c.Execute(QStringLiteral("create table ESRC (K INTEGER PRIMARY KEY, V INTEGER)"));
-        c.Execute(QStringLiteral("create table EDST (V INTEGER PRIMARY KEY)"));
-        for (int k = 1; k <= 4; ++k) // V: 1, 1, 2, 2
-            c.Execute(QStringLiteral("insert into ESRC values (:k, :v)"), {k, (k + 1) / 2});
-        auto service = std::make_shared<TScriptedDialogService>();
-        for (int a : answers)
-            service->answerDialog([a](QDialog*) { return a; });
-        SetDialogService(service);
-        TADOQuery src;
-        src.setConnection(&c);
-        src.SQL().Add(QStringLiteral("select * from ESRC order by K"));
-        src.Open();
-        TADOQuery dst;
-        dst.setConnection(&c);
-        dst.SQL().Add(QStringLiteral("select V from EDST"));
-        dst.Open();
-        QStringList errors;
-        bool raised = false;
-        try {
-            SQL_transferData(nullptr, 0, src, dst, 0, ignoreAll, &errors, nullptr);
-        } catch (const Exception& e) {
-            raised = true;
-            QVERIFY(e.Message().startsWith(QStringLiteral("Chyba při přenosu dat tabulky: \"ESRC\".\r")));
-        }
-        SetDialogService(nullptr);
-        QCOMPARE(raised, aborted);
-        QCOMPARE(service->dialogs.size(), asked);
-        QCOMPARE(service->pendingAnswers(), 0);
-        TADOQuery count;
-        count.setConnection(&c);
-        count.SQL().Add(QStringLiteral("select count(*) as N from EDST"));
-        count.Open();
-        QCOMPARE(count.FieldByName(QStringLiteral("N")).AsInteger(), rowsStored);
-        QVERIFY(!errors.isEmpty());
-        QCOMPARE(errors.first(), QStringLiteral("Chyba při přenosu dat tabulky: \"ESRC\"."));
+        c.Execute(QStringLiteral("create table POPISY (ID INTEGER PRIMARY KEY, X VARCHAR(20))"));
+        c.Execute(QStringLiteral("insert into POPISY values (7, 'a')"));
+        TADOQuery q;
+        q.setConnection(&c);
+        q.SQL().Add(QStringLiteral("select ID, X from POPISY"));
+        q.Open();
+        const QString wide = QStringLiteral("Velmi dlouhý popis pole, který zabere mnoho místa");
+        q.FieldByName(QStringLiteral("X")).setDisplayLabel(wide);
+        QWidget main;
+        SetApplicationMainForm(&main);
+        const QFontMetrics metrics(main.font());
+        const int wideTabs = metrics.horizontalAdvance(wide) / 48;
+        QVERIFY(wideTabs >= 2);
+        QCOMPARE(metrics.horizontalAdvance(QStringLiteral("ID")) / 48, 0);
+        QString text;
+        GetRecordDescription(q, 0, false, true, QString(), text);
+        SetApplicationMainForm(nullptr);
+        QCOMPARE(text, QStringLiteral("ID:") + QString(wideTabs + 1, QLatin1Char('\t')) + QStringLiteral("7\r") + wide
+                           + QStringLiteral(":\ta"));
+        GetRecordDescription(q, 0, false, true, QString(), text);
+        QCOMPARE(text, QStringLiteral("ID:\t7\r") + wide + QStringLiteral(":\ta"));
     }
 
     void fieldsByLabelAndOrigin_data()
@@ -1052,34 +967,6 @@ private slots:
         f.Origin = QStringLiteral("keep");
         QCOMPARE(SetFieldOriginFromSQL(f, selectPart), settled);
         QCOMPARE(f.Origin, origin);
-    }
-
-    void queryBaseFieldNames_data()
-    {
-        QTest::addColumn<bool>("onlyEmpty");
-        QTest::addColumn<QString>("jmeno");
-        QTest::newRow("all") << false << "O.JMENO";
-        QTest::newRow("only empty") << true << "X.Y";
-    }
-    void queryBaseFieldNames()
-    {
-        QFETCH(bool, onlyEmpty);
-        QFETCH(QString, jmeno);
-        TADOConnection& c = *m_sqlite.connection;
-        c.Execute(QStringLiteral("create table if not exists OSOBY_B (ID INTEGER, JMENO VARCHAR(20), PLAT INTEGER)"));
-        TADOQuery q(QStringLiteral("qOsoby"));
-        q.setConnection(&c);
-        q.SQL().Add(QStringLiteral("select O.*, O.PLAT*2 as DVOJ"));
-        q.SQL().Add(QStringLiteral("from OSOBY_B O"));
-        q.Open();
-        for (int i = 0; i < q.FieldCount(); ++i)
-            q.Fields().Fields(i)->Origin = QStringLiteral(" ");
-        q.FieldByName(QStringLiteral("JMENO")).Origin = QStringLiteral("X.Y");
-        GetQueryBaseFieldNames(q, onlyEmpty);
-        QCOMPARE(q.FieldByName(QStringLiteral("ID")).Origin, QStringLiteral("O.ID"));
-        QCOMPARE(q.FieldByName(QStringLiteral("JMENO")).Origin, jmeno);
-        QCOMPARE(q.FieldByName(QStringLiteral("PLAT")).Origin, QStringLiteral("O.PLAT"));
-        QCOMPARE(q.FieldByName(QStringLiteral("DVOJ")).Origin, QStringLiteral("4"));
     }
 
     void reopenWithLookups()

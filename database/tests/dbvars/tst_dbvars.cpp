@@ -17,28 +17,13 @@
 
 #include <memory>
 
-#define ROW_CONNECTION(c)                                                                                   \
-    QFETCH(QString, engine);                                                                                \
-    TADOConnection* c = connectionOf(engine);                                                               \
-    if (!c)                                                                                                 \
-    return
 
 class TestDBVars : public QObject {
     Q_OBJECT
 
 private:
     QTemporaryDir m_dir;
-    std::unique_ptr<TADOConnection> m_sqlite, m_firebird;
-    QString m_fbWhy;
-
-    TADOConnection* connectionOf(const QString& engine)
-    {
-        if (engine == QLatin1String("SQLite"))
-            return m_sqlite.get();
-        if (!m_firebird)
-            testdb::skipOrFail(m_fbWhy, __FILE__, __LINE__);
-        return m_firebird.get();
-    }
+    testdb::EngineConnections m_engines;
 
     static void createVariableTables(TADOConnection& c)
     {
@@ -70,41 +55,22 @@ private:
         return column(c, QStringLiteral("select count(*) as N from ") + table, QStringLiteral("N")).toInt();
     }
 
-    void engines()
-    {
-        QTest::addColumn<QString>("engine");
-        QTest::newRow("SQLite") << QStringLiteral("SQLite");
-        QTest::newRow("Firebird") << QStringLiteral("Firebird");
-    }
-
 private slots:
     void initTestCase()
     {
         QVERIFY(m_dir.isValid());
-        m_sqlite = std::make_unique<TADOConnection>();
-        m_sqlite->setConnectionString(QStringLiteral("Provider=SQLite;Data Source=") + m_dir.filePath(QStringLiteral("v.db")));
-        m_sqlite->Open();
-        createVariableTables(*m_sqlite);
-
-        const QString cs = testdb::createFirebirdDatabase(QStringLiteral("dbvars_"), m_fbWhy);
-        if (cs.isEmpty())
-            return;
-        m_firebird = std::make_unique<TADOConnection>();
-        m_firebird->setConnectionString(cs);
-        m_firebird->Open();
-        createVariableTables(*m_firebird);
+        m_engines.open(m_dir.filePath(QStringLiteral("v.db")), QStringLiteral("dbvars_"), createVariableTables);
     }
 
     void cleanupTestCase()
     {
-        m_sqlite.reset();
-        m_firebird.reset();
+        m_engines.close();
     }
 
-    void textVariables_data() { engines(); }
+    void textVariables_data() { testdb::EngineConnections::addRows(); }
     void textVariables()
     {
-        ROW_CONNECTION(c);
+        ROW_CONNECTION(m_engines, c);
         TDBPublicVariables v(c, QStringLiteral("REFEKTA"));
         v.setValue(QStringLiteral("PP"), QStringLiteral("1;2;3"), QStringLiteral("Politika"));
         QCOMPARE(v.getValue(QStringLiteral("PP")), QStringLiteral("1;2;3"));
@@ -147,9 +113,10 @@ private slots:
     }
 
     // A name that differs only in letter case is another variable.
+    void namesMatchExactly_data() { testdb::EngineConnections::addRows(); }
     void namesMatchExactly()
     {
-        TADOConnection* c = m_sqlite.get();
+        ROW_CONNECTION(m_engines, c);
         TDBPublicVariables v(c, QStringLiteral("REFEKTA"));
         v.setValue(QStringLiteral("Barva"), QStringLiteral("modrá"), QString());
         QCOMPARE(v.getValueDefault(QStringLiteral("BARVA"), QStringLiteral("žádná")), QStringLiteral("žádná"));
@@ -184,10 +151,10 @@ private slots:
                                  TDBPublicContextVariables{&closed, QStringLiteral("A")});
     }
 
-    void contextVariables_data() { engines(); }
+    void contextVariables_data() { testdb::EngineConnections::addRows(); }
     void contextVariables()
     {
-        ROW_CONNECTION(c);
+        ROW_CONNECTION(m_engines, c);
         TDBPublicContextVariables v(c, QStringLiteral("REFEKTA"));
         v.setValue(QStringLiteral("CONNECTION"), QStringLiteral("PC1"), QStringLiteral("novak"), QStringLiteral("16.12.2026"));
         v.setValue(QStringLiteral("JINY"), QStringLiteral("PC1"), QStringLiteral("dvorak"), QString());
@@ -206,10 +173,10 @@ private slots:
         v.deleteVariable(QStringLiteral("JINY"), QStringLiteral("PC1"));
     }
 
-    void blobVariables_data() { engines(); }
+    void blobVariables_data() { testdb::EngineConnections::addRows(); }
     void blobVariables()
     {
-        ROW_CONNECTION(c);
+        ROW_CONNECTION(m_engines, c);
         TDBPublicBlobVariables v(c, QStringLiteral("REFEKTA"));
         QByteArray bytes("\x00\x01\xff zkouška", 12);
         QBuffer in(&bytes);
@@ -270,7 +237,7 @@ private slots:
         QTest::addColumn<QByteArray>("stored");
         const QString czech = QStringLiteral("Příliš žluťoučký kůň úpěl ďábelské ódy");
         const QString foreign = QStringLiteral("Łódź → 東京 €");
-        for (const QString& engine : {QStringLiteral("SQLite"), QStringLiteral("Firebird")}) {
+        for (const QString& engine : testdb::EngineConnections::names()) {
             QTest::addRow("%s czech", qPrintable(engine)) << engine << czech
                                                           << QByteArray("P\xf8\xedli\x9a \x9elu\x9dou\xe8k\xfd k\xf9\xf2 "
                                                                         "\xfap\xecl \xef\xe1\x62\x65lsk\xe9 \xf3\x64y");
@@ -280,7 +247,7 @@ private slots:
     }
     void blobStrings()
     {
-        ROW_CONNECTION(c);
+        ROW_CONNECTION(m_engines, c);
         QFETCH(QString, text);
         QFETCH(QByteArray, stored);
         TDBPublicBlobVariables::DBStoreString(c, QStringLiteral("REFEKTA"), QStringLiteral("Text"), text, QString());
@@ -296,7 +263,7 @@ private slots:
     // Values written by older programs read as code page 1250.
     void oldBlobStringReads()
     {
-        TADOConnection* c = m_sqlite.get();
+        TADOConnection* c = m_engines.sqlite.get();
         c->Execute(QStringLiteral("insert into SYS_BVAR (applicationID, Name, Val) values ('REFEKTA', 'Stary', :v)"),
                    {QByteArray("\xe8\x65sk\xfd")});
         QCOMPARE(TDBPublicBlobVariables::DBLoadString(c, QStringLiteral("REFEKTA"), QStringLiteral("Stary")),
@@ -304,10 +271,10 @@ private slots:
         TDBPublicBlobVariables::DBDeleteVariable(c, QStringLiteral("REFEKTA"), QStringLiteral("Stary"));
     }
 
-    void contextAndGlobalBlobs_data() { engines(); }
+    void contextAndGlobalBlobs_data() { testdb::EngineConnections::addRows(); }
     void contextAndGlobalBlobs()
     {
-        ROW_CONNECTION(c);
+        ROW_CONNECTION(m_engines, c);
         TDBPublicContextBlobVariables::DBStoreString(c, QStringLiteral("REFEKTA"), QStringLiteral("Grid1"),
                                                      QStringLiteral("BrowserRowColors"), QStringLiteral("řádky"),
                                                      QStringLiteral("Společné nastavení řádků"));
