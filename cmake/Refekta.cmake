@@ -29,6 +29,9 @@ set(REFEKTA_PCH_GUI ${CMAKE_SOURCE_DIR}/cmake/pch_gui.h)
 set(REFEKTA_SANITIZER_ENV
   "ASAN_OPTIONS=detect_leaks=1:abort_on_error=0:halt_on_error=1:detect_stack_use_after_return=0"
   "UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1"
+  # A crashing test must end at once: Qt Test's stack dump attaches a debugger,
+  # which can hang a traced process until the time-out.
+  "QTEST_DISABLE_STACK_DUMP=1"
   "LSAN_OPTIONS=suppressions=${CMAKE_SOURCE_DIR}/tools/lsan.supp:print_suppressions=0")
 
 # Target name of a folder: "drivers/skalda-editor" -> "drivers_skalda_editor".

@@ -163,7 +163,7 @@ bool TDatabaseCreator::existsUpdatableDeafultRecord(const TGConfigurationContain
 }
 
 void TDatabaseCreator::setFieldsRequiredAndDefaultExpressionProperties(
-    TCustomADODataSet& dataSet, const TGConfigurationContainer* tableDefinitionCCF)
+    TCustomADODataSet& dataSet, const TGConfigurationContainer* tableDefinitionCCF, const QString& tableName)
 {
     if (!tableDefinitionCCF)
         return;
@@ -179,7 +179,7 @@ void TDatabaseCreator::setFieldsRequiredAndDefaultExpressionProperties(
         if (!f)
             continue;
         f->Required = column->currentGetBooleanDefault(K::Required, false);
-        f->DefaultExpression = column->currentGetStringDefault(K::DefaultValue, QString());
+        f->DefaultExpression = defaultValueLiteral(cdtSQLite, tableName, fields->currentNames(i), column);
     }
 }
 
@@ -189,7 +189,7 @@ void TDatabaseCreator::setFieldValuesFromDefaultExpression(const QString& tableN
         if (f->FieldKind() != fkData || f->DefaultExpression.trimmed().isEmpty() || !f->IsNull())
             continue;
         try {
-            setFromCzechText(*f, f->DefaultExpression);
+            f->setValue(DefaultExpressionValue(f->DefaultExpression));
         } catch (const Exception& e) {
             raiseWrapped(Format(QStringLiteral("Chyba při nastavení implicitní hodnoty: \"%s\" pole: \"%s\" tabulky: "
                                                "\"%s\" podle definice struktury databáze!"),
@@ -234,11 +234,6 @@ bool TDatabaseCreator::insertRecordFromCCFDefinition(const QString& tableName, T
         }
         if (!editing) {
             dataSet.Append();
-            // The dataset fills defaults in its own way when a row is added;
-            // they are read again below in the notation of the structure.
-            for (TField* f : dataSet.Fields())
-                if (f->FieldKind() == fkData && !f->DefaultExpression.trimmed().isEmpty())
-                    f->Clear();
         }
         bool changed = !editing;
         for (qint32 i = 0; i < record->currentCount(); ++i) {
@@ -333,7 +328,7 @@ int TDatabaseCreator::addDefaultRecordsFromCCFFile(const TGConfigurationContaine
             } catch (const Exception& e) {
                 raiseWrapped(openFailure, e);
             }
-            setFieldsRequiredAndDefaultExpressionProperties(*q, containerChild(dbStructureCCF, tableName));
+            setFieldsRequiredAndDefaultExpressionProperties(*q, containerChild(dbStructureCCF, tableName), tableName);
             progress->SetOneDetailLabelCaption(1, QStringLiteral("Tabulka") + QStringLiteral(": ") + tableName);
             progress->SetOneMaxValue(1, records->currentCount());
             progress->SetOneBarPosition(1, 0);

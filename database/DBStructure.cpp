@@ -284,27 +284,6 @@ bool storedStructureRowExists(TADOConnection* connection, const QString& applica
     return false;
 }
 
-// The literal form the dataset reads a default expression in.
-QString defaultExpressionLiteral(const QVariant& value)
-{
-    switch (value.typeId()) {
-    case QMetaType::Double:
-        return QString::number(value.toDouble(), 'g', 17);
-    case QMetaType::LongLong:
-        return QString::number(value.toLongLong());
-    case QMetaType::Bool:
-        return value.toBool() ? QStringLiteral("TRUE") : QStringLiteral("FALSE");
-    case QMetaType::QDateTime:
-        return QLatin1Char('\'') + value.toDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz"))
-            + QLatin1Char('\'');
-    default: {
-        QString text = value.toString();
-        text.replace(QLatin1Char('\''), QStringLiteral("''"));
-        return QLatin1Char('\'') + text + QLatin1Char('\'');
-    }
-    }
-}
-
 } // namespace
 
 TDBStructure::TDBStructure(TADOConnection* _connection, const QString& _applicationID)
@@ -754,7 +733,8 @@ void TDBStructure::setFieldsRequiredAndDefaultExpressionProperties(TCustomADODat
         // 'text'), so the text of the description is turned into one.
         if (!defaultText.isEmpty()) {
             try {
-                field->DefaultExpression = defaultExpressionLiteral(CzechNotationValue(field->DataType(), defaultText));
+                field->DefaultExpression = TDatabaseCreator::defaultValueLiteral(
+                    cdtSQLite, tableName, fieldName, fieldDefinition(tableName, fieldName));
             } catch (const std::exception& e) {
                 raiseWithInner(defaultValueError(defaultText, fieldName, tableName),
                     e);

@@ -97,14 +97,6 @@ public:
     void setCommandLine(const QStringList& arguments) { FCommandLine = arguments; }
     bool commandLineSwitch(const QString& name) const;
 
-    // What the run takes from the rebuilding of tables beyond the creator's
-    // own interface.
-    struct TRestructureServices {
-        // The report of fields filled with a stand-in value while the rebuilt
-        // tables were copied; none until the creator reports them.
-        std::function<QStringList(TDatabaseCreator& creator)> filledFieldsReport;
-    };
-    static TRestructureServices& restructureServices();
 
     // ---- queries (names without regard to case; no database access)
     void getListOfDBTables(QStringList& tablesList) const;

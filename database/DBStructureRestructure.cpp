@@ -240,12 +240,6 @@ void grantRightsInTable(TADOConnection* connection, const QString& sql, const TG
 
 } // namespace
 
-TDBStructure::TRestructureServices& TDBStructure::restructureServices()
-{
-    static TRestructureServices services;
-    return services;
-}
-
 bool TDBStructure::commandLineSwitch(const QString& name) const
 {
     for (const QString& argument : FCommandLine) {
@@ -764,11 +758,10 @@ bool TDBStructure::restructureDatabase(TADOConnection* restructureConnection, co
                 creator.createDatabase(newMerged.get(), fastRestructuralization, previousMerged.get(), &changedTables);
                 if (sqlite)
                     rc->setForeignKeys(false); // each table rebuild turns them on again
-                if (restructureServices().filledFieldsReport) {
-                    const QStringList filled = restructureServices().filledFieldsReport(creator);
-                    if (!filled.isEmpty())
-                        log << kBreak + filled.join(kBreak);
-                }
+                // A rebuilt table's required columns that had no source value
+                // were filled with a stand-in; the log says where.
+                if (!creator.transferReport().isEmpty())
+                    log << kBreak + creator.transferReport().join(kBreak);
                 if (addingDefaultRecordsType > 0)
                     creator.addDefaultRecordsFromCCFFile(
                         defaultRecords.get(), newStructure.get(), addingDefaultRecordsType, overwrittenDefaultRecords);

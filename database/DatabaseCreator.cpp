@@ -438,7 +438,7 @@ QString TDatabaseCreator::SQL_analyzeFieldDefaultValue(const QString& tableName,
 }
 
 QString TDatabaseCreator::defaultValueLiteral(TConnectedDatabaseType databaseType, const QString& tableName,
-    const QString& fieldName, const TGConfigurationContainer* fieldDefinitionCCF) const
+    const QString& fieldName, const TGConfigurationContainer* fieldDefinitionCCF)
 {
     const QString value = fieldDefinitionCCF->currentGetStringDefault(K::DefaultValue, QString()).trimmed();
     if (value.isEmpty())

@@ -190,10 +190,16 @@ public:
         const QString& primaryKeyFiledList, const TGConfigurationContainer* defaultRecordCCF,
         QStringList& updatedDefaultRecordsLog);
     static bool existsUpdatableDeafultRecord(const TGConfigurationContainer* dbTableDefaultRecordsCCF);
-    // Values are read in the notation of structure descriptions.
+    // Fields still empty take the value of their default expression.
     static void setFieldValuesFromDefaultExpression(const QString& tableName, TCustomADODataSet& dataSet);
+    // Defaults are given to the fields as literals of the neutral form the
+    // dataset reads, so that a new row gets them as it is added.
     static void setFieldsRequiredAndDefaultExpressionProperties(TCustomADODataSet& dataSet,
-        const TGConfigurationContainer* tableDefinitionCCF);
+        const TGConfigurationContainer* tableDefinitionCCF, const QString& tableName = QString());
+    // The DEFAULT value of a column as a literal of the engine given; SQLite's
+    // literals are the neutral form a dataset's default expression is read in.
+    static QString defaultValueLiteral(TConnectedDatabaseType databaseType, const QString& tableName,
+        const QString& fieldName, const TGConfigurationContainer* fieldDefinitionCCF);
     static QString getPrimaryKeyFieldList(const QString& tableName, const TGConfigurationContainer* dbStructureCCF,
         QChar separator);
     static bool getOnlySQLFlag(const QString& tableName, const TGConfigurationContainer* dbStructureCCF);
@@ -223,9 +229,7 @@ private:
     int transferRows(const QString& sourceTable, const QString& destinationTable,
         const TGConfigurationContainer* tableDefinitionCCF, const QStringList& columns, bool destinationHasKey,
         TProgressObject* progress);
-    // The DEFAULT value of a column as a literal of the engine given.
-    QString defaultValueLiteral(TConnectedDatabaseType databaseType, const QString& tableName,
-        const QString& fieldName, const TGConfigurationContainer* fieldDefinitionCCF) const;
+
     qint64 rowCount(const QString& tableName);
     bool tableExists(const QString& tableName) const;
     void checkWorkTableEmpty(const QString& tableName);

@@ -263,8 +263,10 @@ bool TDatabaseCreator::SQL_AlterTableStructure(const QString& tableName,
             QString text;
             bool required = false, primary = false;
             SQL_analyseFieldDefinition(tableName, name, field, text, required, primary);
-            // SQLite adds a NOT NULL column only with a default value.
-            const bool needsDefault = m_databaseType == cdtSQLite
+            // SQLite adds a NOT NULL column only with a default value, and
+            // Firebird refuses one without a default once the table has rows;
+            // the rebuild gives the rows a stand-in and reports it.
+            const bool needsDefault = (m_databaseType == cdtSQLite || m_databaseType == cdtFirebird)
                 && SQL_analyzeFieldDefaultValue(tableName, name, field).isEmpty();
             if (primary || (required && (m_databaseType == cdtAccess || needsDefault)))
                 return false;
@@ -459,16 +461,7 @@ int TDatabaseCreator::transferRows(const QString& sourceTable, const QString& de
     destination.SQL().Add(QStringLiteral("WHERE (0=1)"));
     destination.setUniqueTable(destinationTable);
     destination.Open();
-    if (const TGConfigurationContainer* fields = containerChild(tableDefinitionCCF, K::Fields))
-        for (qint32 i = 0; i < fields->currentCount(); ++i) {
-            const TGConfigurationContainer* field = fields->currentItems(i);
-            TField* f = destination.FindField(fields->currentNames(i));
-            if (!f || !field->isContainer())
-                continue;
-            f->Required = field->currentGetBooleanDefault(K::Required, false);
-            // SQLite's literals are the neutral form the row copy reads.
-            f->DefaultExpression = defaultValueLiteral(cdtSQLite, sourceTable, fields->currentNames(i), field);
-        }
+    setFieldsRequiredAndDefaultExpressionProperties(destination, tableDefinitionCCF, sourceTable);
     QStringList filled;
     const int ignored = SQL_transferData(progress, 1, source, destination, 1000, false, nullptr, &filled);
     m_transferReport += filled;

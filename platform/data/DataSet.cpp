@@ -1650,35 +1650,36 @@ void TCustomADODataSet::Edit()
     dataChanged(nullptr);
 }
 
+QVariant DefaultExpressionValue(const QString& expression)
+{
+    QString e = expression.trimmed();
+    if (e.isEmpty() || e.compare(QLatin1String("NULL"), Qt::CaseInsensitive) == 0)
+        return {};
+    if (e.size() >= 2 && (e.startsWith(QLatin1Char('\'')) || e.startsWith(QLatin1Char('"'))) && e.endsWith(e[0])) {
+        const QChar q = e[0];
+        return e.mid(1, e.size() - 2).replace(QString(2, q), QString(q));
+    }
+    if (e.compare(QLatin1String("TRUE"), Qt::CaseInsensitive) == 0)
+        return true;
+    if (e.compare(QLatin1String("FALSE"), Qt::CaseInsensitive) == 0)
+        return false;
+    bool ok = false;
+    const qlonglong i = e.toLongLong(&ok);
+    if (ok)
+        return i;
+    const double d = e.toDouble(&ok);
+    return ok ? QVariant(d) : QVariant(e);
+}
+
 void TCustomADODataSet::initNewRow()
 {
     m_editRow = QVector<QVariant>(m_fieldDefs.Count());
     for (TField* f : m_fields.m_items) {
         if (f->FieldKind() != fkData || f->m_column < 0)
             continue;
-        QString e = f->DefaultExpression.trimmed();
-        if (e.isEmpty() || e.compare(QLatin1String("NULL"), Qt::CaseInsensitive) == 0)
-            continue;
-        QVariant v;
-        if (e.size() >= 2 && (e.startsWith(QLatin1Char('\'')) || e.startsWith(QLatin1Char('"'))) &&
-            e.endsWith(e[0])) {
-            const QChar q = e[0];
-            v = e.mid(1, e.size() - 2).replace(QString(2, q), QString(q));
-        } else if (e.compare(QLatin1String("TRUE"), Qt::CaseInsensitive) == 0) {
-            v = true;
-        } else if (e.compare(QLatin1String("FALSE"), Qt::CaseInsensitive) == 0) {
-            v = false;
-        } else {
-            bool ok = false;
-            const qlonglong i = e.toLongLong(&ok);
-            if (ok)
-                v = i;
-            else {
-                const double d = e.toDouble(&ok);
-                v = ok ? QVariant(d) : QVariant(e);
-            }
-        }
-        m_editRow[f->m_column] = f->normalise(v);
+        const QVariant v = DefaultExpressionValue(f->DefaultExpression);
+        if (v.isValid())
+            m_editRow[f->m_column] = f->normalise(v);
     }
 }
 

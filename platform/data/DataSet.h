@@ -84,6 +84,10 @@ private:
 
 // The dataset: a result held in memory (or streamed, with a forward-only
 // cursor), navigated row by row, edited through one table by its primary key.
+// The value of a field's default expression, written as a literal: 'text'
+// (or "text"), TRUE, FALSE, a number, or NULL (an invalid value).
+QVariant DefaultExpressionValue(const QString& expression);
+
 class TCustomADODataSet {
 public:
     using DataSetEvent = TEvent<TCustomADODataSet&>;

@@ -659,18 +659,17 @@ private Q_SLOTS:
     {
         atVersion1();
         QString text = kVersion2;
+        // the new price is required, so the three meals get a stand-in
+        text.replace(QStringLiteral(R"(Cena { Type = "FLOAT" Title = "Cena" })"),
+            QStringLiteral(R"(Cena { Type = "FLOAT" Title = "Cena" Required = true })"));
         text.replace(QStringLiteral("DefaultRecords { }"),
             QStringLiteral("DefaultRecords { DRUH {\n"
                            "  000001 { Kod = \"1\" Nazev = \"polévky a saláty\" __UpdateExistingRecord__ = true }\n"
                            "  000002 { Kod = \"3\" Nazev = \"moučníky\" } } }"));
         writeSdf(text);
-        TDBStructure::restructureServices().filledFieldsReport = [](TDatabaseCreator&) {
-            return QStringList { QStringLiteral("Tabulka \"JIDLO\": povinné pole \"Cena\" vyplněno") };
-        };
         TDBStructure s(m_conn.get(), kApp);
-        const bool done = run(s, 2);
-        TDBStructure::restructureServices() = {};
-        QVERIFY(done);
+        QVERIFY(run(s, 2));
+        QCOMPARE(scalar(QStringLiteral("SELECT COUNT(*) FROM JIDLO WHERE Cena = 0")).toInt(), 3);
         QCOMPARE(scalar(QStringLiteral("SELECT Nazev FROM DRUH WHERE Kod = 1")).toString(),
             QStringLiteral("polévky a saláty"));
         QCOMPARE(scalar(QStringLiteral("SELECT Nazev FROM DRUH WHERE Kod = 3")).toString(), QStringLiteral("moučníky"));
@@ -679,7 +678,11 @@ private Q_SLOTS:
                      + QStringLiteral("\r\n")),
             qPrintable(comment));
         QVERIFY(comment.contains(QStringLiteral("<original: polévky>")));
-        QVERIFY(comment.contains(QStringLiteral("povinné pole \"Cena\" vyplněno")));
+        // Firebird names the column as its dataset field does, in capitals
+        QVERIFY2(comment.contains(QStringLiteral("Přenos dat tabulky: \"JIDLO\" - povinné pole: \"Cena\" bez zdrojové "
+                                                 "hodnoty bylo vyplněno náhradní hodnotou v 3 záznamech."),
+                     Qt::CaseInsensitive),
+            qPrintable(comment));
         QCOMPARE(m_dialogs->dialogs, QStringList { QStringLiteral("Změny v databázi") });
     }
 
