@@ -8,6 +8,7 @@
 #include "platform/data/tests/dataset/DataSetFixture.h"
 #include "platform/ui/DialogService.h"
 
+#include "database/tests/TestFailures.h"
 #include <QApplication>
 #include <QSqlQuery>
 #include <QtTest>
@@ -16,23 +17,8 @@
 
 namespace {
 
-TGContainerPtr text(const QString& t)
-{
-    return ReadContainerText(t, QStringLiteral("test"));
-}
-
-QString failureOf(const std::function<void()>& f)
-{
-    try {
-        f();
-    } catch (const Exception& e) {
-        QString all = e.Message();
-        for (const Exception* inner = e.inner(); inner; inner = inner->inner())
-            all += QStringLiteral("\n") + inner->Message();
-        return all;
-    }
-    return QStringLiteral("none");
-}
+using testdb::text;
+using testdb::failureChainOf;
 
 // The table every restructuring case starts from, with three rows.
 const char* const kBaseTable = R"x(
@@ -251,7 +237,7 @@ private Q_SLOTS:
     {
         TGContainerPtr s = text(QString::fromUtf8(kBaseTable));
         Creator c(m_conn.get());
-        QCOMPARE(failureOf([&] { c.creator.createDatabase(s.get(), true, nullptr); }),
+        QCOMPARE(failureChainOf([&] { c.creator.createDatabase(s.get(), true, nullptr); }),
             QStringLiteral("Chyba v metodě TDatabaseCreator.createDatabase !\r\nPro rychlé přegenerování tabulek je "
                            "potřeba předat odkaz na kontejner s původní strukturou databáze (parametr "
                            "originalDBStructureCCF)!"));
@@ -269,7 +255,7 @@ private Q_SLOTS:
         c.creator.createDatabase(s.get(), true, old.get(), &changed);
         QCOMPARE(changed, QStringList { QStringLiteral("N") });
         m_conn->Execute(QStringLiteral("INSERT INTO N (Kod, Nazev) VALUES (1, 'a')"));
-        QVERIFY(failureOf([&] { m_conn->Execute(QStringLiteral("INSERT INTO N (Kod, Nazev) VALUES (2, 'a')")); })
+        QVERIFY(failureChainOf([&] { m_conn->Execute(QStringLiteral("INSERT INTO N (Kod, Nazev) VALUES (2, 'a')")); })
             != QLatin1String("none"));
         // A changed index alone is altered in place.
         TGContainerPtr now = text(QStringLiteral(
@@ -307,11 +293,11 @@ private Q_SLOTS:
             statements << sql;
             throw Exception(QStringLiteral("refused"));
         });
-        QCOMPARE(failureOf([&] { creator.createDBObjects(objects.get()); }),
+        QCOMPARE(failureChainOf([&] { creator.createDBObjects(objects.get()); }),
             QStringLiteral("Chyba při vytváření objektu databáze: '00000001_C'\r\n\r\nCREATE C\nrefused"));
         QCOMPARE(statements.size(), 1);
         TGContainerPtr noOrder = text(QStringLiteral("X { create_command = \"CREATE X\" }"));
-        QVERIFY(failureOf([&] { creator.createDBObjects(noOrder.get()); }).contains(QLatin1String("create_order")));
+        QVERIFY(failureChainOf([&] { creator.createDBObjects(noOrder.get()); }).contains(QLatin1String("create_order")));
     }
 
     void storeAndLoad()
@@ -321,7 +307,7 @@ private Q_SLOTS:
         Creator c(m_conn.get(), QStringLiteral("APP_S"));
         TGContainerPtr structure = text(QStringLiteral("T1 { Number = 1 Title = \"Jedna\" }"));
         TGContainerPtr objects = text(QStringLiteral("V { create_order = 1 create_command = \"CREATE VIEW V\" }"));
-        QCOMPARE(failureOf([&] { c.creator.loadDBStructureFromDatabase(nullptr, nullptr); }), kDdefFail);
+        QCOMPARE(failureChainOf([&] { c.creator.loadDBStructureFromDatabase(nullptr, nullptr); }), kDdefFail);
         const TDateTime v1 = EncodeDateTime(QDate(2024, 3, 5), QTime(14, 30, 0));
         c.creator.storeDBStructureToDatabase(structure.get(), objects.get(), v1);
         TGContainerPtr s2 = TGConfigurationContainer::Create();
@@ -435,7 +421,7 @@ private Q_SLOTS:
                 + list + QStringLiteral(" FROM ") + source + QStringLiteral(" WHERE Kod = 1"));
             throw Exception(QStringLiteral("copy broken off"));
         });
-        const QString failure = failureOf([&] { c.creator.createDatabase(old.get(), false, old.get()); });
+        const QString failure = failureChainOf([&] { c.creator.createDatabase(old.get(), false, old.get()); });
         QVERIFY2(failure.startsWith(QLatin1String("Restrukturalizace tabulky: 'T'")), qPrintable(failure));
         QVERIFY(failure.contains(QLatin1String("copy broken off")));
         QCOMPARE(count(QStringLiteral("T")), 3);
@@ -449,7 +435,7 @@ private Q_SLOTS:
                 + list + QStringLiteral(" FROM ") + source + QStringLiteral(" WHERE Kod < 3"));
             return 0;
         });
-        const QString uncounted = failureOf([&] { d.creator.createDatabase(old.get(), false, old.get()); });
+        const QString uncounted = failureChainOf([&] { d.creator.createDatabase(old.get(), false, old.get()); });
         QVERIFY2(uncounted.contains(QStringLiteral("nesouhlasí")), qPrintable(uncounted));
         QCOMPARE(count(QStringLiteral("T")), 3);
         // Rows the user chose to leave out count as accounted for.
@@ -487,7 +473,7 @@ private Q_SLOTS:
             Kdy { Type = "TIMESTAMP" Required = true DefaultValue = "3.4.2025 6:07:08" }
           ] })x"));
         Creator c(m_conn.get());
-        const QString failure = failureOf([&] { c.creator.createDatabase(now.get(), false, old.get()); });
+        const QString failure = failureChainOf([&] { c.creator.createDatabase(now.get(), false, old.get()); });
         QVERIFY2(failure == QLatin1String("none"), qPrintable(failure));
         QVERIFY(c.rebuilt());
         QCOMPARE(count(QStringLiteral("T")), 3);
@@ -538,7 +524,7 @@ private Q_SLOTS:
           ] })x"));
         m_dialogs->answerDialog([answer](QDialog*) { return answer; });
         Creator c(m_conn.get());
-        const QString failure = failureOf([&] { c.creator.createDatabase(now.get(), true, old.get()); });
+        const QString failure = failureChainOf([&] { c.creator.createDatabase(now.get(), true, old.get()); });
         const QStringList asked = m_dialogs->dialogs;
         m_dialogs->dialogs.clear();
         QCOMPARE(asked.size(), 1);
@@ -574,7 +560,7 @@ private Q_SLOTS:
         if (!tableThere)
             drop(QStringLiteral("T"));
         Creator c(m_conn.get());
-        const QString failure = failureOf([&] { c.creator.createDatabase(old.get(), false, old.get()); });
+        const QString failure = failureChainOf([&] { c.creator.createDatabase(old.get(), false, old.get()); });
         QVERIFY2(failure.contains(QStringLiteral("Pomocná tabulka: \"TMP_T\" obsahuje záznamy")), qPrintable(failure));
         QCOMPARE(count(QStringLiteral("TMP_T")), 1);
         QCOMPARE(exists(QStringLiteral("T")), tableThere);
@@ -618,7 +604,7 @@ private Q_SLOTS:
             }
             return false;
         };
-        const QString failure = failureOf([&] { c.creator.createDatabase(old.get(), false, old.get()); });
+        const QString failure = failureChainOf([&] { c.creator.createDatabase(old.get(), false, old.get()); });
         QVERIFY2(failure.startsWith(QLatin1String("Restrukturalizace tabulky: 'T'")), qPrintable(failure));
         QVERIFY(dropped);
         Creator retry(m_conn.get());
@@ -631,7 +617,7 @@ private Q_SLOTS:
         } else {
             QVERIFY(!exists(QStringLiteral("T")));
             QCOMPARE(count(QStringLiteral("TMP_T")), 3);
-            const QString second = failureOf([&] { retry.creator.createDatabase(old.get(), false, old.get()); });
+            const QString second = failureChainOf([&] { retry.creator.createDatabase(old.get(), false, old.get()); });
             QVERIFY2(second.contains(QStringLiteral("\"TMP_T\" obsahuje záznamy")), qPrintable(second));
             QCOMPARE(count(QStringLiteral("TMP_T")), 3);
             QVERIFY(!exists(QStringLiteral("T")));
@@ -668,7 +654,7 @@ private Q_SLOTS:
             qPrintable(detail));
         // The keys hold again after the rebuild.
         QCOMPARE(scalar(QStringLiteral("PRAGMA foreign_keys")).toInt(), 1);
-        QVERIFY(failureOf([&] {
+        QVERIFY(failureChainOf([&] {
             m_conn->Execute(QStringLiteral("INSERT INTO SYS_GRPM (applicationID, GroupName, UserName) VALUES ('APP_G', 'nikdo', 'novak')"));
         }) != QLatin1String("none"));
         m_conn->Execute(QStringLiteral("DELETE FROM SYS_GRP WHERE GroupName = 'kuchari'"));

@@ -3,6 +3,7 @@
 #include "foundation/ConfigurationContainer.h"
 #include "platform/data/ADOConnection.h"
 
+#include "database/tests/TestFailures.h"
 #include <QSqlQuery>
 #include <QtTest>
 
@@ -12,20 +13,8 @@ Q_DECLARE_METATYPE(TConnectedDatabaseType)
 
 namespace {
 
-QString failureOf(const std::function<void()>& f)
-{
-    try {
-        f();
-    } catch (const Exception& e) {
-        return e.Message();
-    }
-    return QStringLiteral("none");
-}
-
-TGContainerPtr text(const QString& t)
-{
-    return ReadContainerText(t, QStringLiteral("test"));
-}
+using testdb::text;
+using testdb::failureOf;
 
 // A creator without a connection that keeps the statements it is given.
 struct Recorder {

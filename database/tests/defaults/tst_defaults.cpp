@@ -8,6 +8,7 @@
 #include "platform/data/DataSet.h"
 #include "platform/data/tests/dataset/DataSetFixture.h"
 
+#include "database/tests/TestFailures.h"
 #include <QApplication>
 #include <QSqlQuery>
 #include <QSqlRecord>
@@ -19,25 +20,10 @@ namespace K = DBStructureKeys;
 
 namespace {
 
+using testdb::text;
+using testdb::failureChainOf;
+
 const QString kApp = QStringLiteral("APP_D");
-
-TGContainerPtr text(const QString& t)
-{
-    return ReadContainerText(t, QStringLiteral("test"));
-}
-
-QString failureOf(const std::function<void()>& f)
-{
-    try {
-        f();
-    } catch (const Exception& e) {
-        QString all = e.Message();
-        for (const Exception* inner = e.inner(); inner; inner = inner->inner())
-            all += QStringLiteral("\n") + inner->Message();
-        return all;
-    }
-    return QStringLiteral("none");
-}
 
 const char* const kTables = R"x(
   T_MASTER {
@@ -295,7 +281,7 @@ private Q_SLOTS:
     void badAddingType()
     {
         QStringList log;
-        QCOMPARE(failureOf([&] { addDefaults(QString(), log, 3); }),
+        QCOMPARE(failureChainOf([&] { addDefaults(QString(), log, 3); }),
             QStringLiteral(
                 "Chyba v metodě TDatabaseCreator.addDefaultRecordsFromCCFFile ! Chybný parametr: addingType !"));
     }
@@ -452,7 +438,7 @@ private Q_SLOTS:
         SetFormatSettings(us);
         QStringList log;
         int failed = -1;
-        const QString failure = failureOf([&] {
+        const QString failure = failureChainOf([&] {
             failed = addDefaults(QStringLiteral("T_DEF { 1 { Kod = \"40\" Castka = \"12,75\" Datum = \"5.3.2024\" "
                                                 "Okamzik = \"6.3.2024 14:30:05\" } }"),
                 log);
@@ -478,7 +464,7 @@ private Q_SLOTS:
     {
         clearDefaults();
         QStringList log;
-        const QString failure = failureOf([&] {
+        const QString failure = failureChainOf([&] {
             addDefaults(
                 QStringLiteral("T_DEF { 1 { Kod = \"50\" } 2 { Kod = \"51\" Neni = \"x\" } 3 { Kod = \"52\" } }"), log);
         });
@@ -496,7 +482,7 @@ private Q_SLOTS:
         QCOMPARE(TDatabaseCreator::getPrimaryKeyFieldList(QStringLiteral("A"), s.get(), QLatin1Char(';')),
             QStringLiteral("X;Z"));
         QCOMPARE(TDatabaseCreator::getPrimaryKeyFieldList(QStringLiteral("C"), s.get(), QLatin1Char(';')), QString());
-        QCOMPARE(failureOf(
+        QCOMPARE(failureChainOf(
                      [&] { TDatabaseCreator::getPrimaryKeyFieldList(QStringLiteral("B"), s.get(), QLatin1Char(';')); }),
             QStringLiteral("Tabulka: \"B\" nemá definovaná žádná pole!"));
     }
@@ -660,7 +646,7 @@ private Q_SLOTS:
         q.Open();
         q.Append();
         TGContainerPtr contents = text(QStringLiteral("TypeCode = \"DESIGNED\" ReportCCF { }"));
-        QCOMPARE(failureOf([&] { TDatabaseCreator::SetReportContentsToDataSet(contents.get(), q); }),
+        QCOMPARE(failureChainOf([&] { TDatabaseCreator::SetReportContentsToDataSet(contents.get(), q); }),
             QStringLiteral(
                 "Chyba v metodě TDatabaseCreator.SetReportContentsToDataSet ! Pole: \"ContentsCCF\", v tabulce: "
                 "\"SYS_RMRE\", není typu BLOB!"));
@@ -671,7 +657,7 @@ private Q_SLOTS:
     {
         clearReports();
         QStringList log;
-        QCOMPARE(failureOf([&] {
+        QCOMPARE(failureChainOf([&] {
             loadRdf(log, "ReportManagerStructure { M { Categories { K { CategoryTitle = \"K\" } } } }");
         }),
             QStringLiteral(

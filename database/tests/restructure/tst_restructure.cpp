@@ -12,6 +12,7 @@
 #include "platform/os/OsEnvironment.h"
 #include "platform/ui/DialogService.h"
 
+#include "database/tests/TestFailures.h"
 #include <QApplication>
 #include <QFile>
 #include <QSqlQuery>
@@ -25,6 +26,8 @@
 #include <unistd.h>
 
 namespace {
+
+using testdb::failureOf;
 
 const QString kApp = QStringLiteral("TESTAPP");
 
@@ -93,16 +96,6 @@ QString sdfPath()
 void writeSdf(const QString& text)
 {
     ReadContainerText(text, QStringLiteral("test"))->saveToFile(sdfPath());
-}
-
-QString failureOf(const std::function<void()>& f)
-{
-    try {
-        f();
-    } catch (const Exception& e) {
-        return e.Message();
-    }
-    return QStringLiteral("none");
 }
 
 QString SQLiteSessionLockFile(const QString& connectionString)

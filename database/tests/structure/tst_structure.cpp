@@ -6,6 +6,7 @@
 #include "foundation/ConfigurationContainer.h"
 #include "foundation/RegionalSettings.h"
 
+#include "database/tests/TestFailures.h"
 #include <QtTest>
 
 #include <functional>
@@ -14,15 +15,7 @@ Q_DECLARE_METATYPE(TFieldType)
 
 namespace {
 
-QString failureOf(const std::function<void()>& f)
-{
-    try {
-        f();
-    } catch (const Exception& e) {
-        return e.Message();
-    }
-    return QStringLiteral("none");
-}
+using testdb::failureOf;
 
 QString readText(const QString& fileName)
 {

@@ -10,6 +10,7 @@
 #include "platform/data/tests/dataset/DataSetFixture.h"
 #include "platform/ui/DBGrids.h"
 
+#include "database/tests/TestFailures.h"
 #include <QApplication>
 #include <QSqlQuery>
 #include <QtTest>
@@ -18,15 +19,7 @@
 
 namespace {
 
-QString failureOf(const std::function<void()>& f)
-{
-    try {
-        f();
-    } catch (const Exception& e) {
-        return e.Message();
-    }
-    return QStringLiteral("none");
-}
+using testdb::failureOf;
 
 const QString kApp = QStringLiteral("TESTAPP");
 
