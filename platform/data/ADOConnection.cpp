@@ -385,17 +385,71 @@ int TADOConnection::TransactionLevel() const
     return m_connected ? threadConnection().level : 0;
 }
 
+namespace {
+
+QString firebirdStatusText(const ISC_STATUS* status)
+{
+    char buf[512];
+    const ISC_STATUS* p = status;
+    QString msg;
+    while (fb_interpret(buf, sizeof buf, &p)) {
+        if (!msg.isEmpty())
+            msg += QLatin1String(" - ");
+        msg += QString::fromUtf8(buf);
+    }
+    return msg;
+}
+
+[[noreturn]] void raiseFirebirdStatus(const ISC_STATUS* status, const QString& sql)
+{
+    RaiseSqlError(TDBEngine::Firebird,
+        QSqlError(QString(), firebirdStatusText(status), QSqlError::StatementError,
+            QString::number(isc_sqlcode(status))),
+        sql);
+}
+
+// Firebird carries out a schema change when its transaction commits, and
+// that is where it refuses one it cannot make (a table in use, a NOT NULL
+// column added to rows without a value). The Qt driver's commit after each
+// statement reports that refusal as a success and loses the still open
+// transaction, which then holds the table; here the statement runs in a
+// transaction of its own that is rolled back when the commit fails.
+void executeFirebirdSchemaStatement(const QSqlDatabase& db, const QString& sql)
+{
+    const QVariant handle = db.driver()->handle();
+    isc_db_handle attachment = *static_cast<const isc_db_handle*>(handle.constData());
+    ISC_STATUS_ARRAY status, ignored;
+    isc_tr_handle transaction = 0;
+    if (isc_start_transaction(status, &transaction, 1, &attachment, 0, nullptr))
+        raiseFirebirdStatus(status, sql);
+    const QByteArray text = sql.toUtf8();
+    if (isc_dsql_execute_immediate(status, &attachment, &transaction, 0, text.constData(), 3, nullptr)
+        || isc_commit_transaction(status, &transaction)) {
+        if (transaction)
+            isc_rollback_transaction(ignored, &transaction);
+        raiseFirebirdStatus(status, sql);
+    }
+}
+
+} // namespace
+
 int TADOConnection::Execute(const QString& sql, const QVariantList& values)
 {
     // A schema statement may change a table's key: the keys known so far are
     // read again when next needed.
     static const QRegularExpression schemaStatement(QStringLiteral("^\\s*(CREATE|RECREATE|ALTER|DROP)\\b"),
                                                     QRegularExpression::CaseInsensitiveOption);
-    if (schemaStatement.match(sql).hasMatch()) {
+    const bool schema = schemaStatement.match(sql).hasMatch();
+    if (schema) {
         std::lock_guard lock(m_mutex);
         m_keyCache.clear();
     }
     QSqlDatabase db = Database();
+    if (schema && values.isEmpty() && m_engine == TDBEngine::Firebird && !InTransaction()
+        && db.driver()->handle().isValid()) {
+        executeFirebirdSchemaStatement(db, sql);
+        return 0;
+    }
     QSqlQuery q(db);
     bool ok;
     if (values.isEmpty()) {
@@ -542,17 +596,8 @@ void TADOConnection::CreateFirebirdDatabase(const QString& host, int port, const
     ISC_STATUS_ARRAY status;
     isc_db_handle db = 0;
     isc_tr_handle tr = 0;
-    if (isc_dsql_execute_immediate(status, &db, &tr, 0, text.constData(), 3, nullptr)) {
-        char buf[512];
-        const ISC_STATUS* p = status;
-        QString msg;
-        while (fb_interpret(buf, sizeof buf, &p)) {
-            if (!msg.isEmpty())
-                msg += QLatin1String(" - ");
-            msg += QString::fromUtf8(buf);
-        }
-        throw EADOError(msg, TDBErrorKind::Other, QString::number(isc_sqlcode(status)));
-    }
+    if (isc_dsql_execute_immediate(status, &db, &tr, 0, text.constData(), 3, nullptr))
+        throw EADOError(firebirdStatusText(status), TDBErrorKind::Other, QString::number(isc_sqlcode(status)));
     if (db)
         isc_detach_database(status, &db);
 }

@@ -228,6 +228,19 @@ private Q_SLOTS:
         QCOMPARE(t->FieldByName(QStringLiteral("NAME")).AsString(), QStringLiteral("Černý"));
     }
 
+    void schemaChangeRefusedAtCommitRaises()
+    {
+        // Firebird refuses this only when the statement's transaction commits;
+        // the refused change must neither pass for done nor hold the table.
+        exec(QStringLiteral("DELETE FROM NOKEY_T"));
+        exec(QStringLiteral("INSERT INTO NOKEY_T (TXT, N) VALUES ('a', 1)"));
+        QVERIFY_THROWS_EXCEPTION(EDatabaseError, exec(QStringLiteral("ALTER TABLE NOKEY_T ADD C INTEGER NOT NULL")));
+        QVERIFY(!m_conn->GetFieldNames(QStringLiteral("NOKEY_T")).contains(QStringLiteral("C"), Qt::CaseInsensitive));
+        exec(QStringLiteral("ALTER TABLE NOKEY_T ADD C INTEGER"));
+        exec(QStringLiteral("ALTER TABLE NOKEY_T DROP C"));
+        QCOMPARE(count(QStringLiteral("NOKEY_T")), 1);
+    }
+
     void tableWithoutKeyTakesInsertsOnly()
     {
         exec(QStringLiteral("DELETE FROM NOKEY_T"));
