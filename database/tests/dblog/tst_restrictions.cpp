@@ -68,9 +68,9 @@ public:
 };
 
 // "TABLE/FIELD=restriction" items separated by '|'; "TABLE/FIELD#2" sets __RT__ to 2.
-void restrict(TSecurity& s, const QString& spec)
+void restrict(TSecurity& s, const QString& outline)
 {
-    for (const QString& item : spec.split(QLatin1Char('|'), Qt::SkipEmptyParts)) {
+    for (const QString& item : outline.split(QLatin1Char('|'), Qt::SkipEmptyParts)) {
         const bool rt = item.contains(QLatin1Char('#'));
         const QString path = item.section(QRegularExpression(QStringLiteral("[=#]")), 0, 0);
         TGConfigurationContainer* node = s.DBRightsCCF.get();
@@ -107,10 +107,10 @@ private:
     Structure m_structure;
     TGContainerPtr m_settings = TGConfigurationContainer::Create();
 
-    std::unique_ptr<TSecurity> security(const QString& spec = {})
+    std::unique_ptr<TSecurity> security(const QString& outline = {})
     {
         auto s = std::make_unique<TSecurity>(m_c.get(), &m_structure, m_settings.get());
-        restrict(*s, spec);
+        restrict(*s, outline);
         return s;
     }
 

@@ -37,10 +37,10 @@ public:
 
 // "T/F=READ,EDIT" paths: a table right "T=READ", a field right "T/F=EDIT",
 // a restriction "T/F:RT=1" or "T/F:R=text".
-TGContainerPtr dbRights(const QString& spec)
+TGContainerPtr dbRights(const QString& outline)
 {
     TGContainerPtr cc = TGConfigurationContainer::Create();
-    for (const QString& part : spec.split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
+    for (const QString& part : outline.split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
         const QString path = part.section(QRegularExpression(QStringLiteral("[=:]")), 0, 0);
         const QStringList names = path.split(QLatin1Char('/'));
         TGConfigurationContainer* node = cc.get();
@@ -65,18 +65,18 @@ TGContainerPtr dbRights(const QString& spec)
 
 // A menu tree from "File(a,-,b),Help(h)": a name with brackets is a sub-menu,
 // "-" a separator; each item is named for the rights by its text.
-void buildMenu(QWidget* parent, const QString& spec, QList<QAction*>& all)
+void buildMenu(QWidget* parent, const QString& outline, QList<QAction*>& all)
 {
     int depth = 0, start = 0;
     QStringList items;
-    for (int i = 0; i <= spec.size(); ++i) {
-        if (i == spec.size() || (spec[i] == QLatin1Char(',') && depth == 0)) {
+    for (int i = 0; i <= outline.size(); ++i) {
+        if (i == outline.size() || (outline[i] == QLatin1Char(',') && depth == 0)) {
             if (i > start)
-                items << spec.mid(start, i - start);
+                items << outline.mid(start, i - start);
             start = i + 1;
-        } else if (spec[i] == QLatin1Char('('))
+        } else if (outline[i] == QLatin1Char('('))
             ++depth;
-        else if (spec[i] == QLatin1Char(')'))
+        else if (outline[i] == QLatin1Char(')'))
             --depth;
     }
     for (const QString& item : items) {
