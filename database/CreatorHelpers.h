@@ -12,19 +12,6 @@
 // shipped reports and scripts.
 namespace CreatorHelpers {
 
-inline const TGConfigurationContainer* containerChild(const TGConfigurationContainer* parent, const QString& key)
-{
-    if (!parent || !parent->isContainer())
-        return nullptr;
-    const TGConfigurationContainer* c = parent->currentFindElement(key);
-    return c && c->isContainer() ? c : nullptr;
-}
-
-inline QString methodError(const QString& method)
-{
-    return Format(QStringLiteral("Chyba v metodě %s !"), { method });
-}
-
 [[noreturn]] inline void raiseWrapped(const QString& message, const Exception& inner)
 {
     EDatabseCreator failure(message);

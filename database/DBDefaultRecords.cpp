@@ -116,7 +116,7 @@ bool knownTable(const QString& tableName, const TGConfigurationContainer* dbStru
 {
     if (!IsValidTableName(tableName))
         return false;
-    if (containerChild(dbStructureCCF, tableName))
+    if (ChildContainer(dbStructureCCF, tableName))
         return true;
     for (const QString& n : TDatabaseCreator::systemTableNames())
         if (n.compare(tableName, Qt::CaseInsensitive) == 0)
@@ -129,10 +129,10 @@ bool knownTable(const QString& tableName, const TGConfigurationContainer* dbStru
 QString TDatabaseCreator::getPrimaryKeyFieldList(
     const QString& tableName, const TGConfigurationContainer* dbStructureCCF, QChar separator)
 {
-    const TGConfigurationContainer* table = containerChild(dbStructureCCF, tableName);
+    const TGConfigurationContainer* table = ChildContainer(dbStructureCCF, tableName);
     if (!table)
         return QString();
-    const TGConfigurationContainer* fields = containerChild(table, K::Fields);
+    const TGConfigurationContainer* fields = ChildContainer(table, K::Fields);
     if (!fields)
         throw EDatabseCreator(Format(QStringLiteral("Tabulka: \"%s\" nemá definovaná žádná pole!"), { tableName }));
     QStringList keys;
@@ -146,7 +146,7 @@ QString TDatabaseCreator::getPrimaryKeyFieldList(
 
 bool TDatabaseCreator::getOnlySQLFlag(const QString& tableName, const TGConfigurationContainer* dbStructureCCF)
 {
-    const TGConfigurationContainer* table = containerChild(dbStructureCCF, tableName);
+    const TGConfigurationContainer* table = ChildContainer(dbStructureCCF, tableName);
     return table && table->currentGetBooleanDefault(K::OnlySQL, false);
 }
 
@@ -167,10 +167,10 @@ void TDatabaseCreator::setFieldsRequiredAndDefaultExpressionProperties(
 {
     if (!tableDefinitionCCF)
         return;
-    const TGConfigurationContainer* fields = containerChild(tableDefinitionCCF, K::Fields);
+    const TGConfigurationContainer* fields = ChildContainer(tableDefinitionCCF, K::Fields);
     if (!fields)
         throw EDatabseCreator(
-            methodError(QStringLiteral("TDatabaseCreator.setFieldsRequiredAndDefaultExpressionProperties"))
+            MethodErrorText(QStringLiteral("TDatabaseCreator.setFieldsRequiredAndDefaultExpressionProperties"))
             + QStringLiteral("\r\n")
             + QStringLiteral("Předaný konfigurační kontejner s definicí tabulky neobsahuje seznam polí tabulky!"));
     for (qint32 i = 0; i < fields->currentCount(); ++i) {
@@ -292,7 +292,7 @@ int TDatabaseCreator::addDefaultRecordsFromCCFFile(const TGConfigurationContaine
     const TGConfigurationContainer* dbStructureCCF, int addingType, QStringList& updatedDefaultRecordsLog)
 {
     if (addingType != 1 && addingType != 2)
-        throw EDatabseCreator(methodError(QStringLiteral("TDatabaseCreator.addDefaultRecordsFromCCFFile"))
+        throw EDatabseCreator(MethodErrorText(QStringLiteral("TDatabaseCreator.addDefaultRecordsFromCCFFile"))
             + QLatin1Char(' ') + Format(QStringLiteral("Chybný parametr: %s !"), { QStringLiteral("addingType") }));
     TADOConnection* connection = requireConnection();
     ScopedProgress progress(TProgressObject::CreateProgressBars(
@@ -328,7 +328,7 @@ int TDatabaseCreator::addDefaultRecordsFromCCFFile(const TGConfigurationContaine
             } catch (const Exception& e) {
                 raiseWrapped(openFailure, e);
             }
-            setFieldsRequiredAndDefaultExpressionProperties(*q, containerChild(dbStructureCCF, tableName), tableName);
+            setFieldsRequiredAndDefaultExpressionProperties(*q, ChildContainer(dbStructureCCF, tableName), tableName);
             progress->SetOneDetailLabelCaption(1, QStringLiteral("Tabulka") + QStringLiteral(": ") + tableName);
             progress->SetOneMaxValue(1, records->currentCount());
             progress->SetOneBarPosition(1, 0);

@@ -27,7 +27,7 @@ template <class E>
 
 QString methodLine(const QString& method)
 {
-    return Format(QStringLiteral("Chyba v metodě %s !"), {method});
+    return MethodErrorText(method);
 }
 
 // Firebird pads CHAR columns with blanks; the other engines give back what was stored.

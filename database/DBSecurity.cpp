@@ -25,7 +25,7 @@ const QString crlf = QStringLiteral("\r\n");
 
 QString methodLine(const QString& method)
 {
-    return Format(QStringLiteral("Chyba v metodě %s !"), { method }) + crlf;
+    return MethodErrorText(method) + crlf;
 }
 
 // Only a Boolean True grants; anything absent or of another type does not.

@@ -189,7 +189,7 @@ const TGConfigurationContainer* childContainer(const TGConfigurationContainer* c
 
 QString methodLine(const char* method)
 {
-    return Format(QStringLiteral("Chyba v metodě %s !"), { QString::fromLatin1(method) }) + crlf;
+    return MethodErrorText(QString::fromLatin1(method)) + crlf;
 }
 
 QString joined(const QStringList& conditions)

@@ -182,7 +182,7 @@ void TDatabaseCreator::SetReportContentsToDataSet(
         report = TGConfigurationContainer::Create();
     if (hadReport && typeCode.compare(QLatin1String("DESIGNED"), Qt::CaseInsensitive) == 0) {
         if (const TGConfigurationContainer* translations
-            = containerChild(report.get(), QStringLiteral("Translations"))) {
+            = ChildContainer(report.get(), QStringLiteral("Translations"))) {
             TGConfigurationContainer* copy
                 = header->setUnSortedContext(K::ReportCCF + QStringLiteral("/Translations"), true);
             translations->currentCopyTo(copy, true);
@@ -192,7 +192,7 @@ void TDatabaseCreator::SetReportContentsToDataSet(
     auto blob = [&](const QString& name) -> TField& {
         TField* f = dataSet.FindField(name);
         if (!f || !f->IsBlob())
-            throw EDatabseCreator(methodError(QStringLiteral("TDatabaseCreator.SetReportContentsToDataSet"))
+            throw EDatabseCreator(MethodErrorText(QStringLiteral("TDatabaseCreator.SetReportContentsToDataSet"))
                 + QLatin1Char(' ')
                 + Format(QStringLiteral("Pole: \"%s\", v tabulce: \"%s\", není typu BLOB!"), { name, SYS_RMRE }));
         return *f;
@@ -229,7 +229,7 @@ int TDatabaseCreator::addReportManagerCategoriesAndReportsFromCCFFile(
         if (!manager->isContainer())
             continue;
         const int managerNumber = manager->currentGetIntegerDefault(K::ManagerNumber, 0);
-        const TGConfigurationContainer* categoryList = containerChild(manager, K::Categories);
+        const TGConfigurationContainer* categoryList = ChildContainer(manager, K::Categories);
         progress->SetOneMaxValue(0, categoryList ? categoryList->currentCount() : 0);
         progress->SetOneBarPosition(0, 0);
         if (!categoryList)
@@ -242,7 +242,7 @@ int TDatabaseCreator::addReportManagerCategoriesAndReportsFromCCFFile(
             progress->SetOneDetailLabelCaption(0, QStringLiteral("Kategorie") + QStringLiteral(": ") + categoryName);
             progress->StepOneBar(0);
             const bool fixed = category->currentGetBooleanDefault(K::Fixed, false);
-            const TGConfigurationContainer* contents = containerChild(category, K::Contents);
+            const TGConfigurationContainer* contents = ChildContainer(category, K::Contents);
             if (!fixed && !contents)
                 throw EDatabseCreator(
                     Format(QStringLiteral("Chyba při načítání obsahu kategrie sestav: \"%s\"\r\nČíslo "
@@ -292,7 +292,7 @@ int TDatabaseCreator::addReportManagerCategoriesAndReportsFromCCFFile(
             if (row.renamed)
                 reports->Requery();
 
-            const TGConfigurationContainer* reportList = containerChild(category, K::Reports);
+            const TGConfigurationContainer* reportList = ChildContainer(category, K::Reports);
             if (!reportList || reportList->currentCount() == 0)
                 continue;
             progress->SetOneMaxValue(1, reportList->currentCount());
@@ -304,7 +304,7 @@ int TDatabaseCreator::addReportManagerCategoriesAndReportsFromCCFFile(
                 const QString reportName = reportList->currentNames(r);
                 progress->SetOneDetailLabelCaption(1, QStringLiteral("Sestava") + QStringLiteral(": ") + reportName);
                 progress->StepOneBar(1);
-                const TGConfigurationContainer* reportContents = containerChild(report, K::Contents);
+                const TGConfigurationContainer* reportContents = ChildContainer(report, K::Contents);
                 if (!reportContents)
                     throw EDatabseCreator(Format(QStringLiteral("Chyba při načítání obsahu sestavy: \"%s\". Definice "
                                                                 "sestavy neobsahuje konfigurační kontejner s obsahem!"),

@@ -204,14 +204,6 @@ const QString kReportsStamp = QStringLiteral("FReportsVersionTimeStamp");
 const QString kUncompleted = QStringLiteral("FRestructuringUncompleted");
 const QString kApplicationCode = QStringLiteral("FUncompleteRestructuringApplicationCode");
 
-const TGConfigurationContainer* containerChild(const TGConfigurationContainer* parent, const QString& key)
-{
-    if (!parent || !parent->isContainer())
-        return nullptr;
-    const TGConfigurationContainer* c = parent->currentFindElement(key);
-    return c && c->isContainer() ? c : nullptr;
-}
-
 const TGConfigurationContainer* valueChild(const TGConfigurationContainer* parent, const QString& key,
     bool (TGConfigurationContainer::*is)() const)
 {
@@ -221,14 +213,9 @@ const TGConfigurationContainer* valueChild(const TGConfigurationContainer* paren
     return c && (c->*is)() ? c : nullptr;
 }
 
-QString methodError(const QString& method)
-{
-    return Format(QStringLiteral("Chyba v metodě %s !"), { method });
-}
-
 [[noreturn]] void raiseIn(const QString& method, const QString& separator, const QString& text)
 {
-    throw Exception(methodError(QStringLiteral("TDBStructure.") + method) + separator + text);
+    throw Exception(MethodErrorText(QStringLiteral("TDBStructure.") + method) + separator + text);
 }
 
 using DBStructureSupport::messageOf;
@@ -316,7 +303,7 @@ void TDBStructure::loadFromCCF(TGConfigurationContainer* _structureCCF)
     const TDateTime reportsStamp = _structureCCF->currentGetDateTime(kReportsStamp);
     const int uncompleted = _structureCCF->currentGetInteger(kUncompleted);
     const QString applicationCode = _structureCCF->currentGetString(kApplicationCode);
-    const TGConfigurationContainer* sub = containerChild(_structureCCF, kStructureSub);
+    const TGConfigurationContainer* sub = ChildContainer(_structureCCF, kStructureSub);
     dbStructureCCF = sub ? sub->clone() : TGConfigurationContainer::Create();
     FMDBReplicaType = replicaType;
     FDatabaseVersionTimeStamp = databaseStamp;
@@ -429,17 +416,17 @@ void TDBStructure::loadCurrentMDBReplicaType()
 
 const TGConfigurationContainer* TDBStructure::tableDefinition(const QString& tableName) const
 {
-    return containerChild(dbStructureCCF.get(), tableName);
+    return ChildContainer(dbStructureCCF.get(), tableName);
 }
 
 const TGConfigurationContainer* TDBStructure::tableFields(const QString& tableName) const
 {
-    return containerChild(tableDefinition(tableName), K::Fields);
+    return ChildContainer(tableDefinition(tableName), K::Fields);
 }
 
 const TGConfigurationContainer* TDBStructure::fieldDefinition(const QString& tableName, const QString& fieldName) const
 {
-    return containerChild(tableFields(tableName), fieldName);
+    return ChildContainer(tableFields(tableName), fieldName);
 }
 
 void TDBStructure::getListOfDBTables(QStringList& tablesList) const
@@ -547,7 +534,7 @@ void TDBStructure::getFieldByIndex(const QString& tableName, int index, QString&
     try {
         analyseFieldDefinition(tableName, name, field, type, size, required, primary);
     } catch (const Exception& e) {
-        raiseWithInner(methodError(QStringLiteral("TDBStructure.") + method) + kBlank
+        raiseWithInner(MethodErrorText(QStringLiteral("TDBStructure.") + method) + kBlank
                 + Format(QStringLiteral("Chyba při analýze definice pole: \"%s\" ."), { name }),
             e);
     }
@@ -587,7 +574,7 @@ TFieldType TDBStructure::getFieldType(const QString& tableName, const QString& f
     try {
         analyseFieldType(tableName, fieldName, type->asString(), result, size);
     } catch (const Exception& e) {
-        raiseWithInner(methodError(QStringLiteral("TDBStructure.") + method) + kBlank
+        raiseWithInner(MethodErrorText(QStringLiteral("TDBStructure.") + method) + kBlank
                 + QStringLiteral("Chyba při analýze typu pole."),
             e);
     }

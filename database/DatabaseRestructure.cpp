@@ -19,14 +19,6 @@ namespace K = DBStructureKeys;
 
 namespace {
 
-const TGConfigurationContainer* containerChild(const TGConfigurationContainer* parent, const QString& key)
-{
-    if (!parent)
-        return nullptr;
-    const TGConfigurationContainer* c = parent->currentFindElement(key);
-    return c && c->isContainer() ? c : nullptr;
-}
-
 bool integerChild(const TGConfigurationContainer* parent, const QString& key, int& value)
 {
     const TGConfigurationContainer* c = parent ? parent->currentFindElement(key) : nullptr;
@@ -48,8 +40,8 @@ int requiredNumber(const QString& tableName, const TGConfigurationContainer* tab
 // Both sides without the key count as equal; only containers are compared.
 bool sameChild(const TGConfigurationContainer* a, const TGConfigurationContainer* b, const QString& key)
 {
-    const TGConfigurationContainer* x = containerChild(a, key);
-    const TGConfigurationContainer* y = containerChild(b, key);
+    const TGConfigurationContainer* x = ChildContainer(a, key);
+    const TGConfigurationContainer* y = ChildContainer(b, key);
     if (!x || !y)
         return !x && !y;
     return x->isEqual(y);
@@ -60,11 +52,6 @@ bool sameChild(const TGConfigurationContainer* a, const TGConfigurationContainer
     EDatabseCreator failure(message);
     failure.setInner(inner);
     throw failure;
-}
-
-QString methodError(const QString& method)
-{
-    return Format(QStringLiteral("Chyba v metodě %s !"), { method });
 }
 
 // Progress windows are freed when their operation ends, also on error.
@@ -213,7 +200,7 @@ void TDatabaseCreator::createDBObjects(const TGConfigurationContainer* dbObjectL
 bool TDatabaseCreator::tableStructureChanged(const QString& tableName,
     const TGConfigurationContainer* newTableDefinitionCCF, const TGConfigurationContainer* originalDBStructureCCF) const
 {
-    const TGConfigurationContainer* old = containerChild(originalDBStructureCCF, tableName);
+    const TGConfigurationContainer* old = ChildContainer(originalDBStructureCCF, tableName);
     if (!old)
         return true;
     bool key = false;
@@ -225,7 +212,7 @@ bool TDatabaseCreator::tableStructureChanged(const QString& tableName,
 bool TDatabaseCreator::tableIndexesChanged(const QString& tableName,
     const TGConfigurationContainer* newTableDefinitionCCF, const TGConfigurationContainer* originalDBStructureCCF) const
 {
-    const TGConfigurationContainer* old = containerChild(originalDBStructureCCF, tableName);
+    const TGConfigurationContainer* old = ChildContainer(originalDBStructureCCF, tableName);
     if (!old)
         return true;
     return !sameChild(newTableDefinitionCCF, old, K::Indexes);
@@ -239,9 +226,9 @@ bool TDatabaseCreator::SQL_AlterTableStructure(const QString& tableName,
 {
     alterTableStatement_AddColumns.clear();
     alterTableStatement_DropColumns.clear();
-    const TGConfigurationContainer* old = containerChild(originalDBStructureCCF, tableName);
-    const TGConfigurationContainer* newFields = containerChild(newTableDefinitionCCF, K::Fields);
-    const TGConfigurationContainer* oldFields = containerChild(old, K::Fields);
+    const TGConfigurationContainer* old = ChildContainer(originalDBStructureCCF, tableName);
+    const TGConfigurationContainer* newFields = ChildContainer(newTableDefinitionCCF, K::Fields);
+    const TGConfigurationContainer* oldFields = ChildContainer(old, K::Fields);
     if (!old || !newFields || !oldFields)
         return false;
     // SQLite's keys live in the table's own text; changed keys need a new table.
@@ -258,7 +245,7 @@ bool TDatabaseCreator::SQL_AlterTableStructure(const QString& tableName,
     for (qint32 i = 0; i < newFields->currentCount(); ++i) {
         const QString name = newFields->currentNames(i);
         const TGConfigurationContainer* field = newFields->currentItems(i);
-        const TGConfigurationContainer* previous = containerChild(oldFields, name);
+        const TGConfigurationContainer* previous = ChildContainer(oldFields, name);
         if (!previous) {
             QString text;
             bool required = false, primary = false;
@@ -278,7 +265,7 @@ bool TDatabaseCreator::SQL_AlterTableStructure(const QString& tableName,
     for (qint32 i = 0; i < oldFields->currentCount(); ++i) {
         const QString name = oldFields->currentNames(i);
         const TGConfigurationContainer* field = oldFields->currentItems(i);
-        if (containerChild(newFields, name))
+        if (ChildContainer(newFields, name))
             continue;
         QString text;
         bool required = false, primary = false;
@@ -295,15 +282,15 @@ bool TDatabaseCreator::SQL_AlterTableStructure(const QString& tableName,
 void TDatabaseCreator::SQL_AlterTableSecondaryIndexes(const QString& tableName,
     const TGConfigurationContainer* newTableDefinitionCCF, const TGConfigurationContainer* originalDBStructureCCF)
 {
-    const TGConfigurationContainer* old = containerChild(originalDBStructureCCF, tableName);
+    const TGConfigurationContainer* old = ChildContainer(originalDBStructureCCF, tableName);
     if (!old)
         return;
     const int newNumber = requiredNumber(tableName, newTableDefinitionCCF);
     const int oldNumber = requiredNumber(tableName, old);
-    const TGConfigurationContainer* newIndexes = containerChild(newTableDefinitionCCF, K::Indexes);
-    const TGConfigurationContainer* oldIndexes = containerChild(old, K::Indexes);
+    const TGConfigurationContainer* newIndexes = ChildContainer(newTableDefinitionCCF, K::Indexes);
+    const TGConfigurationContainer* oldIndexes = ChildContainer(old, K::Indexes);
     auto kept = [&](const QString& name, const TGConfigurationContainer* index, const TGConfigurationContainer* other) {
-        const TGConfigurationContainer* counterpart = containerChild(other, name);
+        const TGConfigurationContainer* counterpart = ChildContainer(other, name);
         return newNumber == oldNumber && counterpart && counterpart->isEqual(index);
     };
     if (oldIndexes)
@@ -332,7 +319,7 @@ void TDatabaseCreator::createDatabase(const TGConfigurationContainer* dbStructur
     const TGConfigurationContainer* originalDBStructureCCF, QStringList* changedTablesList)
 {
     if (fastCreating && !originalDBStructureCCF)
-        throw EDatabseCreator(methodError(QStringLiteral("TDatabaseCreator.createDatabase")) + QStringLiteral("\r\n")
+        throw EDatabseCreator(MethodErrorText(QStringLiteral("TDatabaseCreator.createDatabase")) + QStringLiteral("\r\n")
             + QStringLiteral("Pro rychlé přegenerování tabulek je potřeba předat odkaz na kontejner s původní strukturou "
                              "databáze (parametr originalDBStructureCCF)!"));
     ProgressWindow progress(TProgressObject::CreateProgressBars(QStringLiteral("Restrukturalizace databáze"), 2, false, true, false));
@@ -486,7 +473,7 @@ void TDatabaseCreator::rebuildTable(
     }
     // The columns both forms share are carried over by name.
     const QStringList oldColumns = connection->GetFieldNames(tableName);
-    const TGConfigurationContainer* fields = containerChild(tableDefinitionCCF, K::Fields);
+    const TGConfigurationContainer* fields = ChildContainer(tableDefinitionCCF, K::Fields);
     QStringList columns;
     if (fields)
         for (qint32 i = 0; i < fields->currentCount(); ++i) {
@@ -604,7 +591,7 @@ void openOrFail(TADOQuery& q, const QString& method)
     try {
         q.Open();
     } catch (const Exception& e) {
-        wrapped(methodError(method) + QLatin1Char(' ') + Format(QStringLiteral("Nelze otevřít tabulku: \"%s\" !"), { kDDEF }), e);
+        wrapped(MethodErrorText(method) + QLatin1Char(' ') + Format(QStringLiteral("Nelze otevřít tabulku: \"%s\" !"), { kDDEF }), e);
     }
 }
 
@@ -612,7 +599,7 @@ TField& blobField(TADOQuery& q, const QString& name, const QString& method)
 {
     TField* f = q.FindField(name);
     if (!f || !f->IsBlob())
-        throw EDatabseCreator(methodError(method) + QLatin1Char(' ')
+        throw EDatabseCreator(MethodErrorText(method) + QLatin1Char(' ')
             + Format(QStringLiteral("Pole: \"%s\", v tabulce: \"%s\", není typu BLOB!"), { name, kDDEF }));
     return *f;
 }

@@ -332,3 +332,13 @@ private:
     QString m_name;
     std::optional<QCollatorSortKey> m_key;
 };
+
+// The child container of that name, null when the parent is none or no
+// container, or the child is absent or a value.
+inline const TGConfigurationContainer* ChildContainer(const TGConfigurationContainer* parent, const QString& name)
+{
+    if (!parent || !parent->isContainer())
+        return nullptr;
+    const TGConfigurationContainer* c = parent->currentFindElement(name);
+    return c && c->isContainer() ? c : nullptr;
+}

@@ -41,3 +41,8 @@ void Abort()
 {
     throw EAbort(QStringLiteral("Operation aborted"));
 }
+
+QString MethodErrorText(const QString& method)
+{
+    return QStringLiteral("Chyba v metodě ") + method + QStringLiteral(" !");
+}

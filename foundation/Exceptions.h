@@ -50,6 +50,9 @@ private:
         [[noreturn]] void raise() const override { throw *this; }                        \
     };
 
+// The first line of a method's failure: "Chyba v metodě <method> !".
+QString MethodErrorText(const QString& method);
+
 // The silent abort: ends an operation without any message to the user.
 REFEKTA_DECLARE_EXCEPTION(EAbort, Exception)
 // Text that does not parse as a number or a date.

@@ -272,15 +272,9 @@ private Q_SLOTS:
     void init()
     {
         m_db = std::make_unique<TestDatabase>(m_engine);
-        QString why;
-        if (!m_db->create(why)) {
-            if (qEnvironmentVariable("CI") == QLatin1String("true"))
-                QFAIL(qPrintable(why));
-            QSKIP(qPrintable(why));
-        }
-        m_conn = std::make_unique<TADOConnection>();
-        m_conn->setConnectionString(m_db->connectionString());
-        m_conn->Open();
+        m_conn = m_db->connectOrSkip(__FILE__, __LINE__);
+        if (!m_conn)
+            return;
         m_dialogs = std::make_shared<TScriptedDialogService>();
         SetDialogService(m_dialogs);
     }

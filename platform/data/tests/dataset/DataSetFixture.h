@@ -4,6 +4,7 @@
 
 #include <QString>
 #include <QTemporaryDir>
+#include <QTest>
 
 #include <memory>
 
@@ -17,6 +18,23 @@ public:
 
     // False (with the reason) when the engine is not available here.
     bool create(QString& why);
+    // The database created and a connection open on it, or null when the
+    // engine is absent: the test case is then skipped, or failed with CI=true.
+    std::unique_ptr<TADOConnection> connectOrSkip(const char* file, int line)
+    {
+        QString why;
+        if (!create(why)) {
+            if (qEnvironmentVariable("CI") == QLatin1String("true"))
+                QTest::qFail(qPrintable(why), file, line);
+            else
+                QTest::qSkip(qPrintable(why), file, line);
+            return nullptr;
+        }
+        auto connection = std::make_unique<TADOConnection>();
+        connection->setConnectionString(m_connectionString);
+        connection->Open();
+        return connection;
+    }
     Engine engine() const { return m_engine; }
     QString name() const { return m_engine == SQLite ? QStringLiteral("SQLite") : QStringLiteral("Firebird"); }
     const QString& connectionString() const { return m_connectionString; }

@@ -43,15 +43,9 @@ private:
 private Q_SLOTS:
     void initTestCase()
     {
-        QString why;
-        if (!m_db.create(why)) {
-            if (qEnvironmentVariable("CI") == QLatin1String("true"))
-                QFAIL(qPrintable(why));
-            QSKIP(qPrintable(why));
-        }
-        m_conn = std::make_unique<TADOConnection>();
-        m_conn->setConnectionString(m_db.connectionString());
-        m_conn->Open();
+        m_conn = m_db.connectOrSkip(__FILE__, __LINE__);
+        if (!m_conn)
+            return;
         QVERIFY(m_conn->Connected());
         QCOMPARE(m_conn->Engine(), sqlite() ? TDBEngine::SQLite : TDBEngine::Firebird);
         exec(QStringLiteral("CREATE TABLE MASTER_T (ID INTEGER NOT NULL PRIMARY KEY, NAME VARCHAR(40), "
