@@ -261,7 +261,10 @@ int InsertWithNextSerialNumber(TADOConnection& connection, const QString& tableN
                 connection.RollbackTrans();
             } catch (...) {
             }
-            if (attempt >= attempts || ErrorKindOf(e) != TDBErrorKind::PrimaryKeyViolation)
+            // A key taken meanwhile, or (SQLite) a snapshot another writer has
+            // passed: the transaction is begun again.
+            if (attempt >= attempts
+                || (ErrorKindOf(e) != TDBErrorKind::PrimaryKeyViolation && !IsSQLiteBusySnapshot(e)))
                 throw;
         }
         // Let the writer that took the number finish before asking again.

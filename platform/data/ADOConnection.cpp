@@ -8,6 +8,8 @@
 
 #include <QAtomicInt>
 #include <QDateTime>
+#include <QElapsedTimer>
+#include <QRandomGenerator>
 #include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlIndex>
@@ -314,15 +316,68 @@ QSqlDatabase TADOConnection::Database() const
     return QSqlDatabase::database(threadConnection().qtName, false);
 }
 
+template <typename F> void TADOConnection::retryBusySnapshot(F&& attempt)
+{
+    QElapsedTimer waited;
+    waited.start();
+    for (;;) {
+        try {
+            attempt();
+            return;
+        } catch (const EADOError& e) {
+            if (m_engine != TDBEngine::SQLite || !IsSQLiteBusySnapshot(e) || TransactionLevel() > 0
+                || waited.elapsed() >= qint64(qMax(1, CommandTimeout)) * 1000)
+                throw;
+        }
+        finishReads();
+        QThread::usleep(500 + QRandomGenerator::global()->bounded(2000));
+    }
+}
+
+void TADOConnection::finishReads()
+{
+    if (TransactionLevel() == 0)
+        finishThreadReads();
+}
+
+void TADOConnection::finishThreadReads()
+{
+    QThread* thread = QThread::currentThread();
+    std::vector<TCustomADODataSet*> mine;
+    {
+        std::lock_guard lock(m_mutex);
+        for (const auto& [ds, t] : m_openReads)
+            if (t == thread)
+                mine.push_back(ds);
+    }
+    for (TCustomADODataSet* ds : mine)
+        ds->finishStatement();
+}
+
+void TADOConnection::readOpened(TCustomADODataSet* ds)
+{
+    std::lock_guard lock(m_mutex);
+    m_openReads.emplace_back(ds, QThread::currentThread());
+}
+
+void TADOConnection::readFinished(TCustomADODataSet* ds)
+{
+    std::lock_guard lock(m_mutex);
+    m_openReads.erase(std::remove_if(m_openReads.begin(), m_openReads.end(),
+                                     [ds](const auto& r) { return r.first == ds; }),
+                      m_openReads.end());
+}
+
 int TADOConnection::BeginTrans()
 {
     QSqlDatabase db = Database();
     ThreadConnection& tc = threadConnection();
+    finishReads();
     if (tc.level == 0) {
         if (m_engine == TDBEngine::SQLite) {
             // A write transaction takes the lock at its start, so that two
             // writers never both read and then fail to upgrade.
-            exec(db, QStringLiteral("BEGIN IMMEDIATE"));
+            retryBusySnapshot([&] { exec(db, QStringLiteral("BEGIN IMMEDIATE")); });
         } else if (!db.transaction()) {
             RaiseSqlError(m_engine, db.lastError(), QStringLiteral("BEGIN"));
         }
@@ -338,6 +393,10 @@ void TADOConnection::CommitTrans()
     ThreadConnection& tc = threadConnection();
     if (tc.level <= 0)
         throw EDatabaseError(QStringLiteral("No transaction is active"));
+    // A read begun inside the transaction would outlive it with a snapshot
+    // of its own.
+    if (tc.level == 1)
+        finishThreadReads();
     if (tc.level > 1) {
         exec(db, QStringLiteral("RELEASE SAVEPOINT REFEKTA_SP%1").arg(tc.level - 1));
     } else if (m_engine == TDBEngine::SQLite) {
@@ -359,6 +418,8 @@ void TADOConnection::RollbackTrans()
     ThreadConnection& tc = threadConnection();
     if (tc.level <= 0)
         throw EDatabaseError(QStringLiteral("No transaction is active"));
+    if (tc.level == 1)
+        finishThreadReads();
     const int level = tc.level--;
     if (level > 1) {
         const QString sp = QStringLiteral("REFEKTA_SP%1").arg(level - 1);
@@ -445,27 +506,32 @@ int TADOConnection::Execute(const QString& sql, const QVariantList& values)
         m_keyCache.clear();
     }
     QSqlDatabase db = Database();
+    finishReads();
     if (schema && values.isEmpty() && m_engine == TDBEngine::Firebird && !InTransaction()
         && db.driver()->handle().isValid()) {
         executeFirebirdSchemaStatement(db, sql);
         return 0;
     }
-    QSqlQuery q(db);
-    bool ok;
-    if (values.isEmpty()) {
-        ok = q.exec(sql);
-    } else {
-        const TParsedSQL parsed = ParseSQLParameters(sql);
-        ok = q.prepare(parsed.sql);
-        if (ok) {
-            for (int i = 0; i < values.size(); ++i)
-                q.bindValue(i, bindValue(values[i]));
-            ok = q.exec();
+    int affected = 0;
+    retryBusySnapshot([&] {
+        QSqlQuery q(db);
+        bool ok;
+        if (values.isEmpty()) {
+            ok = q.exec(sql);
+        } else {
+            const TParsedSQL parsed = ParseSQLParameters(sql);
+            ok = q.prepare(parsed.sql);
+            if (ok) {
+                for (int i = 0; i < values.size(); ++i)
+                    q.bindValue(i, bindValue(values[i]));
+                ok = q.exec();
+            }
         }
-    }
-    if (!ok)
-        RaiseSqlError(m_engine, q.lastError(), sql);
-    return q.numRowsAffected();
+        if (!ok)
+            RaiseSqlError(m_engine, q.lastError(), sql);
+        affected = q.numRowsAffected();
+    });
+    return affected;
 }
 
 void TADOConnection::setForeignKeys(bool on)

@@ -97,6 +97,13 @@ public:
     // Used by the datasets.
     void registerDataSet(TCustomADODataSet* ds);
     void unregisterDataSet(TCustomADODataSet* ds);
+    // Outside a transaction, every forward-only read of this thread's
+    // connection takes its remaining rows into memory and ends its statement,
+    // so that no read it still holds keeps a snapshot that fails the write
+    // about to come. (Inside a write transaction the snapshot is the newest.)
+    void finishReads();
+    void readOpened(TCustomADODataSet* ds);
+    void readFinished(TCustomADODataSet* ds);
 
 private:
     struct ThreadConnection {
@@ -108,6 +115,10 @@ private:
     void configure(QSqlDatabase& db) const;
     void initialise(QSqlDatabase& db) const;
     void exec(QSqlDatabase& db, const QString& sql) const;
+    // Runs attempt again while SQLite answers SQLITE_BUSY_SNAPSHOT outside a
+    // transaction, for as long as the busy time-out would wait.
+    template <typename F> void retryBusySnapshot(F&& attempt);
+    void finishThreadReads();
 
     QString m_connectionString;
     TDBEngine m_engine = TDBEngine::SQLite;
@@ -119,4 +130,6 @@ private:
     mutable std::map<QThread*, std::unique_ptr<ThreadConnection>> m_threads;
     mutable std::map<QString, QStringList> m_keyCache;
     QVector<TCustomADODataSet*> m_dataSets;
+    // Datasets with a statement still stepping, and the thread it runs on.
+    std::vector<std::pair<TCustomADODataSet*, QThread*>> m_openReads;
 };

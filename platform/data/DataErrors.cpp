@@ -93,3 +93,18 @@ TDBErrorKind ErrorKindOf(const std::exception& e)
         return classifyText(ex->Message());
     return TDBErrorKind::Other;
 }
+
+namespace {
+constexpr int SQLiteBusySnapshot = 517; // SQLITE_BUSY | (2 << 8)
+}
+
+bool IsSQLiteBusySnapshot(const QSqlError& error)
+{
+    return error.nativeErrorCode() == QString::number(SQLiteBusySnapshot);
+}
+
+bool IsSQLiteBusySnapshot(const std::exception& e)
+{
+    const auto* ado = dynamic_cast<const EADOError*>(&e);
+    return ado && ado->NativeCode() == QString::number(SQLiteBusySnapshot);
+}

@@ -40,3 +40,9 @@ TDBErrorKind ClassifySqlError(TDBEngine engine, const QSqlError& error);
 
 // Classification of any exception: the engine errors by their kind, others Other.
 TDBErrorKind ErrorKindOf(const std::exception& e);
+
+// SQLite's SQLITE_BUSY_SNAPSHOT: a write on a connection whose read snapshot
+// another writer has passed. The busy handler is never asked for it; the
+// write's transaction has to be begun again.
+bool IsSQLiteBusySnapshot(const QSqlError& error);
+bool IsSQLiteBusySnapshot(const std::exception& e);

@@ -13,6 +13,9 @@
 
 #include <sqlite3.h>
 
+#include <cmath>
+#include <limits>
+
 namespace {
 
 QAtomicInteger<quint64> g_generation;
@@ -58,6 +61,11 @@ TFieldType typeFromDeclared(const QString& declared, int& size, int& precision)
     if (is("BOOLEAN") || is("BOOL") || is("BIT") || is("LOGICAL") || is("YESNO"))
         return ftBoolean;
     if (is("DECIMAL") || is("DEC")) {
+        precision = a0;
+        size = a1;
+        return ftBCD;
+    }
+    if (is("NUMERIC") && !args.isEmpty()) {
         precision = a0;
         size = a1;
         return ftBCD;
@@ -326,6 +334,7 @@ void TCustomADODataSet::setConnection(TADOConnection* connection)
 void TCustomADODataSet::connectionDestroyed()
 {
     m_stream.reset();
+    m_streamRows.clear();
     m_rows.clear();
     m_ids.clear();
     m_view.clear();
@@ -504,7 +513,7 @@ void TCustomADODataSet::Open()
     try {
         doOpen();
     } catch (...) {
-        m_stream.reset();
+        endStatement();
         m_rows.clear();
         m_ids.clear();
         m_view.clear();
@@ -624,6 +633,7 @@ void TCustomADODataSet::doOpen()
     const QString sql = selectStatement();
     if (sql.trimmed().isEmpty())
         throw EDatabaseError(QStringLiteral("%1: Missing SQL property").arg(Name.isEmpty() ? ClassName() : Name));
+    endStatement();
     QSqlDatabase db = m_connection->Database();
     auto q = std::make_unique<QSqlQuery>(db);
     q->setForwardOnly(true);
@@ -644,6 +654,12 @@ void TCustomADODataSet::doOpen()
         throw EDatabaseError(QStringLiteral("CommandText does not return a result set"));
     describeColumns(*q);
     createFields();
+    m_narrowIntegerColumns.clear();
+    if (m_connection->Engine() == TDBEngine::SQLite)
+        for (TField* f : m_fields.m_items)
+            if (f->FieldKind() == fkData && f->m_column >= 0 && !f->m_persistent && IsIntegerType(f->DataType())
+                && f->DataType() != ftLargeint)
+                m_narrowIntegerColumns << f->m_column;
     m_generation = ++g_generation;
     ++m_rowsVersion;
     m_rows.clear();
@@ -654,6 +670,11 @@ void TCustomADODataSet::doOpen()
     if (CursorType == ctOpenForwardOnly) {
         m_streaming = true;
         m_stream = std::move(q);
+        m_connection->readOpened(this);
+        // A client-side cursor is the whole result in memory: it holds no
+        // statement, so no read transaction, once it is open.
+        if (CursorLocation == clUseClient)
+            finishStatement();
         fetchNextStreamed();
         m_viewActive = false;
         m_pos = m_rows.empty() ? -1 : 0;
@@ -667,6 +688,7 @@ void TCustomADODataSet::doOpen()
         r.values.resize(n);
         for (int i = 0; i < n; ++i)
             r.values[i] = q->value(i);
+        widenIntegerFields(r.values);
         m_rows.push_back(std::move(r));
         m_ids.push_back(m_nextId++);
         if (MaxRecords > 0 && int(m_rows.size()) >= MaxRecords)
@@ -743,23 +765,84 @@ void TCustomADODataSet::sortRows()
     m_ids.swap(ids);
 }
 
+QVector<QVariant> TCustomADODataSet::streamedRow() const
+{
+    const int n = m_fieldDefs.Count();
+    QVector<QVariant> values(n);
+    for (int i = 0; i < n; ++i)
+        values[i] = m_stream->value(i);
+    return values;
+}
+
+void TCustomADODataSet::widenIntegerFields(const QVector<QVariant>& values)
+{
+    for (int i = 0; i < m_narrowIntegerColumns.size();) {
+        const int column = m_narrowIntegerColumns[i];
+        const QVariant& v = values[column];
+        if (v.typeId() == QMetaType::LongLong
+            && (v.toLongLong() < std::numeric_limits<int>::min() || v.toLongLong() > std::numeric_limits<int>::max())) {
+            m_fieldDefs.at(column).DataType = ftLargeint;
+            for (TField* f : m_fields.m_items)
+                if (f->m_column == column && f->FieldKind() == fkData)
+                    f->m_dataType = ftLargeint;
+            m_narrowIntegerColumns.removeAt(i);
+            continue;
+        }
+        ++i;
+    }
+}
+
+void TCustomADODataSet::endStatement()
+{
+    if (m_stream && m_connection)
+        m_connection->readFinished(this);
+    m_stream.reset();
+    m_streamRows.clear();
+    m_streamFailure.clear();
+}
+
+void TCustomADODataSet::finishStatement()
+{
+    if (!m_stream)
+        return;
+    while (m_stream->next())
+        m_streamRows.push_back(streamedRow());
+    if (m_stream->lastError().isValid()) {
+        try {
+            RaiseSqlError(m_connection->Engine(), m_stream->lastError(), selectStatement());
+        } catch (const Exception& e) {
+            m_streamFailure = e.Message();
+        }
+    }
+    m_connection->readFinished(this);
+    m_stream.reset();
+}
+
 bool TCustomADODataSet::fetchNextStreamed()
 {
-    if (!m_stream || !m_stream->next()) {
-        if (m_stream && m_stream->lastError().isValid())
-            RaiseSqlError(m_connection->Engine(), m_stream->lastError(), selectStatement());
-        m_stream.reset();
+    QVector<QVariant> values;
+    if (!m_streamRows.empty()) {
+        values = std::move(m_streamRows.front());
+        m_streamRows.pop_front();
+    } else if (m_stream && m_stream->next()) {
+        values = streamedRow();
+    } else {
+        const QString failure = m_streamFailure;
+        const QSqlError error = m_stream ? m_stream->lastError() : QSqlError();
+        endStatement();
+        if (error.isValid())
+            RaiseSqlError(m_connection->Engine(), error, selectStatement());
+        if (!failure.isEmpty())
+            throw EDatabaseError(failure);
         return false;
     }
-    const int n = m_fieldDefs.Count();
     if (m_rows.empty()) {
         m_rows.emplace_back();
         m_ids.push_back(0);
     }
     Row& r = m_rows.front();
-    r.values.resize(n);
-    for (int i = 0; i < n; ++i)
-        r.values[i] = m_stream->value(i);
+    widenIntegerFields(values);
+    r.values = std::move(values);
     m_ids.front() = m_nextId++;
     if (!m_pendingKinds.isEmpty())
         resolvePendingKinds(r.values);
@@ -772,7 +855,7 @@ void TCustomADODataSet::Close()
     if (!Active())
         return;
     BeforeClose(*this);
-    m_stream.reset();
+    endStatement();
     m_streaming = false;
     m_rows.clear();
     m_ids.clear();
@@ -924,6 +1007,8 @@ void TCustomADODataSet::setFieldValue(TField& f, const QVariant& v)
         m_editRow[f.m_column] = old;
         throw;
     }
+    if (m_state == dsInsert && f.m_column < m_editAssigned.size())
+        m_editAssigned[f.m_column] = true;
     m_modified = true;
     if (AutoCalcFields)
         m_calcValid = false;
@@ -1404,8 +1489,15 @@ QString lookupKeyText(const QVariant& v)
         return QLatin1Char('d') + QString::number(v.toDateTime().toMSecsSinceEpoch());
     case QMetaType::QByteArray:
         return QLatin1Char('b') + QString::fromLatin1(v.toByteArray().toHex());
+    case QMetaType::Double:
+    case QMetaType::Float: {
+        const double d = v.toDouble();
+        if (d == std::trunc(d) && std::fabs(d) < 9.2e18)
+            return QLatin1Char('n') + QString::number(qint64(d));
+        return QLatin1Char('n') + QString::number(d, 'g', 17);
+    }
     default:
-        return QLatin1Char('n') + QString::number(v.toDouble(), 'g', 17);
+        return QLatin1Char('n') + QString::number(v.toLongLong());
     }
 }
 } // namespace
@@ -1674,6 +1766,7 @@ QVariant DefaultExpressionValue(const QString& expression)
 void TCustomADODataSet::initNewRow()
 {
     m_editRow = QVector<QVariant>(m_fieldDefs.Count());
+    m_editAssigned = QVector<bool>(m_fieldDefs.Count(), false);
     for (TField* f : m_fields.m_items) {
         if (f->FieldKind() != fkData || f->m_column < 0)
             continue;
@@ -1790,6 +1883,7 @@ void TCustomADODataSet::writeRow()
             !(f->DataType() == ftAutoInc && m_state == dsInsert))
             throw EDatabaseError(QStringLiteral("Field '%1' must have a value").arg(f->DisplayName()));
     const WriteTarget t = writeTarget(m_state == dsInsert);
+    m_connection->finishReads();
     QSqlDatabase db = m_connection->Database();
     QSqlDriver* drv = db.driver();
     auto ident = [&](const QString& name) { return drv->escapeIdentifier(name, QSqlDriver::FieldName); };
@@ -1803,9 +1897,14 @@ void TCustomADODataSet::writeRow()
             TField* f = t.columns[i];
             const QVariant v = m_editRow[f->m_column];
             if (v.isNull()) {
-                if (t.keyFields.contains(f))
+                if (t.keyFields.contains(f)) {
                     keyMissing = true;
-                continue; // the column's default applies
+                    continue; // the engine gives the key
+                }
+                // A field cleared on purpose stores NULL; one left alone
+                // takes the column's default.
+                if (!m_editAssigned.value(f->m_column))
+                    continue;
             }
             cols << ident(t.columnNames[i]);
             marks << QStringLiteral("?");
@@ -1876,7 +1975,7 @@ void TCustomADODataSet::writeRow()
         QStringList where;
         for (int k = 0; k < t.keyFields.size(); ++k) {
             TField* f = t.keyFields[k];
-            const QVariant ov = f->normalise(old[f->m_column]);
+            const QVariant ov = storedKeyValue(*f, old[f->m_column]);
             if (ov.isNull()) {
                 where << ident(t.keyColumns[k]) + QStringLiteral(" IS NULL");
             } else {
@@ -1902,6 +2001,17 @@ void TCustomADODataSet::writeRow()
         resyncRow(m_editRowIndex, &t);
 }
 
+QVariant TCustomADODataSet::storedKeyValue(const TField& f, const QVariant& stored) const
+{
+    // SQLite compares texts as they are: a fixed-width key that another
+    // writer stored with its padding is found only by the padded value,
+    // which the field's value drops.
+    if ((f.DataType() == ftFixedChar || f.DataType() == ftFixedWideChar) && stored.typeId() == QMetaType::QString
+        && m_connection->Engine() == TDBEngine::SQLite)
+        return stored;
+    return f.normalise(stored);
+}
+
 void TCustomADODataSet::resyncRow(int rowIndex, const WriteTarget* target)
 {
     WriteTarget own;
@@ -1915,7 +2025,7 @@ void TCustomADODataSet::resyncRow(int rowIndex, const WriteTarget* target)
     QString sql = ResyncCommand();
     QVariantList values;
     for (TField* f : target->keyFields)
-        values << m_connection->bindValue(f->normalise(row[f->m_column]), f->DataType());
+        values << m_connection->bindValue(storedKeyValue(*f, row[f->m_column]), f->DataType());
     if (sql.isEmpty()) {
         QStringList where;
         for (const QString& k : target->keyColumns)
@@ -2014,13 +2124,14 @@ void TCustomADODataSet::Delete()
     while (true) {
         try {
             const WriteTarget t = writeTarget();
+            m_connection->finishReads();
             QSqlDatabase db = m_connection->Database();
             QStringList where;
             QVariantList values;
             const QVector<QVariant>& row = m_rows[size_t(idx)].values;
             for (int k = 0; k < t.keyFields.size(); ++k) {
                 TField* f = t.keyFields[k];
-                const QVariant v = f->normalise(row[f->m_column]);
+                const QVariant v = storedKeyValue(*f, row[f->m_column]);
                 const QString col = db.driver()->escapeIdentifier(t.keyColumns[k], QSqlDriver::FieldName);
                 if (v.isNull()) {
                     where << col + QStringLiteral(" IS NULL");
@@ -2124,6 +2235,7 @@ int TCustomADODataSet::executeStatement(const QString& sql)
         throw EDatabaseError(QStringLiteral("%1: Missing Connection or ConnectionString").arg(Name.isEmpty() ? ClassName() : Name));
     if (!m_connection->Connected())
         m_connection->Open();
+    m_connection->finishReads();
     QSqlDatabase db = m_connection->Database();
     QSqlQuery q(db);
     bool ok;

@@ -14,6 +14,7 @@
 #include <QVariant>
 #include <QVector>
 
+#include <deque>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -220,6 +221,9 @@ public:
 
     // Used by fields and data sources.
     void connectionDestroyed();
+    // A forward-only read takes its remaining rows into memory and ends its
+    // statement (called by the connection before it writes).
+    void finishStatement();
     void sourceDestroyed(TDataSource* s);
     void addDataSource(TDataSource* s);
     void removeDataSource(TDataSource* s);
@@ -259,6 +263,14 @@ private:
     void describeColumns(QSqlQuery& q);
     void createFields();
     bool fetchNextStreamed();
+    void endStatement();
+    QVector<QVariant> streamedRow() const;
+    // SQLite keeps any integer in an INTEGER column: a column holding values
+    // beyond 32 bits is read as a 64-bit field.
+    void widenIntegerFields(const QVector<QVariant>& values);
+    QVector<int> m_narrowIntegerColumns;
+    // The value that finds a stored row by its key.
+    QVariant storedKeyValue(const TField& f, const QVariant& stored) const;
     void resolvePendingKinds(const QVector<QVariant>& firstRow);
     void clearDynamicFields();
     void sortRows();
@@ -317,8 +329,11 @@ private:
     // streaming
     bool m_streaming = false;
     std::unique_ptr<QSqlQuery> m_stream;
+    std::deque<QVector<QVariant>> m_streamRows; // read ahead of the current row
+    QString m_streamFailure;                    // a read ahead that failed, raised at its row
 
     QVector<QVariant> m_editRow;
+    QVector<bool> m_editAssigned; // columns given a value (null included) in insert state
     int m_editRowIndex = -1; // row being edited, or where the insert goes
     bool m_insertAppend = false;
     mutable QVector<QVariant> m_calcValues;

@@ -1,5 +1,6 @@
 #include "platform/data/Fields.h"
 
+#include "foundation/GNumbers.h"
 #include "foundation/RegionalSettings.h"
 #include "platform/data/DataSet.h"
 #include "foundation/SQLiteDateText.h"
@@ -9,6 +10,7 @@
 #include <QSaveFile>
 
 #include <cmath>
+#include <limits>
 
 namespace {
 
@@ -43,6 +45,26 @@ bool toDateTime(const QVariant& v, TDateTime& out)
         out = v.toDouble(&ok);
         return ok;
     }
+    }
+}
+
+// The values an integer field can hold; false for the 64-bit kind, which
+// holds every one.
+bool integerRange(TFieldType t, qint64& low, qint64& high)
+{
+    switch (t) {
+    case ftSmallint: low = -32768; high = 32767; return true;
+    case ftShortint: low = -128; high = 127; return true;
+    case ftByte: low = 0; high = 255; return true;
+    case ftWord: low = 0; high = 65535; return true;
+    case ftLongWord: low = 0; high = 4294967295LL; return true;
+    case ftInteger:
+    case ftAutoInc:
+        low = std::numeric_limits<int>::min();
+        high = std::numeric_limits<int>::max();
+        return true;
+    default:
+        return false;
     }
 }
 
@@ -156,16 +178,23 @@ QVariant TField::normalise(const QVariant& raw) const
     }
     if (IsIntegerType(t)) {
         bool ok = false;
-        qint64 v;
-        if (raw.typeId() == QMetaType::Double)
-            v = std::llround(raw.toDouble()), ok = true;
-        else if (raw.typeId() == QMetaType::QString)
+        qint64 v = 0;
+        if (raw.typeId() == QMetaType::Double || raw.typeId() == QMetaType::Float) {
+            const double d = std::round(raw.toDouble());
+            ok = std::isfinite(d) && std::fabs(d) < 9.2e18;
+            if (ok)
+                v = qint64(d);
+        } else if (raw.typeId() == QMetaType::QString) {
             v = raw.toString().trimmed().toLongLong(&ok);
-        else
+        } else {
             v = raw.toLongLong(&ok);
+        }
         if (!ok)
             return QVariant();
-        if (t == ftLargeint || t == ftLongWord)
+        // A value beyond 32 bits stays whole: it is refused when written
+        // (setValue), never wrapped.
+        if (t == ftLargeint || t == ftLongWord || v < std::numeric_limits<int>::min()
+            || v > std::numeric_limits<int>::max())
             return QVariant(qlonglong(v));
         return QVariant(int(v));
     }
@@ -202,7 +231,19 @@ QVariant TField::Value() const
 
 void TField::setValue(const QVariant& value)
 {
-    m_dataSet->setFieldValue(*this, value.isNull() ? QVariant() : normalise(value));
+    QVariant v = value.isNull() ? QVariant() : normalise(value);
+    qint64 low, high;
+    if (!v.isNull() && integerRange(m_dataType, low, high)
+        && (v.toLongLong() < low || v.toLongLong() > high))
+        throw EDatabaseError(QStringLiteral("%1 is not a valid value for field '%2'. The allowed range is %3 to %4")
+                                 .arg(v.toLongLong())
+                                 .arg(DisplayName())
+                                 .arg(low)
+                                 .arg(high));
+    // A scaled decimal keeps what its column stores, on every engine alike.
+    if (!v.isNull() && m_dataType == ftBCD && Precision > 0)
+        v = FltRound(v.toDouble(), Size);
+    m_dataSet->setFieldValue(*this, v);
 }
 
 bool TField::IsNull() const

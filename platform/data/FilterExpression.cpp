@@ -9,6 +9,7 @@
 #include <QDateTime>
 
 #include <cmath>
+#include <limits>
 
 struct TFilterExpression::Node {
     enum Kind { Or, And, Not, Compare, Like, IsNull, Field, Literal } kind;
@@ -72,6 +73,37 @@ bool toNumber(const QVariant& v, double& out)
         out = s.toDouble(&ok);
         if (!ok)
             ok = TryStrToFloat(s, out);
+        return ok;
+    }
+    default:
+        return false;
+    }
+}
+
+// Whole numbers compare as such: a double would take 2^53 + 1 for 2^53.
+bool toInteger(const QVariant& v, qint64& out)
+{
+    switch (v.typeId()) {
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::LongLong:
+    case QMetaType::Short:
+    case QMetaType::UShort:
+    case QMetaType::Long:
+    case QMetaType::ULong:
+    case QMetaType::Char:
+    case QMetaType::SChar:
+    case QMetaType::UChar:
+        out = v.toLongLong();
+        return true;
+    case QMetaType::ULongLong:
+        if (v.toULongLong() > quint64(std::numeric_limits<qint64>::max()))
+            return false;
+        out = qint64(v.toULongLong());
+        return true;
+    case QMetaType::QString: {
+        bool ok = false;
+        out = v.toString().trimmed().toLongLong(&ok);
         return ok;
     }
     default:
@@ -376,9 +408,19 @@ int TFilterExpression::CompareValues(const QVariant& a, const QVariant& b)
         return -2;
     }
     if (isNumber(a) || isNumber(b)) {
-        if (toNumber(a, x) && toNumber(b, y))
-            return x < y ? -1 : (x > y ? 1 : 0);
-        return -2;
+        qint64 i, j;
+        const bool ai = toInteger(a, i), bi = toInteger(b, j);
+        if (ai && bi)
+            return i < j ? -1 : (i > j ? 1 : 0);
+        if (!toNumber(a, x) || !toNumber(b, y))
+            return -2;
+        if (ai || bi) {
+            // long double holds every 64-bit integer and every double exactly
+            const long double p = ai ? (long double)i : (long double)x;
+            const long double q = bi ? (long double)j : (long double)y;
+            return p < q ? -1 : (p > q ? 1 : 0);
+        }
+        return x < y ? -1 : (x > y ? 1 : 0);
     }
     const QString sa = a.typeId() == QMetaType::QByteArray ? QString::fromUtf8(a.toByteArray()) : a.toString();
     const QString sb = b.typeId() == QMetaType::QByteArray ? QString::fromUtf8(b.toByteArray()) : b.toString();

@@ -1,5 +1,6 @@
 #include "database/DBUtils.h"
 
+#include "database/tests/OtherProcessWriter.h"
 #include "database/tests/TestFirebirdDatabase.h"
 
 #include "foundation/ConfigurationContainer.h"
@@ -108,6 +109,11 @@ private:
                                  "Val CHAR(100) NOT NULL, GComment CHAR(100), PRIMARY KEY (applicationID, Name))"));
         c.Execute(QStringLiteral("CREATE TABLE NUMBERED (ID INTEGER NOT NULL PRIMARY KEY, GROUPNO INTEGER, "
                                  "TXT VARCHAR(40))"));
+        c.Execute(QStringLiteral("CREATE TABLE SOURCE_ROWS (ID INTEGER NOT NULL PRIMARY KEY)"));
+        c.BeginTrans();
+        for (int i = 1; i <= 200; ++i)
+            c.Execute(QStringLiteral("insert into SOURCE_ROWS (ID) values (:ID)"), {i});
+        c.CommitTrans();
     }
 
     void clearLog(TADOConnection& c) { c.Execute(QStringLiteral("delete from SYS_LOG")); }
@@ -442,6 +448,65 @@ private slots:
             QCOMPARE(q.FieldByName(QStringLiteral("ID")).AsInteger(), expected++);
         q.Close();
         d->connection->Execute(QStringLiteral("delete from NUMBERED"));
+    }
+
+    // For each row of a forward-only read a row goes in through the helper,
+    // while another program commits rows of its own in between: the read
+    // holds nothing that fails the helper's writes.
+    void keyHelperWhileReadingForwardOnly_data()
+    {
+        QTest::addColumn<QString>("engine");
+        QTest::addColumn<int>("location");
+        for (const char* engine : {"SQLite", "Firebird"}) {
+            QTest::newRow(qPrintable(QStringLiteral("%1, client cursor").arg(QLatin1String(engine))))
+                << QString::fromLatin1(engine) << int(clUseClient);
+            QTest::newRow(qPrintable(QStringLiteral("%1, server cursor").arg(QLatin1String(engine))))
+                << QString::fromLatin1(engine) << int(clUseServer);
+        }
+    }
+    void keyHelperWhileReadingForwardOnly()
+    {
+        ROW_DATABASE(d);
+        QFETCH(int, location);
+        TADOConnection& c = *d->connection;
+        c.Execute(QStringLiteral("delete from NUMBERED"));
+        testdb::OtherProcessWriter other(d->connectionString);
+        QVERIFY(other.started());
+        TADOQuery source;
+        source.setConnection(&c);
+        source.CursorType = ctOpenForwardOnly;
+        source.CursorLocation = TCursorLocation(location);
+        source.SQL().Add(QStringLiteral("select ID from SOURCE_ROWS order by ID"));
+        source.Open();
+        int read = 0;
+        QStringList failures;
+        while (!source.Eof()) {
+            QCOMPARE(other.execute(QStringLiteral("insert into NUMBERED (ID, GROUPNO) "
+                                                  "select coalesce(max(ID), 0) + 1, 2 from NUMBERED")),
+                     QStringLiteral("ok"));
+            try {
+                InsertWithNextSerialNumber(c, QStringLiteral("NUMBERED"), QStringLiteral("ID"), QString(), [&](int n) {
+                    c.Execute(QStringLiteral("insert into NUMBERED (ID, GROUPNO) values (:ID, 1)"), {n});
+                });
+            } catch (const Exception& e) {
+                failures << e.Message();
+            }
+            ++read;
+            source.Next();
+        }
+        QCOMPARE(read, 200);
+        QVERIFY2(failures.isEmpty(), qPrintable(QStringLiteral("%1 failed: %2").arg(failures.size()).arg(failures.value(0))));
+        TADOQuery q;
+        q.setConnection(&c);
+        q.SQL().Add(QStringLiteral("select count(*) as N, count(distinct ID) as D, max(ID) as M, "
+                                   "sum(case when GROUPNO = 1 then 1 else 0 end) as OWN from NUMBERED"));
+        q.Open();
+        QCOMPARE(q.FieldByName(QStringLiteral("N")).AsInteger(), 400);
+        QCOMPARE(q.FieldByName(QStringLiteral("D")).AsInteger(), 400);
+        QCOMPARE(q.FieldByName(QStringLiteral("M")).AsInteger(), 400);
+        QCOMPARE(q.FieldByName(QStringLiteral("OWN")).AsInteger(), 200);
+        q.Close();
+        c.Execute(QStringLiteral("delete from NUMBERED"));
     }
 
     // Inside a caller's transaction the helper joins it: the caller's
@@ -1050,5 +1115,13 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestDBUtils)
+int main(int argc, char** argv)
+{
+    const int writer = testdb::runOtherWriterIfAsked(argc, argv);
+    if (writer >= 0)
+        return writer;
+    QApplication app(argc, argv);
+    TestDBUtils t;
+    return QTest::qExec(&t, argc, argv);
+}
 #include "tst_dbutils.moc"

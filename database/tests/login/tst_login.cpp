@@ -1,5 +1,7 @@
 #include "LoginFixture.h"
 
+#include "database/tests/OtherProcessWriter.h"
+
 #include "database/DBPasswordHash.h"
 #include "database/DBPasswordPolicyManager.h"
 #include "database/loginDlg.h"
@@ -583,6 +585,44 @@ private Q_SLOTS:
                 TStoredPasswordMatch::Accepted);
     }
 
+    // Another program commits while the password box waits: the refusal
+    // row and the rewrite of an older stored password still reach the
+    // database.
+    void byPasswordAfterAnotherProgramWrote_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<bool>("result");
+        QTest::newRow("refused") << "spatne" << false;
+        QTest::newRow("accepted, older form rewritten") << "Heslo" << true;
+    }
+    void byPasswordAfterAnotherProgramWrote()
+    {
+        QFETCH(QString, typed);
+        QFETCH(bool, result);
+        LoginFixture f;
+        f.setSecurity(1);
+        f.addUser({ QStringLiteral("¤"), rotated(QStringLiteral("Heslo")) });
+        testdb::OtherProcessWriter other(
+            QStringLiteral("Provider=SQLite;Data Source=") + f.dir.filePath(QStringLiteral("l.db")));
+        QVERIFY(other.started());
+        QString written;
+        f.dialogs->answerDialog([&](QDialog* d) {
+            written = other.execute(
+                QStringLiteral("insert into SYS_VAR (applicationID, Name, Val) values ('APP', 'OTHER', '1')"));
+            auto* edit = d->findChild<QLineEdit*>(QStringLiteral("Edit"));
+            if (!edit)
+                edit = d->findChild<QLineEdit*>();
+            edit->setText(typed);
+            return int(mrOk);
+        });
+        if (!result)
+            f.dialogs->answerMessage(mrCancel);
+        QCOMPARE(f.security->login(true), result);
+        QCOMPARE(written, QStringLiteral("ok"));
+        QCOMPARE(f.logRows(), result ? QStringList() : QStringList { PasswordRefusal });
+        QCOMPARE(isNewForm(f.storedPasswd(QStringLiteral("¤"))), result);
+    }
+
     void byPasswordWithoutBuiltInRow_data()
     {
         QTest::addColumn<bool>("maintenance");
@@ -615,6 +655,9 @@ private Q_SLOTS:
 
 int main(int argc, char** argv)
 {
+    const int writer = testdb::runOtherWriterIfAsked(argc, argv);
+    if (writer >= 0)
+        return writer;
     QApplication app(argc, argv);
     TestLogin t;
     return QTest::qExec(&t, argc, argv);

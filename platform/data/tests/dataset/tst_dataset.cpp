@@ -55,6 +55,11 @@ private Q_SLOTS:
                             "REFERENCES MASTER_T(ID), QTY INTEGER)"));
         exec(QStringLiteral("CREATE TABLE AUTO_T (ID %1, TXT VARCHAR(20))").arg(m_db.autoIncKey()));
         exec(QStringLiteral("CREATE TABLE NOKEY_T (TXT VARCHAR(20), N INTEGER)"));
+        exec(QStringLiteral("CREATE TABLE BIG_T (CARD BIGINT NOT NULL PRIMARY KEY, V BIGINT, N INTEGER, S SMALLINT)"));
+        exec(QStringLiteral("CREATE TABLE DEFAULTS_T (ID INTEGER NOT NULL PRIMARY KEY, N INTEGER DEFAULT 7, "
+                            "T VARCHAR(10) DEFAULT 'x')"));
+        exec(QStringLiteral("CREATE TABLE DECIMALS_T (ID INTEGER NOT NULL PRIMARY KEY, D DECIMAL(15,2), N NUMERIC(15,2))"));
+        exec(QStringLiteral("CREATE TABLE PADDED_T (NAME CHAR(25) NOT NULL PRIMARY KEY, N INTEGER)"));
         m_available = true;
     }
 
@@ -1043,6 +1048,250 @@ private Q_SLOTS:
         exec(QStringLiteral("UPDATE DETAIL_T SET QTY = 43 WHERE ID = 10"));
         q->Resync();
         QCOMPARE(q->FieldByName(QStringLiteral("QTY")).AsInteger(), 43);
+    }
+
+    // ---- values kept exactly
+
+    // 2^53 and 2^53 + 1 are one double: every search and comparison must
+    // tell them apart. The neighbour comes first in the order of the rows,
+    // so that a search comparing as doubles lands on it.
+    void largeIntegerKeys_data()
+    {
+        QTest::addColumn<QString>("operation");
+        QTest::addColumn<qlonglong>("key");
+        const qlonglong low = 9007199254740992LL, high = 9007199254740993LL;
+        for (const char* op : {"Locate", "Lookup", "Filter", "Bookmark after Refresh", "Sort"}) {
+            QTest::newRow(qPrintable(QStringLiteral("%1 2^53").arg(QLatin1String(op)))) << QString::fromLatin1(op) << low;
+            QTest::newRow(qPrintable(QStringLiteral("%1 2^53+1").arg(QLatin1String(op)))) << QString::fromLatin1(op) << high;
+        }
+    }
+    void largeIntegerKeys()
+    {
+        QFETCH(QString, operation);
+        QFETCH(qlonglong, key);
+        const qlonglong other = key == 9007199254740992LL ? key + 1 : key - 1;
+        exec(QStringLiteral("DELETE FROM BIG_T"));
+        m_conn->Execute(QStringLiteral("INSERT INTO BIG_T (CARD, V) VALUES (?, ?)"), {key, 1});
+        m_conn->Execute(QStringLiteral("INSERT INTO BIG_T (CARD, V) VALUES (?, ?)"), {other, 2});
+        auto q = query(QStringLiteral("SELECT CARD, V FROM BIG_T ORDER BY %1")
+                           .arg(key > other ? QStringLiteral("CARD") : QStringLiteral("CARD DESC")));
+        if (operation == QLatin1String("Sort"))
+            q->Sort = key > other ? QStringLiteral("CARD DESC") : QStringLiteral("CARD");
+        q->Open();
+        TField& card = q->FieldByName(QStringLiteral("CARD"));
+        QCOMPARE(card.DataType(), ftLargeint);
+        if (operation == QLatin1String("Locate")) {
+            QVERIFY(q->Locate(QStringLiteral("CARD"), key));
+        } else if (operation == QLatin1String("Lookup")) {
+            QCOMPARE(q->Lookup(QStringLiteral("CARD"), key, QStringLiteral("V")).toInt(), 1);
+            return;
+        } else if (operation == QLatin1String("Filter")) {
+            q->setFilter(QStringLiteral("CARD = %1").arg(key));
+            q->setFiltered(true);
+            QCOMPARE(q->RecordCount(), 1);
+        } else if (operation == QLatin1String("Bookmark after Refresh")) {
+            q->Last();
+            const TBookmark bm = q->GetBookmark();
+            q->Refresh();
+            q->First();
+            q->GotoBookmark(bm);
+        }
+        QCOMPARE(card.AsLargeInt(), key);
+        QCOMPARE(q->FieldByName(QStringLiteral("V")).AsInteger(), 1);
+    }
+
+    // A change by one in the last bit of a 53-bit mantissa is still a change.
+    void largeIntegerEdit()
+    {
+        exec(QStringLiteral("DELETE FROM BIG_T"));
+        m_conn->Execute(QStringLiteral("INSERT INTO BIG_T (CARD, V) VALUES (1, ?)"), {9007199254740992LL});
+        auto q = query(QStringLiteral("SELECT * FROM BIG_T"));
+        q->Open();
+        q->Edit();
+        q->FieldByName(QStringLiteral("V")).setAsLargeInt(9007199254740993LL);
+        q->Post();
+        auto check = query(QStringLiteral("SELECT V FROM BIG_T WHERE CARD = 1"));
+        check->Open();
+        QCOMPARE(check->FieldByName(QStringLiteral("V")).AsLargeInt(), 9007199254740993LL);
+    }
+
+    // An Integer field holds 32 bits: a larger value is refused, never wrapped.
+    void integerRange_data()
+    {
+        QTest::addColumn<QString>("field");
+        QTest::addColumn<qlonglong>("value");
+        QTest::addColumn<bool>("refused");
+        QTest::newRow("Integer 5000000000") << "N" << 5000000000LL << true;
+        QTest::newRow("Integer -2147483649") << "N" << -2147483649LL << true;
+        QTest::newRow("Integer 2147483647") << "N" << 2147483647LL << false;
+        QTest::newRow("Integer -2147483648") << "N" << -2147483648LL << false;
+        QTest::newRow("Smallint 40000") << "S" << 40000LL << true;
+        QTest::newRow("Smallint -32768") << "S" << -32768LL << false;
+        QTest::newRow("BIGINT 5000000000") << "V" << 5000000000LL << false;
+    }
+    void integerRange()
+    {
+        QFETCH(QString, field);
+        QFETCH(qlonglong, value);
+        QFETCH(bool, refused);
+        exec(QStringLiteral("DELETE FROM BIG_T"));
+        exec(QStringLiteral("INSERT INTO BIG_T (CARD, V, N, S) VALUES (1, 7, 7, 7)"));
+        auto q = query(QStringLiteral("SELECT * FROM BIG_T"));
+        q->Open();
+        q->Edit();
+        TField& f = q->FieldByName(field);
+        if (refused) {
+            QVERIFY_THROWS_EXCEPTION(EDatabaseError, f.setAsLargeInt(value));
+            QCOMPARE(f.AsLargeInt(), 7);
+            q->Cancel();
+            return;
+        }
+        f.setAsLargeInt(value);
+        q->Post();
+        auto check = query(QStringLiteral("SELECT %1 FROM BIG_T").arg(field));
+        check->Open();
+        QCOMPARE(check->FieldByName(field).AsLargeInt(), value);
+    }
+
+    // SQLite keeps any integer in an INTEGER column; the dataset reads it whole.
+    void wideValueInIntegerColumn()
+    {
+        if (!sqlite())
+            QSKIP("Firebird refuses the value itself");
+        exec(QStringLiteral("DELETE FROM BIG_T"));
+        exec(QStringLiteral("INSERT INTO BIG_T (CARD, N) VALUES (1, 5000000000)"));
+        auto q = query(QStringLiteral("SELECT N FROM BIG_T"));
+        q->Open();
+        QCOMPARE(q->FieldByName(QStringLiteral("N")).DataType(), ftLargeint);
+        QCOMPARE(q->FieldByName(QStringLiteral("N")).AsLargeInt(), 5000000000LL);
+        q->CursorType = ctOpenForwardOnly;
+        q->Close();
+        q->Open();
+        QCOMPARE(q->FieldByName(QStringLiteral("N")).AsLargeInt(), 5000000000LL);
+    }
+
+    // A field cleared on insert stores NULL; one left alone takes the default.
+    void insertKeepsClearedNull_data()
+    {
+        QTest::addColumn<bool>("cleared");
+        QTest::newRow("cleared") << true;
+        QTest::newRow("left alone") << false;
+    }
+    void insertKeepsClearedNull()
+    {
+        QFETCH(bool, cleared);
+        exec(QStringLiteral("DELETE FROM DEFAULTS_T"));
+        auto q = query(QStringLiteral("SELECT * FROM DEFAULTS_T"));
+        q->Open();
+        q->Append();
+        q->FieldByName(QStringLiteral("ID")).setAsInteger(1);
+        if (cleared)
+            q->FieldByName(QStringLiteral("N")).Clear();
+        q->Post();
+        auto check = query(QStringLiteral("SELECT N, T FROM DEFAULTS_T WHERE ID = 1"));
+        check->Open();
+        QCOMPARE(check->FieldByName(QStringLiteral("N")).IsNull(), cleared);
+        if (!cleared)
+            QCOMPARE(check->FieldByName(QStringLiteral("N")).AsInteger(), 7);
+        QCOMPARE(check->FieldByName(QStringLiteral("T")).AsString(), QStringLiteral("x"));
+    }
+
+    // Scaled decimals store what Firebird stores, so that SQL sums and
+    // comparisons agree between the engines.
+    void decimalsRoundedToScale_data()
+    {
+        QTest::addColumn<QString>("column");
+        QTest::addColumn<double>("value");
+        QTest::addColumn<double>("stored");
+        QTest::addColumn<QString>("literal");
+        QTest::newRow("DECIMAL 0.1 + 0.2") << "D" << 0.1 + 0.2 << 0.3 << "0.3";
+        QTest::newRow("NUMERIC 0.1 + 0.2") << "N" << 0.1 + 0.2 << 0.3 << "0.3";
+        QTest::newRow("DECIMAL -(0.1 + 0.2)") << "D" << -(0.1 + 0.2) << -0.3 << "-0.3";
+        QTest::newRow("NUMERIC 10.004") << "N" << 10.004 << 10.0 << "10";
+    }
+    void decimalsRoundedToScale()
+    {
+        QFETCH(QString, column);
+        QFETCH(double, value);
+        QFETCH(double, stored);
+        QFETCH(QString, literal);
+        exec(QStringLiteral("DELETE FROM DECIMALS_T"));
+        auto q = query(QStringLiteral("SELECT * FROM DECIMALS_T"));
+        q->Open();
+        q->Append();
+        q->FieldByName(QStringLiteral("ID")).setAsInteger(1);
+        q->FieldByName(column).setAsFloat(value);
+        QCOMPARE(q->FieldByName(column).AsFloat(), stored);
+        q->Post();
+        auto check = query(QStringLiteral("SELECT %1 FROM DECIMALS_T WHERE %1 = %2").arg(column, literal));
+        check->Open();
+        QCOMPARE(check->RecordCount(), 1);
+        QCOMPARE(check->FieldByName(column).AsFloat(), stored);
+        QCOMPARE(check->FieldByName(column).DataType(), ftBCD);
+    }
+
+    // A fixed-width key stored with its padding by another writer.
+    void paddedCharKey_data()
+    {
+        QTest::addColumn<bool>("remove");
+        QTest::newRow("edited") << false;
+        QTest::newRow("deleted") << true;
+    }
+    void paddedCharKey()
+    {
+        QFETCH(bool, remove);
+        exec(QStringLiteral("DELETE FROM PADDED_T"));
+        exec(QStringLiteral("INSERT INTO PADDED_T (NAME, N) VALUES ('KUCHARI   ', 1)"));
+        auto q = query(QStringLiteral("SELECT * FROM PADDED_T"));
+        q->Open();
+        QCOMPARE(q->FieldByName(QStringLiteral("NAME")).AsString(), QStringLiteral("KUCHARI"));
+        if (remove) {
+            q->Delete();
+            QCOMPARE(count(QStringLiteral("PADDED_T")), 0);
+            return;
+        }
+        q->Edit();
+        q->FieldByName(QStringLiteral("N")).setAsInteger(2);
+        q->Post();
+        auto check = query(QStringLiteral("SELECT N FROM PADDED_T"));
+        check->Open();
+        QCOMPARE(check->FieldByName(QStringLiteral("N")).AsInteger(), 2);
+    }
+
+    // A forward-only read holds nothing that fails the writes of its own
+    // connection after another connection has committed.
+    void forwardOnlyReadLetsWritesThrough_data()
+    {
+        QTest::addColumn<int>("location");
+        QTest::newRow("client cursor") << int(clUseClient);
+        QTest::newRow("server cursor") << int(clUseServer);
+    }
+    void forwardOnlyReadLetsWritesThrough()
+    {
+        QFETCH(int, location);
+        exec(QStringLiteral("DELETE FROM NOKEY_T"));
+        for (int i = 1; i <= 5; ++i)
+            m_conn->Execute(QStringLiteral("INSERT INTO NOKEY_T (TXT, N) VALUES ('read', ?)"), {i});
+        TADOConnection other;
+        other.setConnectionString(m_db.connectionString());
+        other.Open();
+        auto q = query(QStringLiteral("SELECT N FROM NOKEY_T WHERE TXT = 'read' ORDER BY N"));
+        q->CursorType = ctOpenForwardOnly;
+        q->CursorLocation = TCursorLocation(location);
+        q->Open();
+        QList<int> read;
+        while (!q->Eof()) {
+            read << q->FieldByName(QStringLiteral("N")).AsInteger();
+            other.Execute(QStringLiteral("INSERT INTO NOKEY_T (TXT, N) VALUES ('read', 100)"));
+            m_conn->Execute(QStringLiteral("INSERT INTO NOKEY_T (TXT, N) VALUES ('own', ?)"), {read.last()});
+            m_conn->BeginTrans();
+            m_conn->Execute(QStringLiteral("UPDATE NOKEY_T SET N = N + 10 WHERE TXT = 'own'"));
+            m_conn->CommitTrans();
+            q->Next();
+        }
+        // the rows as they were when the read began
+        QCOMPARE(read, (QList<int>{1, 2, 3, 4, 5}));
+        QCOMPARE(count(QStringLiteral("NOKEY_T")), 15);
     }
 
     void threadsGetTheirOwnConnection()
