@@ -249,10 +249,15 @@ int InsertWithNextSerialNumber(TADOConnection& connection, const QString& tableN
                                const QString& serialNumberFieldName, const QString& filtr,
                                const std::function<void(int serialNumber)>& insertRow, int attempts)
 {
+    // A Firebird snapshot (the caller's transaction) keeps showing the
+    // largest number as it was when it began: after a collision the next
+    // attempt moves past the number that failed, whatever the read says.
+    int failed = 0;
     for (int attempt = 1;; ++attempt) {
         connection.BeginTrans();
+        int number = 0;
         try {
-            const int number = getNextRecordSerialNumber(connection, tableName, serialNumberFieldName, filtr);
+            number = qMax(getNextRecordSerialNumber(connection, tableName, serialNumberFieldName, filtr), failed + 1);
             insertRow(number);
             connection.CommitTrans();
             return number;
@@ -266,6 +271,8 @@ int InsertWithNextSerialNumber(TADOConnection& connection, const QString& tableN
             if (attempt >= attempts
                 || (ErrorKindOf(e) != TDBErrorKind::PrimaryKeyViolation && !IsSQLiteBusySnapshot(e)))
                 throw;
+            if (ErrorKindOf(e) == TDBErrorKind::PrimaryKeyViolation)
+                failed = number;
         }
         // Let the writer that took the number finish before asking again.
         QThread::usleep(1000 + QRandomGenerator::global()->bounded(4000));

@@ -509,6 +509,59 @@ private slots:
         c.Execute(QStringLiteral("delete from NUMBERED"));
     }
 
+    // A Firebird transaction keeps its snapshot: inside the caller's
+    // transaction a number that another connection took and committed
+    // meanwhile still looks free, and the next attempt has to move past the
+    // one that failed.
+    void keyHelperPastNumberTakenMeanwhile()
+    {
+        Db* d = db(QStringLiteral("Firebird"));
+        if (!d)
+            return;
+        TADOConnection& c = *d->connection;
+        c.Execute(QStringLiteral("delete from NUMBERED"));
+        c.Execute(QStringLiteral("insert into NUMBERED (ID, GROUPNO) values (1, 1)"));
+        TADOConnection second;
+        second.setConnectionString(d->connectionString);
+        second.Open();
+        c.BeginTrans();
+        QCOMPARE(getNextRecordSerialNumber(c, QStringLiteral("NUMBERED"), QStringLiteral("ID")), 2);
+        QList<int> offered;
+        int stored = 0;
+        QString failure;
+        try {
+            stored = InsertWithNextSerialNumber(c, QStringLiteral("NUMBERED"), QStringLiteral("ID"), QString(),
+                                                [&](int n) {
+                                                    offered << n;
+                                                    if (offered.size() == 1)
+                                                        second.Execute(QStringLiteral("insert into NUMBERED (ID, GROUPNO) "
+                                                                                      "values (:ID, 2)"),
+                                                                       {n});
+                                                    c.Execute(QStringLiteral("insert into NUMBERED (ID, GROUPNO) "
+                                                                             "values (:ID, 1)"),
+                                                              {n});
+                                                });
+        } catch (const Exception& e) {
+            failure = e.Message();
+        }
+        c.CommitTrans();
+        second.Close();
+        QCOMPARE(failure, QString());
+        QCOMPARE(stored, 3);
+        QCOMPARE(offered, (QList<int>{2, 3}));
+        TADOQuery q;
+        q.setConnection(&c);
+        q.SQL().Add(QStringLiteral("select ID, GROUPNO from NUMBERED order by ID"));
+        q.Open();
+        QStringList rows;
+        for (q.First(); !q.Eof(); q.Next())
+            rows << q.FieldByName(QStringLiteral("ID")).AsString() + QLatin1Char('/')
+                        + q.FieldByName(QStringLiteral("GROUPNO")).AsString();
+        QCOMPARE(rows, (QStringList{QStringLiteral("1/1"), QStringLiteral("2/2"), QStringLiteral("3/1")}));
+        q.Close();
+        c.Execute(QStringLiteral("delete from NUMBERED"));
+    }
+
     // Inside a caller's transaction the helper joins it: the caller's
     // rollback leaves no row; a failed insert leaves the caller's work intact.
     void keyHelperInsideTransaction_data() { engines(); }
