@@ -1,8 +1,11 @@
 #include "DateTimeValue.h"
 
+#include "ClockSeam.h"
 #include "Exceptions.h"
 
+#include <atomic>
 #include <cmath>
+#include <mutex>
 
 QDate DateTimeBaseDate()
 {
@@ -55,8 +58,34 @@ QDateTime QDateTimeFromDateTime(TDateTime value)
     return QDateTime(DateOf(value), TimeOf(value));
 }
 
+namespace {
+std::atomic<bool> g_clockFixed{false};
+std::mutex& clockMutex()
+{
+    static std::mutex m;
+    return m;
+}
+std::function<TDateTime()>& testClock()
+{
+    static std::function<TDateTime()> clock;
+    return clock;
+}
+} // namespace
+
+void SetClockForTests(std::function<TDateTime()> clock)
+{
+    std::lock_guard lock(clockMutex());
+    g_clockFixed = bool(clock);
+    testClock() = std::move(clock);
+}
+
 TDateTime Now()
 {
+    if (g_clockFixed.load(std::memory_order_acquire)) {
+        std::lock_guard lock(clockMutex());
+        if (testClock())
+            return testClock()();
+    }
     return DateTimeFromQDateTime(QDateTime::currentDateTime());
 }
 
