@@ -6,6 +6,7 @@
 #include <QCryptographicHash>
 #include <QRandomGenerator>
 
+#include <atomic>
 #include <cstring>
 
 namespace {
@@ -26,8 +27,11 @@ bool sameBytes(const QByteArray& a, const QByteArray& b)
     return diff == 0;
 }
 
+std::atomic<quint64> verifierCount { 0 };
+
 QByteArray verifier(const QString& text, const QByteArray& salt)
 {
+    ++verifierCount;
     return Pbkdf2HmacSha256(text.toUtf8(), salt, StoredPasswordIterations);
 }
 
@@ -86,6 +90,23 @@ QByteArray MakeStoredPassword(const QString& password)
     value.append(verifier(password, salt));
     value.append(verifier(password.toUpper(), salt));
     return value;
+}
+
+void CheckStandInPassword(const QString& entered, bool ignoreCase)
+{
+    // Random salt and verifiers: no text has them.
+    static const QByteArray standIn = [] {
+        QByteArray value(HashedSize, '\0');
+        QRandomGenerator::system()->generate(value.begin() + 1, value.end());
+        value[0] = Marker;
+        return value;
+    }();
+    (void)CheckStoredPassword(standIn, entered, ignoreCase);
+}
+
+quint64 PasswordVerifierCount()
+{
+    return verifierCount.load();
 }
 
 bool IsHashedStoredPassword(const QByteArray& stored)

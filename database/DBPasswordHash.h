@@ -37,5 +37,15 @@ enum class TStoredPasswordMatch {
 TStoredPasswordMatch CheckStoredPassword(
     const QByteArray& stored, const QString& entered, bool ignoreCase, QString* oldText = nullptr);
 
+// Makes the same check against a stored value of nobody's, whose answer is
+// always a refusal: a login for a name that has no user then costs the same
+// time as a wrong password for one that has, and tells nothing of which
+// names exist.
+void CheckStandInPassword(const QString& entered, bool ignoreCase);
+
+// The verifiers computed so far in this process; tests see through it which
+// checks ran the hash.
+quint64 PasswordVerifierCount();
+
 // PBKDF2-HMAC-SHA256 (RFC 8018) with one output block of 32 bytes.
 QByteArray Pbkdf2HmacSha256(const QByteArray& password, const QByteArray& salt, int iterations);

@@ -212,9 +212,12 @@ private:
     {
         return std::any_of(kKeyWords.begin(), kKeyWords.end(), [&](QLatin1String w) { return is(k, w.data()); });
     }
+    // An empty quoted identifier ("", [], ``) names nothing a restriction
+    // could be given for.
     bool isName(qsizetype k) const
     {
-        return k < t.size() && (t[k].kind == Token::Quoted || (t[k].kind == Token::Word && !isKeyWord(k)));
+        return k < t.size()
+            && ((t[k].kind == Token::Quoted && t[k].end - t[k].start > 2) || (t[k].kind == Token::Word && !isKeyWord(k)));
     }
     QString text(qsizetype k) const { return s.mid(t[k].start, t[k].end - t[k].start); }
 

@@ -408,6 +408,8 @@ bool TSecurity::login(bool lookupParams)
                     if (match == TStoredPasswordMatch::AcceptedOldForm)
                         replaceStoredPassword(connection, appID, row.rowUserName, oldText);
                 }
+            } else if (!automatic) {
+                CheckStandInPassword(enteredPassword, !caseSensitive);
             }
         }
 

@@ -13,6 +13,8 @@
 #include <QSqlQuery>
 #include <QSqlRecord>
 
+#include <sqlite3.h>
+
 #include <map>
 
 namespace K = DBStructureKeys;
@@ -495,12 +497,24 @@ void TDatabaseCreator::rebuildTableSQLite(TProgressObject* progressWindow, const
 {
     TADOConnection* connection = requireConnection();
     const QString work = kTmp + tableName;
+    // Inside an open transaction SQLite ignores switching the keys off, and
+    // dropping the old table would then delete the rows of every detail
+    // whose key cascades.
+    if (connection->InTransaction() || !sqlite3_get_autocommit(TADOConnection::SQLiteHandle(connection->Database())))
+        throw EDatabseCreator(Format(QStringLiteral("Tabulku: \"%s\" nelze přestavět uvnitř otevřené transakce, "
+                                                    "záznamy podřízených tabulek by se ztratily!"),
+            { tableName }));
     checkWorkTableEmpty(tableName);
     // SQLite's order: keys off outside the transaction, the new table under a
     // work name, copy, drop the old, rename, indexes, key check, commit. The
     // old table is never renamed away, which would repoint the details' keys.
     connection->setForeignKeys(false);
     try {
+        QSqlQuery keys(connection->Database());
+        if (!keys.exec(QStringLiteral("PRAGMA foreign_keys")) || !keys.next() || keys.value(0).toInt() != 0)
+            throw EDatabseCreator(Format(QStringLiteral("Tabulku: \"%s\" nelze přestavět, kontrolu cizích klíčů se "
+                                                        "nepodařilo vypnout!"),
+                { tableName }));
         connection->BeginTrans();
         try {
             SQL_deleteTable(work, false);

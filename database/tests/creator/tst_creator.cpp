@@ -654,6 +654,62 @@ private Q_SLOTS:
         m_conn->Execute(QStringLiteral("DELETE FROM SYS_GRP WHERE GroupName = 'kuchari'"));
         QCOMPARE(count(QStringLiteral("SYS_GRPM")), 0); // the members go with their group
     }
+
+    // SQLite keeps its keys on inside a transaction: a rebuild there would
+    // drop the master with the cascade deleting every detail row.
+    void rebuildInsideTransactionRefused_data()
+    {
+        QTest::addColumn<bool>("inTransaction");
+        QTest::newRow("inside a transaction") << true;
+        QTest::newRow("outside") << false;
+    }
+    void rebuildInsideTransactionRefused()
+    {
+        QFETCH(bool, inTransaction);
+        if (!sqlite())
+            QSKIP("switching keys off for a rebuild is SQLite's");
+        drop(QStringLiteral("D"));
+        drop(QStringLiteral("M"));
+        drop(QStringLiteral("TMP_M"));
+        const QString master = QStringLiteral(R"x(
+          M {
+            Number = 8
+            Fields [
+              Kod { Type = "INTEGER" Primary = true Required = true }
+              Nazev { Type = "varchar(%1)" }
+            ]
+          }
+        )x");
+        TGContainerPtr old = text(master.arg(40));
+        TGContainerPtr changed = text(master.arg(80));
+        Creator(m_conn.get()).creator.createDatabase(old.get(), false, nullptr);
+        m_conn->Execute(QStringLiteral("CREATE TABLE D (Id INTEGER NOT NULL PRIMARY KEY, Kod INTEGER NOT NULL "
+                                       "REFERENCES M (Kod) ON DELETE CASCADE)"));
+        for (int m = 1; m <= 10; ++m)
+            m_conn->Execute(QStringLiteral("INSERT INTO M (Kod, Nazev) VALUES (%1, 'm%1')").arg(m));
+        for (int d = 1; d <= 30; ++d)
+            m_conn->Execute(QStringLiteral("INSERT INTO D (Id, Kod) VALUES (%1, %2)").arg(d).arg(1 + d % 10));
+        Creator c(m_conn.get());
+        if (inTransaction) {
+            m_conn->BeginTrans();
+            const QString failure = failureChainOf([&] { c.creator.createDatabase(changed.get(), false, old.get()); });
+            m_conn->CommitTrans();
+            QVERIFY2(failure.contains(QStringLiteral("Tabulku: \"M\" nelze přestavět uvnitř otevřené transakce, "
+                                                     "záznamy podřízených tabulek by se ztratily!")),
+                qPrintable(failure));
+            QVERIFY(!c.rebuilt());
+            QVERIFY(!exists(QStringLiteral("TMP_M")));
+        } else {
+            c.creator.createDatabase(changed.get(), false, old.get());
+            QVERIFY(c.rebuilt());
+            QCOMPARE(scalar(QStringLiteral("PRAGMA foreign_keys")).toInt(), 1);
+        }
+        QCOMPARE(count(QStringLiteral("M")), 10);
+        QCOMPARE(count(QStringLiteral("D")), 30);
+        QVERIFY(!scalar(QStringLiteral("PRAGMA foreign_key_check")).isValid());
+        drop(QStringLiteral("D"));
+        drop(QStringLiteral("M"));
+    }
 };
 
 int main(int argc, char** argv)

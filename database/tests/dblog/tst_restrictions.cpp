@@ -524,6 +524,10 @@ private slots:
         QTest::newRow("bracketed join") << "select * from (OSOBY O join STREDISKA S on S.ID = O.Stredisko)"
                                         << from + "\"(OSOBY O join STREDISKA S on S.ID = O.Stredisko)\"!";
         QTest::newRow("unclosed quote") << "select * from \"OSOBY" << from + "\"\"OSOBY\"!";
+        QTest::newRow("empty back-quoted name") << "select * from OSOBY, ``" << from + "\"``\"!";
+        QTest::newRow("empty double-quoted name") << "select * from OSOBY, \"\"" << from + "\"\"\"\"!";
+        QTest::newRow("empty bracketed name") << "select * from OSOBY, []" << from + "\"[]\"!";
+        QTest::newRow("empty quoted alias") << "select * from OSOBY \"\"" << from + "\"\"\"\"!";
         QTest::newRow("not a select") << "update OSOBY set Jmeno = 'x'"
                                       << "Omezení záznamů lze uplatnit jen na dotaz SELECT!";
         QTest::newRow("common table expression in a bracket")

@@ -375,6 +375,31 @@ private Q_SLOTS:
         QCOMPARE(f.security->userName, QStringLiteral("¤"));
     }
 
+    // A refusal takes the time of one hash whether the name has a user or
+    // not, so that its length tells nothing of which names exist.
+    void everyRefusalRunsTheHash_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<int>("active");
+        QTest::newRow("wrong password") << "novak" << 1;
+        QTest::newRow("unknown name") << "nikdo" << 1;
+        QTest::newRow("inactive user") << "novak" << 0;
+    }
+    void everyRefusalRunsTheHash()
+    {
+        QFETCH(QString, name);
+        QFETCH(int, active);
+        LoginFixture f;
+        f.setSecurity(2);
+        f.addUser({ QStringLiteral("NOVAK"), hashed(QStringLiteral("Heslo1")), active });
+        f.dialogs->answerDialog(LoginFixture::typeLogin(name, QStringLiteral("spatne")));
+        f.dialogs->answerMessage(mrCancel);
+        const quint64 before = PasswordVerifierCount();
+        QVERIFY(!f.security->login(false));
+        QCOMPARE(PasswordVerifierCount() - before, quint64(1));
+        QCOMPARE(f.logRows(), QStringList { UsersRefusal.arg(name) });
+    }
+
     void threeRefusals()
     {
         LoginFixture f;

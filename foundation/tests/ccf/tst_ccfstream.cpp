@@ -20,6 +20,11 @@
 #include <functional>
 #include <limits>
 
+#include <csignal>
+
+#include <grp.h>
+#include <pwd.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -113,6 +118,82 @@ QImage smoothImage(int w, int h)
 
 // The classic one-pixel GIF.
 const QByteArray kGif = hex("47494638396101000100800000ffffff00000021f90401000000002c00000000010001000002024401003b");
+
+// The account of another user of a shared installation.
+struct Account {
+    uid_t uid = uid_t(-1);
+    gid_t gid = gid_t(-1);
+};
+
+// Runs f in a child process under the account; exits 100 when the switch
+// is refused.
+pid_t startAs(const Account& a, const std::function<int()>& f)
+{
+    const pid_t child = ::fork();
+    if (child == 0) {
+        const gid_t groups[] = { a.gid };
+        if (::setgroups(1, groups) != 0 || ::setresgid(a.gid, a.gid, a.gid) != 0
+            || ::setresuid(a.uid, a.uid, a.uid) != 0)
+            ::_exit(100);
+        int rc = 101;
+        try {
+            rc = f();
+        } catch (...) {
+            rc = 102;
+        }
+        ::_exit(rc);
+    }
+    return child;
+}
+
+// The child's exit code, or minus the signal that ended it.
+int waitFor(pid_t child)
+{
+    int status = 0;
+    if (child <= 0 || ::waitpid(child, &status, 0) != child)
+        return -1000;
+    return WIFEXITED(status) ? WEXITSTATUS(status) : WIFSIGNALED(status) ? -WTERMSIG(status) : -1000;
+}
+
+// nobody in nogroup, when this process may become it; skips the test otherwise.
+Account otherAccountOrSkip()
+{
+    if (::geteuid() != 0) {
+        QTest::qSkip("needs root to save a file as another account", __FILE__, __LINE__);
+        return {};
+    }
+    Account a;
+    const passwd* p = ::getpwnam("nobody");
+    const group* g = ::getgrnam("nogroup");
+    a.uid = p ? p->pw_uid : 65534;
+    a.gid = g ? g->gr_gid : p ? p->pw_gid : 65534;
+    static const int switched = waitFor(startAs(a, [] { return 0; }));
+    if (switched != 0) {
+        QTest::qSkip("this process may not switch to another account (setresuid refused)", __FILE__, __LINE__);
+        return {};
+    }
+    return a;
+}
+
+void saveSample(const QString& path, int v, int padding)
+{
+    TGConfigurationContainer n;
+    n.currentSetInteger("v", v, true);
+    n.currentSetString("pad", QString(padding, 'x'), true);
+    n.saveToFile(path);
+}
+
+// The sample a file holds; -1 when it does not load.
+int loadedSample(const QString& path)
+{
+    try {
+        TGConfigurationContainer n;
+        n.loadFromFile(path);
+        return n.currentGetInteger("v");
+    } catch (const Exception&) {
+        return -1;
+    }
+}
 
 } // namespace
 
@@ -603,60 +684,183 @@ private slots:
         QCOMPARE(back.currentGetInteger("v"), 2);
     }
 
-    void fileWrittenInPlaceWhereOwnerCannotBeKept()
+    // Another account saving a shared file cannot give it back to its owner:
+    // the file is still replaced (a new inode, now the saver's), keeping its
+    // mode and group; only a folder that refuses new files gets it written in
+    // place, owner and inode unchanged.
+    void fileOfAnotherOwnerReplaced()
     {
-        if (::geteuid() != 0)
-            QSKIP("needs root to run the save under another account");
-        // A folder anyone may write to, a file of root's that the other account
-        // may write: the replacement could not keep root as owner, so the file
-        // is written in place (same inode, same owner).
+        const Account other = otherAccountOrSkip();
+        if (other.uid == uid_t(-1))
+            return;
         const QString folder = m_dir->filePath("open");
         QVERIFY(QDir().mkpath(folder));
         QVERIFY(::chmod(QFile::encodeName(folder).constData(), 0777) == 0);
         const QString path = folder + "/rootfile.ccf";
-        Node n;
-        n.currentSetInteger("v", 1, true);
-        n.saveToFile(path);
+        saveSample(path, 1, 10);
         const QByteArray native = QFile::encodeName(path);
         QVERIFY(::chmod(native.constData(), 0666) == 0);
         struct stat before { };
         QVERIFY(::stat(native.constData(), &before) == 0);
-        // and a file in a folder the account may not write into
-        const QString closed = m_dir->filePath("closed");
-        QVERIFY(QDir().mkpath(closed));
-        const QString closedPath = closed + "/file.ccf";
-        n.saveToFile(closedPath);
-        QVERIFY(::chmod(QFile::encodeName(closedPath).constData(), 0666) == 0);
-        QVERIFY(::chmod(QFile::encodeName(closed).constData(), 0755) == 0);
-        QVERIFY(::chmod(QFile::encodeName(m_dir->path()).constData(), 0755) == 0);
+        const QString closedPath = closedFolderFile();
 
-        const pid_t child = ::fork();
-        if (child == 0) {
-            if (::setgid(65534) != 0 || ::setuid(65534) != 0)
-                ::_exit(10);
-            try {
-                Node m;
-                m.currentSetInteger("v", 2, true);
-                m.saveToFile(path);
-                m.saveToFile(closedPath);
-            } catch (...) {
-                ::_exit(11);
-            }
-            ::_exit(0);
-        }
-        int status = 0;
-        QVERIFY(::waitpid(child, &status, 0) == child);
-        QVERIFY(WIFEXITED(status));
-        QCOMPARE(WEXITSTATUS(status), 0);
+        const int rc = waitFor(startAs(other, [&] {
+            saveSample(path, 2, 10);
+            saveSample(closedPath, 2, 10);
+            return 0;
+        }));
+        QCOMPARE(rc, 0);
         struct stat after { };
         QVERIFY(::stat(native.constData(), &after) == 0);
-        QCOMPARE(after.st_ino, before.st_ino);
+        QVERIFY(after.st_ino != before.st_ino);
+        QCOMPARE(after.st_uid, other.uid);
+        QCOMPARE(int(after.st_mode & 07777), 0666);
+        QCOMPARE(loadedSample(path), 2);
+        QVERIFY(::stat(QFile::encodeName(closedPath).constData(), &after) == 0);
         QCOMPARE(int(after.st_uid), 0);
-        Node back;
-        back.loadFromFile(path);
-        QCOMPARE(back.currentGetInteger("v"), 2);
-        back.loadFromFile(closedPath);
-        QCOMPARE(back.currentGetInteger("v"), 2);
+        QCOMPARE(loadedSample(closedPath), 2);
+        QCOMPARE(QDir(folder).entryList(QDir::Files | QDir::Hidden), QStringList { "rootfile.ccf" });
+    }
+
+    // A folder of a group, a file of root's that the group may write; a member
+    // saves it over and over while another program loads it.
+    void sharedFileLoadsWhileSaved()
+    {
+        const Account other = otherAccountOrSkip();
+        if (other.uid == uid_t(-1))
+            return;
+        const QString path = sharedFile(other);
+        const QByteArray native = QFile::encodeName(path);
+        const pid_t child = startAs(other, [&] {
+            for (int i = 1; i <= 200; ++i)
+                saveSample(path, i, i % 2 ? 5000 : 3);
+            return 0;
+        });
+        int loads = 0, failures = 0, status = 0;
+        QString firstFailure;
+        pid_t done = 0;
+        while ((done = ::waitpid(child, &status, WNOHANG)) == 0) {
+            ++loads;
+            const Failure f = failureOf([&] { TGConfigurationContainer().loadFromFile(path); });
+            if (f.className != QLatin1String("none") && failures++ == 0)
+                firstFailure = f.message;
+        }
+        QCOMPARE(done, child);
+        QVERIFY(WIFEXITED(status));
+        QCOMPARE(WEXITSTATUS(status), 0);
+        QVERIFY2(failures == 0, qPrintable(QStringLiteral("%1 of %2 loads failed: %3").arg(failures).arg(loads).arg(firstFailure)));
+        QCOMPARE(loadedSample(path), 200);
+        struct stat st { };
+        QVERIFY(::stat(native.constData(), &st) == 0);
+        QCOMPARE(st.st_uid, other.uid); // the last saver owns it now
+        QCOMPARE(st.st_gid, other.gid);
+        QCOMPARE(int(st.st_mode & 07777), 0664);
+        QCOMPARE(QDir(QFileInfo(path).path()).entryList(QDir::Files | QDir::Hidden), QStringList { "shared.ccf" });
+    }
+
+    void sizeLimitKeepsOldFile_data()
+    {
+        QTest::addColumn<bool>("inPlace");
+        QTest::newRow("folder takes a new file") << false;
+        QTest::newRow("folder refuses new files") << true;
+    }
+    void sizeLimitKeepsOldFile()
+    {
+        QFETCH(bool, inPlace);
+        const Account other = otherAccountOrSkip();
+        if (other.uid == uid_t(-1))
+            return;
+        const QString path = inPlace ? closedFolderFile() : sharedFile(other);
+        const qint64 oldSize = QFileInfo(path).size();
+        const int rc = waitFor(startAs(other, [&] {
+            // beyond the limit a write fails instead of ending the process
+            ::signal(SIGXFSZ, SIG_IGN);
+            const struct rlimit limit { 4096, 4096 };
+            if (::setrlimit(RLIMIT_FSIZE, &limit) != 0)
+                return 20;
+            const Failure f = failureOf([&] { saveSample(path, 2, 20000); });
+            if (f.className != QLatin1String("EWriteError"))
+                return 21;
+            if (!f.message.startsWith(
+                    QStringLiteral("Chyba při ukládání konfiguračního kontejneru do souboru: \"%1\" !\r").arg(path)))
+                return 22;
+            return 0;
+        }));
+        QCOMPARE(rc, 0);
+        QCOMPARE(loadedSample(path), 1);
+        QCOMPARE(QFileInfo(path).size(), oldSize);
+        QCOMPARE(QDir(QFileInfo(path).path()).entryList(QDir::Files | QDir::Hidden),
+            QStringList { QFileInfo(path).fileName() });
+    }
+
+    // A save stopped dead leaves a file that loads: the old one before the
+    // rename; written in place, the new bytes with the old file's tail
+    // after them, which a load never reaches.
+    void killedSaveLeavesLoadableFile_data()
+    {
+        QTest::addColumn<bool>("inPlace");
+        QTest::addColumn<QString>("point");
+        QTest::addColumn<int>("loaded");
+        QTest::newRow("before the rename") << false << "temporary written" << 1;
+        QTest::newRow("in place, before the cut") << true << "written in place" << 2;
+    }
+    void killedSaveLeavesLoadableFile()
+    {
+        QFETCH(bool, inPlace);
+        QFETCH(QString, point);
+        QFETCH(int, loaded);
+        const Account other = otherAccountOrSkip();
+        if (other.uid == uid_t(-1))
+            return;
+        const QString path = inPlace ? closedFolderFile() : sharedFile(other);
+        const QByteArray stopAt = point.toLatin1();
+        const int rc = waitFor(startAs(other, [&] {
+            SetReplaceFileSeam([&](const char* reached) {
+                if (stopAt == reached)
+                    ::raise(SIGKILL);
+            });
+            saveSample(path, 2, 3);
+            return 0;
+        }));
+        QCOMPARE(rc, -SIGKILL);
+        QCOMPARE(loadedSample(path), loaded);
+        // and the next save is whole again
+        saveSample(path, 3, 3);
+        QCOMPARE(loadedSample(path), 3);
+    }
+
+    void symbolicLinkFollowed_data()
+    {
+        QTest::addColumn<bool>("targetExists");
+        QTest::newRow("link to a file") << true;
+        QTest::newRow("link to a file not made yet") << false;
+    }
+    void symbolicLinkFollowed()
+    {
+        QFETCH(bool, targetExists);
+        const QString name = targetExists ? QStringLiteral("a") : QStringLiteral("b");
+        const QString real = m_dir->filePath("real-" + name);
+        const QString links = m_dir->filePath("links-" + name);
+        QVERIFY(QDir().mkpath(real) && QDir().mkpath(links));
+        const QString target = real + "/settings.ccf";
+        if (targetExists) {
+            saveSample(target, 1, 10);
+            QVERIFY(::chmod(QFile::encodeName(target).constData(), 0640) == 0);
+        }
+        const QString link = links + "/link.ccf";
+        QVERIFY(::symlink(QByteArray("../real-" + name.toLatin1() + "/settings.ccf").constData(),
+                    QFile::encodeName(link).constData()) == 0);
+        saveSample(link, 2, 10);
+        QVERIFY(QFileInfo(link).isSymLink());
+        QCOMPARE(loadedSample(target), 2);
+        QCOMPARE(loadedSample(link), 2);
+        if (targetExists) {
+            struct stat st { };
+            QVERIFY(::stat(QFile::encodeName(target).constData(), &st) == 0);
+            QCOMPARE(int(st.st_mode & 07777), 0640);
+        }
+        QCOMPARE(QDir(real).entryList(QDir::Files | QDir::Hidden), QStringList { "settings.ccf" });
+        QCOMPARE(QDir(links).entryList(QDir::Files | QDir::Hidden | QDir::System), QStringList { "link.ccf" });
     }
 
     void fileFailures()
@@ -997,6 +1201,37 @@ private slots:
 
 private:
     std::unique_ptr<QTemporaryDir> m_dir;
+    int m_folders = 0;
+
+    // A folder of the account's group (mode 0775) holding shared.ccf: root's,
+    // of that group, mode 0664, with the sample 1.
+    QString sharedFile(const Account& a)
+    {
+        (void)::chmod(QFile::encodeName(m_dir->path()).constData(), 0755);
+        const QString folder = m_dir->filePath(QStringLiteral("shared%1").arg(++m_folders));
+        QDir().mkpath(folder);
+        const QByteArray f = QFile::encodeName(folder);
+        (void)::chown(f.constData(), 0, a.gid);
+        (void)::chmod(f.constData(), 0775);
+        const QString path = folder + "/shared.ccf";
+        saveSample(path, 1, 10);
+        (void)::chown(QFile::encodeName(path).constData(), 0, a.gid);
+        (void)::chmod(QFile::encodeName(path).constData(), 0664);
+        return path;
+    }
+    // A folder of root's that others may not write into, holding file.ccf
+    // that anybody may write, with the sample 1.
+    QString closedFolderFile()
+    {
+        (void)::chmod(QFile::encodeName(m_dir->path()).constData(), 0755);
+        const QString folder = m_dir->filePath(QStringLiteral("closed%1").arg(++m_folders));
+        QDir().mkpath(folder);
+        (void)::chmod(QFile::encodeName(folder).constData(), 0755);
+        const QString path = folder + "/file.ccf";
+        saveSample(path, 1, 10);
+        (void)::chmod(QFile::encodeName(path).constData(), 0666);
+        return path;
+    }
 };
 
 QTEST_GUILESS_MAIN(TestCCFStream)
