@@ -728,6 +728,12 @@ bool TDBStructure::restructureDatabase(TADOConnection* restructureConnection, co
                     + QStringLiteral("Sloučení definic databází ostatních aplikací s novou definicí struktury databáze "
                                      "akt. aplikace.");
             auto newMerged = creator.mergeDBStructuresOfAllApplications(log, newStructure.get(), newVersion);
+            // Old databases can hold rows of masters deleted before a key
+            // existed; such a key waits for a later run, the database is
+            // restructured all the same.
+            for (const QString& warning :
+                creator.omitForeignKeysWithOrphans(newMerged.get(), previousMerged.get(), { newStructure.get() }))
+                log << kBreak + warning;
             auto previousMergedObjects
                 = creator.mergeDBObjectsOfAllApplications(log, previousObjects.get(), oldVersion);
             auto newMergedObjects = creator.mergeDBObjectsOfAllApplications(log, newObjects.get(), newVersion);

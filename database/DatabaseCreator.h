@@ -153,6 +153,13 @@ public:
     // tables filled with a stand-in for want of a source value, with the
     // number of rows; the restructuring adds them to its log.
     const QStringList& transferReport() const { return m_transferReport; }
+    // A foreign key that the new structure adds to a table whose rows would
+    // break it (rows naming no master row) is taken out of newStructure and
+    // of each of alsoFrom, so that it is neither made now nor stored as made:
+    // a later run tries it again. Returns one warning line per key left out,
+    // naming the table, the key and the count of such rows.
+    QStringList omitForeignKeysWithOrphans(TGConfigurationContainer* newStructure,
+        const TGConfigurationContainer* previousStructure, const QList<TGConfigurationContainer*>& alsoFrom);
     // Told of each table createDatabase comes to (its position from 1 among
     // count), where no window can show it, as in an agent's status.
     using TTableProgress = std::function<void(const QString& tableName, int position, int count)>;

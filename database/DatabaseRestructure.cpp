@@ -397,6 +397,98 @@ qint64 TDatabaseCreator::rowCount(const QString& tableName)
     return q.value(0).toLongLong();
 }
 
+namespace {
+
+bool hasColumns(const QStringList& columns, const QStringList& wanted)
+{
+    for (const QString& w : wanted) {
+        bool found = false;
+        for (const QString& c : columns)
+            found = found || c.compare(w, Qt::CaseInsensitive) == 0;
+        if (!found)
+            return false;
+    }
+    return true;
+}
+
+QStringList columnList(const QString& text)
+{
+    QStringList out;
+    for (const QString& c : text.split(QLatin1Char(','), Qt::SkipEmptyParts))
+        out << c.trimmed();
+    return out;
+}
+
+} // namespace
+
+QStringList TDatabaseCreator::omitForeignKeysWithOrphans(TGConfigurationContainer* newStructure,
+    const TGConfigurationContainer* previousStructure, const QList<TGConfigurationContainer*>& alsoFrom)
+{
+    QStringList warnings;
+    TADOConnection* connection = requireConnection();
+    for (qint32 t = 0; t < newStructure->currentCount(); ++t) {
+        TGConfigurationContainer* table = newStructure->currentItems(t);
+        const QString tableName = newStructure->currentNames(t);
+        TGConfigurationContainer* keys = table->isContainer() ? table->currentFindElement(K::ForeignKeys) : nullptr;
+        if (!keys || !keys->isContainer() || keys->currentCount() == 0 || !tableExists(tableName))
+            continue;
+        const TGConfigurationContainer* previousTable = previousStructure->currentFindElement(tableName);
+        const TGConfigurationContainer* previousKeys
+            = previousTable && previousTable->isContainer() ? previousTable->currentFindElement(K::ForeignKeys) : nullptr;
+        if (previousKeys && !previousKeys->isContainer())
+            previousKeys = nullptr;
+        const QStringList detailColumns = connection->GetFieldNames(tableName);
+        QStringList omitted;
+        for (qint32 k = 0; k < keys->currentCount(); ++k) {
+            const QString keyName = keys->currentNames(k);
+            const TGConfigurationContainer* key = keys->currentItems(k);
+            if (!key->isContainer() || (previousKeys && previousKeys->currentFindElement(keyName)))
+                continue;
+            const QString master = key->currentGetStringDefault(K::MasterTableName, QString());
+            const QStringList masterFields = columnList(key->currentGetStringDefault(K::MasterTableFields, QString()));
+            const QStringList detailFields = columnList(key->currentGetStringDefault(K::DetailTableFields, QString()));
+            // A column the table gets only now is empty in every row.
+            if (master.isEmpty() || detailFields.isEmpty() || masterFields.size() != detailFields.size()
+                || !hasColumns(detailColumns, detailFields))
+                continue;
+            QStringList filled, matched;
+            for (qsizetype i = 0; i < detailFields.size(); ++i) {
+                filled << QStringLiteral("(d.") + detailFields[i] + QStringLiteral(" IS NOT NULL)");
+                matched << QStringLiteral("(m.") + masterFields[i] + QStringLiteral(" = d.") + detailFields[i]
+                        + QLatin1Char(')');
+            }
+            QString sql = QStringLiteral("SELECT COUNT(*) FROM ") + tableName + QStringLiteral(" d WHERE ")
+                + filled.join(QStringLiteral(" AND "));
+            if (tableExists(master) && hasColumns(connection->GetFieldNames(master), masterFields))
+                sql += QStringLiteral(" AND NOT EXISTS (SELECT * FROM ") + master + QStringLiteral(" m WHERE ")
+                    + matched.join(QStringLiteral(" AND ")) + QLatin1Char(')');
+            QSqlQuery q(connection->Database());
+            q.setForwardOnly(true);
+            if (!q.exec(sql) || !q.next())
+                throw EDatabseCreator(Format(QStringLiteral("Nelze ověřit cizí klíč \"%s\" tabulky \"%s\" !"),
+                    { keyName, tableName }));
+            const qint64 orphans = q.value(0).toLongLong();
+            if (orphans == 0)
+                continue;
+            omitted << keyName;
+            warnings << Format(QStringLiteral("Upozornění: cizí klíč \"%s\" tabulky \"%s\" nebyl vytvořen, protože "
+                                              "%s záznamů tabulky neodkazuje na existující záznam tabulky \"%s\"."),
+                { keyName, tableName, QString::number(orphans), master });
+        }
+        for (const QString& keyName : omitted) {
+            keys->currentDeleteItem(keyName);
+            for (TGConfigurationContainer* other : alsoFrom) {
+                TGConfigurationContainer* otherTable = other ? other->currentFindElement(tableName) : nullptr;
+                TGConfigurationContainer* otherKeys
+                    = otherTable && otherTable->isContainer() ? otherTable->currentFindElement(K::ForeignKeys) : nullptr;
+                if (otherKeys && otherKeys->isContainer() && otherKeys->currentFindElement(keyName))
+                    otherKeys->currentDeleteItem(keyName);
+            }
+        }
+    }
+    return warnings;
+}
+
 // A work table with rows may hold the only copy of a table whose rebuild
 // broke off; it is neither dropped nor left behind unnoticed.
 void TDatabaseCreator::checkWorkTableEmpty(const QString& tableName)

@@ -116,6 +116,11 @@ QString OsCommonDataFolder()
     QString folder = QDir::cleanPath(OsConfiguredCommonDataFolder());
     if (canWriteInto(folder))
         return folder;
+    return OsUserDataFolder();
+}
+
+QString OsUserDataFolder()
+{
     QString userData = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
     if (userData.isEmpty())
         userData = QDir::homePath() + QStringLiteral("/.local/share");

@@ -28,6 +28,8 @@ QString OsTempFolder();
 // can be created; otherwise the user's data folder (~/.local/share/refekta),
 // so that a user without rights to the shared folder can still keep settings.
 QString OsCommonDataFolder();
+// The user's own data folder of the suite (~/.local/share/refekta).
+QString OsUserDataFolder();
 void SetOsCommonDataFolder(const QString& folder);
 // The folder that would be used when it is writable, before any fallback.
 QString OsConfiguredCommonDataFolder();

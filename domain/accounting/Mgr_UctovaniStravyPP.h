@@ -1,0 +1,115 @@
+#pragma once
+
+// The free procedures of the meal accounting that windows, ordering,
+// dispensing and the menu editors share: periods, the price category of an
+// employment, accounts, the removal of a pick-up, order counts, ranks and
+// limits, the ordering and dispensing windows of a menu item, menu rows,
+// day arithmetic and the touch-screen stations' diagnostic file. Each takes
+// the connection first and frees its own queries.
+
+#include "foundation/DateTimeValue.h"
+
+#include <QString>
+
+class TADOConnection;
+class TCustomADODataSet;
+
+// Kinds of account movements; Castka carries the sign.
+enum TypPohybu : int {
+    TP_ObjednaneJidlo = 1, // ordered meal, negative
+    TP_OdebraneZbozi = 2, // goods picked up, negative
+    TP_OdebraneJidlo = 3, // menu meal picked up, negative
+    TP_Dotace = 11, // subsidy, positive (negative under a fixed price above the full price)
+    TP_VkladHotovosti = 21, // cash deposit, positive
+    TP_VyberHotovosti = 22, // cash withdrawal, negative
+    TP_OpravaHotovosti = 23, // cash correction, either sign
+};
+
+// ---- periods (a period is closed when Uzavreno is not 0)
+bool JeUzavreneObdobi(TADOConnection* _connection, TDateTime _den);
+bool JeUzavreneObdobiVIntervalu(TADOConnection* _connection, TDateTime _od, TDateTime _do);
+// The first day of the earliest open period after which no period is
+// closed; 0 when there is none.
+TDateTime Get_PocatekPrvnihoOtevrenehoObdobi(TADOConnection* _connection);
+
+// ---- price category and subsidy rule kind of an employment
+void Get_RozdeleniOsobyKDatu(TADOConnection* _connection, const QString& RC, const QString& OsobniCislo,
+    TDateTime _den, TDateTime DatumNastupu, QString& cenovaKategorie);
+// 22 (no subsidy) when the employment has no category property on the day.
+int Get_PravidloDotace(TADOConnection* _connection, const QString& RC, const QString& OsobniCislo,
+    TDateTime DatumNastupu, TDateTime _den);
+int Get_PoradiProDotaci_Zbozi(TADOConnection* _connection);
+
+// ---- accounts
+TDateTime Get_PosledniObdobiUctu(TADOConnection* _connection, const QString& RC, const QString& OsobniCislo,
+    TDateTime DatumNastupu);
+double Get_AktualniStavUctu(TADOConnection* _connection, const QString& RC, const QString& OsobniCislo,
+    TDateTime DatumNastupu);
+void VratUcetStravnikaZaObdobi(TADOConnection* _connection, TDateTime obdobi, const QString& RC,
+    const QString& OsobniCislo, TDateTime DatumNastupu, double& castkaStravne, double& castkaDotace,
+    double& castkaHotovost, int& pocetNarokuNaDotace);
+// Count and sum of Castka of the movements from the start of datumOd to the
+// end of datumDo; of one employment when RC and OsobniCislo are given, of
+// one kind when typPohybu > 0.
+void VratPocetASumuPohybuNaUctu(TADOConnection* _connection, const QString& RC, const QString& OsobniCislo,
+    TDateTime DatumNastupu, TDateTime datumOd, TDateTime datumDo, int typPohybu, int& pocet, double& soucet);
+
+// ---- removal of a pick-up, run before the caller deletes the row: its
+// archive copy, its orders detached, its movements deleted; all or nothing
+// (inside the caller's transaction when one is open).
+void ArchivujPuvodniOdber(TADOConnection* _connection, int IDPuvodnihoOdberu, const QString& applicationID,
+    const QString& userName);
+void ZrusPuvodniOdber(TADOConnection* _connection, int IDPuvodnihoOdberu, const QString& applicationID,
+    const QString& userName);
+
+// ---- orders (not cancelled ones; with jenNevydane also not dispensed)
+int Get_PocetNevydanychObjednavek_DenTyp(TADOConnection* _connection, const QString& RC, const QString& OsobniCislo,
+    bool jenNevydane, const QString& typDennihoJidla, TDateTime den, TDateTime DatumNastupu);
+int Get_PocetNevydanychObjednavekPolozky(TADOConnection* _connection, int IDPolozkyJidelnicku, const QString& RC,
+    const QString& OsobniCislo, TDateTime DatumNastupu, bool jenNevydane);
+int Get_MaxPoradiVydani_DenTyp(TADOConnection* _connection, const QString& RC, const QString& OsobniCislo,
+    const QString& typDennihoJidla, const QString& refekta, TDateTime den, TDateTime DatumNastupu);
+int Get_MaxPoradiVydani_ProPolozku(TADOConnection* _connection, const QString& RC, const QString& OsobniCislo,
+    int IDPolozkyJidelnicku, TDateTime DatumNastupu);
+
+// ---- order limits of the price category (false without a rule or property)
+bool KontrolaPoctuObjednavekTypu(TADOConnection* _connection, const QString& RC, const QString& OsobniCislo,
+    const QString& typDennihoJidla, TDateTime den, TDateTime DatumNastupu);
+bool KontrolaPoctuObjednavekDen(TADOConnection* _connection, const QString& RC, const QString& OsobniCislo,
+    TDateTime den, TDateTime DatumNastupu);
+bool KontrolaObjednavani(TADOConnection* _connection, const QString& RC, const QString& OsobniCislo,
+    QString& message, const TCustomADODataSet& polozkaJidelnicku, TDateTime DatumNastupu);
+bool KontrolaObjednavaniPolozky(TADOConnection* _connection, const QString& RC, const QString& OsobniCislo,
+    QString& message, int IDPolozkyJidelnicku, TDateTime DatumNastupu);
+
+// ---- windows of a menu item (0 is no bound)
+void Get_CasovyRozsahPrijmuObjednavek(TADOConnection* _connection, const QString& _refekta,
+    const QString& _typDennihoJidla, TDateTime _datum, TDateTime& _prijemObjednavek_Od,
+    TDateTime& _prijemObjednavek_Do);
+void Get_CasovyRozsahVydeje(TADOConnection* _connection, int IDPolozkyJidelnicku, TDateTime& od, TDateTime& do_);
+
+// ---- menus and offers
+bool ExistujeJidelnicek(TADOConnection* _connection, const QString& refekta, TDateTime den);
+bool VlozJidelnicek(TADOConnection* _connection, const QString& refekta, TDateTime den, bool potvrzeno,
+    QString& chyba);
+int Get_MaxCisloNabidky(TADOConnection* _connection, const QString& refekta, const QString& typDennihoJidla,
+    TDateTime den);
+
+// ---- day arithmetic (Monday to Friday are working days; no holidays)
+int Get_PocetSvatecnichDnu_VObdobi(TDateTime _datumOd, TDateTime _datumDo);
+int Get_PocetPracovnichDnu_VObdobi(TDateTime _datumOd, TDateTime _datumDo);
+TDateTime OdectiPracovniDny(int pocet, TDateTime datum);
+TDateTime OdectiDnySJidelnickem(TADOConnection* _connection, const QString& refekta, int pocet, TDateTime datum);
+
+// ---- diagnostics of the touch-screen stations
+// The switch: the command line's "touchscreendebug" (after '-' or '/', any
+// letter case), read once; a program or a test may set it.
+bool TouchscreenDebug();
+void SetTouchscreenDebug(bool on);
+// The file: named after the program with ".debug", in the program's folder,
+// or in the user's data folder when the program's folder cannot be written.
+// Created for its owner only: the card-wait station writes card codes into it.
+QString TouchscreenDebugFileName();
+// The program path the file is named after (empty: the running program).
+void SetTouchscreenDebugProgramPath(const QString& path);
+void ZapisTouchscreenDebug(const QString& text);

@@ -1,0 +1,267 @@
+#include "RefektaTestDatabase.h"
+
+#include "database/ContainerText.h"
+#include "database/DBStructure.h"
+#include "database/DBStructureFile.h"
+#include "database/DBStructureKeys.h"
+#include "foundation/ConnectionStringText.h"
+#include "foundation/Exceptions.h"
+#include "platform/data/tests/dataset/DataSetFixture.h"
+#include "platform/ui/DialogService.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QUuid>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+
+namespace refektatest {
+
+namespace K = DBStructureKeys;
+
+namespace {
+
+QString sourceFile(const char* name)
+{
+    return QStringLiteral(REFEKTA_SOURCE_DIR "/database/sdf/") + QString::fromLatin1(name);
+}
+
+QString readText(const QString& fileName)
+{
+    QFile file(fileName);
+    if (!file.open(QIODevice::ReadOnly))
+        throw Exception(fileName + QStringLiteral(": ") + file.errorString());
+    return QString::fromUtf8(file.readAll());
+}
+
+QString sqliteFile(const QString& connectionString)
+{
+    return ConnectionStringValue(connectionString, QStringLiteral("Data Source"));
+}
+
+// The database file of the structure file's own structure, made once per
+// process: a fresh SQLite database is a copy of it.
+const QString& sqliteTemplate()
+{
+    static QTemporaryDir dir;
+    static QString path;
+    if (path.isEmpty()) {
+        TestDatabase database(TestDatabase::SQLite);
+        QString why;
+        if (!database.create(why))
+            throw Exception(why);
+        {
+            TADOConnection connection;
+            connection.setConnectionString(database.connectionString());
+            connection.Open();
+            restructure(connection, *structureSource(), 1);
+            connection.Close();
+        }
+        const QString made = dir.filePath(QStringLiteral("template.db"));
+        if (!QFile::copy(sqliteFile(database.connectionString()), made))
+            throw Exception(QStringLiteral("cannot copy the template database"));
+        path = made;
+    }
+    return path;
+}
+
+// The file of a Firebird database, from its connection text.
+QString firebirdFile(const QString& connectionString)
+{
+    const QString location = ConnectionStringValue(connectionString, QStringLiteral("Location"));
+    return location.mid(location.indexOf(QLatin1Char(':')) + 1);
+}
+
+QString firebirdConnectionString(const QString& file)
+{
+    const QString port = qEnvironmentVariable("FB_PORT");
+    return QStringLiteral("Provider=LCPI.IBProvider.3;Location=%1%2:%3;User ID=%4;Password=\"%5\";ctype=WIN1250")
+        .arg(qEnvironmentVariable("FB_HOST"), port.isEmpty() ? QString() : QLatin1Char('/') + port, file,
+            qEnvironmentVariable("FB_USER"), qEnvironmentVariable("FB_PASSWORD"));
+}
+
+// Making a Firebird database by the restructuring takes long on a busy
+// server: the database of the structure file's own structure is made once
+// per process and its detached file copied for each test (the server reads
+// a copied file as a database of its own).
+struct FirebirdTemplate {
+    QString file;
+    ~FirebirdTemplate()
+    {
+        if (!file.isEmpty())
+            QFile::remove(file);
+    }
+};
+
+const QString& firebirdTemplate()
+{
+    static FirebirdTemplate made;
+    if (made.file.isEmpty()) {
+        TestDatabase database(TestDatabase::Firebird);
+        QString why;
+        if (!database.create(why))
+            throw Exception(why);
+        {
+            TADOConnection connection;
+            connection.setConnectionString(database.connectionString());
+            connection.Open();
+            restructure(connection, *structureSource(), 1);
+            connection.Close();
+        }
+        const QString file = QDir(qEnvironmentVariable("FB_WORKDIR"))
+                                 .filePath(QStringLiteral("refekta_template_%1.fdb")
+                                         .arg(QUuid::createUuid().toString(QUuid::Id128)));
+        if (!QFile::copy(firebirdFile(database.connectionString()), file))
+            throw Exception(QStringLiteral("cannot copy the template database"));
+        made.file = file;
+    }
+    return made.file;
+}
+
+} // namespace
+
+QString engineName(Engine engine)
+{
+    return engine == Engine::SQLite ? QStringLiteral("SQLite") : QStringLiteral("Firebird");
+}
+
+TGContainerPtr structureSource()
+{
+    const QString name = sourceFile("REFEKTA.sdf.txt");
+    return ReadContainerText(readText(name), name);
+}
+
+QList<TDateTime> structureStamps()
+{
+    QList<TDateTime> stamps;
+    for (const QString& raw : readText(sourceFile("REFEKTA.sdf.stamps")).split(QLatin1Char('\n'))) {
+        const QString line = raw.trimmed();
+        if (line.isEmpty() || line.startsWith(QLatin1Char('#')))
+            continue;
+        const QDateTime when = QDateTime::fromString(line.left(19), QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+        if (when.isValid())
+            stamps << DateTimeFromQDateTime(when);
+    }
+    return stamps;
+}
+
+TDateTime previousStamp()
+{
+    const QList<TDateTime> stamps = structureStamps();
+    return stamps.size() < 2 ? 0 : stamps[stamps.size() - 2];
+}
+
+TGContainerPtr structureWithout(const QStringList& tables, TDateTime stamp)
+{
+    TGContainerPtr root = structureSource();
+    for (const QString& top : { K::DatabaseStructure, K::DefaultRecords, K::DBObjectsDescriptions }) {
+        TGConfigurationContainer* c = root->currentFindElement(top);
+        if (!c || !c->isContainer())
+            continue;
+        for (const QString& table : tables)
+            if (c->currentFindElement(table))
+                c->currentDeleteItem(table);
+    }
+    root->currentSetDateTime(K::VersionTimeStamp, stamp, true);
+    return root;
+}
+
+void restructure(TADOConnection& connection, const TGConfigurationContainer& structure, int addingDefaultRecordsType)
+{
+    structure.saveToFile(StructureFileName());
+    // The run asks nothing of a new database and shows the changes of an
+    // upgrade; nobody is there to look at them.
+    auto dialogs = std::make_shared<TScriptedDialogService>();
+    SetDialogService(dialogs);
+    try {
+        TDBStructure s(&connection, QStringLiteral("REFEKTA"));
+        s.setCommandLine({});
+        if (!s.restructureDatabase(&connection, QStringLiteral("test"), addingDefaultRecordsType, true, true, true))
+            throw Exception(QStringLiteral("the restructuring was declined"));
+    } catch (...) {
+        SetDialogService(nullptr);
+        throw;
+    }
+    SetDialogService(nullptr);
+}
+
+TRefektaTestDatabase::TRefektaTestDatabase(Engine engine)
+    : m_engine(engine)
+{
+}
+
+TRefektaTestDatabase::~TRefektaTestDatabase()
+{
+    m_connection.reset();
+    m_database.reset();
+    if (!m_copiedFile.isEmpty())
+        QFile::remove(m_copiedFile);
+}
+
+bool TRefektaTestDatabase::create(QString& why, const TGConfigurationContainer* structure)
+{
+    m_connection.reset();
+    if (!m_copiedFile.isEmpty())
+        QFile::remove(m_copiedFile);
+    m_copiedFile.clear();
+    m_copiedConnectionString.clear();
+    m_database = std::make_unique<TestDatabase>(m_engine == Engine::SQLite ? TestDatabase::SQLite
+                                                                           : TestDatabase::Firebird);
+    if (!m_database->create(why))
+        return false;
+    if (m_engine == Engine::SQLite && !structure) {
+        if (!QFile::copy(sqliteTemplate(), sqliteFile(m_database->connectionString()))) {
+            why = QStringLiteral("cannot copy the template database");
+            return false;
+        }
+        m_connection = openAnother();
+        return true;
+    }
+    if (m_engine == Engine::Firebird && !structure) {
+        m_copiedFile = QDir(qEnvironmentVariable("FB_WORKDIR"))
+                           .filePath(QStringLiteral("refekta_%1.fdb").arg(QUuid::createUuid().toString(QUuid::Id128)));
+        if (!QFile::copy(firebirdTemplate(), m_copiedFile)) {
+            why = QStringLiteral("cannot copy the template database");
+            return false;
+        }
+        // The server's own user opens the file.
+        QFile::setPermissions(m_copiedFile, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup
+                | QFileDevice::WriteGroup | QFileDevice::ReadOther | QFileDevice::WriteOther);
+        m_copiedConnectionString = firebirdConnectionString(m_copiedFile);
+        m_connection = openAnother();
+        return true;
+    }
+    m_connection = openAnother();
+    restructure(*m_connection, structure ? *structure : *structureSource(), 1);
+    return true;
+}
+
+TADOConnection* TRefektaTestDatabase::createOrSkip(const char* file, int line, const TGConfigurationContainer* structure)
+{
+    QString why;
+    if (create(why, structure))
+        return m_connection.get();
+    if (qEnvironmentVariable("CI") == QLatin1String("true"))
+        QTest::qFail(qPrintable(why), file, line);
+    else
+        QTest::qSkip(qPrintable(why), file, line);
+    return nullptr;
+}
+
+QString TRefektaTestDatabase::connectionString() const
+{
+    if (!m_copiedConnectionString.isEmpty())
+        return m_copiedConnectionString;
+    return m_database ? m_database->connectionString() : QString();
+}
+
+std::unique_ptr<TADOConnection> TRefektaTestDatabase::openAnother() const
+{
+    auto connection = std::make_unique<TADOConnection>();
+    connection->setConnectionString(connectionString());
+    connection->Open();
+    return connection;
+}
+
+} // namespace refektatest
