@@ -3,6 +3,7 @@
 #include "foundation/Exceptions.h"
 #include "foundation/Format.h"
 #include "foundation/GSysUtil.h"
+#include "foundation/LogBacklog.h"
 #include "foundation/RegionalSettings.h"
 #include "platform/os/CodePage1250.h"
 #include "platform/os/OsEnvironment.h"
@@ -163,19 +164,9 @@ void TThreadedFileLogWriter::enforceBound()
         return;
     // A record half in the file is finished first, or the file would hold a torn record.
     const size_t keep = m_frontWritten > 0 ? 1 : 0;
-    qint64 dropped = 0;
-    qint64 droppedRecords = 0;
-    while (m_backlog.size() > bound && m_backlog.size() > keep) {
-        auto it = m_backlog.begin() + qsizetype(keep);
-        if (it->droppedCount > 0) {
-            dropped += it->droppedCount;
-        } else {
-            ++dropped;
-            ++droppedRecords;
-        }
-        m_backlog.erase(it);
-    }
-    m_droppedTotal += droppedRecords;
+    const TLogBacklogCount count = DropOldestLogEntries(m_backlog, keep, bound);
+    const qint64 dropped = count.lost;
+    m_droppedTotal += count.records;
     TPendingLOGRecord warning;
     warning.timeStamp = Now();
     warning.category = defaultCategory();
@@ -247,17 +238,9 @@ void TThreadedFileLogWriter::Execute()
     }
     if (m_backlog.empty())
         return;
-    qint64 records = 0;
-    qint64 lost = 0;
-    for (const Pending& p : m_backlog) {
-        if (p.droppedCount > 0) {
-            lost += p.droppedCount;
-        } else {
-            ++records;
-            ++lost;
-        }
-    }
-    m_droppedTotal += records;
+    const TLogBacklogCount count = CountLogBacklog(m_backlog);
+    const qint64 lost = count.lost;
+    m_droppedTotal += count.records;
     m_backlog.clear();
     m_frontWritten = 0;
     printToStderr(Format(QStringLiteral("Do souboru logu \"%s\" se nepodařilo zapsat %d záznamů, byly zahozeny."),

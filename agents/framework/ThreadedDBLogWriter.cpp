@@ -3,6 +3,7 @@
 #include "database/DBUtils.h"
 #include "foundation/Exceptions.h"
 #include "foundation/Format.h"
+#include "foundation/LogBacklog.h"
 #include "platform/data/ADOConnection.h"
 #include "platform/data/ConnectionString.h"
 
@@ -120,19 +121,10 @@ void TThreadedDBLogWriter::enforceBound()
     const size_t bound = size_t(m_maxQueued);
     if (m_backlog.size() <= bound)
         return;
-    qint64 dropped = 0;
-    qint64 droppedRecords = 0;
-    while (m_backlog.size() >= bound && !m_backlog.empty()) {
-        const Pending& p = m_backlog.front();
-        if (p.droppedCount > 0) {
-            dropped += p.droppedCount;
-        } else {
-            ++dropped;
-            ++droppedRecords;
-        }
-        m_backlog.pop_front();
-    }
-    m_droppedTotal += droppedRecords;
+    // The warning takes the place of one more record, so the queue stays within its bound.
+    const TLogBacklogCount count = DropOldestLogEntries(m_backlog, 0, bound - 1);
+    const qint64 dropped = count.lost;
+    m_droppedTotal += count.records;
     auto warning = std::make_unique<TPendingLOGRecord>();
     warning->timeStamp = Now();
     warning->category = defaultCategory();
@@ -233,17 +225,9 @@ void TThreadedDBLogWriter::Execute()
     }
     if (m_backlog.empty())
         return;
-    qint64 records = 0;
-    qint64 lost = 0;
-    for (const Pending& p : m_backlog) {
-        if (p.droppedCount > 0) {
-            lost += p.droppedCount;
-        } else {
-            ++records;
-            ++lost;
-        }
-    }
-    m_droppedTotal += records;
+    const TLogBacklogCount count = CountLogBacklog(m_backlog);
+    const qint64 lost = count.lost;
+    m_droppedTotal += count.records;
     m_backlog.clear();
     settingAccessMutex.BeginRead();
     const QString database = databaseName();

@@ -1,3 +1,5 @@
+#include "LogTable.h"
+
 #include "agents/framework/AbstractAgentApp.h"
 
 #include "database/DatabaseConnectionParameters.h"
@@ -40,17 +42,7 @@ struct AgentFolder {
         QFile::copy(QStringLiteral(REFEKTA_SAMPLE_AGENT), agent);
         QFile::setPermissions(agent, QFile::permissions(QStringLiteral(REFEKTA_SAMPLE_AGENT)));
         database = dir.filePath(QStringLiteral("refekta.db"));
-        TADOConnection c;
-        c.setConnectionString(QStringLiteral("Provider=SQLite;Data Source=") + database);
-        c.Open();
-        c.Execute(QStringLiteral("CREATE TABLE SYS_LOG (applicationID CHAR(20) NOT NULL, GTimeStamp TIMESTAMP NOT NULL, "
-                                 "GTimeStampAddValue SMALLINT NOT NULL, UserName CHAR(25) NOT NULL, "
-                                 "GComputerName CHAR(25), GNetUser CHAR(25), GCategory CHAR(25), "
-                                 "GDecription CHAR(120), GComment TEXT, "
-                                 "PRIMARY KEY (applicationID, GTimeStamp, GTimeStampAddValue, UserName))"));
-        c.Execute(QStringLiteral("CREATE TABLE SYS_VAR (applicationID CHAR(20) NOT NULL, Name CHAR(25) NOT NULL, "
-                                 "Val CHAR(100) NOT NULL, GComment CHAR(100), PRIMARY KEY (applicationID, Name))"));
-        c.Close();
+        logtable::create(database);
         if (!withConfiguration)
             return;
         auto ccf = TGConfigurationContainer::Create();
@@ -64,7 +56,7 @@ struct AgentFolder {
     void execute(const QString& sql)
     {
         TADOConnection c;
-        c.setConnectionString(QStringLiteral("Provider=SQLite;Data Source=") + database);
+        c.setConnectionString(logtable::connectionString(database));
         c.Open();
         c.Execute(sql);
         c.Close();
@@ -101,28 +93,7 @@ struct AgentFolder {
                 FromCP1250(p.readAllStandardOutput())};
     }
 
-    // "user|category|description|comment" of every row of the log.
-    QStringList rows()
-    {
-        TADOConnection c;
-        c.setConnectionString(QStringLiteral("Provider=SQLite;Data Source=") + database);
-        c.Open();
-        TADOQuery q;
-        q.setConnection(&c);
-        q.SQL().Add(QStringLiteral("select * from SYS_LOG order by GTimeStamp, GTimeStampAddValue"));
-        q.Open();
-        QStringList out;
-        for (q.First(); !q.Eof(); q.Next()) {
-            QStringList parts;
-            for (const char* name : {"applicationID", "UserName", "GCategory", "GDecription"})
-                parts << q.FieldByName(QString::fromLatin1(name)).AsString().trimmed();
-            parts << q.FieldByName(QStringLiteral("GComment")).AsString();
-            out << parts.join(QLatin1Char('|'));
-        }
-        q.Close();
-        c.Close();
-        return out;
-    }
+    QStringList rows() { return logtable::rows(database); }
 };
 
 QString comment(const QString& finalMessage, const QString& commandLine, const QStringList& log)

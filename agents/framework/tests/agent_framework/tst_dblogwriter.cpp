@@ -1,3 +1,5 @@
+#include "LogTable.h"
+
 #include "agents/framework/ThreadedDBLogWriter.h"
 
 #include "platform/data/ADOConnection.h"
@@ -47,43 +49,9 @@ class TestDBLogWriter : public QObject {
     int m_files = 0;
 
     QString newDatabasePath() { return m_dir.filePath(QStringLiteral("log%1.db").arg(++m_files)); }
-    static QString connectionString(const QString& path) { return QStringLiteral("Provider=SQLite;Data Source=") + path; }
-
-    static void createLogTable(const QString& path)
-    {
-        TADOConnection c;
-        c.setConnectionString(connectionString(path));
-        c.Open();
-        c.Execute(QStringLiteral("CREATE TABLE SYS_LOG (applicationID CHAR(20) NOT NULL, GTimeStamp TIMESTAMP NOT NULL, "
-                                 "GTimeStampAddValue SMALLINT NOT NULL, UserName CHAR(25) NOT NULL, "
-                                 "GComputerName CHAR(25), GNetUser CHAR(25), GCategory CHAR(25), "
-                                 "GDecription CHAR(120), GComment TEXT, "
-                                 "PRIMARY KEY (applicationID, GTimeStamp, GTimeStampAddValue, UserName))"));
-        c.Close();
-    }
-
-    // "application|user|category|description|comment" of every row, in the order written.
-    static QStringList rows(const QString& path)
-    {
-        TADOConnection c;
-        c.setConnectionString(connectionString(path));
-        c.Open();
-        TADOQuery q;
-        q.setConnection(&c);
-        q.SQL().Add(QStringLiteral("select * from SYS_LOG order by GTimeStamp, GTimeStampAddValue"));
-        q.Open();
-        QStringList out;
-        for (q.First(); !q.Eof(); q.Next()) {
-            QStringList parts;
-            for (const char* name : {"applicationID", "UserName", "GCategory", "GDecription"})
-                parts << q.FieldByName(QString::fromLatin1(name)).AsString().trimmed();
-            parts << q.FieldByName(QStringLiteral("GComment")).AsString();
-            out << parts.join(QLatin1Char('|'));
-        }
-        q.Close();
-        c.Close();
-        return out;
-    }
+    static QString connectionString(const QString& path) { return logtable::connectionString(path); }
+    static void createLogTable(const QString& path) { logtable::create(path); }
+    static QStringList rows(const QString& path) { return logtable::rows(path); }
 
 private slots:
     void initTestCase() { QVERIFY(m_dir.isValid()); }
