@@ -14,6 +14,8 @@ start_slapd
 
 export XDG_RUNTIME_DIR=$SERVICE_WORK/xdg
 mkdir -p "$XDG_RUNTIME_DIR" && chmod 700 "$XDG_RUNTIME_DIR"
+export TMPDIR=$SERVICE_WORK/tmp
+mkdir -p "$TMPDIR"
 
 cmake --preset ci > /dev/null
 cmake --build --preset ci

@@ -9,6 +9,13 @@ if(CCACHE_PROGRAM)
   set(CMAKE_CXX_COMPILER_LAUNCHER ${_launcher})
 endif()
 
+# mold links the many sanitizer-instrumented test programs several times faster
+# than the default linker.
+find_program(REFEKTA_MOLD mold)
+if(REFEKTA_MOLD)
+  add_link_options(-fuse-ld=mold)
+endif()
+
 set(CMAKE_RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/bin)
 set(REFEKTA_DRIVER_DIR ${CMAKE_BINARY_DIR}/bin/drivers)
 
@@ -93,6 +100,29 @@ function(refekta_library target)
   endif()
 endfunction()
 
+# Every test program and fuzz replay compiles against one precompiled header
+# (REUSE_FROM). GCC uses a precompiled header only where the macros it saw are
+# defined alike, so all of them get the same Qt modules and none gets Qt Test's
+# per-folder QT_TESTCASE_* macros (no test finds its data through them).
+if(REFEKTA_TESTS)
+  add_library(refekta_test_qt INTERFACE)
+  target_link_libraries(refekta_test_qt INTERFACE
+    Qt6::Core Qt6::Gui Qt6::Widgets Qt6::Sql Qt6::Network $<LINK_ONLY:Qt6::Test>)
+  target_include_directories(refekta_test_qt SYSTEM INTERFACE
+    $<TARGET_PROPERTY:Qt6::Test,INTERFACE_INCLUDE_DIRECTORIES>)
+  target_compile_definitions(refekta_test_qt INTERFACE QT_TESTLIB_LIB)
+  add_library(refekta_test_pch OBJECT ${CMAKE_SOURCE_DIR}/cmake/pch_test.cpp)
+  target_link_libraries(refekta_test_pch PRIVATE refekta_test_qt)
+  target_precompile_headers(refekta_test_pch PRIVATE ${CMAKE_SOURCE_DIR}/cmake/pch_test.h)
+endif()
+
+# refekta_test_target(<target>): the Qt modules and precompiled header of a
+# test program, fuzz replay or test helper library.
+function(refekta_test_target name)
+  target_link_libraries(${name} PRIVATE refekta_test_qt)
+  target_precompile_headers(${name} REUSE_FROM refekta_test_pch)
+endfunction()
+
 function(refekta_add_tests target)
   file(GLOB areas LIST_DIRECTORIES true ${CMAKE_CURRENT_SOURCE_DIR}/tests/*)
   foreach(areaDir IN LISTS areas)
@@ -113,7 +143,8 @@ function(refekta_add_tests target)
       add_executable(${name} ${src} ${helpers})
       refekta_autogen_on_new_sources(${name} "${src};${helpers}")
       set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
-      target_link_libraries(${name} PRIVATE ${target} Qt6::Test ${TEST_LIBS})
+      target_link_libraries(${name} PRIVATE ${target} ${TEST_LIBS})
+      refekta_test_target(${name})
       target_compile_definitions(${name} PRIVATE
         REFEKTA_SOURCE_DIR="${CMAKE_SOURCE_DIR}" REFEKTA_TEST_DATA="${areaDir}")
       add_test(NAME ${name} COMMAND ${name})

@@ -1,12 +1,53 @@
 #pragma once
+// Precompiled per library. The Qt modules a library links define QT_<MODULE>_LIB,
+// so each library precompiles the headers of just the modules it can include.
 #include <QByteArray>
 #include <QDateTime>
+#include <QDebug>
+#include <QFile>
+#include <QFileInfo>
 #include <QHash>
 #include <QList>
 #include <QMap>
+#include <QMutex>
 #include <QObject>
+#include <QPointer>
+#include <QRegularExpression>
+#include <QSet>
 #include <QString>
 #include <QStringList>
+#include <QThread>
+#include <QTimer>
 #include <QVariant>
+#include <algorithm>
+#include <functional>
 #include <memory>
+#include <mutex>
 #include <vector>
+#ifdef QT_SQL_LIB
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlField>
+#include <QSqlQuery>
+#include <QSqlRecord>
+#endif
+#ifdef QT_WIDGETS_LIB
+#include <QAbstractItemModel>
+#include <QAction>
+#include <QApplication>
+#include <QBoxLayout>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDialog>
+#include <QFontMetrics>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLayout>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMessageBox>
+#include <QPainter>
+#include <QPushButton>
+#include <QTableView>
+#include <QWidget>
+#endif

@@ -4,7 +4,7 @@ set -euo pipefail
 export DEBIAN_FRONTEND=noninteractive
 
 PACKAGES=(
-  cmake ninja-build g++ pkg-config ccache clang libclang-rt-14-dev
+  cmake ninja-build g++ pkg-config ccache mold clang libclang-rt-14-dev
   qt6-base-dev qt6-base-dev-tools libqt6sql6-sqlite libqt6sql6-ibase libqt6sql6-odbc
   qt6-charts-dev qt6-declarative-dev qt6-tools-dev qt6-l10n-tools libgl-dev
   zlib1g-dev libjpeg62-turbo-dev libsqlite3-dev

@@ -1,7 +1,10 @@
 # Sourced by test.sh: starts the servers the tests need, records their pids and
 # exports where the tests find them. stop_services stops them by pid.
 SERVICE_PIDS=()
-SERVICE_WORK=$(mktemp -d)
+# The servers' databases and the tests' files live in memory where the machine
+# has a tmpfs: the tests create and drop hundreds of databases, and every
+# commit's flush to a disk would make them wait on it.
+SERVICE_WORK=$(mktemp -d -p /dev/shm 2>/dev/null || mktemp -d)
 chmod 755 "$SERVICE_WORK"   # the firebird user must be able to enter it
 
 stop_services() {

@@ -1,0 +1,1 @@
+// Holder of the test precompiled header; it has no code of its own.
