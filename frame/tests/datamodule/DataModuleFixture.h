@@ -123,8 +123,11 @@ public:
 
     void writeStructure(const char* version, bool withSklad = false)
     {
-        ReadContainerText(structureText(version, withSklad), QStringLiteral("test"))
-            ->saveToFile(programFile(QStringLiteral(".sdf")));
+        writeStructureText(structureText(version, withSklad));
+    }
+    void writeStructureText(const QString& text)
+    {
+        ReadContainerText(text, QStringLiteral("test"))->saveToFile(programFile(QStringLiteral(".sdf")));
     }
     void writeReports(const char* version)
     {
@@ -143,9 +146,10 @@ public:
 
     // A database restructured to the structure file at the version; the
     // structure file stays beside the program.
-    void makeDatabase(const char* version = Version1)
+    void makeDatabase(const char* version = Version1) { makeDatabaseFrom(structureText(version)); }
+    void makeDatabaseFrom(const QString& structure)
     {
-        writeStructure(version);
+        writeStructureText(structure);
         TADOConnection c;
         c.setConnectionString(sqliteText(databasePath()));
         c.Open();

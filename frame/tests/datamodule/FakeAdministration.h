@@ -6,6 +6,7 @@
 
 #include "frame/AdministrationInterface.h"
 
+#include <QMap>
 #include <QStringList>
 
 #include <functional>
@@ -15,6 +16,10 @@ struct AdministrationScript {
     QStringList calls;
     std::function<int(TDatabaseConnectionParameters*)> parameters;
     std::function<int(TGConfigurationContainer*, const IAdministration::TStoreDatabaseParameters&)> selector;
+    // Results of the other modal entries by name (Cancel when absent), and
+    // the settings context each was given.
+    QMap<QString, int> results;
+    QMap<QString, TGConfigurationContainer*> contexts;
     // What the selector was given.
     bool allowEditDBList = false;
     bool allowCreate = false;
@@ -47,13 +52,13 @@ public:
     {
         return record("roster", false);
     }
-    int backupDatabaseDialog(QWidget*, TGConfigurationContainer*) override { return record("backup", 2); }
-    int restoreDatabaseDialog(QWidget*, TGConfigurationContainer*) override { return record("restore", 2); }
-    int createReplicaDialog(QWidget*, TGConfigurationContainer*) override { return record("replica", 2); }
+    int backupDatabaseDialog(QWidget*, TGConfigurationContainer* ccf) override { return modal("backup", ccf); }
+    int restoreDatabaseDialog(QWidget*, TGConfigurationContainer* ccf) override { return modal("restore", ccf); }
+    int createReplicaDialog(QWidget*, TGConfigurationContainer* ccf) override { return modal("replica", ccf); }
     int synchronizeWithReplicaDialog(
-        QWidget*, const QString&, const QString&, TADOConnection*, TGConfigurationContainer*) override
+        QWidget*, const QString&, const QString&, TADOConnection*, TGConfigurationContainer* ccf) override
     {
-        return record("synchronize", 2);
+        return modal("synchronize", ccf);
     }
     int archivaceDialog(QWidget*, TGConfigurationContainer*) override { return record("archive", 2); }
     int dearchivaceDialog(QWidget*, TGConfigurationContainer*) override { return record("dearchive", 2); }
@@ -74,6 +79,13 @@ public:
     void helpdesk(QWidget*, TGConfigurationContainer*, const QString&) override { record("helpdesk", 0); }
 
 private:
+    int modal(const char* name, TGConfigurationContainer* ccf)
+    {
+        const QString n = QString::fromLatin1(name);
+        m_script->calls << n;
+        m_script->contexts[n] = ccf;
+        return m_script->results.value(n, 2);
+    }
     template <class T>
     T record(const char* name, T result)
     {
