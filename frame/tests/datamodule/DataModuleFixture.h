@@ -8,6 +8,8 @@
 
 #include "FakeAdministration.h"
 
+#include "database/tests/login/LoginFixture.h"
+
 #include "database/ContainerText.h"
 #include "database/DBPasswordHash.h"
 #include "database/DBSecurity.h"
@@ -209,13 +211,7 @@ public:
     static TScriptedDialogService::DialogAnswer typeLogin(
         const QString& name, const QString& password, int result = mrOk)
     {
-        return [=](QDialog* d) {
-            if (auto* user = d->findChild<QLineEdit*>(QStringLiteral("EditUserName")))
-                user->setText(name);
-            if (auto* pass = d->findChild<QLineEdit*>(QStringLiteral("EditPassword")))
-                pass->setText(password);
-            return result;
-        };
+        return LoginFixture::typeLogin(name, password, result);
     }
 
     // "description|category|comment" of the application-log rows of a category, oldest first.

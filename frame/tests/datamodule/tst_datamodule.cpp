@@ -1,4 +1,5 @@
 #include "DataModuleFixture.h"
+#include "database/tests/TestFailures.h"
 
 #include "database/DBSecurityRestrictions.h"
 #include "database/DatabaseCreator.h"
@@ -24,15 +25,7 @@ const QString ReportsQuestion = QStringLiteral(
     "Byla nainstalována novější definice sestav a skriptů.\nBude provedeno načtení nových sestav a skriptů.");
 const QString VersionFileTitle = QStringLiteral("Soubor změn v jednotlivých verzích aplikace");
 
-QString failureOf(const std::function<void()>& f)
-{
-    try {
-        f();
-    } catch (const Exception& e) {
-        return e.Message();
-    }
-    return QStringLiteral("<no exception>");
-}
+using testdb::failureOf;
 
 // A module whose first start creates a database of the kind given.
 template <TFirstStartCreationDatabaseType Kind>

@@ -1,4 +1,5 @@
 #include "frame/tests/datamodule/DataModuleFixture.h"
+#include "database/tests/TestFailures.h"
 
 #include "database/DBDBLogDataSetManager.h"
 #include "database/DBUtils.h"
@@ -55,15 +56,7 @@ DefaultRecords { }
 DBObjectsDescriptions { }
 )x");
 
-QString failureOf(const std::function<void()>& f)
-{
-    try {
-        f();
-    } catch (const Exception& e) {
-        return e.Message();
-    }
-    return QStringLiteral("<no exception>");
-}
+using testdb::failureOf;
 
 // The user may do everything but delete.
 class NoDeleteSecurity : public TSecurity {

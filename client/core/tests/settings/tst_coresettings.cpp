@@ -1,4 +1,5 @@
 #include "client/core/ADSettings.h"
+#include "database/tests/TestFailures.h"
 #include "client/core/GlobalSettingsReader.h"
 #include "client/core/SecurityKeys.h"
 #include "database/DBPublicVariables.h"
@@ -17,15 +18,7 @@ namespace {
 
 const QString App = QStringLiteral("REFEKTA");
 
-QString failureOf(const std::function<void()>& f)
-{
-    try {
-        f();
-    } catch (const Exception& e) {
-        return e.Message();
-    }
-    return QStringLiteral("<no exception>");
-}
+using testdb::failureOf;
 
 // A SQLite database with the system tables.
 class Database {
@@ -104,9 +97,9 @@ private Q_SLOTS:
         QTest::newRow("string 0") << "string" << 0 << "Chyba v nastavení položky s indexem 0 v metodě getString!";
         QTest::newRow("boolean 11") << "boolean" << 11 << "Chyba v nastavení položky s indexem 11 v metodě getBoolean!";
         QTest::newRow("integer 6") << "integer" << 6 << "Chyba v nastavení položky s indexem 6 v metodě getInteger!";
-        QTest::newRow("string 5 unused") << "string" << 5 << "<no exception>";
-        QTest::newRow("boolean 10 unused") << "boolean" << 10 << "<no exception>";
-        QTest::newRow("integer 5 unused") << "integer" << 5 << "<no exception>";
+        QTest::newRow("string 5 unused") << "string" << 5 << "none";
+        QTest::newRow("boolean 10 unused") << "boolean" << 10 << "none";
+        QTest::newRow("integer 5 unused") << "integer" << 5 << "none";
     }
     void readerBounds()
     {

@@ -1,4 +1,5 @@
 #include "frame/tests/datamodule/DataModuleFixture.h"
+#include "database/tests/TestFailures.h"
 
 #include "client/settings/RefektaSettings.h"
 #include "database/DBPublicVariables.h"
@@ -15,15 +16,7 @@ using namespace dmtest;
 
 namespace {
 
-QString failureOf(const std::function<void()>& f)
-{
-    try {
-        f();
-    } catch (const Exception& e) {
-        return e.Message();
-    }
-    return QStringLiteral("<no exception>");
-}
+using testdb::failureOf;
 
 // A started module over a fresh database, and the settings object.
 struct Started {
