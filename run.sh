@@ -9,6 +9,9 @@ cmake --preset release > /dev/null
 cmake --build --preset release
 
 BIN=$ROOT/build/release/bin
+# The client keeps this computer's settings in its folder of the common data
+# folder; made here, it is writable by the user who runs the client.
+mkdir -p "${REFEKTA_COMMON_DATA:-/var/lib/refekta}/REFEKTA" 2>/dev/null || true
 if [ -x "$BIN/REFEKTA" ]; then
   exec "$BIN/REFEKTA" "$@"
 fi

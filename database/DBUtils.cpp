@@ -661,16 +661,25 @@ void CreateFirebirdDatabase(const QString& databaseFile, const QString& user, co
                                            QStringLiteral("PXW_CSY"), 16384);
 }
 
+QString ShrinkMSSQLDatabaseStatement(const QString& connectionString)
+{
+    return QStringLiteral("DBCC SHRINKDATABASE (")
+        + GetConnectionStringParam(connectionString, QStringLiteral("Initial Catalog")) + QStringLiteral(")");
+}
+
+QString ReindexMSSQLTableStatement(const QString& tableName)
+{
+    return QStringLiteral("DBCC DBREINDEX (") + tableName + QStringLiteral(")");
+}
+
 void ShrinkMSSQLDatabase(TADOConnection& connection)
 {
-    connection.Execute(QStringLiteral("DBCC SHRINKDATABASE (")
-                       + GetConnectionStringParam(connection.ConnectionString(), QStringLiteral("Initial Catalog"))
-                       + QStringLiteral(")"));
+    connection.Execute(ShrinkMSSQLDatabaseStatement(connection.ConnectionString()));
 }
 
 void ReindexMSSQLTable(TADOConnection& connection, const QString& tableName)
 {
-    connection.Execute(QStringLiteral("DBCC DBREINDEX (") + tableName + QStringLiteral(")"));
+    connection.Execute(ReindexMSSQLTableStatement(tableName));
 }
 
 // ---- fields and rows

@@ -103,6 +103,9 @@ int GetJetReplicaType(TADOConnection& connection);
 void CreateFirebirdDatabase(const QString& databaseFile, const QString& user, const QString& password);
 void ShrinkMSSQLDatabase(TADOConnection& connection);
 void ReindexMSSQLTable(TADOConnection& connection, const QString& tableName);
+// The statements the two run; the table name is the structure's own.
+QString ShrinkMSSQLDatabaseStatement(const QString& connectionString);
+QString ReindexMSSQLTableStatement(const QString& tableName);
 
 // ---- fields and rows
 

@@ -3,6 +3,7 @@
 #include "foundation/Format.h"
 #include "foundation/GStrUtil.h"
 #include "platform/os/ChildProcess.h"
+#include "platform/os/CodePage1250.h"
 #include "platform/os/DirectoryCredentials.h"
 #include "platform/os/OsEnvironment.h"
 #include "platform/os/Translation.h"
@@ -216,6 +217,24 @@ QString GetUniqueFileName(const QString& folder, const QString& pattern, bool wi
             return withFolder ? dir + name : name;
     }
     return {};
+}
+
+QStringList ReadEditedTextFileLines(const QString& fileName)
+{
+    QFile file(fileName);
+    if (!file.open(QIODevice::ReadOnly))
+        throw EInOutError(QStringLiteral("Cannot open file \"%1\". %2").arg(fileName, file.errorString()));
+    const QByteArray bytes = file.readAll();
+    if (file.error() != QFileDevice::NoError)
+        throw EInOutError(QStringLiteral("Cannot read file \"%1\". %2").arg(fileName, file.errorString()));
+    QString text = FromUtf8OrCP1250(bytes);
+    text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    text.replace(QLatin1Char('\r'), QLatin1Char('\n'));
+    if (text.isEmpty())
+        return {};
+    if (text.endsWith(QLatin1Char('\n')))
+        text.chop(1);
+    return text.split(QLatin1Char('\n'));
 }
 
 QString GetOwnFileVersion()

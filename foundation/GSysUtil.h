@@ -80,6 +80,11 @@ bool ClearDirectory(const QString& folder, bool removeFolder);
 // that is not taken in the folder; with withFolder the folder is put in front.
 // Empty when all hundred are taken.
 QString GetUniqueFileName(const QString& folder, const QString& pattern, bool withFolder);
+// The lines of a text file that people edit beside the program (UTF-8 when
+// valid, else code page 1250; CR LF, LF or CR end a line; a last line break
+// adds no empty line). Raises EInOutError when the file cannot be read.
+QStringList ReadEditedTextFileLines(const QString& fileName);
+
 // Version of the running program as four numbers joined by '.', empty when it has none.
 QString GetOwnFileVersion();
 

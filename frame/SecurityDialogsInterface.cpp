@@ -1,19 +1,13 @@
 #include "frame/SecurityDialogsInterface.h"
 
-#include <QMutex>
+#include "frame/RegisteredFactory.h"
 
 namespace {
 
-QMutex& factoryMutex()
+TRegisteredFactory<TSecurityDialogsFactory>& registry()
 {
-    static QMutex m;
-    return m;
-}
-
-TSecurityDialogsFactory& factory()
-{
-    static TSecurityDialogsFactory f;
-    return f;
+    static TRegisteredFactory<TSecurityDialogsFactory> r;
+    return r;
 }
 
 } // namespace
@@ -22,22 +16,16 @@ ISecurityDialogs::~ISecurityDialogs() = default;
 
 void SetSecurityDialogsFactory(TSecurityDialogsFactory f)
 {
-    QMutexLocker lock(&factoryMutex());
-    factory() = std::move(f);
+    registry().set(std::move(f));
 }
 
 bool HasSecurityDialogs()
 {
-    QMutexLocker lock(&factoryMutex());
-    return bool(factory());
+    return registry().has();
 }
 
 std::unique_ptr<ISecurityDialogs> CreateSecurityDialogs(TSecurity* security)
 {
-    TSecurityDialogsFactory f;
-    {
-        QMutexLocker lock(&factoryMutex());
-        f = factory();
-    }
+    const TSecurityDialogsFactory f = registry().get();
     return f ? f(security) : nullptr;
 }

@@ -10,7 +10,7 @@ PACKAGES=(
   zlib1g-dev libjpeg62-turbo-dev libsqlite3-dev
   firebird3.0-server firebird3.0-utils firebird-dev
   libldap-dev slapd ldap-utils
-  libcurl4-openssl-dev libxlsxwriter-dev libqpdf-dev libpam0g-dev
+  libcurl4-openssl-dev libssl-dev libxlsxwriter-dev libqpdf-dev libpam0g-dev
   xvfb xauth gettext liblua5.4-dev
   fonts-dejavu-core fonts-liberation poppler-utils
 )

@@ -54,3 +54,14 @@ QString FromCP1250(const char* data, qsizetype size)
     decoder().resetState();
     return out;
 }
+
+QString FromUtf8OrCP1250(const QByteArray& bytes)
+{
+    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    QString text = utf8.decode(bytes);
+    if (utf8.hasError())
+        return FromCP1250(bytes);
+    if (text.startsWith(QChar(0xFEFF)))
+        text.remove(0, 1);
+    return text;
+}

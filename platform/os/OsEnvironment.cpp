@@ -44,6 +44,33 @@ bool canWriteInto(const QString& path)
     return canWriteInto(parent);
 }
 
+// Stand-ins of tests; empty when the system's values are used.
+struct TStandIns {
+    QMutex mutex;
+    QString hostName;
+    QString programFilePath;
+};
+
+TStandIns& standIns()
+{
+    static TStandIns s;
+    return s;
+}
+
+QString standIn(QString TStandIns::*member)
+{
+    TStandIns& s = standIns();
+    QMutexLocker lock(&s.mutex);
+    return s.*member;
+}
+
+void setStandIn(QString TStandIns::*member, const QString& value)
+{
+    TStandIns& s = standIns();
+    QMutexLocker lock(&s.mutex);
+    s.*member = value;
+}
+
 } // namespace
 
 QString OsUserName()
@@ -58,8 +85,15 @@ QString OsUserName()
     return name.isEmpty() ? OsEnvironmentValue("LOGNAME") : name;
 }
 
+void SetOsHostName(const QString& name)
+{
+    setStandIn(&TStandIns::hostName, name);
+}
+
 QString OsHostName()
 {
+    if (QString name = standIn(&TStandIns::hostName); !name.isEmpty())
+        return name;
     char buffer[256] = {};
     if (::gethostname(buffer, sizeof buffer - 1) != 0)
         return {};
@@ -71,8 +105,15 @@ QString OsEnvironmentValue(const char* name)
     return qEnvironmentVariable(name);
 }
 
+void SetOsProgramFilePath(const QString& path)
+{
+    setStandIn(&TStandIns::programFilePath, path);
+}
+
 QString OsProgramFilePath()
 {
+    if (QString path = standIn(&TStandIns::programFilePath); !path.isEmpty())
+        return path;
     if (QCoreApplication::instance())
         return QCoreApplication::applicationFilePath();
     QFileInfo exe(QStringLiteral("/proc/self/exe"));
@@ -81,6 +122,8 @@ QString OsProgramFilePath()
 
 QString OsProgramFolder()
 {
+    if (QString path = standIn(&TStandIns::programFilePath); !path.isEmpty())
+        return QFileInfo(path).path();
     if (QCoreApplication::instance())
         return QCoreApplication::applicationDirPath();
     return QFileInfo(OsProgramFilePath()).path();

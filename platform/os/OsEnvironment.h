@@ -12,6 +12,8 @@
 QString OsUserName();
 // Host name as the system reports it (may be a fully qualified name).
 QString OsHostName();
+// Tests stand in another host name; an empty one restores the system's.
+void SetOsHostName(const QString& name);
 // Value of an environment variable; empty when unset.
 QString OsEnvironmentValue(const char* name);
 
@@ -19,6 +21,10 @@ QString OsEnvironmentValue(const char* name);
 QString OsProgramFolder();
 // Full path of the running executable.
 QString OsProgramFilePath();
+// Tests put the program into a folder of their own: the path stands for the
+// executable's (and so for its folder and the files named after it); an
+// empty one restores the real one.
+void SetOsProgramFilePath(const QString& path);
 // The temporary folder (TMPDIR or /tmp), without a trailing '/'.
 QString OsTempFolder();
 

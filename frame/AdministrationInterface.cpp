@@ -1,0 +1,31 @@
+#include "frame/AdministrationInterface.h"
+
+#include "frame/RegisteredFactory.h"
+
+namespace {
+
+TRegisteredFactory<TAdministrationFactory>& registry()
+{
+    static TRegisteredFactory<TAdministrationFactory> r;
+    return r;
+}
+
+} // namespace
+
+IAdministration::~IAdministration() = default;
+
+void SetAdministrationFactory(TAdministrationFactory f)
+{
+    registry().set(std::move(f));
+}
+
+bool HasAdministration()
+{
+    return registry().has();
+}
+
+std::unique_ptr<IAdministration> CreateAdministration()
+{
+    const TAdministrationFactory f = registry().get();
+    return f ? f() : nullptr;
+}
