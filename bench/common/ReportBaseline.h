@@ -10,6 +10,13 @@
 
 namespace bench {
 
+// Report benchmarks paint without a screen unless one is asked for.
+inline void UseOffscreenPlatform()
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+}
+
 class ReportBaseline {
 public:
     ReportBaseline() : m_buf(&m_data), m_writer((m_buf.open(QIODevice::WriteOnly), &m_buf))

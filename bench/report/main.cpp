@@ -67,8 +67,7 @@ int BaselineRun()
 
 int main(int argc, char** argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
+    bench::UseOffscreenPlatform();
     QGuiApplication app(argc, argv);
     TfrxMemoryDataSet data(QStringLiteral("MainDataSet"),
                            {QStringLiteral("jmeno"), QStringLiteral("castka"), QStringLiteral("poznamka")});

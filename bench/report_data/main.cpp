@@ -101,8 +101,7 @@ int BaselineRun(const QSqlDatabase& db)
 
 int main(int argc, char** argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
+    bench::UseOffscreenPlatform();
     QGuiApplication app(argc, argv);
     registerReportDataClasses();
     QTemporaryDir dir;

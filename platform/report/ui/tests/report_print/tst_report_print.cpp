@@ -1,5 +1,6 @@
 #include "ReportTestUtil.h"
 
+#include "platform/report/ui/ReportExportFilters.h"
 #include "platform/report/ui/ReportPrintDialog.h"
 #include "platform/report/ui/ReportPrinters.h"
 #include "platform/ui/DialogService.h"
@@ -187,6 +188,70 @@ private Q_SLOTS:
         options.ShowDialog = false;
         QVERIFY(FrxPrintReport(report, options));
         QCOMPARE(FilePages(File(2)), QStringList{"Strana 1"});
+    }
+
+    void exportFilters()
+    {
+        struct Counting : TfrxCustomExportFilter {
+            QString Name() const override { return QStringLiteral("Zkušební export"); }
+            QString FileFilter() const override { return QStringLiteral("Text (*.txt)"); }
+            QString DefaultExt() const override { return QStringLiteral("txt"); }
+            void Export(const TfrxReport& report) override { pages = report.PreparedPageCount(); }
+            int pages = -1;
+        };
+        auto filter = std::make_shared<Counting>();
+        QVERIFY(FrxRegisterExportFilter(filter));
+        QVERIFY(!FrxRegisterExportFilter(std::make_shared<Counting>()));
+        QStringList names;
+        for (const auto& f : FrxExportFilters())
+            names << f->Name();
+        QCOMPARE(names, (QStringList{"Dokument PDF", "Obrázky PNG", "Zkušební export"}));
+        auto service = std::make_shared<TScriptedDialogService>();
+        SetDialogService(service);
+        TfrxReport report;
+        PagesReport(report, 3);
+        QVERIFY(report.PrepareReport());
+        filter->ShowDialog = false;
+        filter->ShowProgress = false;
+        filter->FileName = m_dir.filePath(QStringLiteral("x.txt"));
+        QVERIFY(FrxRunExport(*filter, report));
+        QCOMPARE(filter->pages, 3);
+        QVERIFY(service->dialogs.isEmpty());
+        QVERIFY(service->files.isEmpty());
+        QVERIFY(service->messages.isEmpty());
+    }
+
+    // The PDF filter's dialog takes a user password; the file opens only with it.
+    void pdfExportWithPassword()
+    {
+        auto service = std::make_shared<TScriptedDialogService>();
+        service->answerDialog([](QDialog* d) {
+            auto* edit = d->findChild<QLineEdit*>(QStringLiteral("UserPasswordEdit"));
+            if (!edit || edit->echoMode() != QLineEdit::Password)
+                return int(mrCancel);
+            edit->setText(QStringLiteral("tajne"));
+            return int(mrOk);
+        });
+        const QString file = m_dir.filePath(QStringLiteral("chraneny.pdf"));
+        service->answerFile(file);
+        SetDialogService(service);
+        TfrxReport report;
+        PagesReport(report, 2);
+        QVERIFY(report.PrepareReport());
+        auto pdf = std::dynamic_pointer_cast<TfrxPDFExport>(FrxFindExportFilter(QStringLiteral("Dokument PDF")));
+        QVERIFY(pdf);
+        QVERIFY(FrxRunExport(*pdf, report));
+        QCOMPARE(service->files.size(), 1);
+        QCOMPARE(service->files[0].fileName, QStringLiteral("Zkušební sestava.pdf"));
+        QVERIFY(pdf->Options.UserPassword.isEmpty()); // not remembered
+        QFile f(file);
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        const QByteArray bytes = f.readAll();
+        bool ok = true;
+        PdfPages(bytes, {}, &ok);
+        QVERIFY(!ok);
+        QCOMPARE(PdfPages(bytes, QStringLiteral("tajne"), &ok), (QStringList{"Strana 1", "Strana 2"}));
+        QVERIFY(ok);
     }
 
     void noPrinter()
