@@ -1,6 +1,7 @@
 // Report templates as stored in report containers and files.
 #include "platform/report/Report.h"
 #include "platform/report/ReportExpression.h"
+#include "platform/report/data/ReportDataComponents.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -38,9 +39,16 @@ void WalkTexts(const TfrxComponent& c, AnyContext& ctx)
             for (const QString& e : FrxTextExpressions(m->Text()))
                 (void)FrxFindAggregates(e);
         }
-        if (auto* b = dynamic_cast<const TfrxBand*>(child)) {
+        QStringList expressions;
+        if (auto* b = dynamic_cast<const TfrxBand*>(child))
+            expressions << b->Condition() << b->Filter() << b->OutlineText();
+        // Parameters of the template's own queries.
+        if (child->ClassName() == QLatin1String("Parameters"))
+            for (int j = 0; j < child->ChildCount(); ++j)
+                expressions << child->Child(j)->Prop(QStringLiteral("Expression"));
+        for (const QString& e : expressions) {
             try {
-                (void)FrxEvaluate(b->Condition(), ctx);
+                (void)FrxEvaluate(e, ctx);
             } catch (const Exception&) {
             }
         }
@@ -53,6 +61,7 @@ void WalkTexts(const TfrxComponent& c, AnyContext& ctx)
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     const QByteArray bytes(reinterpret_cast<const char*>(data), qsizetype(size));
+    registerReportDataClasses();
     TfrxReport report;
     try {
         report.LoadFromData(bytes);

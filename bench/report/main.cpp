@@ -2,15 +2,13 @@
 // and, as the baseline, draws the same strings to QPdfWriter in a plain
 // QPainter loop.
 #include "BenchUtil.h"
+#include "ReportBaseline.h"
 
 #include "platform/report/Report.h"
 #include "platform/report/ReportDataSet.h"
 #include "platform/report/ReportExport.h"
 
-#include <QBuffer>
 #include <QGuiApplication>
-#include <QPainter>
-#include <QPdfWriter>
 
 #include <cstdio>
 
@@ -50,42 +48,26 @@ int EngineRun(TfrxMemoryDataSet& data)
 
 int BaselineRun()
 {
-    QByteArray data;
-    QBuffer buf(&data);
-    buf.open(QIODevice::WriteOnly);
-    QPdfWriter writer(&buf);
-    writer.setResolution(1200);
-    writer.setPageSize(QPageSize(QPageSize::A4));
-    writer.setPageMargins(QMarginsF(0, 0, 0, 0));
-    QPainter p(&writer);
-    QFont font(QStringLiteral("Liberation Sans"));
-    font.setPointSizeF(9.75);
-    p.setFont(font);
-    const double s = 1200 / 96.0;
-    const double margin = 10 * 3.77953;
-    int pages = 1;
+    bench::ReportBaseline b;
+    const double margin = bench::ReportBaseline::kMargin;
     for (int i = 1; i <= kRows; ++i) {
         const int onPage = (i - 1) % 50;
-        if (i > 1 && onPage == 0) {
-            writer.newPage();
-            ++pages;
-        }
-        const double y = (margin + onPage * kRowHeight + 13) * s;
-        p.drawText(QPointF((margin + 40) * s, y), QStringLiteral("%1.").arg(i));
-        p.drawText(QPointF((margin + 72) * s, y), Name(i));
-        p.drawText(QPointF((margin + 460) * s, y), Amount(i));
-        p.drawText(QPointF((margin + 512) * s, y), QStringLiteral("bez poznámky"));
+        if (i > 1 && onPage == 0)
+            b.NewPage();
+        const double y = margin + onPage * kRowHeight + 13;
+        b.Text(margin + 40, y, QStringLiteral("%1.").arg(i));
+        b.Text(margin + 72, y, Name(i));
+        b.Text(margin + 460, y, Amount(i));
+        b.Text(margin + 512, y, QStringLiteral("bez poznámky"));
     }
-    p.end();
-    return pages;
+    return b.Finish();
 }
 
 } // namespace
 
 int main(int argc, char** argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
+    bench::UseOffscreenPlatform();
     QGuiApplication app(argc, argv);
     TfrxMemoryDataSet data(QStringLiteral("MainDataSet"),
                            {QStringLiteral("jmeno"), QStringLiteral("castka"), QStringLiteral("poznamka")});

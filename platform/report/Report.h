@@ -16,6 +16,7 @@
 #include <QVariant>
 
 #include <functional>
+#include <memory>
 #include <vector>
 
 class TfrxDataSet;
@@ -53,6 +54,21 @@ struct TfrxPreparedObject {
     bool Checked = false;
     bool Cross = true;
     QColor CheckColor = Qt::black;
+};
+
+// The database the template's own queries run on. Each report has its own,
+// set by its owner: reports are prepared on several threads at once.
+class TfrxDatabase {
+public:
+    virtual ~TfrxDatabase() = default;
+};
+
+// Where a band with an outline text printed, for the preview's outline.
+struct TfrxOutlineItem {
+    QString Text;
+    int PageIndex = 0; // 0-based
+    double Top = 0;    // engine units from the paper's top
+    int Level = 0;     // 0 outermost
 };
 
 struct TfrxPreparedPage {
@@ -98,14 +114,21 @@ public:
     QStringList VariableNames() const;
     void ClearVariables();
 
-    // Data sources, not owned; found by user name without regard to case.
+    // Data sources, not owned; found by user name or component name without
+    // regard to case.
     void AddDataSet(TfrxDataSet* dataSet);
     void RemoveDataSet(TfrxDataSet* dataSet);
     void ClearDataSets() { m_dataSets.clear(); }
     TfrxDataSet* FindDataSet(const QString& userName) const;
+    // A data set of the template's own objects or, failing that, one added.
+    TfrxDataSet* FindAnyDataSet(const QString& name) const;
     // Qt Sql connection name on which the template's own queries run.
     void SetDefaultConnection(const QString& connectionName) { m_connectionName = connectionName; }
     const QString& DefaultConnection() const { return m_connectionName; }
+    // The default database of the data-access components; shared, so that
+    // several reports may use one.
+    void SetDefaultDatabase(std::shared_ptr<TfrxDatabase> db) { m_database = std::move(db); }
+    TfrxDatabase* DefaultDatabase() const { return m_database.get(); }
 
     void SetExpressionHook(TfrxExpressionHook hook) { m_hook = std::move(hook); }
     const TfrxExpressionHook& ExpressionHook() const { return m_hook; }
@@ -115,6 +138,7 @@ public:
     const QStringList& Errors() const { return m_errors; }
     const std::vector<TfrxPreparedPage>& PreparedPages() const { return m_prepared; }
     int PreparedPageCount() const { return int(m_prepared.size()); }
+    const QList<TfrxOutlineItem>& Outline() const { return m_outline; }
 
 private:
     friend class TfrxPreparer;
@@ -122,6 +146,8 @@ private:
 
     std::vector<TfrxDataSet*> m_dataSets;
     QString m_connectionName;
+    std::shared_ptr<TfrxDatabase> m_database;
+    QList<TfrxOutlineItem> m_outline;
     TfrxExpressionHook m_hook;
     QStringList m_errors;
     std::vector<TfrxPreparedPage> m_prepared;

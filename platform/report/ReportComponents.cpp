@@ -1,9 +1,15 @@
 #include "platform/report/ReportComponents.h"
 
+#include "platform/report/Report.h"
+#include "platform/report/ReportDataSet.h"
+
 #include <QHash>
 #include <QLocale>
+#include <QSqlDatabase>
 
 #include <cmath>
+#include <mutex>
+#include <shared_mutex>
 
 TfrxComponent::TfrxComponent(QString className) : m_className(std::move(className)) {}
 
@@ -134,8 +140,21 @@ const BandClass kBandClasses[] = {
     {"TfrxColumnHeader", TfrxBandKind::ColumnHeader}, {"TfrxColumnFooter", TfrxBandKind::ColumnFooter},
     {"TfrxHeader", TfrxBandKind::Header},             {"TfrxFooter", TfrxBandKind::Footer},
     {"TfrxMasterData", TfrxBandKind::MasterData},     {"TfrxGroupHeader", TfrxBandKind::GroupHeader},
-    {"TfrxGroupFooter", TfrxBandKind::GroupFooter},
+    {"TfrxGroupFooter", TfrxBandKind::GroupFooter},   {"TfrxDetailData", TfrxBandKind::DetailData},
+    {"TfrxSubdetailData", TfrxBandKind::SubdetailData}, {"TfrxChild", TfrxBandKind::Child},
+    {"TfrxOverlay", TfrxBandKind::Overlay},
 };
+
+struct ClassRegistry {
+    std::shared_mutex mutex;
+    QHash<QString, TfrxComponentFactory> factories;
+};
+
+ClassRegistry& Registry()
+{
+    static ClassRegistry registry;
+    return registry;
+}
 
 // Containers of the template that hold no printable object themselves.
 const char* const kStructural[] = {"TfrxReport", "TfrxDataPage", "Datasets", "Variables", "item"};
@@ -150,9 +169,30 @@ QString FrxBandClassName(TfrxBandKind kind)
     return {};
 }
 
+bool FrxRegisterComponentClass(const QString& className, TfrxComponentFactory factory)
+{
+    ClassRegistry& r = Registry();
+    std::unique_lock lock(r.mutex);
+    if (r.factories.contains(className) || !factory)
+        return false;
+    r.factories.insert(className, std::move(factory));
+    return true;
+}
+
 std::unique_ptr<TfrxComponent> CreateFrxComponent(const QString& className)
 {
     std::unique_ptr<TfrxComponent> c;
+    {
+        ClassRegistry& r = Registry();
+        std::shared_lock lock(r.mutex);
+        const auto it = r.factories.constFind(className);
+        if (it != r.factories.constEnd())
+            c = (*it)(className);
+    }
+    if (c) {
+        c->SetKnown(true);
+        return c;
+    }
     for (const auto& b : kBandClasses)
         if (className == QLatin1String(b.name))
             c = std::make_unique<TfrxBand>(className, b.kind);
@@ -169,8 +209,10 @@ std::unique_ptr<TfrxComponent> CreateFrxComponent(const QString& className)
             c = std::make_unique<TfrxCheckBoxView>(className);
         else if (className == QLatin1String("TfrxReportPage"))
             c = std::make_unique<TfrxReportPage>(className);
+        else if (className == QLatin1String("TfrxSubreport"))
+            c = std::make_unique<TfrxSubreport>(className);
         else if (className == QLatin1String("TfrxADOQuery"))
-            c = std::make_unique<TfrxADOQuery>(className);
+            c = std::make_unique<TfrxSqlQueryComponent>(className);
     }
     if (c) {
         c->SetKnown(true);
@@ -428,6 +470,43 @@ void TfrxReportPage::SetMargins(double left, double top, double right, double bo
     SetFloatProp(QStringLiteral("TopMargin"), top);
     SetFloatProp(QStringLiteral("RightMargin"), right);
     SetFloatProp(QStringLiteral("BottomMargin"), bottom);
+}
+
+int TfrxBand::DataLevel() const
+{
+    switch (m_kind) {
+    case TfrxBandKind::MasterData:
+        return 1;
+    case TfrxBandKind::DetailData:
+        return 2;
+    case TfrxBandKind::SubdetailData:
+        return 3;
+    default:
+        return 0;
+    }
+}
+
+TfrxSqlQueryComponent::TfrxSqlQueryComponent(QString className)
+    : TfrxDataSetComponent(std::move(className)), m_data(std::make_unique<TfrxQueryDataSet>())
+{
+}
+
+TfrxSqlQueryComponent::~TfrxSqlQueryComponent() = default;
+
+TfrxDataSet* TfrxSqlQueryComponent::DataSet()
+{
+    m_data->SetUserName(UserName());
+    m_data->SetName(Name());
+    return m_data.get();
+}
+
+void TfrxSqlQueryComponent::OpenDataSet(TfrxReport& report, const std::function<QVariant(const QString&)>&)
+{
+    DataSet();
+    m_data->ClearRows();
+    const QString conn = report.DefaultConnection().isEmpty() ? QString::fromLatin1(QSqlDatabase::defaultConnection)
+                                                              : report.DefaultConnection();
+    m_data->Open(QSqlDatabase::database(conn, false), SQL());
 }
 
 TfrxBand* TfrxReportPage::AddBand(TfrxBandKind kind, const QString& name)

@@ -13,7 +13,9 @@
 #include <QPair>
 #include <QString>
 #include <QStringList>
+#include <QVariant>
 
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -77,6 +79,13 @@ private:
 // Creates the object for a stored class name; unknown names give a plain,
 // unknown component.
 std::unique_ptr<TfrxComponent> CreateFrxComponent(const QString& className);
+
+// Classes that libraries over the engine add (the data-access components):
+// the factory receives the stored class name. Registered classes take
+// precedence over the engine's own; a name registered twice is refused
+// (false). Registration belongs to start-up, before reports are loaded.
+using TfrxComponentFactory = std::function<std::unique_ptr<TfrxComponent>(const QString& className)>;
+bool FrxRegisterComponentClass(const QString& className, TfrxComponentFactory factory);
 
 // Colours are stored as Windows colour numbers (blue in the high byte).
 constexpr qint64 frxClNone = 0x1FFFFFFF;
@@ -212,6 +221,10 @@ enum class TfrxBandKind {
     MasterData,
     GroupHeader,
     GroupFooter,
+    DetailData,
+    SubdetailData,
+    Child,
+    Overlay,
 };
 
 class TfrxBand : public TfrxView {
@@ -230,6 +243,28 @@ public:
     void SetCondition(const QString& c) { SetProp(QStringLiteral("Condition"), c); }
     bool PrintOnFirstPage() const { return BoolProp(QStringLiteral("PrintOnFirstPage"), true); }
     bool PrintOnLastPage() const { return BoolProp(QStringLiteral("PrintOnLastPage"), true); }
+    // Data bands: 1 master, 2 detail, 3 subdetail; 0 for other bands.
+    int DataLevel() const;
+    // Data bands: rows for which this condition is false are left out.
+    QString Filter() const { return Prop(QStringLiteral("Filter")); }
+    void SetFilter(const QString& f) { SetProp(QStringLiteral("Filter"), f); }
+    bool PrintIfDetailEmpty() const { return BoolProp(QStringLiteral("PrintIfDetailEmpty")); }
+    bool FooterAfterEach() const { return BoolProp(QStringLiteral("FooterAfterEach")); }
+    bool KeepHeader() const { return BoolProp(QStringLiteral("KeepHeader")); }
+    bool KeepFooter() const { return BoolProp(QStringLiteral("KeepFooter")); }
+    // Data band: a record with its details; group header: the whole group.
+    bool KeepTogether() const { return BoolProp(QStringLiteral("KeepTogether")); }
+    // A stretched band that does not fit continues on the next page.
+    bool AllowSplit() const { return BoolProp(QStringLiteral("AllowSplit")); }
+    bool ReprintOnNewPage() const { return BoolProp(QStringLiteral("ReprintOnNewPage")); }
+    bool ResetPageNumbers() const { return BoolProp(QStringLiteral("ResetPageNumbers")); }
+    // The child band printed right after this one, by name.
+    QString ChildName() const { return Prop(QStringLiteral("Child")); }
+    void SetChildName(const QString& name) { SetProp(QStringLiteral("Child"), name); }
+    bool KeepChild() const { return BoolProp(QStringLiteral("KeepChild")); }
+    bool PrintChildIfInvisible() const { return BoolProp(QStringLiteral("PrintChildIfInvisible")); }
+    // An expression whose text becomes an outline entry where the band prints.
+    QString OutlineText() const { return Prop(QStringLiteral("OutlineText")); }
 
 private:
     TfrxBandKind m_kind;
@@ -256,17 +291,55 @@ public:
     // Millimetres; 0 shares the printable width evenly.
     double ColumnWidth() const { return FloatProp(QStringLiteral("ColumnWidth")); }
     bool TitleBeforeHeader() const { return BoolProp(QStringLiteral("TitleBeforeHeader"), true); }
+    // Off: a page whose data bands printed no record is left out.
+    bool PrintIfEmpty() const { return BoolProp(QStringLiteral("PrintIfEmpty"), true); }
+    // Page numbers and the page total count from this page on.
+    bool ResetPageNumbers() const { return BoolProp(QStringLiteral("ResetPageNumbers")); }
 
     TfrxBand* AddBand(TfrxBandKind kind, const QString& name);
 };
 
-// A query of the template itself, run on the report's default connection.
-class TfrxADOQuery : public TfrxComponent {
+// Prints another page of the template in its place.
+class TfrxSubreport : public TfrxView {
+public:
+    using TfrxView::TfrxView;
+    QString PageName() const { return Prop(QStringLiteral("Page")); }
+    void SetPageName(const QString& name) { SetProp(QStringLiteral("Page"), name); }
+};
+
+class TfrxDataSet;
+class TfrxReport;
+
+// An object of the template that supplies rows (its own queries). Preparing
+// opens it; one that follows a master data set opens again for each master
+// record.
+class TfrxDataSetComponent : public TfrxComponent {
 public:
     using TfrxComponent::TfrxComponent;
     QString UserName() const { return Prop(QStringLiteral("UserName"), Name()); }
+    // The user name or component name of the data set it follows, or empty.
+    QString Master() const { return Prop(QStringLiteral("Master")); }
+    // The rows bands walk; exists before it is opened (with no rows).
+    virtual TfrxDataSet* DataSet() = 0;
+    // evaluate yields the value of a parameter's expression. Raises ERepError
+    // (or the database layer's error) when it cannot open.
+    virtual void OpenDataSet(TfrxReport& report, const std::function<QVariant(const QString&)>& evaluate) = 0;
+};
+
+// A query of the template on the report's Qt Sql connection, without
+// parameters: the engine's own, used when no data-access library has
+// registered its query class.
+class TfrxSqlQueryComponent : public TfrxDataSetComponent {
+public:
+    explicit TfrxSqlQueryComponent(QString className);
+    ~TfrxSqlQueryComponent() override;
     QString SQL() const { return Prop(QStringLiteral("SQL.Text")); }
     void SetSQL(const QString& sql) { SetProp(QStringLiteral("SQL.Text"), sql); }
+    TfrxDataSet* DataSet() override;
+    void OpenDataSet(TfrxReport& report, const std::function<QVariant(const QString&)>& evaluate) override;
+
+private:
+    std::unique_ptr<class TfrxQueryDataSet> m_data;
 };
 
 QString FrxBandClassName(TfrxBandKind kind);

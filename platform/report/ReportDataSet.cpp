@@ -137,7 +137,7 @@ QVariant TfrxMemoryDataSet::Value(const QString& field) const
 void TfrxQueryDataSet::Open(const QSqlDatabase& db, const QString& sql)
 {
     if (!db.isValid() || !db.isOpen())
-        throw ERepError(QStringLiteral("%1: no open database connection").arg(UserName()));
+        throw ERepError(QStringLiteral("%1: není otevřeno spojení s databází").arg(UserName()));
     QSqlQuery q(db);
     q.setForwardOnly(true);
     if (!q.exec(sql))

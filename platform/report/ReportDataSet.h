@@ -27,6 +27,14 @@ public:
 
     const QString& UserName() const { return m_userName; }
     void SetUserName(const QString& name) { m_userName = name; }
+    // The component name ("frxDBdataSet"); templates may use either name.
+    const QString& Name() const { return m_name; }
+    void SetName(const QString& name) { m_name = name; }
+    bool IsNamed(const QString& name) const
+    {
+        return m_userName.compare(name, Qt::CaseInsensitive) == 0 ||
+               (!m_name.isEmpty() && m_name.compare(name, Qt::CaseInsensitive) == 0);
+    }
 
     // When set, each replaces the source's own step.
     std::function<void()> OnFirst;
@@ -59,6 +67,7 @@ private:
     bool RangeDone() const;
 
     QString m_userName;
+    QString m_name;
     TfrxRangeBegin m_rangeBegin = TfrxRangeBegin::First;
     TfrxRangeEnd m_rangeEnd = TfrxRangeEnd::Last;
     int m_rangeCount = 0;

@@ -7,15 +7,49 @@
 
 #include <QDateTime>
 #include <QFile>
+#include <QHash>
 #include <QSet>
 #include <QSqlDatabase>
 
 #include <algorithm>
+#include <map>
 #include <memory>
+#include <optional>
 
 namespace {
 
 constexpr double kEps = 1e-6;
+// Child bands chained to each other, and subreports inside subreports.
+constexpr int kMaxChildChain = 32;
+constexpr int kMaxSubreportDepth = 8;
+constexpr int kMaxRows = 10000000;
+
+bool IsNumber(const QVariant& v)
+{
+    switch (v.typeId()) {
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::LongLong:
+    case QMetaType::ULongLong:
+    case QMetaType::Double:
+    case QMetaType::Float:
+    case QMetaType::Bool:
+        return true;
+    default:
+        return false;
+    }
+}
+
+// Numbers compare as numbers, dates as dates, anything else as text.
+bool LessThan(const QVariant& a, const QVariant& b)
+{
+    if (IsNumber(a) && IsNumber(b))
+        return a.toDouble() < b.toDouble();
+    if ((a.typeId() == QMetaType::QDateTime || a.typeId() == QMetaType::QDate) &&
+        (b.typeId() == QMetaType::QDateTime || b.typeId() == QMetaType::QDate))
+        return a.toDateTime() < b.toDateTime();
+    return a.toString() < b.toString();
+}
 
 struct Aggregate {
     TfrxAggregateCall Call;
@@ -25,21 +59,60 @@ struct Aggregate {
     double FloatSum = 0;
     qint64 Count = 0;
     bool AllInt = true;
-    void Reset()
+    QVariant Min, Max;
+    // Running totals keep their value, except when a new pass begins.
+    void Reset(bool force)
     {
+        if (!force && (Call.Flags & frxAggRunningTotal))
+            return;
         IntSum = 0;
         FloatSum = 0;
         Count = 0;
         AllInt = true;
+        Min = Max = QVariant();
+    }
+    void Add(const QVariant& v)
+    {
+        ++Count;
+        if (Call.Function == QLatin1String("MIN") || Call.Function == QLatin1String("MAX")) {
+            if (!Min.isValid() || LessThan(v, Min))
+                Min = v;
+            if (!Max.isValid() || LessThan(Max, v))
+                Max = v;
+            return;
+        }
+        if (AllInt && FrxIsInteger(v))
+            IntSum += v.toLongLong();
+        else {
+            AllInt = false;
+            FloatSum += FrxToNumber(v);
+        }
+    }
+    QVariant Value() const
+    {
+        if (Call.Function == QLatin1String("COUNT"))
+            return Count;
+        if (Call.Function == QLatin1String("MIN"))
+            return Min;
+        if (Call.Function == QLatin1String("MAX"))
+            return Max;
+        const double sum = FloatSum + double(IntSum);
+        if (Call.Function == QLatin1String("AVG"))
+            return Count > 0 ? QVariant(sum / double(Count)) : QVariant(0);
+        return AllInt ? QVariant(IntSum) : QVariant(sum);
     }
 };
 
-struct Block {
-    TfrxBand* Master = nullptr;
+// A data band with what belongs to it: its header and footer, the groups
+// over its records and the data bands of the next level below it.
+struct DataNode {
+    TfrxBand* Band = nullptr;
     std::vector<TfrxBand*> GroupHeaders; // outermost first
     std::vector<TfrxBand*> GroupFooters; // GroupFooters[j] closes GroupHeaders[j]; may be null
+    size_t FootersFilled = 0;
     TfrxBand* Header = nullptr;
     TfrxBand* Footer = nullptr;
+    std::vector<DataNode*> Details;
 };
 
 struct PageLayout {
@@ -51,7 +124,11 @@ struct PageLayout {
     TfrxBand* PageFooter = nullptr;
     TfrxBand* ColumnHeader = nullptr;
     TfrxBand* ColumnFooter = nullptr;
-    std::vector<Block> Blocks;
+    TfrxBand* Overlay = nullptr;
+    std::vector<std::unique_ptr<DataNode>> Nodes;
+    std::vector<DataNode*> Roots;
+    // Printed only in the place of a subreport object.
+    bool IsSubreport = false;
 };
 
 struct MeasuredBand {
@@ -68,6 +145,49 @@ void SetOnce(TfrxBand*& slot, TfrxBand* band)
 
 bool Overlaps(double l1, double r1, double l2, double r2) { return l1 < r2 - kEps && l2 < r1 - kEps; }
 
+// The records of one data band: a data set, or a number of rows for a band
+// without one. Row counts the moves since First; as with database cursors,
+// the cursor stays on the last record when Next reaches the end.
+struct Walker {
+    TfrxDataSet* Ds = nullptr;
+    int RowCount = 0;
+    int Row = 0;
+    bool Stopped = false;
+    bool Eof() const { return Stopped || (Ds ? Ds->Eof() : Row >= RowCount); }
+    void First()
+    {
+        Row = 0;
+        if (Ds)
+            Ds->First();
+    }
+    void Next()
+    {
+        ++Row;
+        if (Ds)
+            Ds->Next();
+    }
+    void Goto(int row)
+    {
+        if (row == Row)
+            return;
+        if (row == Row + 1 && !Eof()) {
+            Next();
+            return;
+        }
+        if (row == Row - 1 && !Eof() && Ds) {
+            --Row;
+            Ds->Prior();
+            return;
+        }
+        const bool stopped = Stopped;
+        Stopped = false;
+        First();
+        while (Row < row && !Eof())
+            Next();
+        Stopped = stopped && Eof();
+    }
+};
+
 } // namespace
 
 class TfrxPreparer : public TfrxExpressionContext {
@@ -78,26 +198,38 @@ public:
     {
         m_rep.m_errors.clear();
         m_rep.m_prepared.clear();
+        m_rep.m_outline.clear();
         m_start = QDateTime::currentDateTime();
         ReportUnknown(m_rep);
-        OpenOwnQueries(m_rep);
+        CollectComponents(m_rep);
+        OpenOwnQueries();
         bool needTotal = m_rep.BoolProp(QStringLiteral("EngineOptions.DoublePass"));
         for (TfrxReportPage* page : m_rep.Pages()) {
-            PageLayout layout = BuildLayout(page);
+            m_layouts.push_back(BuildLayout(page));
             needTotal = needTotal || UsesTotalPages(*page);
-            m_layouts.push_back(std::move(layout));
         }
+        CheckSubreports();
+        for (PageLayout& l : m_layouts)
+            RegisterAggregates(l);
         const int passes = needTotal ? 2 : 1;
         for (int pass = 0; pass < passes; ++pass) {
             m_pages.clear();
+            m_outline.clear();
             m_pageNo = 0;
+            m_segStarts.assign(1, 1);
+            m_pendingReset = false;
             for (Aggregate& a : m_aggs)
-                a.Reset();
+                a.Reset(true);
             for (PageLayout& layout : m_layouts)
-                RunPage(layout);
+                if (!layout.IsSubreport)
+                    RunPage(layout);
             m_totalPages = int(m_pages.size());
+            m_segCounts.clear();
+            for (size_t i = 0; i < m_segStarts.size(); ++i)
+                m_segCounts.push_back((i + 1 < m_segStarts.size() ? m_segStarts[i + 1] : m_pageNo + 1) - m_segStarts[i]);
         }
         m_rep.m_prepared = std::move(m_pages);
+        m_rep.m_outline = std::move(m_outline);
     }
 
     bool FieldValue(const QString& dataSet, const QString& field, QVariant& value) override
@@ -113,11 +245,12 @@ public:
     {
         const QString n = name.toUpper();
         if (n == QLatin1String("PAGE#") || n == QLatin1String("PAGE")) {
-            value = m_pageNo;
+            value = m_pageNo - m_segStarts.back() + 1;
             return true;
         }
         if (n == QLatin1String("TOTALPAGES#") || n == QLatin1String("TOTALPAGES")) {
-            value = m_totalPages;
+            const size_t seg = m_segStarts.size() - 1;
+            value = seg < m_segCounts.size() ? m_segCounts[seg] : m_totalPages;
             return true;
         }
         if (n == QLatin1String("LINE#") || n == QLatin1String("LINE")) {
@@ -152,25 +285,22 @@ public:
                 found = &a;
         if (!found)
             return false;
-        if (found->Call.Function == QLatin1String("COUNT"))
-            value = found->Count;
-        else if (found->AllInt)
-            value = found->IntSum;
-        else
-            value = found->FloatSum + double(found->IntSum);
+        value = found->Value();
         return true;
     }
 
     QVariant Hook(const QString& expression) override
     {
         if (!m_rep.m_hook)
-            throw ERepError(QStringLiteral("Expression needs the script engine: %1").arg(expression));
+            throw ERepError(QStringLiteral("Výraz nelze vyhodnotit bez skriptu: %1").arg(expression));
         return m_rep.m_hook(expression, m_rep);
     }
 
 private:
     void Error(const QString& message)
     {
+        if (m_quiet > 0)
+            return;
         if (!m_errorSet.contains(message)) {
             m_errorSet.insert(message);
             m_rep.m_errors << message;
@@ -182,40 +312,56 @@ private:
         for (int i = 0; i < c.ChildCount(); ++i) {
             const TfrxComponent* child = c.Child(i);
             if (!child->Known())
-                Error(QStringLiteral("Unknown object \"%1\" of class %2 skipped").arg(child->Name(), child->ClassName()));
+                Error(QStringLiteral("Neznámý objekt \"%1\" třídy %2 byl vynechán").arg(child->Name(), child->ClassName()));
             else
                 ReportUnknown(*child);
         }
     }
 
-    void OpenOwnQueries(const TfrxComponent& c)
+    // --- data sets
+
+    void CollectComponents(const TfrxComponent& c)
     {
         for (int i = 0; i < c.ChildCount(); ++i) {
             TfrxComponent* child = c.Child(i);
             if (!child->Known())
                 continue;
-            if (auto* q = dynamic_cast<TfrxADOQuery*>(child)) {
-                auto ds = std::make_unique<TfrxQueryDataSet>(q->UserName());
-                try {
-                    const QString conn = m_rep.m_connectionName.isEmpty()
-                                             ? QString::fromLatin1(QSqlDatabase::defaultConnection)
-                                             : m_rep.m_connectionName;
-                    ds->Open(QSqlDatabase::database(conn, false), q->SQL());
-                } catch (const Exception& e) {
-                    Error(e.Message());
-                }
-                m_ownQueries.push_back(std::move(ds));
+            if (auto* q = dynamic_cast<TfrxDataSetComponent*>(child)) {
+                m_components.push_back(q);
+                m_ownSets.push_back(q->DataSet());
+                m_componentOf.insert(q->DataSet(), q);
             } else {
-                OpenOwnQueries(*child);
+                CollectComponents(*child);
             }
         }
     }
 
+    // Queries that follow a master open for each of its records instead.
+    void OpenOwnQueries()
+    {
+        for (TfrxDataSetComponent* q : m_components)
+            if (q->Master().trimmed().isEmpty())
+                OpenComponent(q);
+    }
+
+    bool OpenComponent(TfrxDataSetComponent* q)
+    {
+        try {
+            q->OpenDataSet(m_rep, [this](const QString& e) { return FrxEvaluate(e, *this); });
+            return true;
+        } catch (const Exception& e) {
+            Error(e.Message());
+        } catch (const std::exception& e) {
+            Error(QStringLiteral("%1: %2").arg(q->Name(), QString::fromLocal8Bit(e.what())));
+        }
+        return false;
+    }
+
     TfrxDataSet* FindDataSet(const QString& name) const
     {
-        for (const auto& q : m_ownQueries)
-            if (q->UserName().compare(name, Qt::CaseInsensitive) == 0)
-                return q.get();
+        for (TfrxDataSet* ds : m_ownSets)
+            if (ds->IsNamed(name))
+                return ds;
         return m_rep.FindDataSet(name);
     }
 
@@ -232,6 +378,8 @@ private:
         return false;
     }
 
+    // --- layout
+
     PageLayout BuildLayout(TfrxReportPage* page)
     {
         PageLayout l;
@@ -243,7 +391,7 @@ private:
                          [](const TfrxBand* a, const TfrxBand* b) { return a->Top() < b->Top(); });
         std::vector<TfrxBand*> pendingGroups;
         TfrxBand* pendingHeader = nullptr;
-        size_t footerIndex = 0;
+        DataNode* open[4] = {};
         for (TfrxBand* b : l.Bands) {
             switch (b->Kind()) {
             case TfrxBandKind::ReportTitle:
@@ -264,62 +412,158 @@ private:
             case TfrxBandKind::ColumnFooter:
                 SetOnce(l.ColumnFooter, b);
                 break;
+            case TfrxBandKind::Overlay:
+                SetOnce(l.Overlay, b);
+                break;
+            case TfrxBandKind::Child: // printed after the band that names it
+                break;
             case TfrxBandKind::GroupHeader:
                 pendingGroups.push_back(b);
                 break;
             case TfrxBandKind::Header:
                 pendingHeader = b;
                 break;
-            case TfrxBandKind::MasterData: {
-                Block block;
-                block.Master = b;
-                block.GroupHeaders = pendingGroups;
-                block.GroupFooters.assign(pendingGroups.size(), nullptr);
-                block.Header = pendingHeader;
+            case TfrxBandKind::MasterData:
+            case TfrxBandKind::DetailData:
+            case TfrxBandKind::SubdetailData: {
+                const int level = b->DataLevel();
+                auto node = std::make_unique<DataNode>();
+                node->Band = b;
+                node->GroupHeaders = pendingGroups;
+                node->GroupFooters.assign(pendingGroups.size(), nullptr);
+                node->Header = pendingHeader;
                 pendingGroups.clear();
                 pendingHeader = nullptr;
-                footerIndex = 0;
-                l.Blocks.push_back(std::move(block));
+                if (level == 1) {
+                    l.Roots.push_back(node.get());
+                } else if (open[level - 1]) {
+                    open[level - 1]->Details.push_back(node.get());
+                } else {
+                    Error(QStringLiteral("%1: datový pás detailu bez nadřízeného datového pásu").arg(b->Name()));
+                    break;
+                }
+                open[level] = node.get();
+                for (int i = level + 1; i < 4; ++i)
+                    open[i] = nullptr;
+                l.Nodes.push_back(std::move(node));
                 break;
             }
-            case TfrxBandKind::GroupFooter:
-                if (!l.Blocks.empty() && footerIndex < l.Blocks.back().GroupHeaders.size()) {
-                    Block& block = l.Blocks.back();
-                    block.GroupFooters[block.GroupHeaders.size() - 1 - footerIndex] = b;
-                    ++footerIndex;
-                } else {
-                    Error(QStringLiteral("%1: group footer without a group header").arg(b->Name()));
+            case TfrxBandKind::GroupFooter: {
+                bool placed = false;
+                for (int level = 3; level >= 1 && !placed; --level) {
+                    DataNode* n = open[level];
+                    if (!n || n->FootersFilled >= n->GroupHeaders.size())
+                        continue;
+                    n->GroupFooters[n->GroupHeaders.size() - 1 - n->FootersFilled++] = b;
+                    for (int i = level + 1; i < 4; ++i)
+                        open[i] = nullptr;
+                    placed = true;
                 }
+                if (!placed)
+                    Error(QStringLiteral("%1: patička skupiny bez hlavičky skupiny").arg(b->Name()));
                 break;
+            }
             case TfrxBandKind::Footer:
-                if (!l.Blocks.empty() && !l.Blocks.back().Footer)
-                    l.Blocks.back().Footer = b;
+                for (int level = 3; level >= 1; --level) {
+                    DataNode* n = open[level];
+                    if (!n || n->Footer)
+                        continue;
+                    n->Footer = b;
+                    for (int i = level + 1; i < 4; ++i)
+                        open[i] = nullptr;
+                    break;
+                }
                 break;
             }
         }
         for (TfrxBand* g : pendingGroups)
-            Error(QStringLiteral("%1: group header without master data").arg(g->Name()));
-        // Aggregates of every text of the page.
+            Error(QStringLiteral("%1: hlavička skupiny bez datového pásu").arg(g->Name()));
+        return l;
+    }
+
+    PageLayout* LayoutOfPage(const QString& name)
+    {
+        for (PageLayout& l : m_layouts)
+            if (l.Page->Name().compare(name, Qt::CaseInsensitive) == 0)
+                return &l;
+        return nullptr;
+    }
+
+    static void ForEachSubreport(const PageLayout& l, const std::function<void(TfrxSubreport*)>& f)
+    {
+        for (TfrxBand* b : l.Bands)
+            for (int i = 0; i < b->ChildCount(); ++i)
+                if (auto* s = dynamic_cast<TfrxSubreport*>(b->Child(i)))
+                    f(s);
+    }
+
+    bool Reaches(PageLayout* from, PageLayout* target, int depth)
+    {
+        if (from == target)
+            return true;
+        if (depth > int(m_layouts.size()))
+            return false;
+        bool found = false;
+        ForEachSubreport(*from, [&](TfrxSubreport* s) {
+            PageLayout* next = LayoutOfPage(s->PageName());
+            if (!found && next && Reaches(next, target, depth + 1))
+                found = true;
+        });
+        return found;
+    }
+
+    // A subreport that shows its own page, directly or through others, is
+    // refused: it would print without end.
+    void CheckSubreports()
+    {
+        for (PageLayout& l : m_layouts)
+            ForEachSubreport(l, [&](TfrxSubreport* s) {
+                PageLayout* target = LayoutOfPage(s->PageName());
+                if (!target) {
+                    Error(QStringLiteral("%1: podsestava odkazuje na neznámou stránku %2").arg(s->Name(), s->PageName()));
+                    m_refused.insert(s);
+                } else if (Reaches(target, &l, 0)) {
+                    Error(QStringLiteral("%1: podsestava zobrazuje svou vlastní stránku").arg(s->Name()));
+                    m_refused.insert(s);
+                }
+            });
+        for (PageLayout& l : m_layouts)
+            ForEachSubreport(l, [&](TfrxSubreport* s) {
+                if (!m_refused.contains(s))
+                    if (PageLayout* target = LayoutOfPage(s->PageName()))
+                        target->IsSubreport = true;
+            });
+    }
+
+    const TfrxBand* FindDataBand(const QString& name) const
+    {
+        for (const PageLayout& l : m_layouts)
+            for (const TfrxBand* b : l.Bands)
+                if (b->DataLevel() > 0 && b->Name().compare(name, Qt::CaseInsensitive) == 0)
+                    return b;
+        return nullptr;
+    }
+
+    // Aggregates of every text of the page's bands.
+    void RegisterAggregates(const PageLayout& l)
+    {
         for (TfrxBand* b : l.Bands)
             for (int i = 0; i < b->ChildCount(); ++i)
                 if (auto* m = dynamic_cast<TfrxMemoView*>(b->Child(i)))
                     for (const QString& e : FrxTextExpressions(m->Text()))
                         for (const TfrxAggregateCall& call : FrxFindAggregates(e))
-                            RegisterAggregate(l, b, call);
-        return l;
+                            RegisterAggregate(b, call);
     }
 
-    void RegisterAggregate(const PageLayout& l, const TfrxBand* owner, const TfrxAggregateCall& call)
+    void RegisterAggregate(const TfrxBand* owner, const TfrxAggregateCall& call)
     {
+        m_aggBands.insert(owner);
         for (const Aggregate& a : m_aggs)
             if (a.Owner == owner && a.Call.Key == call.Key)
                 return;
-        const TfrxBand* data = nullptr;
-        for (const TfrxBand* b : l.Bands)
-            if (b->Kind() == TfrxBandKind::MasterData && b->Name().compare(call.BandName, Qt::CaseInsensitive) == 0)
-                data = b;
+        const TfrxBand* data = FindDataBand(call.BandName);
         if (!data) {
-            Error(QStringLiteral("%1: %2 names no data band").arg(owner->Name(), call.Key));
+            Error(QStringLiteral("%1: %2 neodkazuje na datový pás").arg(owner->Name(), call.Key));
             return;
         }
         Aggregate a;
@@ -335,13 +579,15 @@ private:
             return;
         for (Aggregate& a : m_aggs)
             if (a.Owner == owner)
-                a.Reset();
+                a.Reset(false);
     }
 
-    void Accumulate(const TfrxBand* master)
+    // One record of a data band; an invisible band's records count only for
+    // the aggregates that ask for them. Null values count for none.
+    void Accumulate(const TfrxBand* band, bool visible)
     {
         for (Aggregate& a : m_aggs) {
-            if (a.Data != master)
+            if (a.Data != band || (!visible && !(a.Call.Flags & frxAggInvisibleBands)))
                 continue;
             if (a.Call.Function == QLatin1String("COUNT")) {
                 ++a.Count;
@@ -349,15 +595,8 @@ private:
             }
             try {
                 const QVariant v = FrxEvaluate(a.Call.Expression, *this);
-                if (v.isNull() || !v.isValid())
-                    continue;
-                ++a.Count;
-                if (a.AllInt && FrxIsInteger(v))
-                    a.IntSum += v.toLongLong();
-                else {
-                    a.AllInt = false;
-                    a.FloatSum += FrxToNumber(v);
-                }
+                if (!v.isNull() && v.isValid())
+                    a.Add(v);
             } catch (const Exception& e) {
                 Error(QStringLiteral("%1: %2").arg(a.Owner->Name(), e.Message()));
             }
@@ -365,6 +604,86 @@ private:
     }
 
     // --- pages
+
+    struct Mark {
+        size_t Pages = 0;
+        size_t Objects = 0;
+        double CurY = 0;
+        int PageNo = 0;
+        int Column = 0;
+        bool AtTop = false;
+        bool PendingReset = false;
+        std::vector<Aggregate> Aggs;
+        qsizetype Outline = 0;
+        std::vector<int> SegStarts;
+        int Records = 0;
+    };
+
+    struct RowState {
+        std::vector<QString> Values; // the group conditions' values of the running groups
+        int LastPrinted = -1;        // row of the last record printed
+        int Line = 0;
+        bool Started = false; // a group header or record has printed
+        // Where the last record began, for a footer kept with it.
+        std::optional<Mark> LastMark;
+        int LastLine = 0;
+    };
+
+    Mark MakeMark() const
+    {
+        Mark m;
+        m.Pages = m_pages.size();
+        m.Objects = m_pages.empty() ? 0 : m_pages.back().Objects.size();
+        m.CurY = m_curY;
+        m.PageNo = m_pageNo;
+        m.Column = m_column;
+        m.AtTop = m_atColumnTop;
+        m.PendingReset = m_pendingReset;
+        m.Aggs = m_aggs;
+        m.Outline = m_outline.size();
+        m.SegStarts = m_segStarts;
+        m.Records = m_records;
+        return m;
+    }
+
+    void Rollback(const Mark& m)
+    {
+        m_pages.resize(m.Pages);
+        if (!m_pages.empty()) {
+            auto& objects = m_pages.back().Objects;
+            objects.erase(objects.begin() + qsizetype(m.Objects), objects.end());
+        }
+        m_curY = m.CurY;
+        m_pageNo = m.PageNo;
+        m_column = m.Column;
+        m_atColumnTop = m.AtTop;
+        m_pendingReset = m.PendingReset;
+        m_aggs = m.Aggs;
+        m_outline.resize(m.Outline);
+        m_segStarts = m.SegStarts;
+        m_records = m.Records;
+    }
+
+    // Prints what body prints on one page (or column): when it does not fit
+    // the rest of this one, it is taken back and printed again on the next.
+    // Inside another kept part only the outermost counts.
+    void Keep(const std::function<void()>& body)
+    {
+        if (m_atColumnTop || m_keepDepth > 0) {
+            body();
+            return;
+        }
+        const Mark mark = MakeMark();
+        ++m_keepDepth;
+        body();
+        --m_keepDepth;
+        if (m_pages.size() == mark.Pages && m_column == mark.Column)
+            return;
+        Rollback(mark);
+        m_orphan.reset();
+        NewColumnOrPage();
+        body();
+    }
 
     void RunPage(PageLayout& l)
     {
@@ -376,12 +695,22 @@ private:
         m_printH = (p->PaperHeight() - p->TopMargin() - p->BottomMargin()) * frxUnitsPerMm;
         m_columns = qBound(1, p->Columns(), 100);
         m_colWidth = p->ColumnWidth() > 0 ? p->ColumnWidth() * frxUnitsPerMm : m_printW / m_columns;
+        const Mark start = MakeMark();
+        if (p->ResetPageNumbers() && !m_pages.empty())
+            m_pendingReset = true;
         NewPage(true);
-        for (Block& b : l.Blocks)
-            RunBlock(b);
+        RunRoots(l);
         if (l.Summary)
             PrintBand(l.Summary, false);
         EndPage(true);
+        if (!p->PrintIfEmpty() && m_records == start.Records)
+            Rollback(start);
+    }
+
+    void RunRoots(PageLayout& l)
+    {
+        for (DataNode* n : l.Roots)
+            RunData(*n);
     }
 
     void NewPage(bool firstOfPage)
@@ -391,6 +720,10 @@ private:
         page.PaperHeightMm = m_layout->Page->PaperHeight();
         m_pages.push_back(std::move(page));
         ++m_pageNo;
+        if (m_pendingReset) {
+            m_segStarts.push_back(m_pageNo);
+            m_pendingReset = false;
+        }
         m_curY = 0;
         m_column = 0;
         ResetAggregates(m_layout->PageFooter);
@@ -410,7 +743,16 @@ private:
         m_columnStartY = m_curY;
         if (m_layout->ColumnHeader)
             PrintBand(m_layout->ColumnHeader, true, false);
+        Reprint();
         m_atColumnTop = !title;
+    }
+
+    // Headers that repeat on each new page while their data or group prints.
+    void Reprint()
+    {
+        const std::vector<TfrxBand*> bands = m_reprint;
+        for (TfrxBand* b : bands)
+            PrintBand(b, true, false);
     }
 
     void EndPage(bool last)
@@ -423,6 +765,11 @@ private:
             MeasuredBand mb = Measure(f);
             Place(mb, m_marginL, m_marginT + m_printH - mb.Height);
         }
+        if (TfrxBand* o = m_layout->Overlay; o && o->Visible()) {
+            m_band = o;
+            MeasuredBand mb = Measure(o);
+            Place(mb, m_marginL, m_marginT);
+        }
     }
 
     void NewColumnOrPage()
@@ -434,6 +781,7 @@ private:
             m_curY = m_columnStartY;
             if (m_layout->ColumnHeader)
                 PrintBand(m_layout->ColumnHeader, true, false);
+            Reprint();
             m_atColumnTop = true;
             return;
         }
@@ -443,27 +791,107 @@ private:
 
     void NewPageNow()
     {
+        m_orphan.reset();
         EndPage(false);
         NewPage(false);
     }
 
-    void PrintBand(TfrxBand* band, bool inColumn, bool body = true)
+    // A band that does not fit: a header kept with what follows it goes to
+    // the next page along with it.
+    void BreakForBand()
     {
-        if (!band->Visible())
-            return;
-        m_band = band;
-        MeasuredBand mb = Measure(band);
-        if (body && !m_atColumnTop && m_curY + mb.Height > m_footerTop + kEps) {
-            NewColumnOrPage();
-            m_band = band;
-            mb = Measure(band); // page numbers may have changed
+        if (m_orphan) {
+            const Mark mark = m_orphan->first;
+            const std::vector<TfrxBand*> bands = m_orphan->second;
+            m_orphan.reset();
+            if (mark.Pages == m_pages.size() && mark.Column == m_column) {
+                Rollback(mark);
+                NewColumnOrPage();
+                for (TfrxBand* b : bands)
+                    if (std::find(m_reprint.begin(), m_reprint.end(), b) == m_reprint.end())
+                        PrintOne(b, true, true, false);
+                return;
+            }
         }
-        const double x = m_marginL + (inColumn ? m_column * m_colWidth : 0);
-        Place(mb, x, m_marginT + m_curY);
-        m_curY += mb.Height;
-        if (body)
-            m_atColumnTop = false;
+        NewColumnOrPage();
     }
+
+    TfrxBand* ChildOf(const TfrxBand* band)
+    {
+        const QString name = band->ChildName();
+        if (name.isEmpty())
+            return nullptr;
+        auto* child = dynamic_cast<TfrxBand*>(m_rep.FindObject(name));
+        return child && child->Kind() == TfrxBandKind::Child ? child : nullptr;
+    }
+
+    // record: the band prints a record of its data, which the aggregates over
+    // it count once the page it prints on is known.
+    void PrintBand(TfrxBand* band, bool inColumn, bool body = true, bool record = false, int depth = 0)
+    {
+        TfrxBand* child = depth < kMaxChildChain ? ChildOf(band) : nullptr;
+        if (!band->Visible()) {
+            if (record)
+                Accumulate(band, false);
+            if (child && band->PrintChildIfInvisible())
+                PrintBand(child, inColumn, body, false, depth + 1);
+            return;
+        }
+        if (child && band->KeepChild() && body) {
+            Keep([&] {
+                PrintOne(band, inColumn, body, record);
+                PrintBand(child, inColumn, body, false, depth + 1);
+            });
+            return;
+        }
+        PrintOne(band, inColumn, body, record);
+        if (child)
+            PrintBand(child, inColumn, body, false, depth + 1);
+    }
+
+    void PrintOne(TfrxBand* band, bool inColumn, bool body, bool record)
+    {
+        m_band = band;
+        // A record's band that shows aggregates over its own records is
+        // measured again once they count it: the first measure only decides
+        // the page and reports nothing.
+        const bool remeasure = record && m_aggBands.contains(band);
+        m_quiet += remeasure;
+        MeasuredBand mb = Measure(band);
+        m_quiet -= remeasure;
+        const bool split = body && band->AllowSplit();
+        if (body && !split && !m_atColumnTop && m_curY + mb.Height > m_footerTop + kEps) {
+            BreakForBand();
+            m_band = band;
+            m_quiet += remeasure;
+            mb = Measure(band); // page numbers may have changed
+            m_quiet -= remeasure;
+        }
+        if (record) {
+            Accumulate(band, true);
+            if (remeasure)
+                mb = Measure(band);
+        }
+        const size_t pageBefore = m_pages.size();
+        const double y0 = m_curY;
+        if (split)
+            PlaceSplit(mb, inColumn);
+        else {
+            Place(mb, X(inColumn), m_marginT + m_curY);
+            m_curY += mb.Height;
+        }
+        if (!band->OutlineText().isEmpty()) {
+            const QVariant v = Eval(*band, band->OutlineText());
+            m_outline.append({FrxValueToText(v), int(pageBefore) - 1, m_marginT + y0, m_outlineLevel});
+        }
+        if (body) {
+            m_atColumnTop = false;
+            m_orphan.reset();
+        }
+        PrintSubreports(band, pageBefore == m_pages.size() ? y0 : -1);
+    }
+
+    double X(bool inColumn) const { return m_marginL + m_xOffset + (inColumn ? m_column * m_colWidth : 0); }
 
     void Place(MeasuredBand& mb, double x, double y)
     {
@@ -475,86 +903,369 @@ private:
         }
     }
 
-    void RunBlock(Block& b)
+    // Where a band may be cut at most at limit: above the first text line
+    // that would cross it, above other objects that would.
+    static double SplitPoint(const MeasuredBand& mb, double limit)
     {
-        TfrxBand* master = b.Master;
-        TfrxDataSet* ds = nullptr;
-        const QString dsName = master->DataSetName();
-        if (!dsName.isEmpty()) {
-            ds = FindDataSet(dsName);
-            if (!ds) {
-                Error(QStringLiteral("%1: unknown data set %2").arg(master->Name(), dsName));
-                return;
+        double cut = limit;
+        for (const TfrxPreparedObject& o : mb.Objects) {
+            if (o.Rect.top() >= limit - kEps || o.Rect.bottom() <= limit + kEps)
+                continue;
+            if (o.ObjectKind != TfrxPreparedObject::Kind::Memo) {
+                if (o.Rect.top() > kEps)
+                    cut = std::min(cut, o.Rect.top());
+                continue;
             }
+            double fit = o.Rect.top();
+            for (const QPointF& p : o.LinePositions) {
+                const double bottom = o.Rect.top() + p.y() + o.Descent;
+                if (bottom > limit + kEps)
+                    break;
+                fit = bottom;
+            }
+            cut = std::min(cut, fit);
         }
-        const int rowCount = master->RowCount();
-        int row = 0;
-        auto eof = [&] { return ds ? ds->Eof() : row >= rowCount; };
-        auto next = [&] {
-            if (ds)
-                ds->Next();
-            ++row;
-        };
-        if (ds)
-            ds->First();
-        m_line = 0;
-        if (eof())
-            return;
-        ResetAggregates(b.Header);
-        ResetAggregates(b.Footer);
-        if (b.Header)
-            PrintBand(b.Header, true);
-        const size_t k = b.GroupHeaders.size();
-        std::vector<QString> groupValues(k);
-        bool first = true;
-        int guard = 0;
-        while (!eof()) {
-            if (++guard > 10000000) {
-                Error(QStringLiteral("%1: the data set never reaches its end").arg(master->Name()));
-                break;
+        return cut;
+    }
+
+    // Cuts the band at cut: mb keeps what lies above, the result holds the
+    // rest, moved up to start at 0.
+    static MeasuredBand SplitOff(MeasuredBand& mb, double cut)
+    {
+        MeasuredBand rest;
+        rest.Height = mb.Height - cut;
+        mb.Height = cut;
+        std::vector<TfrxPreparedObject> keep;
+        for (TfrxPreparedObject& o : mb.Objects) {
+            if (o.Rect.bottom() <= cut + kEps) {
+                keep.push_back(std::move(o));
+                continue;
             }
-            size_t changed = k;
-            std::vector<QString> values(k);
-            for (size_t j = 0; j < k; ++j) {
-                m_band = b.GroupHeaders[j];
-                try {
-                    values[j] = FrxValueToLiteral(FrxEvaluate(b.GroupHeaders[j]->Condition(), *this));
-                } catch (const Exception& e) {
-                    Error(QStringLiteral("%1: %2").arg(b.GroupHeaders[j]->Name(), e.Message()));
+            if (o.Rect.top() >= cut - kEps || o.ObjectKind != TfrxPreparedObject::Kind::Memo) {
+                if (o.Rect.top() >= cut - kEps) {
+                    o.Rect.translate(0, -cut);
+                    o.Line.translate(0, -cut);
+                    rest.Objects.push_back(std::move(o));
+                } else {
+                    keep.push_back(std::move(o));
                 }
-                if (changed == k && (first || values[j] != groupValues[j]))
-                    changed = j;
+                continue;
             }
-            if (!first && changed < k) {
-                // The closing footers print over the group's last record.
-                if (ds)
-                    ds->Prior();
-                for (size_t j = k; j-- > changed;)
-                    if (b.GroupFooters[j])
-                        PrintBand(b.GroupFooters[j], true);
-                if (ds)
-                    ds->Next();
+            TfrxPreparedObject lower = o;
+            const double inside = cut - o.Rect.top();
+            lower.Lines.clear();
+            lower.LinePositions.clear();
+            TfrxPreparedObject upper = std::move(o);
+            QList<TfrxTextLine> lines = std::move(upper.Lines);
+            QList<QPointF> positions = std::move(upper.LinePositions);
+            upper.Lines.clear();
+            upper.LinePositions.clear();
+            for (qsizetype i = 0; i < lines.size(); ++i) {
+                if (positions[i].y() + upper.Descent <= inside + kEps) {
+                    upper.Lines.append(lines[i]);
+                    upper.LinePositions.append(positions[i]);
+                } else {
+                    lower.Lines.append(lines[i]);
+                    lower.LinePositions.append(positions[i] - QPointF(0, inside));
+                }
             }
-            for (size_t j = changed; j < k; ++j) {
-                groupValues[j] = values[j];
-                ResetAggregates(b.GroupFooters[j]);
-                if (!first && b.GroupHeaders[j]->StartNewPage())
-                    NewPageNow();
-                PrintBand(b.GroupHeaders[j], true);
-            }
-            ++m_line;
-            Accumulate(master);
-            if (!first && master->StartNewPage())
-                NewPageNow();
-            PrintBand(master, true);
-            first = false;
-            next();
+            upper.Rect.setHeight(inside);
+            lower.Rect = QRectF(lower.Rect.left(), 0, lower.Rect.width(), lower.Rect.bottom() - cut);
+            keep.push_back(std::move(upper));
+            rest.Objects.push_back(std::move(lower));
         }
-        for (size_t j = k; j-- > 0;)
-            if (b.GroupFooters[j])
-                PrintBand(b.GroupFooters[j], true);
-        if (b.Footer)
-            PrintBand(b.Footer, true);
+        mb.Objects = std::move(keep);
+        return rest;
+    }
+
+    // A band that may split fills the rest of each page and continues on the
+    // next, cut between text lines.
+    void PlaceSplit(MeasuredBand& mb, bool inColumn)
+    {
+        for (int guard = 0; guard < 10000; ++guard) {
+            const double avail = m_footerTop - m_curY;
+            if (mb.Height <= avail + kEps)
+                break;
+            const double cut = SplitPoint(mb, avail);
+            if (cut <= kEps) {
+                if (m_atColumnTop)
+                    break; // nothing fits even a whole page: printed as it is
+                BreakForBand();
+                continue;
+            }
+            MeasuredBand rest = SplitOff(mb, cut);
+            Place(mb, X(inColumn), m_marginT + m_curY);
+            m_curY += cut;
+            m_atColumnTop = false;
+            m_orphan.reset();
+            BreakForBand();
+            mb = std::move(rest);
+        }
+        Place(mb, X(inColumn), m_marginT + m_curY);
+        m_curY += mb.Height;
+    }
+
+    // Subreports print their page's data where they stand in the band.
+    void PrintSubreports(TfrxBand* band, double bandTop)
+    {
+        for (int i = 0; i < band->ChildCount(); ++i) {
+            auto* s = dynamic_cast<TfrxSubreport*>(band->Child(i));
+            if (!s || !s->Known() || !s->Visible() || m_refused.contains(s) || m_subDepth >= kMaxSubreportDepth)
+                continue;
+            PageLayout* sub = LayoutOfPage(s->PageName());
+            if (!sub)
+                continue;
+            const double bandEnd = m_curY;
+            const size_t pages = m_pages.size();
+            if (bandTop >= 0)
+                m_curY = bandTop + s->Top();
+            const double xShift = s->Left();
+            m_xOffset += xShift;
+            ++m_subDepth;
+            RunRoots(*sub);
+            --m_subDepth;
+            m_xOffset -= xShift;
+            if (m_pages.size() == pages)
+                m_curY = std::max(m_curY, bandEnd);
+        }
+    }
+
+    bool OpenWalker(DataNode& n, Walker& w)
+    {
+        const QString dsName = n.Band->DataSetName();
+        if (dsName.isEmpty()) {
+            w.RowCount = n.Band->RowCount();
+            return true;
+        }
+        TfrxDataSet* ds = FindDataSet(dsName);
+        if (!ds) {
+            Error(QStringLiteral("%1: neznámý zdroj dat %2").arg(n.Band->Name(), dsName));
+            return false;
+        }
+        // A query that follows its master reads the rows of the master's record.
+        if (TfrxDataSetComponent* q = m_componentOf.value(ds); q && !q->Master().trimmed().isEmpty())
+            if (!OpenComponent(q))
+                return false;
+        w.Ds = ds;
+        return true;
+    }
+
+    bool Passes(DataNode& n)
+    {
+        const QString filter = n.Band->Filter();
+        if (filter.trimmed().isEmpty())
+            return true;
+        m_band = n.Band;
+        return FrxIsTrue(Eval(*n.Band, filter));
+    }
+
+    void SkipFiltered(DataNode& n, Walker& w)
+    {
+        while (!w.Eof() && !Passes(n))
+            Advance(n, w, false);
+    }
+
+    void Advance(DataNode& n, Walker& w, bool skip = true)
+    {
+        if (w.Row >= kMaxRows) {
+            Error(QStringLiteral("%1: zdroj dat nedojde na konec").arg(n.Band->Name()));
+            w.Stopped = true;
+            return;
+        }
+        w.Next();
+        if (skip)
+            SkipFiltered(n, w);
+    }
+
+    bool HasDetailRows(DataNode& n)
+    {
+        for (DataNode* d : n.Details) {
+            Walker w;
+            if (!OpenWalker(*d, w))
+                continue;
+            w.First();
+            SkipFiltered(*d, w);
+            if (!w.Eof())
+                return true;
+        }
+        return false;
+    }
+
+    // Runs f with the data set on the given row, then puts it back.
+    void OverRecord(Walker& w, int row, const std::function<void()>& f)
+    {
+        if (row < 0)
+            return;
+        if (w.Eof() && !w.Stopped && row == w.Row - 1) {
+            f(); // the cursor stays on the last record at the end
+            return;
+        }
+        const int saved = w.Row;
+        w.Goto(row);
+        f();
+        w.Goto(saved);
+    }
+
+    QString GroupValue(TfrxBand* gh)
+    {
+        m_band = gh;
+        try {
+            return FrxValueToLiteral(FrxEvaluate(gh->Condition(), *this));
+        } catch (const Exception& e) {
+            Error(QStringLiteral("%1: %2").arg(gh->Name(), e.Message()));
+        }
+        return {};
+    }
+
+    bool GroupChanged(DataNode& n, const RowState& st, size_t levels)
+    {
+        for (size_t i = 0; i < levels; ++i)
+            if (GroupValue(n.GroupHeaders[i]) != st.Values[i])
+                return true;
+        return false;
+    }
+
+    void RunData(DataNode& n)
+    {
+        Walker w;
+        if (!OpenWalker(n, w))
+            return;
+        w.First();
+        SkipFiltered(n, w);
+        if (w.Eof())
+            return;
+        const int savedLine = m_line;
+        ResetAggregates(n.Header);
+        ResetAggregates(n.Footer);
+        const size_t reprintMark = m_reprint.size();
+        RowState st;
+        st.Values.resize(n.GroupHeaders.size());
+        if (n.Header) {
+            const Mark mark = MakeMark();
+            m_line = 0;
+            PrintBand(n.Header, true);
+            if (n.Header->ReprintOnNewPage())
+                m_reprint.push_back(n.Header);
+            if (n.Header->KeepHeader() && !mark.AtTop)
+                m_orphan.emplace(mark, std::vector<TfrxBand*>{n.Header});
+        }
+        ++m_outlineLevel;
+        RunRows(n, w, 0, st);
+        --m_outlineLevel;
+        m_reprint.resize(reprintMark);
+        if (n.Footer && !n.Band->FooterAfterEach())
+            OverRecord(w, st.LastPrinted, [&] { PrintFooter(n, st); });
+        m_line = savedLine;
+    }
+
+    // A footer kept with the last record: when it does not fit, that record
+    // goes to the next page with it (the data set stands on the record).
+    void PrintFooter(DataNode& n, RowState& st)
+    {
+        const Mark before = MakeMark();
+        m_line = st.Line;
+        PrintBand(n.Footer, true);
+        if (!n.Footer->KeepFooter() || !st.LastMark || st.LastMark->AtTop)
+            return;
+        const Mark& last = *st.LastMark;
+        if ((m_pages.size() == before.Pages && m_column == before.Column) || last.Pages != before.Pages ||
+            last.Column != before.Column)
+            return;
+        Rollback(last);
+        m_orphan.reset();
+        NewColumnOrPage();
+        st.Line = st.LastLine;
+        st.LastMark.reset();
+        PrintRecord(n, st);
+        m_line = st.Line;
+        PrintBand(n.Footer, true);
+    }
+
+    // Prints records while no group above level j changes; level j starts
+    // its groups (k: single records).
+    void RunRows(DataNode& n, Walker& w, size_t j, RowState& st)
+    {
+        const size_t k = n.GroupHeaders.size();
+        while (!w.Eof()) {
+            if (j > 0 && GroupChanged(n, st, j))
+                return;
+            if (j == k) {
+                std::optional<Mark> mark;
+                const int line = st.Line;
+                if (n.Footer && n.Footer->KeepFooter())
+                    mark = MakeMark();
+                if (PrintRecord(n, st)) {
+                    st.LastPrinted = w.Row;
+                    st.LastMark = std::move(mark);
+                    st.LastLine = line;
+                }
+                Advance(n, w);
+                continue;
+            }
+            TfrxBand* gh = n.GroupHeaders[j];
+            const int startRow = w.Row;
+            const RowState before = st;
+            auto body = [&, j] {
+                w.Goto(startRow);
+                st = before;
+                st.Values[j] = GroupValue(gh);
+                ResetAggregates(gh);
+                ResetAggregates(n.GroupFooters[j]);
+                const bool later = st.Started;
+                if (later && gh->ResetPageNumbers())
+                    m_pendingReset = true;
+                if (later && gh->StartNewPage())
+                    NewPageNow();
+                const size_t reprintMark = m_reprint.size();
+                PrintBand(gh, true);
+                st.Started = true;
+                if (gh->ReprintOnNewPage())
+                    m_reprint.push_back(gh);
+                ++m_outlineLevel;
+                RunRows(n, w, j + 1, st);
+                --m_outlineLevel;
+                m_reprint.resize(reprintMark);
+                if (TfrxBand* gf = n.GroupFooters[j])
+                    OverRecord(w, st.LastPrinted, [&] {
+                        m_line = st.Line;
+                        PrintBand(gf, true);
+                    });
+            };
+            if (gh->KeepTogether())
+                Keep(body);
+            else
+                body();
+        }
+    }
+
+    // False when the record is left out (no details to print under it).
+    bool PrintRecord(DataNode& n, RowState& st)
+    {
+        TfrxBand* band = n.Band;
+        if (!n.Details.empty() && !band->PrintIfDetailEmpty() && !HasDetailRows(n))
+            return false;
+        const int lineBefore = st.Line;
+        auto body = [&] {
+            st.Line = lineBefore + 1;
+            m_line = st.Line;
+            PrintBand(band, true, true, true);
+            ++m_records;
+            ++m_outlineLevel;
+            for (DataNode* d : n.Details)
+                RunData(*d);
+            --m_outlineLevel;
+            m_line = st.Line;
+            if (n.Footer && band->FooterAfterEach())
+                PrintBand(n.Footer, true);
+        };
+        if (lineBefore > 0 && band->StartNewPage())
+            NewPageNow();
+        st.Started = true;
+        if (band->KeepTogether())
+            Keep(body);
+        else
+            body();
+        return true;
     }
 
     // --- objects
@@ -614,7 +1325,7 @@ private:
     {
         QVariant value;
         if (!FieldValue(v.DataSetName(), v.DataField(), value))
-            Error(QStringLiteral("%1: unknown field %2.\"%3\"").arg(v.Name(), v.DataSetName(), v.DataField()));
+            Error(QStringLiteral("%1: neznámé pole %2.\"%3\"").arg(v.Name(), v.DataSetName(), v.DataField()));
         return value;
     }
 
@@ -812,29 +1523,47 @@ private:
         if (!p.DataField().isEmpty()) {
             const QVariant v = DataValue(p);
             if (!v.isNull() && !o.Image.loadFromData(v.toByteArray()))
-                Error(QStringLiteral("%1: the field holds no picture").arg(p.Name()));
+                Error(QStringLiteral("%1: pole neobsahuje obrázek").arg(p.Name()));
             return;
         }
         const QString path = Expand(p, p.FileLink()).trimmed();
         if (path.isEmpty())
             return;
         if (!o.Image.load(path))
-            Error(QStringLiteral("%1: cannot read the picture %2").arg(p.Name(), path));
+            Error(QStringLiteral("%1: nelze načíst obrázek %2").arg(p.Name(), path));
     }
 
     TfrxReport& m_rep;
     QSet<QString> m_errorSet;
-    std::vector<std::unique_ptr<TfrxQueryDataSet>> m_ownQueries;
+    std::vector<TfrxDataSetComponent*> m_components;
+    std::vector<TfrxDataSet*> m_ownSets; // their data sets, in the same order
+    QHash<const TfrxDataSet*, TfrxDataSetComponent*> m_componentOf;
     std::vector<Aggregate> m_aggs;
+    QSet<const TfrxBand*> m_aggBands; // bands whose texts hold aggregates
     std::vector<PageLayout> m_layouts;
+    QSet<const TfrxSubreport*> m_refused;
     std::vector<TfrxPreparedPage> m_pages;
+    QList<TfrxOutlineItem> m_outline;
     PageLayout* m_layout = nullptr;
     const TfrxBand* m_band = nullptr;
     QDateTime m_start;
     int m_pageNo = 0;
     int m_totalPages = 0;
+    // Page numbering restarts: the first page number of each run of pages,
+    // and the page counts of the runs of the previous pass.
+    std::vector<int> m_segStarts{1};
+    std::vector<int> m_segCounts;
+    bool m_pendingReset = false;
     int m_line = 0;
-    double m_marginL = 0, m_marginT = 0, m_printW = 0, m_printH = 0;
+    int m_records = 0;
+    int m_outlineLevel = 0;
+    int m_keepDepth = 0;
+    int m_quiet = 0;
+    int m_subDepth = 0;
+    std::vector<TfrxBand*> m_reprint;
+    // A header kept with what follows it, and where it began.
+    std::optional<std::pair<Mark, std::vector<TfrxBand*>>> m_orphan;
+    double m_marginL = 0, m_marginT = 0, m_printW = 0, m_printH = 0, m_xOffset = 0;
     int m_columns = 1;
     double m_colWidth = 0;
     double m_curY = 0, m_columnStartY = 0, m_footerTop = 0;

@@ -157,7 +157,7 @@ QByteArray FrxExportToPDFData(const TfrxReport& report, const TfrxPDFExportOptio
         writer.setPageLayout(LayoutFor(first));
         QPainter painter;
         if (!painter.begin(&writer))
-            throw ERepError(QStringLiteral("Cannot start the PDF document"));
+            throw ERepError(QStringLiteral("Dokument PDF nelze založit"));
         const double s = kPdfResolution / 96.0;
         for (size_t i = 0; i < pages.size(); ++i) {
             if (i > 0) {
@@ -177,7 +177,7 @@ void FrxExportToPDF(const TfrxReport& report, QIODevice& out, const TfrxPDFExpor
 {
     const QByteArray data = FrxExportToPDFData(report, options);
     if (out.write(data) != data.size())
-        throw ERepError(QStringLiteral("Cannot write the PDF document: %1").arg(out.errorString()));
+        throw ERepError(QStringLiteral("Dokument PDF nelze zapsat: %1").arg(out.errorString()));
 }
 
 void FrxExportToPDFFile(const TfrxReport& report, const QString& fileName, const TfrxPDFExportOptions& options)
@@ -185,28 +185,42 @@ void FrxExportToPDFFile(const TfrxReport& report, const QString& fileName, const
     const QByteArray data = FrxExportToPDFData(report, options);
     QSaveFile f(fileName);
     if (!f.open(QIODevice::WriteOnly) || f.write(data) != data.size() || !f.commit())
-        throw ERepError(QStringLiteral("Cannot write the PDF document %1: %2").arg(fileName, f.errorString()));
+        throw ERepError(QStringLiteral("Dokument PDF %1 nelze zapsat: %2").arg(fileName, f.errorString()));
 }
 
 void FrxPrint(const TfrxReport& report, QPrinter& printer, int fromPage, int toPage)
 {
-    const auto& pages = report.PreparedPages();
+    const int count = report.PreparedPageCount();
     const int first = fromPage > 0 ? fromPage - 1 : 0;
-    const int last = toPage > 0 ? std::min(toPage, int(pages.size())) - 1 : int(pages.size()) - 1;
-    if (first > last)
+    const int last = toPage > 0 ? std::min(toPage, count) - 1 : count - 1;
+    QList<int> pages;
+    for (int i = first; i <= last; ++i)
+        pages << i;
+    FrxPrintPages(report, printer, pages);
+}
+
+void FrxPrintPages(const TfrxReport& report, QPrinter& printer, const QList<int>& pageIndexes)
+{
+    const auto& pages = report.PreparedPages();
+    QList<int> valid;
+    for (int i : pageIndexes)
+        if (i >= 0 && i < int(pages.size()))
+            valid << i;
+    if (valid.isEmpty())
         return;
     printer.setFullPage(true);
-    printer.setPageLayout(LayoutFor(pages[size_t(first)]));
+    printer.setPageLayout(LayoutFor(pages[size_t(valid.first())]));
     QPainter painter;
     if (!painter.begin(&printer))
-        throw ERepError(QStringLiteral("Cannot start printing on %1").arg(printer.printerName()));
+        throw ERepError(QStringLiteral("Tisk na %1 nelze zahájit").arg(printer.printerName()));
     const double s = printer.resolution() / 96.0;
-    for (int i = first; i <= last; ++i) {
-        if (i > first) {
-            printer.setPageLayout(LayoutFor(pages[size_t(i)]));
+    for (qsizetype n = 0; n < valid.size(); ++n) {
+        const auto& page = pages[size_t(valid[n])];
+        if (n > 0) {
+            printer.setPageLayout(LayoutFor(page));
             printer.newPage();
         }
-        FrxPaintPage(painter, pages[size_t(i)], s);
+        FrxPaintPage(painter, page, s);
     }
     painter.end();
 }
@@ -215,7 +229,7 @@ QImage FrxRenderPage(const TfrxReport& report, int pageIndex, double dpi)
 {
     const auto& pages = report.PreparedPages();
     if (pageIndex < 0 || pageIndex >= int(pages.size()))
-        throw ERepError(QStringLiteral("The report has no page %1").arg(pageIndex + 1));
+        throw ERepError(QStringLiteral("Sestava nemá stránku %1").arg(pageIndex + 1));
     const TfrxPreparedPage& page = pages[size_t(pageIndex)];
     const QSize size(qRound(page.PaperWidthMm / 25.4 * dpi), qRound(page.PaperHeightMm / 25.4 * dpi));
     QImage img(size, QImage::Format_RGB32);
@@ -235,7 +249,7 @@ QStringList FrxExportToImages(const TfrxReport& report, const QString& baseName,
         const QString name = QStringLiteral("%1_%2.%3").arg(baseName).arg(i + 1).arg(QString::fromLatin1(format));
         QSaveFile f(name);
         if (!f.open(QIODevice::WriteOnly) || !FrxRenderPage(report, i, dpi).save(&f, format) || !f.commit())
-            throw ERepError(QStringLiteral("Cannot write the picture %1").arg(name));
+            throw ERepError(QStringLiteral("Obrázek %1 nelze zapsat").arg(name));
         files << name;
     }
     return files;

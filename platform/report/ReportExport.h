@@ -38,6 +38,9 @@ void FrxExportToPDFFile(const TfrxReport& report, const QString& fileName, const
 
 // Prints every prepared page (or fromPage..toPage, 1-based, 0 for the ends).
 void FrxPrint(const TfrxReport& report, QPrinter& printer, int fromPage = 0, int toPage = 0);
+// Prints the pages of these 0-based indexes in this order (a page may repeat);
+// indexes outside the report are left out.
+void FrxPrintPages(const TfrxReport& report, QPrinter& printer, const QList<int>& pageIndexes);
 
 QImage FrxRenderPage(const TfrxReport& report, int pageIndex, double dpi);
 // Writes page images as baseName + "_<n>." + format; returns the file names.

@@ -18,8 +18,10 @@ bool IsIdentChar(QChar c) { return c.isLetterOrNumber() || c == QLatin1Char('_')
 
 bool IsAggregateName(const QString& name)
 {
-    return name.compare(QLatin1String("SUM"), Qt::CaseInsensitive) == 0 ||
-           name.compare(QLatin1String("COUNT"), Qt::CaseInsensitive) == 0;
+    for (const char* f : {"SUM", "COUNT", "AVG", "MIN", "MAX"})
+        if (name.compare(QLatin1String(f), Qt::CaseInsensitive) == 0)
+            return true;
+    return false;
 }
 
 // Index of the closeChar that closes the openChar at open, skipping quoted
@@ -115,12 +117,16 @@ qsizetype ParseAggregate(const QString& s, qsizetype start, qsizetype nameEnd, T
         return -1;
     call.Function = s.mid(start, nameEnd - start).toUpper();
     const QStringList args = SplitArgs(s.mid(open + 1, end - open - 2));
+    QString flags;
     if (call.Function == QLatin1String("COUNT")) {
         call.BandName = args.value(0);
+        flags = args.value(1);
     } else {
         call.Expression = args.value(0);
         call.BandName = args.value(1);
+        flags = args.value(2);
     }
+    call.Flags = flags.toInt();
     call.Key = call.Function + RemoveBlanks(s.mid(open, end - open));
     return end;
 }
@@ -186,7 +192,7 @@ double ToNumber(const QVariant& v)
     double f = 0;
     if (TryStrToFloat(v.toString().trimmed(), f))
         return f;
-    throw ERepError(QStringLiteral("'%1' is not a number").arg(v.toString()));
+    throw ERepError(QStringLiteral("'%1' není číslo").arg(v.toString()));
 }
 
 class Parser {
@@ -196,7 +202,7 @@ public:
     QVariant Run()
     {
         if (m_depth > kMaxDepth)
-            throw ERepError(QStringLiteral("expression nested too deeply"));
+            throw ERepError(QStringLiteral("výraz je vnořen příliš hluboko"));
         QVariant v = Add();
         Skip();
         if (m_pos < m_s.size())
@@ -232,7 +238,7 @@ private:
     void Enter()
     {
         if (++m_nest > kMaxDepth)
-            throw ERepError(QStringLiteral("expression nested too deeply"));
+            throw ERepError(QStringLiteral("výraz je vnořen příliš hluboko"));
     }
 
     QVariant Add()
@@ -263,7 +269,7 @@ private:
             else {
                 const double d = ToNumber(r);
                 if (d == 0)
-                    throw ERepError(QStringLiteral("division by zero"));
+                    throw ERepError(QStringLiteral("dělení nulou"));
                 v = ToNumber(v) / d;
             }
         }
@@ -300,7 +306,7 @@ private:
             QString text;
             for (++m_pos;; ++m_pos) {
                 if (m_pos >= m_s.size())
-                    throw ERepError(QStringLiteral("unterminated text in expression"));
+                    throw ERepError(QStringLiteral("neukončený text ve výrazu"));
                 if (m_s[m_pos] == QLatin1Char('\'')) {
                     if (m_pos + 1 < m_s.size() && m_s[m_pos + 1] == QLatin1Char('\'')) {
                         text += QLatin1Char('\'');
@@ -341,12 +347,12 @@ private:
             if (m_pos + 1 < m_s.size() && m_s[m_pos] == QLatin1Char('.') && m_s[m_pos + 1] == QLatin1Char('"')) {
                 const qsizetype end = m_s.indexOf(QLatin1Char('"'), m_pos + 2);
                 if (end < 0)
-                    throw ERepError(QStringLiteral("unterminated field name in expression"));
+                    throw ERepError(QStringLiteral("neukončený název pole ve výrazu"));
                 const QString field = m_s.mid(m_pos + 2, end - m_pos - 2);
                 m_pos = end + 1;
                 QVariant v;
                 if (!m_ctx.FieldValue(name, field, v))
-                    throw ERepError(QStringLiteral("unknown field %1.\"%2\"").arg(name, field));
+                    throw ERepError(QStringLiteral("neznámé pole %1.\"%2\"").arg(name, field));
                 return v;
             }
             if (IsAggregateName(name)) {
@@ -356,7 +362,7 @@ private:
                     m_pos = end;
                     QVariant v;
                     if (!m_ctx.AggregateValue(call.Key, v))
-                        throw ERepError(QStringLiteral("aggregate %1 is not available here").arg(call.Key));
+                        throw ERepError(QStringLiteral("agregační funkce %1 zde není k dispozici").arg(call.Key));
                     return v;
                 }
             }
@@ -391,7 +397,7 @@ struct DepthGuard {
     {
         if (++t_depth > kMaxDepth) {
             --t_depth;
-            throw ERepError(QStringLiteral("expression nested too deeply"));
+            throw ERepError(QStringLiteral("výraz je vnořen příliš hluboko"));
         }
     }
     ~DepthGuard() { --t_depth; }

@@ -48,10 +48,15 @@ QString FrxQuoteString(const QString& text);
 
 struct TfrxAggregateCall {
     QString Key;        // the call with blanks outside quotes removed, function upper-cased
-    QString Function;   // SUM or COUNT
+    QString Function;   // SUM, COUNT, AVG, MIN or MAX
     QString Expression; // the summed expression (empty for COUNT)
     QString BandName;   // the data band whose records are counted
+    // 1: records of the band count while it is invisible; 2: a running total,
+    // never reset.
+    int Flags = 0;
 };
+constexpr int frxAggInvisibleBands = 1;
+constexpr int frxAggRunningTotal = 2;
 QList<TfrxAggregateCall> FrxFindAggregates(const QString& expression);
 
 // Numbers of expressions: texts that read as numbers count, Null is 0;

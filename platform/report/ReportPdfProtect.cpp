@@ -33,7 +33,7 @@ QByteArray FrxProtectPDF(const QByteArray& pdf, const TfrxPDFExportOptions& o)
         std::shared_ptr<Buffer> b = w.getBufferSharedPointer();
         return QByteArray(reinterpret_cast<const char*>(b->getBuffer()), qsizetype(b->getSize()));
     } catch (const std::exception& e) {
-        throw ERepError(QStringLiteral("Cannot protect the PDF document: %1").arg(QString::fromLocal8Bit(e.what())));
+        throw ERepError(QStringLiteral("Dokument PDF nelze zabezpečit: %1").arg(QString::fromLocal8Bit(e.what())));
     }
 }
 

@@ -18,7 +18,7 @@ constexpr int kMaxNesting = 64;
 void ReadElement(QXmlStreamReader& xml, TfrxComponent& target, int depth)
 {
     if (depth > kMaxNesting)
-        throw ERepError(QStringLiteral("report template nested too deeply"));
+        throw ERepError(QStringLiteral("šablona sestavy je vnořena příliš hluboko"));
     for (const QXmlStreamAttribute& a : xml.attributes())
         target.SetProp(a.qualifiedName().toString(), a.value().toString());
     while (xml.readNextStartElement()) {
@@ -52,9 +52,9 @@ void TfrxReport::LoadFromData(const QByteArray& data)
     const QString decoded = utf8.decode(data);
     QXmlStreamReader xml(utf8.hasError() ? FromCP1250(data) : decoded);
     if (!xml.readNextStartElement())
-        throw ERepError(QStringLiteral("The report template is not valid XML: %1").arg(xml.errorString()));
+        throw ERepError(QStringLiteral("Šablona sestavy není platné XML: %1").arg(xml.errorString()));
     if (xml.qualifiedName() != QLatin1String("TfrxReport"))
-        throw ERepError(QStringLiteral("The file holds no report template (root element %1)")
+        throw ERepError(QStringLiteral("Soubor neobsahuje šablonu sestavy (kořenový prvek %1)")
                             .arg(xml.qualifiedName().toString()));
     TfrxComponent root(QStringLiteral("TfrxReport"));
     ReadElement(xml, root, 0);
@@ -62,11 +62,12 @@ void TfrxReport::LoadFromData(const QByteArray& data)
     while (!xml.atEnd() && !xml.hasError())
         xml.readNext();
     if (xml.hasError())
-        throw ERepError(QStringLiteral("The report template is not valid XML (line %1): %2")
+        throw ERepError(QStringLiteral("Šablona sestavy není platné XML (řádek %1): %2")
                             .arg(xml.lineNumber())
                             .arg(xml.errorString()));
     MoveContentsFrom(root);
     m_prepared.clear();
+    m_outline.clear();
     m_errors.clear();
 }
 
@@ -74,7 +75,7 @@ void TfrxReport::LoadFromFile(const QString& fileName)
 {
     QFile f(fileName);
     if (!f.open(QIODevice::ReadOnly))
-        throw ERepError(QStringLiteral("Cannot read the report template %1: %2").arg(fileName, f.errorString()));
+        throw ERepError(QStringLiteral("Šablonu sestavy %1 nelze načíst: %2").arg(fileName, f.errorString()));
     LoadFromData(f.readAll());
 }
 
@@ -97,7 +98,7 @@ void TfrxReport::SaveToFile(const QString& fileName) const
 {
     QSaveFile f(fileName);
     if (!f.open(QIODevice::WriteOnly) || f.write(SaveToData()) < 0 || !f.commit())
-        throw ERepError(QStringLiteral("Cannot write the report template %1: %2").arg(fileName, f.errorString()));
+        throw ERepError(QStringLiteral("Šablonu sestavy %1 nelze zapsat: %2").arg(fileName, f.errorString()));
 }
 
 void TfrxReport::Clear()
@@ -105,6 +106,7 @@ void TfrxReport::Clear()
     TfrxComponent empty(QStringLiteral("TfrxReport"));
     MoveContentsFrom(empty);
     m_prepared.clear();
+    m_outline.clear();
     m_errors.clear();
 }
 
@@ -202,7 +204,32 @@ void TfrxReport::RemoveDataSet(TfrxDataSet* dataSet)
 TfrxDataSet* TfrxReport::FindDataSet(const QString& userName) const
 {
     for (TfrxDataSet* d : m_dataSets)
-        if (d->UserName().compare(userName, Qt::CaseInsensitive) == 0)
+        if (d->IsNamed(userName))
             return d;
     return nullptr;
+}
+
+namespace {
+
+TfrxDataSet* FindOwnDataSet(const TfrxComponent& c, const QString& name)
+{
+    for (int i = 0; i < c.ChildCount(); ++i) {
+        TfrxComponent* child = c.Child(i);
+        if (auto* q = dynamic_cast<TfrxDataSetComponent*>(child)) {
+            if (q->DataSet()->IsNamed(name))
+                return q->DataSet();
+        } else if (TfrxDataSet* found = FindOwnDataSet(*child, name)) {
+            return found;
+        }
+    }
+    return nullptr;
+}
+
+} // namespace
+
+TfrxDataSet* TfrxReport::FindAnyDataSet(const QString& name) const
+{
+    if (TfrxDataSet* own = FindOwnDataSet(*this, name))
+        return own;
+    return FindDataSet(name);
 }

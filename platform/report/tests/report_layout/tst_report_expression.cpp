@@ -109,17 +109,17 @@ private Q_SLOTS:
         QTest::addColumn<QString>("expression");
         QTest::addColumn<bool>("hook");
         QTest::addColumn<QString>("message");
-        QTest::newRow("unknown field") << "T.\"x\"" << true << "unknown field T.\"x\"";
-        QTest::newRow("unknown data set") << "<Q.\"n\"> + 1" << true << "unknown field Q.\"n\"";
-        QTest::newRow("division by zero") << "1 / (2 - 2)" << true << "division by zero";
-        QTest::newRow("text as number") << "T.\"s\" * 2" << true << "'O'Neil' is not a number";
-        QTest::newRow("unterminated text") << "'abc" << true << "unterminated text in expression";
+        QTest::newRow("unknown field") << "T.\"x\"" << true << "neznámé pole T.\"x\"";
+        QTest::newRow("unknown data set") << "<Q.\"n\"> + 1" << true << "neznámé pole Q.\"n\"";
+        QTest::newRow("division by zero") << "1 / (2 - 2)" << true << "dělení nulou";
+        QTest::newRow("text as number") << "T.\"s\" * 2" << true << "'O'Neil' není číslo";
+        QTest::newRow("unterminated text") << "'abc" << true << "neukončený text ve výrazu";
         QTest::newRow("aggregate not here") << "SUM(<T.\"d\">, MasterData1)" << true
-                                            << "aggregate SUM(<T.\"d\">,MasterData1) is not available here";
+                                            << "agregační funkce SUM(<T.\"d\">,MasterData1) zde není k dispozici";
         QTest::newRow("no hook") << "Upper('a')" << false << "no hook";
-        QTest::newRow("variable refers to itself") << "LOOP" << true << "expression nested too deeply";
+        QTest::newRow("variable refers to itself") << "LOOP" << true << "výraz je vnořen příliš hluboko";
         QTest::newRow("deep nesting") << QString(500, QLatin1Char('(')) + "1" + QString(500, QLatin1Char(')'))
-                                      << true << "expression nested too deeply";
+                                      << true << "výraz je vnořen příliš hluboko";
     }
 
     void failures()
@@ -144,7 +144,7 @@ private Q_SLOTS:
         const QString text = FrxExpandText(QStringLiteral("a[T.\"x\"]b[1+1]"), ctx,
                                            [&](const Exception& e) { errors << e.Message(); });
         QCOMPARE(text, QStringLiteral("ab2"));
-        QCOMPARE(errors, QStringList{QStringLiteral("unknown field T.\"x\"")});
+        QCOMPARE(errors, QStringList{QStringLiteral("neznámé pole T.\"x\"")});
     }
 
     void findAggregates_data()

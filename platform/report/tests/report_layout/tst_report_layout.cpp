@@ -201,7 +201,7 @@ private Q_SLOTS:
         QTest::newRow("default connection set") << kConn << QStringLiteral("Osoba 1: 3\nOsoba 2: 6\nOsoba 3: 9")
                                                 << QStringList{};
         QTest::newRow("no connection") << QStringLiteral("nothing") << QString()
-                                       << QStringList{QStringLiteral("Dotaz: no open database connection")};
+                                       << QStringList{QStringLiteral("Dotaz: není otevřeno spojení s databází")};
     }
 
     void ownQuery()
@@ -246,7 +246,7 @@ private Q_SLOTS:
         report.LoadFromFile(TemplatePath(QStringLiteral("unknown.fr3")));
         QVERIFY(!report.PrepareReport());
         QCOMPARE(report.Errors(),
-                 QStringList{QStringLiteral("Unknown object \"BarCode1\" of class TfrxBarCodeView skipped")});
+                 QStringList{QStringLiteral("Neznámý objekt \"BarCode1\" třídy TfrxBarCodeView byl vynechán")});
         QCOMPARE(RenderPages(report), QStringList{QStringLiteral("Před kódem\nZa kódem")});
         // Preparing again lists it once.
         QVERIFY(!report.PrepareReport());
@@ -447,8 +447,8 @@ private Q_SLOTS:
         QTest::addColumn<QStringList>("errors");
         QTest::newRow("hook") << true << QStringLiteral("{Upper('Ann')}|{Fmt(5, 12)}") << QStringList{};
         QTest::newRow("no hook") << false << QStringLiteral("|")
-                                 << QStringList{QStringLiteral("M1: Expression needs the script engine: Upper('Ann')"),
-                                                QStringLiteral("M1: Expression needs the script engine: Fmt(5, 12)")};
+                                 << QStringList{QStringLiteral("M1: Výraz nelze vyhodnotit bez skriptu: Upper('Ann')"),
+                                                QStringLiteral("M1: Výraz nelze vyhodnotit bez skriptu: Fmt(5, 12)")};
     }
 
     void expressionHook()
@@ -617,7 +617,7 @@ void TestReportLayout::pictures()
     report.AddDataSet(&main);
     QVERIFY(!report.PrepareReport());
     QCOMPARE(report.Errors(),
-             QStringList{QStringLiteral("P3: cannot read the picture ") + dir.filePath(QStringLiteral("chybi.png"))});
+             QStringList{QStringLiteral("P3: nelze načíst obrázek ") + dir.filePath(QStringLiteral("chybi.png"))});
     const QImage img = FrxRenderPage(report, 0, 96);
     QCOMPARE(QColor(img.pixel(62, 62)), QColor(Qt::green));
     QCOMPARE(QColor(img.pixel(162, 62)), QColor(Qt::blue));

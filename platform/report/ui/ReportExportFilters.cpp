@@ -1,0 +1,143 @@
+#include "platform/report/ui/ReportExportFilters.h"
+
+#include "platform/ui/DialogService.h"
+
+#include <QCheckBox>
+#include <QDialog>
+#include <QDialogButtonBox>
+#include <QDir>
+#include <QFileInfo>
+#include <QFormLayout>
+#include <QLineEdit>
+#include <QPushButton>
+
+#include <mutex>
+
+TfrxCustomExportFilter::~TfrxCustomExportFilter() = default;
+
+bool TfrxCustomExportFilter::ShowOptionsDialog(const TfrxReport&) { return true; }
+
+namespace {
+
+struct FilterRegistry {
+    std::mutex mutex;
+    QList<std::shared_ptr<TfrxCustomExportFilter>> filters;
+    bool builtIn = false;
+};
+
+FilterRegistry& Registry()
+{
+    static FilterRegistry r;
+    return r;
+}
+
+void EnsureBuiltIn(FilterRegistry& r)
+{
+    if (r.builtIn)
+        return;
+    r.builtIn = true;
+    r.filters.prepend(std::make_shared<TfrxImageExport>());
+    r.filters.prepend(std::make_shared<TfrxPDFExport>());
+}
+
+} // namespace
+
+bool FrxRegisterExportFilter(std::shared_ptr<TfrxCustomExportFilter> filter)
+{
+    FilterRegistry& r = Registry();
+    std::lock_guard lock(r.mutex);
+    EnsureBuiltIn(r);
+    if (!filter)
+        return false;
+    for (const auto& f : r.filters)
+        if (f->Name().compare(filter->Name(), Qt::CaseInsensitive) == 0)
+            return false;
+    r.filters << std::move(filter);
+    return true;
+}
+
+QList<std::shared_ptr<TfrxCustomExportFilter>> FrxExportFilters()
+{
+    FilterRegistry& r = Registry();
+    std::lock_guard lock(r.mutex);
+    EnsureBuiltIn(r);
+    return r.filters;
+}
+
+std::shared_ptr<TfrxCustomExportFilter> FrxFindExportFilter(const QString& name)
+{
+    for (const auto& f : FrxExportFilters())
+        if (f->Name().compare(name, Qt::CaseInsensitive) == 0)
+            return f;
+    return nullptr;
+}
+
+bool FrxRunExport(TfrxCustomExportFilter& filter, const TfrxReport& report)
+{
+    if (filter.ShowDialog) {
+        if (!filter.ShowOptionsDialog(report))
+            return false;
+        TFileRequest request;
+        request.kind = TFileDialogKind::Save;
+        request.caption = QStringLiteral("Export - %1").arg(filter.Name());
+        request.filter = filter.FileFilter();
+        request.defaultExtension = filter.DefaultExt();
+        const QString base = report.ReportName().isEmpty() ? QStringLiteral("sestava") : report.ReportName();
+        request.fileName = filter.FileName.isEmpty() ? base + QLatin1Char('.') + filter.DefaultExt() : filter.FileName;
+        const QString chosen = DialogService().chooseFile(request);
+        if (chosen.isEmpty())
+            return false;
+        filter.FileName = chosen;
+    }
+    if (filter.FileName.isEmpty())
+        throw ERepError(QStringLiteral("Export %1: není zadán název souboru").arg(filter.Name()));
+    filter.Export(report);
+    return true;
+}
+
+bool TfrxPDFExport::ShowOptionsDialog(const TfrxReport&)
+{
+    QDialog dialog;
+    dialog.setWindowTitle(QStringLiteral("Export do PDF"));
+    auto* form = new QFormLayout(&dialog);
+    auto* password = new QLineEdit(&dialog);
+    password->setObjectName(QStringLiteral("UserPasswordEdit"));
+    password->setEchoMode(QLineEdit::Password);
+    form->addRow(QStringLiteral("Heslo pro otevření:"), password);
+    auto* print = new QCheckBox(QStringLiteral("Povolit tisk"), &dialog);
+    print->setObjectName(QStringLiteral("PrintCB"));
+    print->setChecked(Options.PrintAllowed);
+    form->addRow(QString(), print);
+    auto* copy = new QCheckBox(QStringLiteral("Povolit kopírování"), &dialog);
+    copy->setObjectName(QStringLiteral("CopyCB"));
+    copy->setChecked(Options.CopyAllowed);
+    form->addRow(QString(), copy);
+    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &dialog);
+    buttons->button(QDialogButtonBox::Cancel)->setText(QStringLiteral("Storno"));
+    QObject::connect(buttons, &QDialogButtonBox::accepted, &dialog, [&] { dialog.done(mrOk); });
+    QObject::connect(buttons, &QDialogButtonBox::rejected, &dialog, [&] { dialog.done(mrCancel); });
+    form->addRow(buttons);
+    if (DialogService().execDialog(&dialog, mrCancel, QStringLiteral("Export do PDF")) != mrOk)
+        return false;
+    // The password serves this export only.
+    Options.UserPassword = password->text();
+    Options.PrintAllowed = print->isChecked();
+    Options.CopyAllowed = copy->isChecked();
+    return true;
+}
+
+void TfrxPDFExport::Export(const TfrxReport& report)
+{
+    TfrxPDFExportOptions options = Options;
+    if (options.Title.isEmpty())
+        options.Title = report.ReportName();
+    if (ShowDialog)
+        Options.UserPassword.clear();
+    FrxExportToPDFFile(report, FileName, options);
+}
+
+void TfrxImageExport::Export(const TfrxReport& report)
+{
+    const QFileInfo fi(FileName);
+    FrxExportToImages(report, fi.dir().filePath(fi.completeBaseName()), "png", Dpi);
+}
