@@ -202,15 +202,21 @@ void TForm_Settings_Abstract::A_Del_SettingExecute()
     RefreshList();
 }
 
-void TForm_Settings_Abstract::A_LoadSettingExecute()
+QString TForm_Settings_Abstract::chooseSettingFile(TFileDialogKind kind, const QString& caption, const QString& proposed)
 {
     TFileRequest request;
-    request.kind = TFileDialogKind::Open;
-    request.caption = QStringLiteral("Cesta k souboru nastavení");
+    request.kind = kind;
+    request.caption = caption;
+    request.fileName = proposed;
     request.filter = SettingFileFilter;
     request.defaultExtension = QStringLiteral("stx");
     request.owner = this;
-    const QString fileName = DialogService().chooseFile(request);
+    return DialogService().chooseFile(request);
+}
+
+void TForm_Settings_Abstract::A_LoadSettingExecute()
+{
+    const QString fileName = chooseSettingFile(TFileDialogKind::Open, QStringLiteral("Cesta k souboru nastavení"));
     if (fileName.isEmpty())
         return;
     if (!QFileInfo::exists(fileName)) {
@@ -233,14 +239,8 @@ void TForm_Settings_Abstract::A_LoadSettingExecute()
 
 void TForm_Settings_Abstract::A_SaveSettingExecute()
 {
-    TFileRequest request;
-    request.kind = TFileDialogKind::Save;
-    request.caption = QStringLiteral("Cesta pro uložení souboru nastavení");
-    request.filter = SettingFileFilter;
-    request.defaultExtension = QStringLiteral("stx");
-    request.fileName = currentSettingName();
-    request.owner = this;
-    QString fileName = DialogService().chooseFile(request);
+    QString fileName = chooseSettingFile(
+        TFileDialogKind::Save, QStringLiteral("Cesta pro uložení souboru nastavení"), currentSettingName());
     if (fileName.isEmpty())
         return;
     if (QFileInfo(fileName).suffix().isEmpty() && !fileName.endsWith(QLatin1Char('.')))

@@ -4,6 +4,7 @@
 
 #include "foundation/ConfigurationContainer.h"
 #include "foundation/ui/AbstractForm.h"
+#include "platform/ui/DialogService.h"
 
 #include <QString>
 
@@ -77,6 +78,7 @@ private:
     // Asks for a variant name until it is a new one; false when cancelled.
     bool askName(const QString& title, const QString& prompt, int maxChars, const QString& preset, QString& name);
     void guarded(void (TForm_Settings_Abstract::*action)());
+    QString chooseSettingFile(TFileDialogKind kind, const QString& caption, const QString& proposed = QString());
 
     QWidget* m_bar = nullptr;
     bool m_refreshing = false;
