@@ -12,20 +12,20 @@ namespace {
 
 [[noreturn]] void missing(const char* method, const QString& name)
 {
-    throw Exception(QStringLiteral("Chyba v metodě %1. Kontejner s názvem %2 neexistuje.")
-                        .arg(QLatin1String(method), name));
+    throw Exception(
+        QStringLiteral("Chyba v metodě %1. Kontejner s názvem %2 neexistuje.").arg(QLatin1String(method), name));
 }
 
 [[noreturn]] void noneCurrent(const char* method)
 {
-    throw Exception(QStringLiteral("Chyba v metodě %1. Žádný kontejner není nastaven jako aktuální.")
-                        .arg(QLatin1String(method)));
+    throw Exception(
+        QStringLiteral("Chyba v metodě %1. Žádný kontejner není nastaven jako aktuální.").arg(QLatin1String(method)));
 }
 
 } // namespace
 
-TContainerManager::TContainerManager(TGConfigurationContainer* _mainContainerCcf,
-    const QString& _defaultContainerName, TGConfigurationContainer* _defaultValuesCcf)
+TContainerManager::TContainerManager(TGConfigurationContainer* _mainContainerCcf, const QString& _defaultContainerName,
+    TGConfigurationContainer* _defaultValuesCcf)
     : mainContainerCcf(_mainContainerCcf)
     , defaultContainerName(_defaultContainerName)
     , defaultValuesCcf(_defaultValuesCcf)

@@ -202,7 +202,8 @@ void TForm_Settings_Abstract::A_Del_SettingExecute()
     RefreshList();
 }
 
-QString TForm_Settings_Abstract::chooseSettingFile(TFileDialogKind kind, const QString& caption, const QString& proposed)
+QString TForm_Settings_Abstract::chooseSettingFile(
+    TFileDialogKind kind, const QString& caption, const QString& proposed)
 {
     TFileRequest request;
     request.kind = kind;
@@ -246,7 +247,8 @@ void TForm_Settings_Abstract::A_SaveSettingExecute()
     if (QFileInfo(fileName).suffix().isEmpty() && !fileName.endsWith(QLatin1Char('.')))
         fileName += QStringLiteral(".stx");
     if (QFileInfo::exists(fileName)
-        && !QuestMsg(Format(QStringLiteral("Soubor \"%s\" již existuje. Přejete si jej přepsat?"), { fileName }), false))
+        && !QuestMsg(
+            Format(QStringLiteral("Soubor \"%s\" již existuje. Přejete si jej přepsat?"), { fileName }), false))
         return;
     containerManager->SaveCurrentContainerToFile(fileName);
 }

@@ -131,8 +131,8 @@ TForm_VyberPolozek_CS_MP::TForm_VyberPolozek_CS_MP(
             .arg(WinColorToQColor(kHeadingColor).name()));
     SG_Polozky->setSelectionMode(QAbstractItemView::SingleSelection);
     SG_Polozky->setSelectionBehavior(QAbstractItemView::SelectItems);
-    SG_Polozky->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed
-        | QAbstractItemView::AnyKeyPressed);
+    SG_Polozky->setEditTriggers(
+        QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed | QAbstractItemView::AnyKeyPressed);
     // The type and the unit index are the row's data, never shown.
     SG_Polozky->setColumnHidden(colTyp, true);
     SG_Polozky->setColumnHidden(colJednotka, true);
@@ -140,8 +140,8 @@ TForm_VyberPolozek_CS_MP::TForm_VyberPolozek_CS_MP(
     SG_Polozky->setColumnWidth(colSlozky, 150);
     middle->addWidget(SG_Polozky, 1);
 
-    CB_MP_Jednotka = unitList(SG_Polozky->viewport(), "CB_MP_Jednotka",
-        { QStringLiteral("Částka"), QStringLiteral("Počet jednotek") });
+    CB_MP_Jednotka = unitList(
+        SG_Polozky->viewport(), "CB_MP_Jednotka", { QStringLiteral("Částka"), QStringLiteral("Počet jednotek") });
     CB_CS_Jednotka = unitList(SG_Polozky->viewport(), "CB_CS_Jednotka",
         { QStringLiteral("Kalendářní dny"), QStringLiteral("Dny"), QStringLiteral("Hodiny") });
     CB_SR_Jednotka = unitList(SG_Polozky->viewport(), "CB_SR_Jednotka", { QStringLiteral("Částka") });
@@ -204,8 +204,8 @@ TForm_VyberPolozek_CS_MP::TForm_VyberPolozek_CS_MP(
         auto* line = new QHBoxLayout;
         auto* shape = new QLabel(this);
         shape->setFixedSize(16, 16);
-        shape->setStyleSheet(QStringLiteral("background-color: %1; border: 1px solid black;")
-                                 .arg(WinColorToQColor(l.color).name()));
+        shape->setStyleSheet(
+            QStringLiteral("background-color: %1; border: 1px solid black;").arg(WinColorToQColor(l.color).name()));
         line->addWidget(shape);
         line->addWidget(new QLabel(l.text, this), 1);
         side->addLayout(line);
@@ -344,8 +344,8 @@ void TForm_VyberPolozek_CS_MP::StoreSettingToCcf(TGConfigurationContainer* ccf)
     if (gridIsEmpty())
         return;
     for (int r = 0; r < SG_Polozky->rowCount(); ++r) {
-        TGConfigurationContainer* row = ccf->currentItems(
-            ccf->currentAddItem(QStringLiteral("%1").arg(r + 1, 3, 10, QLatin1Char('0')), TGConfigurationContainer::Create()));
+        TGConfigurationContainer* row = ccf->currentItems(ccf->currentAddItem(
+            QStringLiteral("%1").arg(r + 1, 3, 10, QLatin1Char('0')), TGConfigurationContainer::Create()));
         for (int c = colTyp; c <= colSlozky; ++c)
             row->currentSetString(QLatin1String(kElements[c]), cell(r, c), true);
     }

@@ -124,8 +124,8 @@ private:
     }
 
     // The picker for the context, answered by `answer`, with a list holding one stale line.
-    bool pick(const QString& context, const std::function<int(TForm_VyberPolozek_CS_MP*)>& answer,
-        QStringList& list, QChar separator = QLatin1Char('|'))
+    bool pick(const QString& context, const std::function<int(TForm_VyberPolozek_CS_MP*)>& answer, QStringList& list,
+        QChar separator = QLatin1Char('|'))
     {
         m_dialogs->answerDialog([answer](QDialog* d) { return answer(picker(d)); });
         return ZobrazVyberPolozek(m_c.get(), m_app, context, list, separator);
@@ -175,91 +175,125 @@ private slots:
         const QStringList abc { "A", "B", "C" };
         const Operation nothing = [](TContainerManager&) {};
         QTest::newRow("default variant on an empty container")
-            << QStringList() << "" << kDefault << nothing << QStringList { kDefault } << kDefault << "" << "";
-        QTest::newRow("no default name: an empty container stays empty")
-            << QStringList() << "" << "" << nothing << QStringList() << "" << "" << "-";
+            << QStringList() << "" << kDefault << nothing << QStringList { kDefault } << kDefault << ""
+            << "";
+        QTest::newRow("no default name: an empty container stays empty") << QStringList() << ""
+                                                                         << "" << nothing << QStringList() << ""
+                                                                         << ""
+                                                                         << "-";
         QTest::newRow("variants present: no default made")
-            << QStringList { "A" } << "" << kDefault << nothing << QStringList { "A" } << "" << "" << "-";
+            << QStringList { "A" } << "" << kDefault << nothing << QStringList { "A" } << ""
+            << ""
+            << "-";
         QTest::newRow("deleting the only variant recreates the default")
             << QStringList { kDefault } << kDefault << kDefault
             << Operation([](TContainerManager& m) { m.DeleteCurrentContainer(); }) << QStringList { kDefault }
-            << kDefault << "" << "";
+            << kDefault << ""
+            << "";
         QTest::newRow("deleting the last current variant makes the previous one current")
             << abc << "C" << kDefault << Operation([](TContainerManager& m) { m.DeleteContainer("C"); })
-            << QStringList { "A", "B" } << "B" << "" << "B";
+            << QStringList { "A", "B" } << "B"
+            << ""
+            << "B";
         QTest::newRow("deleting a current variant in the middle makes the next one current")
             << abc << "B" << kDefault << Operation([](TContainerManager& m) { m.DeleteCurrentContainer(); })
-            << QStringList { "A", "C" } << "C" << "" << "C";
+            << QStringList { "A", "C" } << "C"
+            << ""
+            << "C";
         QTest::newRow("deleting a variant that is not current keeps the current one")
             << abc << "A" << kDefault << Operation([](TContainerManager& m) { m.DeleteContainer("C"); })
-            << QStringList { "A", "B" } << "A" << "" << "A";
+            << QStringList { "A", "B" } << "A"
+            << ""
+            << "A";
         QTest::newRow("deleting the last variant without a default leaves none current")
-            << QStringList { "A" } << "A" << "" << Operation([](TContainerManager& m) { m.DeleteContainer("A"); })
-            << QStringList() << "" << "" << "-";
+            << QStringList { "A" } << "A"
+            << "" << Operation([](TContainerManager& m) { m.DeleteContainer("A"); }) << QStringList() << ""
+            << ""
+            << "-";
         QTest::newRow("a rename keeps the variant current")
             << QStringList { "A", "B" } << "A" << kDefault
-            << Operation([](TContainerManager& m) { m.RenameCurrentContainer("D"); }) << QStringList { "B", "D" }
-            << "D" << "" << "A";
+            << Operation([](TContainerManager& m) { m.RenameCurrentContainer("D"); }) << QStringList { "B", "D" } << "D"
+            << ""
+            << "A";
         QTest::newRow("renaming another variant keeps the current one")
             << QStringList { "A", "B" } << "A" << kDefault
-            << Operation([](TContainerManager& m) { m.RenameContainer("B", "C"); }) << QStringList { "A", "C" }
-            << "A" << "" << "A";
-        QTest::newRow("a new variant as current") << QStringList { "A" } << "A" << kDefault
-                                                  << Operation([](TContainerManager& m) { m.CreateContainer("B", true); })
-                                                  << QStringList { "A", "B" } << "B" << "" << "";
+            << Operation([](TContainerManager& m) { m.RenameContainer("B", "C"); }) << QStringList { "A", "C" } << "A"
+            << ""
+            << "A";
+        QTest::newRow("a new variant as current")
+            << QStringList { "A" } << "A" << kDefault
+            << Operation([](TContainerManager& m) { m.CreateContainer("B", true); }) << QStringList { "A", "B" } << "B"
+            << ""
+            << "";
         QTest::newRow("a new variant not as current")
             << QStringList { "A" } << "A" << kDefault
-            << Operation([](TContainerManager& m) { m.CreateContainer("B", false); }) << QStringList { "A", "B" }
-            << "A" << "" << "A";
+            << Operation([](TContainerManager& m) { m.CreateContainer("B", false); }) << QStringList { "A", "B" } << "A"
+            << ""
+            << "A";
         QTest::newRow("an empty name leaves none current")
             << QStringList { "A" } << "A" << kDefault
-            << Operation([](TContainerManager& m) { QVERIFY(!m.SetCurrentContainer("")); }) << QStringList { "A" }
-            << "" << "" << "-";
+            << Operation([](TContainerManager& m) { QVERIFY(!m.SetCurrentContainer("")); }) << QStringList { "A" } << ""
+            << ""
+            << "-";
         // errors, each leaving everything as it was
         QTest::newRow("a new variant of an existing name")
             << QStringList { "A" } << "A" << kDefault
             << Operation([](TContainerManager& m) { m.CreateContainer("a", true); }) << QStringList { "A" } << "A"
-            << "Kontejner se stejným názvem již existuje." << "A";
+            << "Kontejner se stejným názvem již existuje."
+            << "A";
         QTest::newRow("a copy of a missing variant")
             << QStringList { "A" } << "A" << kDefault
-            << Operation([](TContainerManager& m) { m.CreateContainerFromCopy("X", "B", true); })
-            << QStringList { "A" } << "A" << "Chyba v metodě CreateContainerFromCopy. Kontejner s názvem X neexistuje." << "A";
+            << Operation([](TContainerManager& m) { m.CreateContainerFromCopy("X", "B", true); }) << QStringList { "A" }
+            << "A"
+            << "Chyba v metodě CreateContainerFromCopy. Kontejner s názvem X neexistuje."
+            << "A";
         QTest::newRow("renaming a missing variant")
             << QStringList { "A" } << "A" << kDefault
             << Operation([](TContainerManager& m) { m.RenameContainer("X", "B"); }) << QStringList { "A" } << "A"
-            << "Chyba v metodě RenameContainer. Kontejner s názvem X neexistuje." << "A";
+            << "Chyba v metodě RenameContainer. Kontejner s názvem X neexistuje."
+            << "A";
         QTest::newRow("renaming onto an existing name")
             << QStringList { "A", "B" } << "A" << kDefault
-            << Operation([](TContainerManager& m) { m.RenameContainer("A", "B"); }) << QStringList { "A", "B" }
-            << "A" << "Název B již existuje." << "A";
+            << Operation([](TContainerManager& m) { m.RenameContainer("A", "B"); }) << QStringList { "A", "B" } << "A"
+            << "Název B již existuje."
+            << "A";
         QTest::newRow("renaming onto a non-variant element")
             << QStringList { "A" } << "A" << kDefault
-            << Operation([](TContainerManager& m) { m.RenameContainer("A", "other"); }) << QStringList { "A" }
-            << "A" << "Název other již existuje." << "A";
+            << Operation([](TContainerManager& m) { m.RenameContainer("A", "other"); }) << QStringList { "A" } << "A"
+            << "Název other již existuje."
+            << "A";
         QTest::newRow("renaming the current variant with none current")
             << QStringList { "A" } << "" << kDefault
             << Operation([](TContainerManager& m) { m.RenameCurrentContainer("B"); }) << QStringList { "A" } << ""
-            << "Chyba v metodě RenameCurrentContainer. Žádný kontejner není nastaven jako aktuální." << "-";
+            << "Chyba v metodě RenameCurrentContainer. Žádný kontejner není nastaven jako aktuální."
+            << "-";
         QTest::newRow("deleting a missing variant")
-            << QStringList { "A" } << "A" << kDefault
-            << Operation([](TContainerManager& m) { m.DeleteContainer("X"); }) << QStringList { "A" } << "A"
-            << "Chyba v metodě DeleteContainer. Kontejner s názvem X neexistuje." << "A";
+            << QStringList { "A" } << "A" << kDefault << Operation([](TContainerManager& m) { m.DeleteContainer("X"); })
+            << QStringList { "A" } << "A"
+            << "Chyba v metodě DeleteContainer. Kontejner s názvem X neexistuje."
+            << "A";
         QTest::newRow("deleting the current variant with none current")
             << QStringList { "A" } << "" << kDefault
             << Operation([](TContainerManager& m) { m.DeleteCurrentContainer(); }) << QStringList { "A" } << ""
-            << "Chyba v metodě DeleteCurrentContainer. Žádný kontejner není nastaven jako aktuální." << "-";
+            << "Chyba v metodě DeleteCurrentContainer. Žádný kontejner není nastaven jako aktuální."
+            << "-";
         QTest::newRow("making a missing variant current")
             << QStringList { "A" } << "A" << kDefault
             << Operation([](TContainerManager& m) { m.SetCurrentContainer("other"); }) << QStringList { "A" } << "A"
-            << "Chyba v metodě SetCurrentContainer. Kontejner s názvem other neexistuje." << "A";
+            << "Chyba v metodě SetCurrentContainer. Kontejner s názvem other neexistuje."
+            << "A";
         QTest::newRow("saving with no current variant")
             << QStringList { "A" } << "" << kDefault
             << Operation([](TContainerManager& m) { m.SaveCurrentContainerToFile("/nonexistent/x.stx"); })
-            << QStringList { "A" } << "" << "Není nastaven žádný kontejner jako aktuální pro uložení do souboru." << "-";
+            << QStringList { "A" } << ""
+            << "Není nastaven žádný kontejner jako aktuální pro uložení do souboru."
+            << "-";
         QTest::newRow("saving with the current name of no variant")
             << QStringList { "A" } << "Z" << kDefault
             << Operation([](TContainerManager& m) { m.SaveCurrentContainerToFile("/nonexistent/x.stx"); })
-            << QStringList { "A" } << "Z" << "Není nastaven žádný kontejner jako aktuální pro uložení do souboru." << "-";
+            << QStringList { "A" } << "Z"
+            << "Není nastaven žádný kontejner jako aktuální pro uložení do souboru."
+            << "-";
     }
     void manager()
     {
@@ -342,12 +376,13 @@ private slots:
             QVERIFY(f.open(QIODevice::WriteOnly));
             f.write("\x02\x00\x01");
         }
-        QVERIFY(failureOf([&] { m.LoadContainerFromFile(damaged, "D", true); })
-                    .startsWith(QStringLiteral("Chyba při načítání konfiguračního kontejneru ze souboru")));
+        QVERIFY(failureOf([&] {
+            m.LoadContainerFromFile(damaged, "D", true);
+        }).startsWith(QStringLiteral("Chyba při načítání konfiguračního kontejneru ze souboru")));
         QCOMPARE(variantsOf(m), (QStringList { "A", "B", "C" }));
         QCOMPARE(m.currentContainerName(), QStringLiteral("B"));
         QVERIFY(failureOf([&] { m.LoadContainerFromFile(file, "a", true); })
-                == QStringLiteral("Kontejner se stejným názvem již existuje."));
+            == QStringLiteral("Kontejner se stejným názvem již existuje."));
     }
 
     // ---- the settings form
@@ -358,19 +393,50 @@ private slots:
         QTest::addColumn<QString>("caption");
         QTest::addColumn<QString>("shortcut");
         QTest::addColumn<QString>("hint");
-        QTest::newRow("new") << "A_New_Setting" << "&Nové" << "Alt+N" << "Vytvořit nové nastavení";
-        QTest::newRow("copy") << "A_NewFromCopy_Setting" << "Nové z &kopie" << "Alt+K"
+        QTest::newRow("new") << "A_New_Setting"
+                             << "&Nové"
+                             << "Alt+N"
+                             << "Vytvořit nové nastavení";
+        QTest::newRow("copy") << "A_NewFromCopy_Setting"
+                              << "Nové z &kopie"
+                              << "Alt+K"
                               << "Vytvořit nové nastavení z kopie aktuálního";
-        QTest::newRow("rename") << "A_Rename_Setting" << "Přej&menovat" << "Alt+M" << "Přejmenovat nastavení";
-        QTest::newRow("delete") << "A_Del_Setting" << "&Zrušit" << "" << "Vymazat nastavení";
-        QTest::newRow("load") << "A_LoadSetting" << "Načíst ze souboru" << ""
+        QTest::newRow("rename") << "A_Rename_Setting"
+                                << "Přej&menovat"
+                                << "Alt+M"
+                                << "Přejmenovat nastavení";
+        QTest::newRow("delete") << "A_Del_Setting"
+                                << "&Zrušit"
+                                << ""
+                                << "Vymazat nastavení";
+        QTest::newRow("load") << "A_LoadSetting"
+                              << "Načíst ze souboru"
+                              << ""
                               << "Načíst nové nastavení ze souboru a přidat jej do seznamu";
-        QTest::newRow("save") << "A_SaveSetting" << "Uložit do souboru" << "" << "Uložit aktuální nastavení do souboru";
-        QTest::newRow("payroll item") << "A_Add_MP" << "Mzdová položka" << "" << "Přidat novou mzdovou položku";
-        QTest::newRow("time component") << "A_Add_CS" << "Časová složka" << "" << "Přidat časovou složku";
-        QTest::newRow("deduction") << "A_Add_SR" << "Typ srážky" << "" << "";
-        QTest::newRow("delete item") << "A_Delete" << "Smazat položku" << "" << "Smazat aktuálně vybranou položku";
-        QTest::newRow("choose") << "A_Vybrat" << "Vybrat" << "" << "Vybrat nastavení a uzavřít formulář";
+        QTest::newRow("save") << "A_SaveSetting"
+                              << "Uložit do souboru"
+                              << ""
+                              << "Uložit aktuální nastavení do souboru";
+        QTest::newRow("payroll item") << "A_Add_MP"
+                                      << "Mzdová položka"
+                                      << ""
+                                      << "Přidat novou mzdovou položku";
+        QTest::newRow("time component") << "A_Add_CS"
+                                        << "Časová složka"
+                                        << ""
+                                        << "Přidat časovou složku";
+        QTest::newRow("deduction") << "A_Add_SR"
+                                   << "Typ srážky"
+                                   << ""
+                                   << "";
+        QTest::newRow("delete item") << "A_Delete"
+                                     << "Smazat položku"
+                                     << ""
+                                     << "Smazat aktuálně vybranou položku";
+        QTest::newRow("choose") << "A_Vybrat"
+                                << "Vybrat"
+                                << ""
+                                << "Vybrat nastavení a uzavřít formulář";
     }
     void actions()
     {
@@ -476,7 +542,8 @@ private slots:
         QStringList list { QStringLiteral("stale") };
         QStringList shown;
         bool empty = false;
-        QVERIFY(pick("first",
+        QVERIFY(pick(
+            "first",
             [&](TForm_VyberPolozek_CS_MP* f) {
                 for (int i = 0; i < f->CB_Setting->count(); ++i)
                     shown << f->CB_Setting->itemText(i);
@@ -495,7 +562,8 @@ private slots:
     void chosenRowsReturned()
     {
         QStringList list;
-        QVERIFY(pick("rows",
+        QVERIFY(pick(
+            "rows",
             [](TForm_VyberPolozek_CS_MP* f) {
                 f->A_Add_MP->trigger();
                 typeCell(*f, 0, 2, "Mzda");
@@ -539,7 +607,8 @@ private slots:
         storeVariants("units", stored.get());
         QStringList list;
         QStringList first, second;
-        QVERIFY(pick("units",
+        QVERIFY(pick(
+            "units",
             [&](TForm_VyberPolozek_CS_MP* f) {
                 first = gridRow(*f, 0);
                 second = gridRow(*f, 1);
@@ -581,10 +650,14 @@ private slots:
         QTest::addColumn<QString>("description");
         QTest::addColumn<QString>("preset");
         QTest::addColumn<int>("maxLength");
-        QTest::newRow("new") << "A_New_Setting" << "Nové nastavení: Název nového nastavení : " << "Nové nastavení" << 60;
-        QTest::newRow("copy") << "A_NewFromCopy_Setting" << "Nové nastavení z kopie: Název nového nastavení : "
+        QTest::newRow("new") << "A_New_Setting"
+                             << "Nové nastavení: Název nového nastavení : "
+                             << "Nové nastavení" << 60;
+        QTest::newRow("copy") << "A_NewFromCopy_Setting"
+                              << "Nové nastavení z kopie: Název nového nastavení : "
                               << "Základní nastavení" << 60;
-        QTest::newRow("rename") << "A_Rename_Setting" << "Změna názvu nastavení: Nový název nastavení :"
+        QTest::newRow("rename") << "A_Rename_Setting"
+                                << "Změna názvu nastavení: Nový název nastavení :"
                                 << "Základní nastavení" << 30;
     }
     // An empty and an existing name are refused and the dialog opens again
@@ -744,8 +817,10 @@ private slots:
                 into << f->CB_Setting->itemText(i);
             return choose(f);
         };
-        QVERIFY(pick("kontext2", [&](TForm_VyberPolozek_CS_MP* f) { return names(f, second); }, list));
-        QVERIFY(pick("kontext1", [&](TForm_VyberPolozek_CS_MP* f) { return names(f, first); }, list));
+        QVERIFY(pick(
+            "kontext2", [&](TForm_VyberPolozek_CS_MP* f) { return names(f, second); }, list));
+        QVERIFY(pick(
+            "kontext1", [&](TForm_VyberPolozek_CS_MP* f) { return names(f, first); }, list));
         QCOMPARE(second, QStringList { kDefault });
         QCOMPARE(first, (QStringList { "Jen první", kDefault }));
     }
