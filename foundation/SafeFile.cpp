@@ -36,8 +36,8 @@ QString systemError(int code)
 
 [[noreturn]] void cannotCreate(const QString& fileName, int code)
 {
-    throw EFCreateError(Format(
-        QStringLiteral("Cannot create file \"%s\". %s"), { QFileInfo(fileName).absoluteFilePath(), systemError(code) }));
+    throw EFCreateError(Format(QStringLiteral("Cannot create file \"%s\". %s"),
+        { QFileInfo(fileName).absoluteFilePath(), systemError(code) }));
 }
 
 [[noreturn]] void writeError()
@@ -107,8 +107,8 @@ bool refusesNewFiles(int code)
 bool replaceByRename(const QString& fileName, const QString& target, const QByteArray& content, const struct stat* old)
 {
     const QFileInfo info(target);
-    QByteArray pattern = QFile::encodeName(info.absolutePath() + QLatin1String("/.") + info.fileName()
-        + QLatin1String(".XXXXXX"));
+    QByteArray pattern
+        = QFile::encodeName(info.absolutePath() + QLatin1String("/.") + info.fileName() + QLatin1String(".XXXXXX"));
     const int fd = ::mkostemp(pattern.data(), O_CLOEXEC);
     if (fd < 0) {
         const int code = errno;
