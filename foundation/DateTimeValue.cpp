@@ -55,9 +55,23 @@ QDateTime QDateTimeFromDateTime(TDateTime value)
     return QDateTime(DateOf(value), TimeOf(value));
 }
 
+namespace {
+std::function<QDateTime()>& clockSource()
+{
+    static std::function<QDateTime()> clock;
+    return clock;
+}
+} // namespace
+
+void SetClock(std::function<QDateTime()> clock)
+{
+    clockSource() = std::move(clock);
+}
+
 TDateTime Now()
 {
-    return DateTimeFromQDateTime(QDateTime::currentDateTime());
+    const auto& clock = clockSource();
+    return DateTimeFromQDateTime(clock ? clock() : QDateTime::currentDateTime());
 }
 
 TDateTime Date()
