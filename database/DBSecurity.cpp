@@ -45,17 +45,6 @@ const TGConfigurationContainer* subContainer(const TGConfigurationContainer* cc,
     return item && item->isContainer() ? item : nullptr;
 }
 
-TGConfigurationContainer* targetContainer(TGConfigurationContainer* cc, const QString& name)
-{
-    TGConfigurationContainer* item = cc->currentFindElement(name);
-    if (item && item->isContainer())
-        return item;
-    if (item)
-        cc->currentDeleteItem(name);
-    cc->currentAddItem(name, TGConfigurationContainer::Create());
-    return cc->currentFindElement(name);
-}
-
 // Every True Boolean of the source becomes True in the target.
 void mergeBooleans(const TGConfigurationContainer* source, TGConfigurationContainer* target)
 {
@@ -351,7 +340,7 @@ void TSecurity::mergeGroupRights(const TGConfigurationContainer* groupCustom, co
         const TGConfigurationContainer* groupTable = groupDB->currentItems(t);
         if (!groupTable->isContainer())
             continue;
-        TGConfigurationContainer* table = targetContainer(_DBRightsCCF, groupDB->currentNames(t));
+        TGConfigurationContainer* table = NeedChildContainer(_DBRightsCCF, groupDB->currentNames(t));
         for (qint32 i = 0; i < groupTable->currentCount(); ++i) {
             const TGConfigurationContainer* item = groupTable->currentItems(i);
             const QString name = groupTable->currentNames(i);
@@ -359,7 +348,7 @@ void TSecurity::mergeGroupRights(const TGConfigurationContainer* groupCustom, co
                 if (item->asBoolean())
                     table->currentSetBoolean(name, true, true);
             } else if (item->isContainer()) {
-                TGConfigurationContainer* field = targetContainer(table, name);
+                TGConfigurationContainer* field = NeedChildContainer(table, name);
                 const int targetRT = intItem(field, RT, 0);
                 const QString targetRestriction = stringItem(field, RESTRICTION);
                 mergeBooleans(item, field);
@@ -385,13 +374,13 @@ void TSecurity::mergeGroupRights(const TGConfigurationContainer* groupCustom, co
         if (!categories)
             continue;
         TGConfigurationContainer* targetCategories
-            = targetContainer(targetContainer(_RMRightsCCF, groupRM->currentNames(m)), CATEGORIES);
+            = NeedChildContainer(NeedChildContainer(_RMRightsCCF, groupRM->currentNames(m)), CATEGORIES);
         for (qint32 c = 0; c < categories->currentCount(); ++c) {
             const TGConfigurationContainer* category = categories->currentItems(c);
             if (!category->isContainer())
                 continue;
-            TGConfigurationContainer* target = targetContainer(targetCategories, categories->currentNames(c));
-            TGConfigurationContainer* targetReports = targetContainer(target, REPORTS);
+            TGConfigurationContainer* target = NeedChildContainer(targetCategories, categories->currentNames(c));
+            TGConfigurationContainer* targetReports = NeedChildContainer(target, REPORTS);
             if (granted(category, QStringLiteral("Visible")))
                 target->currentSetBoolean(QStringLiteral("Visible"), true, true);
             if (const TGConfigurationContainer* reports = subContainer(category, REPORTS))

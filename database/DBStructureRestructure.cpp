@@ -147,17 +147,6 @@ void pruneEmptyContainers(TGConfigurationContainer* c)
     }
 }
 
-TGConfigurationContainer* childContainer(TGConfigurationContainer* parent, const QString& name)
-{
-    TGConfigurationContainer* c = parent->currentFindElement(name);
-    if (c && c->isContainer())
-        return c;
-    if (c)
-        parent->currentDeleteItem(name);
-    parent->currentAddItem(name, TGConfigurationContainer::Create());
-    return parent->currentFindElement(name);
-}
-
 const TGConfigurationContainer* fieldsOf(const TGConfigurationContainer* table)
 {
     const TGConfigurationContainer* f = table ? table->currentFindElement(K::Fields) : nullptr;
@@ -177,7 +166,7 @@ bool grantNewTablesAndColumns(
         if (!table->isContainer())
             continue;
         const QString tableName = merged->currentNames(i);
-        TGConfigurationContainer* node = childContainer(rights, tableName);
+        TGConfigurationContainer* node = NeedChildContainer(rights, tableName);
         const TGConfigurationContainer* previous = original ? original->currentFindElement(tableName) : nullptr;
         const TGConfigurationContainer* fields = fieldsOf(table);
         if (!previous || !previous->isContainer()) {
@@ -186,7 +175,7 @@ bool grantNewTablesAndColumns(
             for (qint32 f = 0; fields && f < fields->currentCount(); ++f) {
                 if (!fields->currentItems(f)->isContainer())
                     continue;
-                TGConfigurationContainer* column = childContainer(node, fields->currentNames(f));
+                TGConfigurationContainer* column = NeedChildContainer(node, fields->currentNames(f));
                 column->currentSetBoolean(read, true, true);
                 column->currentSetBoolean(edit, true, true);
             }
@@ -203,7 +192,7 @@ bool grantNewTablesAndColumns(
             const QString columnName = fields->currentNames(f);
             if (previousFields && previousFields->currentFindElement(columnName))
                 continue;
-            TGConfigurationContainer* column = childContainer(node, columnName);
+            TGConfigurationContainer* column = NeedChildContainer(node, columnName);
             column->currentSetBooleanDefault(read, canRead, false);
             column->currentSetBooleanDefault(edit, canEdit, false);
         }

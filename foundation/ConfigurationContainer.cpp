@@ -1446,3 +1446,14 @@ qint32 TGConfigurationContainer::getBinaryObjectSizeDefault(const QString& item)
 {
     return ctx("getBinaryObjectSizeDefault")->currentGetBinaryObjectSizeDefault(item);
 }
+
+TGConfigurationContainer* NeedChildContainer(TGConfigurationContainer* parent, const QString& name)
+{
+    TGConfigurationContainer* c = parent->currentFindElement(name);
+    if (c && c->isContainer())
+        return c;
+    if (c)
+        parent->currentDeleteItem(name);
+    parent->currentAddItem(name, TGConfigurationContainer::Create());
+    return parent->currentFindElement(name);
+}

@@ -342,3 +342,7 @@ inline const TGConfigurationContainer* ChildContainer(const TGConfigurationConta
     const TGConfigurationContainer* c = parent->currentFindElement(name);
     return c && c->isContainer() ? c : nullptr;
 }
+
+// The child container of that name, made when absent (a value of that name
+// is replaced). The parent's current context does not move.
+TGConfigurationContainer* NeedChildContainer(TGConfigurationContainer* parent, const QString& name);

@@ -79,6 +79,14 @@ void SetClockForTests(std::function<TDateTime()> clock)
     testClock() = std::move(clock);
 }
 
+void SetClock(std::function<QDateTime()> clock)
+{
+    if (clock)
+        SetClockForTests([clock = std::move(clock)] { return DateTimeFromQDateTime(clock()); });
+    else
+        SetClockForTests(nullptr);
+}
+
 TDateTime Now()
 {
     if (g_clockFixed.load(std::memory_order_acquire)) {

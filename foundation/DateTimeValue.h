@@ -4,6 +4,8 @@
 #include <QDateTime>
 #include <QTime>
 
+#include <functional>
+
 // A date-time is a double counting days since 30 December 1899: the integral
 // part is the date, the fraction the time of day. Negative values keep the
 // time as the absolute fraction (-1.25 is 29 December 1899, 6:00).
@@ -24,5 +26,10 @@ TDateTime DateTimeFromQDateTime(const QDateTime& value); // local wall-clock fie
 QDateTime QDateTimeFromDateTime(TDateTime value);
 QDate DateOf(TDateTime value);
 QTime TimeOf(TDateTime value);
+// The current moment as the programs see it: the system clock unless a
+// clock has been set (tests fix today this way). Date() is Now() without
+// its time of day.
 TDateTime Now();
 TDateTime Date();
+// Null restores the system clock.
+void SetClock(std::function<QDateTime()> clock);

@@ -56,7 +56,7 @@ TDateTime periodEnd(TDateTime ADate, int months)
 
 int GetCurrentYear()
 {
-    return QDate::currentDate().year();
+    return DateOf(Date()).year();
 }
 
 bool IsLeapYearG(int year)

@@ -421,15 +421,16 @@ int expandYear(int year, int digits, const TFormatSettings& fs)
 {
     if (digits > 2 || year >= 100)
         return year;
-    const int current = QDate::currentDate().year();
+    const int current = DateOf(Date()).year();
     const int window = fs.TwoDigitYearCenturyWindow;
     int century = current - current % 100;
     int y = century + year;
     if (window > 0) {
         const int threshold = current - window;
+        // The hundred years from `window` years before the current one.
         if (y < threshold)
             y += 100;
-        else if (y > threshold + 100)
+        else if (y >= threshold + 100)
             y -= 100;
     }
     return y;
@@ -476,7 +477,7 @@ bool scanDate(const QString& text, qsizetype& pos, QDate& date, const TFormatSet
     }
     if (order.size() != 3)
         order = QStringLiteral("dmy");
-    int d = 0, m = 0, y = QDate::currentDate().year();
+    int d = 0, m = 0, y = DateOf(Date()).year();
     if (count == 3) {
         for (int k = 0; k < 3; ++k) {
             const QChar c = order.at(k);

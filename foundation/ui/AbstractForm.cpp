@@ -16,6 +16,7 @@
 #include <QDateTimeEdit>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QMetaClassInfo>
 #include <QPlainTextEdit>
 #include <QTabBar>
 #include <QTabWidget>
@@ -85,6 +86,13 @@ TAbstractForm::~TAbstractForm()
 {
     if (qApp)
         qApp->removeEventFilter(this);
+}
+
+QString TAbstractForm::ClassName() const
+{
+    const QMetaObject* mo = metaObject();
+    const int info = mo->indexOfClassInfo("ClassName");
+    return info >= 0 ? QString::fromLatin1(mo->classInfo(info).value()) : QString::fromLatin1(mo->className());
 }
 
 void TAbstractForm::FormCreate()

@@ -27,6 +27,7 @@ class TAbstractForm : public QDialog {
     Q_OBJECT
     Q_CLASSINFO("ClassName", "TAbstractForm")
     Q_PROPERTY(bool ShowHint READ ShowHint WRITE setShowHint)
+    Q_PROPERTY(int HelpContext MEMBER HelpContext)
 public:
     // Indexes by which derived forms replace the key handlers.
     enum THandlerIndex {
@@ -43,6 +44,12 @@ public:
 
     TImageList ImageList;
     bool KeyPreview = true;
+    // The page of the help that the form opens; 0 for none.
+    int HelpContext = 0;
+
+    // The name the form's class is known by in stored settings and logs:
+    // the most derived ClassName class info, never a C++ type name.
+    QString ClassName() const;
 
     bool ShowHint() const { return m_showHint; }
     void setShowHint(bool show) { m_showHint = show; }

@@ -38,6 +38,27 @@ public:
             }
     }
     void clear() { m_handlers.clear(); }
+    // Removes the handlers that hold a callable of type F for which pred
+    // answers true, so that an owner can take back exactly what it added.
+    template <typename F, typename Pred>
+    void removeTargets(Pred pred)
+    {
+        for (auto it = m_handlers.begin(); it != m_handlers.end();) {
+            const F* f = it->second.template target<F>();
+            if (f && pred(*f))
+                it = m_handlers.erase(it);
+            else
+                ++it;
+        }
+    }
+    template <typename F, typename Pred>
+    bool hasTarget(Pred pred) const
+    {
+        for (const auto& h : m_handlers)
+            if (const F* f = h.second.template target<F>(); f && pred(*f))
+                return true;
+        return false;
+    }
     bool assigned() const { return !m_handlers.empty(); }
     explicit operator bool() const { return assigned(); }
 

@@ -861,10 +861,22 @@ QString TDBLookupControl::Text() const
 
 void TDBLookupControl::SelectRow(int row)
 {
+    // The row the list showed when it closed: a close-up handler may have
+    // read the list again meanwhile (filters that hold only while it is open).
+    if (m_closedRow >= 0 && row == m_closedRow) {
+        const QVariant key = m_closedKey;
+        m_closedRow = -1;
+        selectKey(key);
+        return;
+    }
     reloadList();
     if (row < 0 || row >= m_list->rowCount())
         return;
-    const QVariant key = m_list->item(row, 0)->data(Qt::UserRole);
+    selectKey(m_list->item(row, 0)->data(Qt::UserRole));
+}
+
+void TDBLookupControl::selectKey(const QVariant& key)
+{
     if (DataSource() && !DataField().isEmpty()) {
         TCustomADODataSet* ds = m_link.DataSet();
         if (!ds || ReadOnly() || !ds->CanModify() || !beginEdit()) {
@@ -913,6 +925,7 @@ void TDBLookupControl::CloseUp(bool accept)
     hidePopup();
     if (accept && row >= 0)
         SelectRow(row);
+    m_closedRow = -1;
 }
 
 void TDBLookupControl::showPopup()
@@ -930,9 +943,14 @@ void TDBLookupControl::showPopup()
 
 void TDBLookupControl::hidePopup()
 {
+    const int row = view() ? view()->currentIndex().row() : -1;
     QComboBox::hidePopup();
     if (m_droppedDown) {
         m_droppedDown = false;
+        m_closedRow = row >= 0 && row < m_list->rowCount() ? row : -1;
+        m_closedKey = m_closedRow >= 0 ? m_list->item(row, 0)->data(Qt::UserRole) : QVariant();
+        // A choice follows at once in the same event, or not at all.
+        QMetaObject::invokeMethod(this, [this] { m_closedRow = -1; }, Qt::QueuedConnection);
         Q_EMIT CloseUpSignal();
     }
 }

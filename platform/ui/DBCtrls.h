@@ -259,6 +259,7 @@ private:
     void reloadList();
     void showKey();
     int rowOfKey(const QVariant& key);
+    void selectKey(const QVariant& key);
 
     TDataLink m_listLink;
     QStandardItemModel* m_list;
@@ -272,6 +273,9 @@ private:
     QString m_listSignature; // what the list was read from
     bool m_droppedDown = false;
     bool m_accepting = false;
+    // The row under the cursor when the list last closed, and its key.
+    int m_closedRow = -1;
+    QVariant m_closedKey;
 };
 
 class TDBLookupComboBox : public TDBLookupControl {

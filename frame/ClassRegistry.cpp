@@ -1,0 +1,62 @@
+#include "ClassRegistry.h"
+
+#include "foundation/Exceptions.h"
+
+TFrameClassRegistry& FrameClassRegistry()
+{
+    static TFrameClassRegistry registry;
+    return registry;
+}
+
+void TFrameClassRegistry::checkFree(const QString& name) const
+{
+    if (isRegistered(name))
+        throw EListError(QStringLiteral("Třída \"%1\" je již registrovaná!").arg(name));
+}
+
+void TFrameClassRegistry::registerNonModalForm(const QString& className, TNonModalFormFactory factory)
+{
+    checkFree(className);
+    m_forms.insert(className, std::move(factory));
+}
+
+void TFrameClassRegistry::registerModalEntry(const QString& name, TModalEntry entry)
+{
+    checkFree(name);
+    m_modals.insert(name, std::move(entry));
+}
+
+bool TFrameClassRegistry::isRegistered(const QString& name) const
+{
+    return m_forms.contains(name) || m_modals.contains(name);
+}
+
+TNonModalFormFactory TFrameClassRegistry::nonModalFormFactory(const QString& className) const
+{
+    return m_forms.value(className);
+}
+
+TModalEntry TFrameClassRegistry::modalEntry(const QString& name) const
+{
+    return m_modals.value(name);
+}
+
+QStringList TFrameClassRegistry::names() const
+{
+    QStringList out = m_forms.keys();
+    out += m_modals.keys();
+    out.sort();
+    return out;
+}
+
+void TFrameClassRegistry::clear()
+{
+    m_forms.clear();
+    m_modals.clear();
+}
+
+void registerFrameClasses(TFrameClassRegistry&)
+{
+    // The frame's registered windows (the log browsers, the SQL terminal)
+    // are added here as they are built.
+}
