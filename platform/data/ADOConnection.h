@@ -1,5 +1,6 @@
 #pragma once
 
+#include "foundation/LivenessToken.h"
 #include "platform/data/ConnectionString.h"
 #include "platform/data/DataTypes.h"
 #include "platform/data/Event.h"
@@ -97,6 +98,8 @@ public:
     // Used by the datasets.
     void registerDataSet(TCustomADODataSet* ds);
     void unregisterDataSet(TCustomADODataSet* ds);
+
+    TLivenessToken LivenessToken;
 
 private:
     struct ThreadConnection {
