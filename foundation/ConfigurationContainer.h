@@ -2,6 +2,7 @@
 
 #include "foundation/DateTimeValue.h"
 #include "foundation/Exceptions.h"
+#include "foundation/LivenessToken.h"
 
 #include <QByteArray>
 #include <QCollatorSortKey>
@@ -292,6 +293,8 @@ public:
     void getBinaryObjectAsPicture(const QString& item, TPicture& picture) const;
     void currentGetPictureAsString(const QString& item, TPicture& picture) const;
     void getPictureAsString(const QString& item, TPicture& picture) const;
+
+    TLivenessToken LivenessToken;
 
 private:
     TGConfigurationContainer* ctx(const char* operation) const;

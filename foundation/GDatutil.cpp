@@ -315,3 +315,43 @@ bool inInterval(TDateTime intFrom, TDateTime intTo, TDateTime timeStamp)
 {
     return intFrom <= timeStamp && timeStamp <= intTo;
 }
+
+TDateTime FirstDayOfWeek(TDateTime ADate)
+{
+    const QDate d = decodedDate(ADate);
+    return EncodeDateTime(d.addDays(1 - d.dayOfWeek()));
+}
+
+TDateTime LastDayOfWeek(TDateTime ADate)
+{
+    const QDate d = decodedDate(ADate);
+    return EncodeDateTime(d.addDays(7 - d.dayOfWeek()));
+}
+
+quint16 DayOfTheWeek(TDateTime AValue)
+{
+    return quint16(decodedDate(AValue).dayOfWeek());
+}
+
+TDateTime EndOfTheDay(TDateTime AValue)
+{
+    return EncodeDateTime(decodedDate(AValue), QTime(23, 59, 59, 999));
+}
+
+quint16 WeekOfTheYear(TDateTime AValue)
+{
+    return quint16(decodedDate(AValue).weekNumber());
+}
+
+quint16 WeeksInYear(TDateTime AValue)
+{
+    // 28 December always lies in the last ISO week of its year.
+    return quint16(QDate(decodedDate(AValue).year(), 12, 28).weekNumber());
+}
+
+quint16 WeekOfTheMonth(TDateTime AValue)
+{
+    const QDate d = decodedDate(AValue);
+    const int firstWeekday = QDate(d.year(), d.month(), 1).dayOfWeek();
+    return quint16((d.day() + firstWeekday - 2) / 7 + 1);
+}

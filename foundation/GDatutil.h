@@ -54,3 +54,16 @@ TDateTime FloatToTime(double value);
 // "h:mm" or "h:mm:ss", hours unbounded; "??:??" when it cannot be written.
 QString FloatToTimeString(double value, bool displaySeconds = false);
 bool inInterval(TDateTime intFrom, TDateTime intTo, TDateTime timeStamp);
+
+// Weeks begin on Monday. The first and last days of the week of ADate, at 00:00.
+TDateTime FirstDayOfWeek(TDateTime ADate);
+TDateTime LastDayOfWeek(TDateTime ADate);
+// 1 (Monday) to 7 (Sunday).
+quint16 DayOfTheWeek(TDateTime AValue);
+// 23:59:59.999 of the day of AValue.
+TDateTime EndOfTheDay(TDateTime AValue);
+// The ISO 8601 week of the year (1 to 53) and the number of such weeks (52 or 53).
+quint16 WeekOfTheYear(TDateTime AValue);
+quint16 WeeksInYear(TDateTime AValue);
+// The week of the month (1 to 6), the week holding the 1st counting as 1.
+quint16 WeekOfTheMonth(TDateTime AValue);

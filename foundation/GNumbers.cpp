@@ -3,6 +3,7 @@
 #include <bit>
 #include <cmath>
 #include <cstdint>
+#include <limits>
 #include <utility>
 
 namespace {
@@ -322,4 +323,34 @@ double FltRoundToIncrement(double P, int direction, double increment)
     if (compare(absolute(f), consts().e14) <= 0)
         return 0.0;
     return toDouble(f);
+}
+
+bool FltToCurrencyUnits(double value, long long& units)
+{
+    if (!std::isfinite(value))
+        return false;
+    const Ext r = roundedHalfEven(mul(fromDouble(value), fromInt(10000)));
+    if (r.isZero()) {
+        units = 0;
+        return true;
+    }
+    if (r.exp > 0 || (r.exp == 0 && !(r.neg && r.mant == (std::uint64_t(1) << 63))))
+        return false;
+    if (r.exp == 0) {
+        units = std::numeric_limits<long long>::min();
+        return true;
+    }
+    const std::uint64_t magnitude = r.exp <= -64 ? 0 : r.mant >> -r.exp;
+    units = r.neg ? -(long long)(magnitude) : (long long)(magnitude);
+    return true;
+}
+
+double FltMin(double F1, double F2)
+{
+    return F2 < F1 ? F2 : F1;
+}
+
+double FltMax(double F1, double F2)
+{
+    return F2 > F1 ? F2 : F1;
 }

@@ -23,3 +23,13 @@ bool FltEqual(double P1, double P2, int Decimals);
 // direction -1 down, 0 nearest (a tie to even, after adding 1e-15), 1 up;
 // any other direction or an increment of 0 leaves P (plus 1e-15).
 double FltRoundToIncrement(double P, int direction, double increment);
+
+// The smaller and the larger of two values.
+double FltMin(double F1, double F2);
+double FltMax(double F1, double F2);
+
+// A Currency value, a 64-bit count of ten-thousandths, from a double as the
+// platform converts one: the double times 10000 in extended precision,
+// rounded to nearest, a tie to even. False for a value out of range or not
+// finite (units is then left alone).
+bool FltToCurrencyUnits(double value, long long& units);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "foundation/LivenessToken.h"
 #include "platform/data/ConnectionString.h"
 #include "platform/data/DataTypes.h"
 #include "platform/data/Event.h"
@@ -104,6 +105,8 @@ public:
     void finishReads();
     void readOpened(TCustomADODataSet* ds);
     void readFinished(TCustomADODataSet* ds);
+
+    TLivenessToken LivenessToken;
 
 private:
     struct ThreadConnection {

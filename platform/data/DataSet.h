@@ -228,6 +228,8 @@ public:
     void addDataSource(TDataSource* s);
     void removeDataSource(TDataSource* s);
 
+    TLivenessToken LivenessToken;
+
 protected:
     // The statement that reads the rows, and the parameters it binds.
     virtual QString selectStatement() const = 0;

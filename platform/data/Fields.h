@@ -2,6 +2,7 @@
 
 #include "foundation/BlobField.h"
 #include "foundation/DateTimeValue.h"
+#include "foundation/LivenessToken.h"
 #include "platform/data/DataTypes.h"
 #include "platform/data/Event.h"
 
@@ -136,6 +137,8 @@ public:
 
     // Conversion of any stored value to this field's normal form.
     QVariant normalise(const QVariant& raw) const;
+
+    TLivenessToken LivenessToken;
 
 private:
     friend class TCustomADODataSet;

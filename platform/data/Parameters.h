@@ -1,5 +1,6 @@
 #pragma once
 
+#include "foundation/LivenessToken.h"
 #include "platform/data/DataTypes.h"
 
 #include <QString>
@@ -29,6 +30,7 @@ struct TParameter {
     int NumericScale = 0;
     int Attributes = 0;
     QVariant Value;
+    TLivenessToken LivenessToken;
 
     void setNull() { Value = QVariant(); }
     bool IsNull() const { return Value.isNull(); }

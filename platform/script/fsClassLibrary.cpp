@@ -157,6 +157,7 @@ void addIndexProperty(TfsClassVariable& c, bool isDefault, const QString& name, 
 void registerStrings(TfsScript& u)
 {
     TfsClassVariable& st = u.AddClass(QStringLiteral("TStrings"), QStringLiteral("TPersistent"));
+    st.SetLiveness([](void* object) { return TfsLiveness(static_cast<TfsStrings*>(object)->LivenessToken.watch()); });
     st.AddConstructor(QStringLiteral("constructor Create"), newStrings);
     addMethod(st, QStringLiteral("function Add(const S: string): Integer"),
                  [](TfsMethodHelper& h) { return TfsVariant(qint64(strings(h).Add(h.GetVParam(0).toString()))); });
@@ -403,6 +404,7 @@ void registerStreams(TfsScript& u)
     u.AddConst(QStringLiteral("soFromBeginning"), QStringLiteral("Integer"), TfsVariant(qint64(0)));
 
     TfsClassVariable& s = u.AddClass(QStringLiteral("TStream"), QStringLiteral("TObject"));
+    s.SetLiveness([](void* object) { return TfsLiveness(static_cast<TfsStream*>(object)->LivenessToken.watch()); });
     s.AddMethod(QStringLiteral("function CopyFrom(Source: TStream; Count: Int64): Int64"), [](TfsMethodHelper& h) {
         auto* src = static_cast<TfsStream*>(h.ObjectParam(0, QStringLiteral("TStream")));
         if (!src)

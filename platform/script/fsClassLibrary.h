@@ -4,6 +4,8 @@
 // TStream/TMemoryStream/TFileStream, so that C++ handlers of other classes
 // can take and give them.
 
+#include "foundation/LivenessToken.h"
+
 #include <QByteArray>
 #include <QIODevice>
 #include <QStringList>
@@ -28,6 +30,8 @@ public:
     QString Text() const;
     void SetText(const QString& text);
     int Add(const QString& s);
+
+    TLivenessToken LivenessToken;
 };
 
 class TfsStream {
@@ -42,6 +46,8 @@ public:
     QByteArray Bytes() const;
     bool IsMemory() const { return m_memory; }
     void Clear();
+
+    TLivenessToken LivenessToken;
 
 private:
     std::unique_ptr<QByteArray> m_buffer;

@@ -152,17 +152,17 @@ void TfsClassVariable::AddDefaultProperty(const QString& name, const QString& in
 
 void TfsClassVariable::SetFallback(TfsCallMethod handler) { m_data->fallback = std::move(handler); }
 
-void TfsClassVariable::SetReachability(std::function<bool(void*, void*)> reachable)
+void TfsClassVariable::SetLiveness(std::function<TfsLiveness(void*)> liveness)
 {
-    m_data->reachable = std::move(reachable);
+    m_data->liveness = std::move(liveness);
 }
 
-static const std::function<bool(void*, void*)>* reachabilityOf(const TfsClassVariable* cls)
+static TfsLiveness livenessOf(const TfsClassVariable* cls, void* object)
 {
     for (; cls; cls = cls->Ancestor())
-        if (cls->data().reachable)
-            return &cls->data().reachable;
-    return nullptr;
+        if (cls->data().liveness)
+            return cls->data().liveness(object);
+    return {};
 }
 
 // ---------------------------------------------------------------- script side
@@ -217,18 +217,51 @@ qint64 TfsScript::AddObject(void* object, const TfsClassVariable* cls, std::func
     const qint64 root = derivedFrom ? RootOf(derivedFrom) : 0;
     auto it = m_handles.constFind(identity);
     if (it != m_handles.constEnd()) {
-        ObjectEntry& e = m_objects[*it];
-        // A derived object handed over for ownership is a root from now on.
-        if (deleter && !e.deleter) {
-            e.deleter = std::move(deleter);
-            e.root = 0;
+        const qint64 known = *it;
+        ObjectEntry& e = m_objects[known];
+        if (alive(e)) {
+            // A derived object handed over for ownership is a root from now on.
+            if (deleter && !e.deleter) {
+                e.deleter = std::move(deleter);
+                e.root = 0;
+            }
+            return known;
         }
-        return *it;
+        // The address now holds another object: the old handle stays gone
+        // (its entry keeps what the table must still delete).
+        m_handles.remove(identity);
     }
     const qint64 h = m_nextHandle++;
-    m_objects.insert(h, ObjectEntry{object, cls, std::move(deleter), root == h ? 0 : root, identity});
+    m_objects.insert(h, ObjectEntry{object, cls, std::move(deleter), root == h ? 0 : root, identity,
+                                    livenessOf(cls, object)});
     m_handles.insert(identity, h);
     return h;
+}
+
+bool TfsScript::alive(const ObjectEntry& e) const
+{
+    if (!e.life.alive())
+        return false;
+    if (!e.root)
+        return true;
+    auto root = m_objects.constFind(e.root);
+    return root != m_objects.constEnd() && root->life.alive();
+}
+
+qint64 TfsScript::FindHandle(void* identity) const
+{
+    auto it = m_handles.constFind(identity);
+    if (it == m_handles.constEnd())
+        return 0;
+    auto e = m_objects.constFind(*it);
+    return e != m_objects.constEnd() && alive(*e) ? *it : 0;
+}
+
+void TfsScript::forgetIdentity(const ObjectEntry& e, qint64 handle)
+{
+    auto it = m_handles.find(e.identity);
+    if (it != m_handles.end() && *it == handle)
+        m_handles.erase(it);
 }
 
 TfsVariant TfsScript::ObjectValue(void* object, const QString& className, std::function<void(void*)> deleter,
@@ -255,12 +288,8 @@ void* TfsScript::ObjectOf(qint64 handle, const TfsClassVariable* cls) const
     if (cls && !it->cls->InheritsFrom(cls))
         throw EfsScriptError(
             QStringLiteral("Objekt třídy %1 nelze použít jako %2").arg(it->cls->Name(), cls->Name()), 0, 0);
-    if (it->root) {
-        auto root = m_objects.constFind(it->root);
-        const auto* reachable = reachabilityOf(it->cls);
-        if (root == m_objects.constEnd() || (reachable && !(*reachable)(root->object, it->object)))
-            throw EfsScriptError(goneText(handle), 0, 0);
-    }
+    if (!alive(*it))
+        throw EfsScriptError(goneText(handle), 0, 0);
     return it->object;
 }
 
@@ -302,12 +331,12 @@ void TfsScript::FreeObject(qint64 handle)
         throw EfsScriptError(QStringLiteral("Objekt (%1) nepatří skriptu, nelze jej uvolnit").arg(handle), 0, 0);
     ObjectEntry e = std::move(*it);
     m_objects.erase(it);
-    m_handles.remove(e.identity);
+    forgetIdentity(e, handle);
     // Objects reached through it go with it; views of it the table made die.
     std::vector<ObjectEntry> views;
     for (auto d = m_objects.begin(); d != m_objects.end();) {
         if (d->root == handle) {
-            m_handles.remove(d->identity);
+            forgetIdentity(*d, d.key());
             if (d->deleter)
                 views.push_back(std::move(*d));
             d = m_objects.erase(d);

@@ -165,6 +165,18 @@ private:
     ExprP toFloat(ExprP e, const Token& at);
     ExprP toStr(ExprP e, const Token& at) { return coerce(std::move(e), tStr(), at); }
     TfsVariant evalConst(ExprP e, const Token& at);
+    // Currency with Currency or an integer is computed in Currency units;
+    // with a float it is a float operation.
+    static bool currencyPair(K a, K b)
+    {
+        return (a == K::Curr && (b == K::Curr || b == K::Int)) || (b == K::Curr && a == K::Int);
+    }
+    template <class N>
+    ExprP currencyOp(ExprP l, ExprP r, const Token& at)
+    {
+        const TypeP cur = builtinType(QStringLiteral("currency"));
+        return binary<N>(cur, coerce(std::move(l), cur, at), coerce(std::move(r), cur, at), at);
+    }
 
     // ---- names ----
     Sym lookup(const QString& low);
@@ -470,6 +482,12 @@ ExprP Parser::coerce(ExprP e, const TypeP& to, const Token& at, bool explicitCas
         return unary<FromVar>(to, std::move(e), at);
     if (from.k == K::Int && to->k == K::Float)
         return unary<I2F>(to, std::move(e), at);
+    if (from.k == K::Int && to->k == K::Curr)
+        return unary<I2C>(to, std::move(e), at);
+    if (from.k == K::Float && to->k == K::Curr)
+        return unary<F2C>(to, std::move(e), at);
+    if (from.k == K::Curr && to->k == K::Float)
+        return unary<C2F>(to, std::move(e), at);
     if (from.k == K::Char && to->k == K::Str)
         return unary<C2S>(to, std::move(e), at);
     if (from.k == K::Str && to->k == K::Char) {
@@ -487,7 +505,7 @@ ExprP Parser::coerce(ExprP e, const TypeP& to, const Token& at, bool explicitCas
     if (explicitCast) {
         if (isOrdinal(from) && isOrdinal(*to))
             return unary<OrdCast>(to, std::move(e), at);
-        if ((from.k == K::Int || from.k == K::Char || from.k == K::Bool || from.k == K::Float)
+        if ((from.k == K::Int || from.k == K::Char || from.k == K::Bool || from.k == K::Float || from.k == K::Curr)
             && to->k == K::Str)
             return unary<FromVar>(to, unary<ToVar>(tVar(), std::move(e), at), at);
     }
@@ -1257,7 +1275,7 @@ StmtP Parser::parseCase()
     auto s = statementAt<CaseS>(at);
     s->sel = parseExpr();
     s->ordinal = isOrdinal(*s->sel->t);
-    if (s->sel->t->k == K::Var || s->sel->t->k == K::Str || s->sel->t->k == K::Float)
+    if (s->sel->t->k == K::Var || s->sel->t->k == K::Str || s->sel->t->k == K::Float || s->sel->t->k == K::Curr)
         s->ordinal = false;
     else if (!s->ordinal)
         failAt(QStringLiteral("Výraz příkazu case musí být ordinální nebo řetězec"), at);
@@ -1609,7 +1627,7 @@ ExprP Parser::parseSimple()
         ExprP a = parseTerm();
         if (neg) {
             if (auto* cst = dynamic_cast<ConstE*>(a.get())) {
-                if (a->t->k == K::Int)
+                if (a->t->k == K::Int || a->t->k == K::Curr)
                     cst->val.i = qint64(0 - quint64(cst->val.i));
                 else if (a->t->k == K::Float)
                     cst->val.d = -cst->val.d;
@@ -1618,6 +1636,10 @@ ExprP Parser::parseSimple()
                 l = std::move(a);
             } else if (a->t->k == K::Int)
                 l = unary<NegI>(TypeP(tInt()), std::move(a), st);
+            else if (a->t->k == K::Curr) {
+                TypeP cur = a->t;
+                l = unary<NegI>(std::move(cur), std::move(a), st);
+            }
             else if (a->t->k == K::Float)
                 l = unary<NegF>(TypeP(tFloat()), std::move(a), st);
             else if (a->t->k == K::Var)
@@ -1708,6 +1730,8 @@ ExprP Parser::makeBinary(const QString& op, ExprP l, ExprP r, const Token& at)
             return binary<ConcatS>(tStr(), coerce(std::move(l), tStr(), at), coerce(std::move(r), tStr(), at), at);
         if (a == K::Int && b == K::Int)
             return binary<AddI>(tInt(), std::move(l), std::move(r), at);
+        if (currencyPair(a, b))
+            return currencyOp<AddC>(std::move(l), std::move(r), at);
         if (isNumeric(*l->t) && isNumeric(*r->t)) {
             TypeP t = (l->t->sub == FDateTime && a == K::Float) || (r->t->sub == FDateTime && b == K::Float) ? tDateTime() : tFloat();
             return binary<AddF>(t, toFloat(std::move(l), at), toFloat(std::move(r), at), at);
@@ -1721,6 +1745,9 @@ ExprP Parser::makeBinary(const QString& op, ExprP l, ExprP r, const Token& at)
         if (a == K::Int && b == K::Int)
             return sub ? ExprP(binary<SubI>(tInt(), std::move(l), std::move(r), at))
                        : ExprP(binary<MulI>(tInt(), std::move(l), std::move(r), at));
+        if (currencyPair(a, b))
+            return sub ? currencyOp<SubC>(std::move(l), std::move(r), at)
+                       : currencyOp<MulC>(std::move(l), std::move(r), at);
         if (isNumeric(*l->t) && isNumeric(*r->t)) {
             TypeP t = sub && a == K::Float && l->t->sub == FDateTime && !(b == K::Float && r->t->sub == FDateTime)
                           ? tDateTime()
@@ -1733,6 +1760,8 @@ ExprP Parser::makeBinary(const QString& op, ExprP l, ExprP r, const Token& at)
     if (op == QLatin1String("/")) {
         if (var)
             return variant(VDiv);
+        if (currencyPair(a, b))
+            return currencyOp<DivC>(std::move(l), std::move(r), at);
         if (isNumeric(*l->t) && isNumeric(*r->t))
             return binary<DivF>(tFloat(), toFloat(std::move(l), at), toFloat(std::move(r), at), at);
         return bad();
@@ -1803,7 +1832,13 @@ ExprP Parser::makeCompare(const QString& op, ExprP l, ExprP r, const Token& at)
         asChar(r);
     if (b == K::Char && a == K::Str)
         asChar(l);
-    if ((l->t->k == K::Int && r->t->k == K::Int) || (l->t->k == K::Char && r->t->k == K::Char)) {
+    if (currencyPair(a, b)) {
+        const TypeP cur = builtinType(QStringLiteral("currency"));
+        l = coerce(std::move(l), cur, at);
+        r = coerce(std::move(r), cur, at);
+    }
+    if ((l->t->k == K::Int && r->t->k == K::Int) || (l->t->k == K::Char && r->t->k == K::Char)
+        || (l->t->k == K::Curr && r->t->k == K::Curr)) {
         switch (c) {
         case CEq: return binary<CmpI<CEq>>(tBool(), std::move(l), std::move(r), at);
         case CNe: return binary<CmpI<CNe>>(tBool(), std::move(l), std::move(r), at);

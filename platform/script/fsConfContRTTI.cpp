@@ -1,7 +1,7 @@
 // The configuration container published to scripts with the members of its
 // type information: one handler answers every member by name, an object it
-// returns is a handle (a child stays the container's and is checked to be
-// still in the tree before each use), and a name the class does not have is
+// returns is a handle (a child stays the container's, and its handle is gone
+// once the child or its root is deleted), and a name the class does not have is
 // reported with the messages of the type-information publication.
 
 #include "foundation/ConfigurationContainer.h"
@@ -16,19 +16,6 @@ namespace {
 const QString ClassName = QStringLiteral("TGConfigurationContainer");
 
 using CC = TGConfigurationContainer;
-
-bool reachable(const CC* node, const void* target, int depth = 0)
-{
-    if (node == target)
-        return true;
-    if (!node->isContainer() || depth > 10000)
-        return false;
-    const qint32 n = node->currentGetCountOfElements();
-    for (qint32 k = 0; k < n; ++k)
-        if (reachable(node->currentGetElement(k), target, depth + 1))
-            return true;
-    return false;
-}
 
 TfsVariant child(TfsMethodHelper& h, CC* node)
 {
@@ -439,7 +426,7 @@ void registerConfigurationContainer(TfsScript& u)
     u.AddEnum(QStringLiteral("TGContainerElementType"),
               QStringLiteral("ccContainer,ccBoolean,ccInteger,ccFloat,ccString,ccDateTime,ccBinaryObject"));
     TfsClassVariable& c = u.AddClass(ClassName, QStringLiteral("TObject"));
-    c.SetReachability([](void* root, void* object) { return reachable(static_cast<CC*>(root), object); });
+    c.SetLiveness([](void* object) { return TfsLiveness(static_cast<CC*>(object)->LivenessToken.watch()); });
     for (const char* sig : constructors)
         c.AddConstructor(QString::fromLatin1(sig), construct);
     for (const char* sig : methods)

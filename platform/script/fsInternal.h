@@ -13,11 +13,13 @@
 
 namespace fs {
 
-enum class K : uint8_t { Void, Int, Float, Bool, Char, Str, Var, Array, Set, Record, Object };
+// Curr is Currency: a count of ten-thousandths in the slot's integer, so
+// that sums stay exact; typed reads of it (i) give that count.
+enum class K : uint8_t { Void, Int, Float, Bool, Char, Str, Var, Array, Set, Record, Object, Curr };
 
 // Integer and float widths: values are computed wide and cut on store.
 enum IntSub : uint8_t { I64, I32, U8, U16, U32, S8, S16 };
-enum FloatSub : uint8_t { FDouble, FSingle, FCurrency, FDateTime };
+enum FloatSub : uint8_t { FDouble, FSingle, FDateTime };
 
 struct TType;
 using TypeP = std::shared_ptr<const TType>;
@@ -53,6 +55,15 @@ QString typeName(const TType& t);
 void initSlot(TfsVariant& slot, const TType& t);
 qint64 wrapInt(uint8_t sub, qint64 v);
 double wrapFloat(uint8_t sub, double v);
+// Currency arithmetic on counts of ten-thousandths: sums exact, a product or
+// quotient rounded once to the nearest unit (a tie to even); overflow and
+// division by zero raise a script error.
+qint64 currFromInt(qint64 n);
+qint64 currFromFloat(double d);
+qint64 currAdd(qint64 a, qint64 b);
+qint64 currSub(qint64 a, qint64 b);
+qint64 currMul(qint64 a, qint64 b);
+qint64 currDiv(qint64 a, qint64 b);
 // Converts a value at run time to a declared type (var write-back, casts of
 // variants); raises EfsScriptError when it does not convert.
 TfsVariant convertTo(const TfsVariant& v, const TType& t);
@@ -106,7 +117,7 @@ struct ClassData {
     std::vector<QString> order;
     std::shared_ptr<Member> defaultProperty;
     TfsCallMethod fallback;
-    std::function<bool(void*, void*)> reachable;
+    std::function<TfsLiveness(void*)> liveness;
     TypeP type;
     const TfsScript* unit = nullptr;
 };

@@ -32,6 +32,17 @@ TfsVariant variantBinary(VOp op, const TfsVariant& a, const TfsVariant& b)
                || x.type == TfsVType::Char;
     };
     const bool ints = isIntLike(a) && isIntLike(b);
+    // Currency with Currency or an integer stays exact Currency.
+    if ((a.type == TfsVType::Currency || b.type == TfsVType::Currency)
+        && (a.type == TfsVType::Currency || isIntLike(a)) && (b.type == TfsVType::Currency || isIntLike(b))) {
+        switch (op) {
+        case VAdd: return TfsVariant::Currency(currAdd(a.toCurrency(), b.toCurrency()));
+        case VSub: return TfsVariant::Currency(currSub(a.toCurrency(), b.toCurrency()));
+        case VMul: return TfsVariant::Currency(currMul(a.toCurrency(), b.toCurrency()));
+        case VDiv: return TfsVariant::Currency(currDiv(a.toCurrency(), b.toCurrency()));
+        default: break;
+        }
+    }
     switch (op) {
     case VAdd:
     case VSub:
@@ -248,6 +259,7 @@ TfsVariant CallScriptE::call(Ctx& c)
         }
         switch (p.t->k) {
         case K::Int:
+        case K::Curr:
         case K::Char: slot.i = a->i(c); break;
         case K::Float: slot.d = wrapFloat(p.t->sub, a->f(c)); break;
         case K::Bool: slot.b = a->b(c); break;

@@ -19,6 +19,16 @@ struct UnaryE : Expr {
 struct I2F final : UnaryE {
     double f(Ctx& c) override { return double(a->i(c)); }
 };
+// Currency to and from the other numbers.
+struct I2C final : UnaryE {
+    qint64 i(Ctx& c) override { return currFromInt(a->i(c)); }
+};
+struct F2C final : UnaryE {
+    qint64 i(Ctx& c) override { return currFromFloat(a->f(c)); }
+};
+struct C2F final : UnaryE {
+    double f(Ctx& c) override { return double(a->i(c)) / 10000.0; }
+};
 struct C2S final : UnaryE {
     QString s(Ctx& c) override { return QString(QChar(char16_t(a->i(c)))); }
 };
@@ -41,6 +51,8 @@ struct FromVar final : UnaryE {
         const TfsVariant x = a->v(c);
         if (t->k == K::Char)
             return x.toChar();
+        if (t->k == K::Curr)
+            return x.toCurrency();
         return wrapInt(t->sub, x.toInt());
     }
     double f(Ctx& c) override { return a->v(c).toFloat(); }
@@ -83,6 +95,10 @@ FS_BIN_I(OrI, x | y)
 FS_BIN_I(XorI, x ^ y)
 FS_BIN_I(ShlI, (y < 0 || y > 63) ? 0 : qint64(quint64(x) << y))
 FS_BIN_I(ShrI, (y < 0 || y > 63) ? 0 : qint64(quint64(x) >> y))
+FS_BIN_I(AddC, currAdd(x, y))
+FS_BIN_I(SubC, currSub(x, y))
+FS_BIN_I(MulC, currMul(x, y))
+FS_BIN_I(DivC, currDiv(x, y))
 #undef FS_BIN_I
 
 struct DivI final : BinE {
@@ -239,6 +255,8 @@ struct NegV final : UnaryE {
             return x;
         if (x.type == TfsVType::Integer)
             return TfsVariant(qint64(0 - quint64(x.i)));
+        if (x.type == TfsVType::Currency)
+            return TfsVariant::Currency(currSub(0, x.i));
         return TfsVariant(-x.toFloat());
     }
 };
@@ -533,6 +551,7 @@ struct AssignS final : Stmt {
     {
         switch (k) {
         case K::Int:
+        case K::Curr:
         case K::Char: {
             const qint64 x = src->i(c);
             target->ref(c)->i = k == K::Char ? qint64(char16_t(quint64(x))) : wrapInt(sub, x);

@@ -9,7 +9,7 @@ void runError(const QString& msg) { throw EfsScriptError(msg, 0, 0); }
 qint64 Expr::i(Ctx& c)
 {
     TfsVariant x = v(c);
-    return x.toInt();
+    return t->k == K::Curr ? x.toCurrency() : x.toInt();
 }
 double Expr::f(Ctx& c) { return v(c).toFloat(); }
 bool Expr::b(Ctx& c) { return v(c).toBool(); }
@@ -18,6 +18,7 @@ TfsVariant Expr::v(Ctx& c)
 {
     switch (t->k) {
     case K::Int: return TfsVariant(i(c));
+    case K::Curr: return TfsVariant::Currency(i(c));
     case K::Float: {
         TfsVariant r(f(c));
         if (t->sub == FDateTime)

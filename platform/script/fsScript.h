@@ -4,6 +4,8 @@
 #include "platform/script/fsVariant.h"
 
 #include <QHash>
+#include <QObject>
+#include <QPointer>
 #include <QString>
 #include <QStringList>
 
@@ -49,6 +51,10 @@ private:
     QByteArray m_className;
 };
 
+// A script stops with a message of its own by raising this: the script
+// runner shows the message as it is, without its run-error line.
+REFEKTA_DECLARE_EXCEPTION(TErrorMessageException, Exception)
+
 // A run stopped from outside (Terminate) or by running out of stack. A
 // script's try/except does not catch it: a runaway script must not be able
 // to keep itself alive.
@@ -92,6 +98,31 @@ public:
 };
 
 using TfsCallMethod = std::function<TfsVariant(TfsMethodHelper& caller)>;
+
+// How the handle table tells that the object behind a handle still exists:
+// a watch of the object's liveness token (TLivenessToken) or a guarded
+// QObject. A handle never passes on its address alone, so an object that a
+// later one replaces at the same address stays gone for the old handle.
+// Without a token the object lives as long as the table says.
+class TfsLiveness {
+public:
+    TfsLiveness() = default;
+    TfsLiveness(std::weak_ptr<const void> token) : m_kind(Token), m_token(std::move(token)) {}
+    TfsLiveness(const QObject* object) : m_kind(Guarded), m_object(object) {}
+    bool alive() const
+    {
+        switch (m_kind) {
+        case Token: return !m_token.expired();
+        case Guarded: return !m_object.isNull();
+        default: return true;
+        }
+    }
+
+private:
+    enum Kind { None, Token, Guarded } m_kind = None;
+    std::weak_ptr<const void> m_token;
+    QPointer<const QObject> m_object;
+};
 
 // The dialogs a script may open (ShowMessage); the program installs the
 // window version, the command-line runner prints.
@@ -145,10 +176,10 @@ public:
                           TfsCallMethod handler, bool readOnly = false);
     void AddDefaultProperty(const QString& name, const QString& indexTypes, const QString& typeName,
                             TfsCallMethod handler, bool readOnly = false);
-    // Objects of this class that live inside another object (a container's
-    // children) are checked before each use: reachable(root, object) tells
-    // whether the object still belongs to the root it was reached from.
-    void SetReachability(std::function<bool(void* root, void* object)> reachable);
+    // How the table watches objects of this class (and its descendants):
+    // every use of a handle checks that its object, and the root it was
+    // reached from, are still the ones the handle was made for.
+    void SetLiveness(std::function<TfsLiveness(void* object)> liveness);
     // A member the class does not publish reaches this handler at run time
     // with its name (".GET"/".SET" for an index) instead of failing to
     // compile; classes published through type information report there.
@@ -205,13 +236,14 @@ public:
     // Objects cross into scripts as handles of this run's table, so a script
     // can never forge a pointer; nil is 0. With a deleter the table owns the
     // object (Free, or the script's end, deletes it); without, it is lent.
-    // A pointer already in the table keeps its handle. An object derived
-    // from another (a container's child, derivedFrom its handle) is checked
-    // to be still reachable from that root's object before each use.
+    // A live object already in the table keeps its handle; one that took a
+    // dead object's address gets a new handle, and the old one stays gone.
+    // An object derived from another (a container's child, a dataset's
+    // field, derivedFrom its handle) is gone as soon as that root is.
     qint64 AddObject(void* object, const TfsClassVariable* cls, std::function<void(void*)> deleter = {},
                      qint64 derivedFrom = 0, void* identity = nullptr);
-    // The handle of an object added with this identity (or pointer), or 0.
-    qint64 FindHandle(void* identity) const { return m_handles.value(identity, 0); }
+    // The handle of a live object added with this identity (or pointer), or 0.
+    qint64 FindHandle(void* identity) const;
     TfsVariant ObjectValue(void* object, const QString& className, std::function<void(void*)> deleter = {},
                            qint64 derivedFrom = 0);
     // The object of a handle, checked to be of the class (or a descendant);
@@ -289,7 +321,10 @@ private:
         std::function<void(void*)> deleter;
         qint64 root = 0;
         void* identity = nullptr;
+        TfsLiveness life;
     };
+    bool alive(const ObjectEntry& e) const;
+    void forgetIdentity(const ObjectEntry& e, qint64 handle);
     QHash<qint64, ObjectEntry> m_objects;
     QHash<void*, qint64> m_handles;
     qint64 m_nextHandle = 1;

@@ -1,6 +1,9 @@
 #include "platform/script/fsInternal.h"
 
+#include "foundation/GNumbers.h"
+
 #include <cmath>
+#include <limits>
 
 namespace fs {
 
@@ -42,7 +45,7 @@ const QHash<QString, TypeP>& builtins()
         m.insert(QStringLiteral("real"), make(K::Float, FDouble, "Real"));
         m.insert(QStringLiteral("single"), make(K::Float, FSingle, "Single"));
         m.insert(QStringLiteral("float"), make(K::Float, FDouble, "Float"));
-        m.insert(QStringLiteral("currency"), make(K::Float, FCurrency, "Currency"));
+        m.insert(QStringLiteral("currency"), make(K::Curr, 0, "Currency"));
         m.insert(QStringLiteral("tdatetime"), make(K::Float, FDateTime, "TDateTime"));
         m.insert(QStringLiteral("tdate"), make(K::Float, FDateTime, "TDate"));
         m.insert(QStringLiteral("ttime"), make(K::Float, FDateTime, "TTime"));
@@ -98,7 +101,7 @@ TypeP tSetOf(const TypeP& elem)
 TypeP builtinType(const QString& lowerName) { return builtins().value(lowerName); }
 
 bool isOrdinal(const TType& t) { return t.k == K::Int || t.k == K::Char || t.k == K::Bool; }
-bool isNumeric(const TType& t) { return t.k == K::Int || t.k == K::Float; }
+bool isNumeric(const TType& t) { return t.k == K::Int || t.k == K::Float || t.k == K::Curr; }
 QString typeName(const TType& t) { return t.name; }
 
 qint64 wrapInt(uint8_t sub, qint64 v)
@@ -118,14 +121,58 @@ double wrapFloat(uint8_t sub, double v)
 {
     switch (sub) {
     case FSingle: return double(float(v));
-    case FCurrency: {
-        if (!std::isfinite(v) || std::fabs(v) > 9.2e14)
-            return v;
-        const double scaled = v * 10000.0;
-        return double(std::llround(scaled)) / 10000.0;
-    }
     default: return v;
     }
+}
+
+[[noreturn]] static void currOverflow()
+{
+    throw EfsScriptError(QStringLiteral("Přetečení hodnoty typu Currency"), 0, 0);
+}
+
+static qint64 currChecked(__int128 v)
+{
+    if (v > std::numeric_limits<qint64>::max() || v < std::numeric_limits<qint64>::min())
+        currOverflow();
+    return qint64(v);
+}
+
+// n / d rounded to nearest, a tie to even; d is not 0.
+static __int128 roundedQuotient(__int128 n, __int128 d)
+{
+    if (d < 0) {
+        n = -n;
+        d = -d;
+    }
+    __int128 q = n / d, r = n % d;
+    if (r < 0) {
+        r += d;
+        --q;
+    }
+    if (2 * r > d || (2 * r == d && (q & 1)))
+        ++q;
+    return q;
+}
+
+qint64 currFromInt(qint64 n) { return currChecked(__int128(n) * 10000); }
+
+qint64 currFromFloat(double d)
+{
+    long long units = 0;
+    if (!FltToCurrencyUnits(d, units))
+        currOverflow();
+    return units;
+}
+
+qint64 currAdd(qint64 a, qint64 b) { return currChecked(__int128(a) + b); }
+qint64 currSub(qint64 a, qint64 b) { return currChecked(__int128(a) - b); }
+qint64 currMul(qint64 a, qint64 b) { return currChecked(roundedQuotient(__int128(a) * b, 10000)); }
+
+qint64 currDiv(qint64 a, qint64 b)
+{
+    if (b == 0)
+        throw EfsScriptError(QStringLiteral("Dělení nulou"), 0, 0);
+    return currChecked(roundedQuotient(__int128(a) * 10000, b));
 }
 
 static void initCompound(TfsVariant& slot, const TType& t)
@@ -151,6 +198,7 @@ void initSlot(TfsVariant& slot, const TType& t)
     slot.i = 0;
     switch (t.k) {
     case K::Int: slot.type = TfsVType::Integer; break;
+    case K::Curr: slot.type = TfsVType::Currency; break;
     case K::Float:
         slot.type = t.sub == FDateTime ? TfsVType::DateTime : TfsVType::Float;
         slot.d = 0;
@@ -219,6 +267,7 @@ TfsVariant convertTo(const TfsVariant& v, const TType& t)
         if (t.sub == FDateTime)
             r.type = TfsVType::DateTime;
         return r;
+    case K::Curr: return TfsVariant::Currency(v.toCurrency());
     case K::Bool: return TfsVariant(v.toBool());
     case K::Char: return TfsVariant::Char(v.toChar());
     case K::Str: return TfsVariant(v.toString());

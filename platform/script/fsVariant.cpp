@@ -1,6 +1,7 @@
 #include "platform/script/fsVariant.h"
 
 #include "foundation/DateTimeValue.h"
+#include "foundation/GNumbers.h"
 #include "foundation/RegionalSettings.h"
 #include "platform/script/fsInternal.h"
 
@@ -39,6 +40,41 @@ qint64 floatToInt(double d, const TfsVariant& v)
     return qint64(std::llround(d));
 }
 
+qint64 floatToCurrency(double d, const TfsVariant& v)
+{
+    long long units = 0;
+    if (!FltToCurrencyUnits(d, units))
+        convError(v, "Currency");
+    return units;
+}
+
+// Currency to an integer rounds to nearest, a tie to even.
+qint64 currencyToInt(qint64 units)
+{
+    qint64 q = units / 10000, r = units % 10000;
+    if (r < 0) {
+        r += 10000;
+        --q;
+    }
+    if (r > 5000 || (r == 5000 && (q & 1)))
+        ++q;
+    return q;
+}
+
+// As the platform writes a Currency: the decimals it has, without trailing zeros.
+QString currencyText(qint64 units)
+{
+    const quint64 magnitude = units < 0 ? 0 - quint64(units) : quint64(units);
+    QString out = units < 0 ? QStringLiteral("-") : QString();
+    out += QString::number(magnitude / 10000);
+    QString frac = QStringLiteral("%1").arg(magnitude % 10000, 4, 10, QLatin1Char('0'));
+    while (frac.endsWith(QLatin1Char('0')))
+        frac.chop(1);
+    if (!frac.isEmpty())
+        out += FormatSettings().DecimalSeparator + frac;
+    return out;
+}
+
 } // namespace
 
 TfsVariant TfsVariant::Array(std::vector<TfsVariant> items, qint64 low)
@@ -60,6 +96,7 @@ qint64 TfsVariant::toInt() const
     case TfsVType::Boolean: return b ? 1 : 0; // variant Boolean True converts to -1 in some engines; 1 keeps Ord(True)
     case TfsVType::Float:
     case TfsVType::DateTime: return floatToInt(d, *this);
+    case TfsVType::Currency: return currencyToInt(i);
     case TfsVType::String: {
         qint64 n = 0;
         if (TryStrToInt64(s.trimmed(), n))
@@ -83,6 +120,7 @@ double TfsVariant::toFloat() const
     case TfsVType::Boolean: return b ? 1.0 : 0.0;
     case TfsVType::Float:
     case TfsVType::DateTime: return d;
+    case TfsVType::Currency: return double(i) / 10000.0;
     case TfsVType::String: {
         double f = 0;
         if (TryStrToFloat(s.trimmed(), f))
@@ -104,6 +142,7 @@ bool TfsVariant::toBool() const
     case TfsVType::Boolean: return b;
     case TfsVType::Integer:
     case TfsVType::Char:
+    case TfsVType::Currency:
     case TfsVType::Object: return i != 0;
     case TfsVType::Float:
     case TfsVType::DateTime: return d != 0;
@@ -133,6 +172,7 @@ QString TfsVariant::toString() const
     case TfsVType::Object: return QString::number(i);
     case TfsVType::Boolean: return b ? QStringLiteral("True") : QStringLiteral("False");
     case TfsVType::Float: return FloatToStr(d);
+    case TfsVType::Currency: return currencyText(i);
     case TfsVType::DateTime: return DateTimeToStr(d);
     case TfsVType::Null:
     case TfsVType::Unassigned: return QString();
@@ -158,6 +198,22 @@ char16_t TfsVariant::toChar() const
     }
 }
 
+qint64 TfsVariant::toCurrency() const
+{
+    switch (type) {
+    case TfsVType::Currency: return i;
+    case TfsVType::Integer:
+    case TfsVType::Char:
+        if (i > 922337203685477 || i < -922337203685477)
+            convError(*this, "Currency");
+        return i * 10000;
+    case TfsVType::Boolean: return b ? 10000 : 0;
+    case TfsVType::Unassigned: return 0;
+    case TfsVType::Ref: return p->toCurrency();
+    default: return floatToCurrency(toFloat(), *this);
+    }
+}
+
 const std::vector<TfsVariant>& TfsVariant::items() const
 {
     if ((type == TfsVType::Array || type == TfsVType::Record) && c)
@@ -176,6 +232,7 @@ QVariant TfsVariant::toQVariant() const
     case TfsVType::Integer:
     case TfsVType::Object: return QVariant(qlonglong(i));
     case TfsVType::Float: return QVariant(d);
+    case TfsVType::Currency: return QVariant(double(i) / 10000.0);
     case TfsVType::DateTime: return QVariant(QDateTimeFromDateTime(d));
     case TfsVType::String: return QVariant(s);
     case TfsVType::Char: return QVariant(QString(QChar(char16_t(i))));
@@ -260,6 +317,14 @@ int TfsVariant::compare(const TfsVariant& a, const TfsVariant& b)
         return int(a.b) - int(b.b);
     if (a.type == TfsVType::Integer && b.type == TfsVType::Integer)
         return a.i < b.i ? -1 : (a.i > b.i ? 1 : 0);
+    const auto exact = [](const TfsVariant& v) {
+        return v.type == TfsVType::Currency || v.type == TfsVType::Integer || v.type == TfsVType::Boolean;
+    };
+    if ((a.type == TfsVType::Currency || b.type == TfsVType::Currency) && exact(a) && exact(b)) {
+        const __int128 x = a.type == TfsVType::Currency ? __int128(a.i) : __int128(a.toInt()) * 10000;
+        const __int128 y = b.type == TfsVType::Currency ? __int128(b.i) : __int128(b.toInt()) * 10000;
+        return x < y ? -1 : (x > y ? 1 : 0);
+    }
     const double x = a.toFloat(), y = b.toFloat();
     return x < y ? -1 : (x > y ? 1 : 0);
 }

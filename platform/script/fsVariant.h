@@ -26,6 +26,7 @@ enum class TfsVType : uint8_t {
     Record,
     Object,
     Ref, // a var parameter's slot: points at the caller's variable
+    Currency, // i: a count of ten-thousandths
 };
 
 // One script value. Integers, floats, Booleans and characters live unboxed in
@@ -63,6 +64,12 @@ public:
         r.type = TfsVType::DateTime;
         return r;
     }
+    static TfsVariant Currency(qint64 units)
+    {
+        TfsVariant r(units);
+        r.type = TfsVType::Currency;
+        return r;
+    }
     static TfsVariant Char(char16_t ch)
     {
         TfsVariant r;
@@ -83,7 +90,8 @@ public:
     bool isEmpty() const { return type == TfsVType::Null || type == TfsVType::Unassigned; }
     bool isNumeric() const
     {
-        return type == TfsVType::Integer || type == TfsVType::Float || type == TfsVType::DateTime;
+        return type == TfsVType::Integer || type == TfsVType::Float || type == TfsVType::DateTime
+               || type == TfsVType::Currency;
     }
 
     // Conversions as the variant type system does them; a value that does not
@@ -93,6 +101,9 @@ public:
     bool toBool() const;
     QString toString() const;
     char16_t toChar() const;
+    // The value as Currency units: floats convert as the platform does,
+    // rounding to the nearest ten-thousandth (a tie to even).
+    qint64 toCurrency() const;
 
     // Items of an array value (empty for anything else).
     const std::vector<TfsVariant>& items() const;

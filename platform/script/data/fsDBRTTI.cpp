@@ -59,6 +59,10 @@ void dataSetClass(TfsScript& u)
     u.AddConst(QStringLiteral("loPartialKey"), QStringLiteral("Integer"), TfsVariant(qint64(loPartialKey)));
 
     TfsClassVariable& d = u.AddClass(QStringLiteral("TDataSet"), QStringLiteral("TComponent"));
+    // A program's dataset lent to a script may be deleted under it.
+    d.SetLiveness([](void* object) {
+        return TfsLiveness(static_cast<TCustomADODataSet*>(object)->LivenessToken.watch());
+    });
     auto proc = [&d](const char* sig, void (TCustomADODataSet::*m)()) {
         d.AddMethod(QString::fromLatin1(sig), [m](TfsMethodHelper& h) {
             (ds(h).*m)();
@@ -199,11 +203,8 @@ void dataSetClass(TfsScript& u)
 void fieldClass(TfsScript& u)
 {
     TfsClassVariable& f = u.AddClass(QStringLiteral("TField"), QStringLiteral("TComponent"));
-    f.SetReachability([](void* root, void* object) {
-        // The root is the data set the field was reached from.
-        auto* d = static_cast<TCustomADODataSet*>(root);
-        return d->Fields().IndexOf(static_cast<TField*>(object)) >= 0;
-    });
+    // A dataset's fields die when it closes or changes its statement.
+    f.SetLiveness([](void* object) { return TfsLiveness(static_cast<TField*>(object)->LivenessToken.watch()); });
     f.AddProperty(QStringLiteral("FieldName"), QStringLiteral("String"),
                   [](TfsMethodHelper& h) { return TfsVariant(field(h).FieldName()); });
     f.AddProperty(QStringLiteral("DataType"), QStringLiteral("Integer"),
@@ -276,13 +277,8 @@ void fieldClass(TfsScript& u)
 void parameterClasses(TfsScript& u)
 {
     TfsClassVariable& p = u.AddClass(QStringLiteral("TParameter"), QStringLiteral("TPersistent"));
-    p.SetReachability([](void* root, void* object) {
-        auto& list = static_cast<TCustomADODataSet*>(root)->Parameters();
-        for (int k = 0; k < list.Count(); ++k)
-            if (&list[k] == object)
-                return true;
-        return false;
-    });
+    // The parameter list is made anew whenever the statement changes.
+    p.SetLiveness([](void* object) { return TfsLiveness(static_cast<TParameter*>(object)->LivenessToken.watch()); });
     p.AddProperty(QStringLiteral("Name"), QStringLiteral("String"), [](TfsMethodHelper& h) { return TfsVariant(param(h).Name); });
     p.AddProperty(
         QStringLiteral("Value"), QStringLiteral("Variant"), [](TfsMethodHelper& h) { return value(param(h).Value); },
@@ -334,6 +330,7 @@ void containerBlobMembers(TfsScript& u)
 void fsRegisterDataClasses(TfsScript& u)
 {
     TfsClassVariable& c = u.AddClass(QStringLiteral("TADOConnection"), QStringLiteral("TComponent"));
+    c.SetLiveness([](void* object) { return TfsLiveness(static_cast<TADOConnection*>(object)->LivenessToken.watch()); });
     c.AddConstructor(QStringLiteral("constructor Create(AOwner: TComponent)"), [](TfsMethodHelper& h) {
         (void)h.ObjectParam(0, QStringLiteral("TComponent"));
         auto* cn = new TADOConnection;

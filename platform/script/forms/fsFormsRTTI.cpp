@@ -109,6 +109,8 @@ void fsRegisterFormClasses(TfsScript& u)
     TfsScript::SetDefaultDialogService(&messages);
 
     TfsClassVariable* control = u.FindClass(QStringLiteral("TControl"));
+    // A control dies with its window, whoever deletes that: Qt's parent or the script.
+    control->SetLiveness([](void* object) { return TfsLiveness(static_cast<TfsWidget*>(object)->Widget.data()); });
     geometry(*control);
 
     TfsClassVariable* form = u.FindClass(QStringLiteral("TCustomForm"));

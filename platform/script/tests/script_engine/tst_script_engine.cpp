@@ -105,6 +105,8 @@ class TestScriptEngine : public QObject {
 private Q_SLOTS:
     void scripts_data();
     void scripts();
+    void currency_data();
+    void currency();
     void publishedRegistry();
     void handlerExceptionsPassUnchanged();
     void interruptedEndlessLoop();
@@ -317,6 +319,65 @@ void TestScriptEngine::scripts_data()
 }
 
 void TestScriptEngine::scripts()
+{
+    QFETCH(QString, source);
+    QFETCH(QString, expected);
+    QCOMPARE(run(source), expected);
+}
+
+// Currency holds ten-thousandths exactly. A double converts as the x87 does
+// it: the double times 10000 in 80-bit precision, then to nearest, a tie to
+// even; the expected values were worked out that way by hand.
+void TestScriptEngine::currency_data()
+{
+    QTest::addColumn<QString>("source");
+    QTest::addColumn<QString>("expected");
+    // 0.00005 is a little above its decimal text, 2.00005 a little below:
+    // rounding the double product (20000.5) would give 2.0001.
+    QTest::newRow("decimal ties convert by the double's true value")
+        << "var c: Currency;\nbegin c := 0.00005; Print(c); c := 1.23445; Print(c); c := -0.00025; Print(c);"
+           " c := 2.00005; Print(c); c := 0.12345; Print(c); end."
+        << "0,0001|1,2345|-0,0003|2|0,1235";
+    // 1/32 and 3/32 times 10000 are exact halves: 312.5 and 937.5.
+    QTest::newRow("exact halves go to even") << "var c: Currency;\nbegin c := 0.03125; Print(c); c := 0.09375; Print(c);"
+                                                " c := -0.03125; Print(c); end."
+                                             << "0,0312|0,0938|-0,0312";
+    QTest::newRow("a thousand tenths make exactly 100")
+        << "var c, tenth: Currency; d: Double; i: Integer;\nbegin tenth := 0.1;"
+           " for i := 1 to 1000 do begin c := c + tenth; d := d + 0.1; end;"
+           " Print(c); Print(c = 100); Print(d = 100); end."
+        << "100|True|False";
+    QTest::newRow("sums beyond the precision of a double")
+        << "var c, d: Currency;\nbegin c := 900000000000000; d := 0.0001; c := c + d; Print(c); c := c - d - d; Print(c); end."
+        << "900000000000000,0001|899999999999999,9999";
+    QTest::newRow("exact comparison") << "var x, y, z: Currency;\nbegin x := 0.1; y := 0.2; z := 0.3; Print(x + y = z);"
+                                         " Print(x + y > z); Print(z - x = y); end."
+                                      << "True|False|True";
+    // 0.0003 * 0.5 = 0.00015 and 0.0001 * 0.5 = 0.00005: each a tie, to even.
+    QTest::newRow("a product rounds once")
+        << "var a, b, h: Currency;\nbegin h := 0.5; a := 1.0001; b := a * a; Print(b); a := 0.0003; Print(a * h);"
+           " a := 0.0001; Print(a * h); a := 12.34; Print(a * 3); end."
+        << "1,0002|0,0002|0|37,02";
+    QTest::newRow("a quotient rounds once")
+        << "var a, b: Currency;\nbegin a := 1; b := 3; Print(a / b); a := 0.0003; Print(a / 2); a := 0.0001; Print(a / 2);"
+           " a := -2; Print(a / b); end."
+        << "0,3333|0,0002|0|-0,6667";
+    QTest::newRow("with a float the operation is a float one")
+        << "var c: Currency; e: Extended;\nbegin c := 1.5; e := c * 0.25; Print(FloatToStr(e)); c := e; Print(c); end."
+        << "0,375|0,375";
+    QTest::newRow("through variants")
+        << "var c: Currency; v: Variant;\nbegin c := 0.1; v := c; v := v + c; v := v * 3; Print(v); Print(v = 0.6); c := v; Print(-c); end."
+        << "0,6|True|-0,6";
+    QTest::newRow("rounding to an integer") << "var c: Currency;\nbegin c := 2.5; Print(Round(c)); c := 3.5; Print(Round(c)); c := -1.75;"
+                                               " Print(Trunc(c)); end."
+                                            << "2|4|-1";
+    QTest::newRow("overflow is an error") << "var c: Currency;\nbegin c := 900000000000000;\n c := c * 100; end."
+                                          << "Přetečení hodnoty typu Currency na 3:2!";
+    QTest::newRow("division by zero") << "var c, z: Currency;\nbegin c := 1;\n c := c / z; end."
+                                      << "Dělení nulou na 3:2!";
+}
+
+void TestScriptEngine::currency()
 {
     QFETCH(QString, source);
     QFETCH(QString, expected);

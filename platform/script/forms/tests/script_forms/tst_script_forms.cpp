@@ -35,7 +35,8 @@ void TestScriptForms::formsAndProgressBars()
                  " f.Show; Print(f.Visible); Print(pb.Visible); f.Hide; Print(f.Visible); Print(f.Caption); Print(f.Width);\n"
                  " Print(f is TCustomForm); Print(pb is TCustomForm);\n"
                  " f.Free; try pb.StepIt; except Print(ExceptionMessage); end; pb.Free; end.")),
-             QStringLiteral("3|10|True|True|False|Průběh|300|True|False|Okno bylo uvolněno"));
+             QStringLiteral("3|10|True|True|False|Průběh|300|True|False|"
+                            "Neplatný odkaz na objekt (2): objekt neexistuje nebo byl uvolněn"));
 }
 
 void TestScriptForms::modalFormAndMessages()

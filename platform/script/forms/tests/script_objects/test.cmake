@@ -1,0 +1,2 @@
+# The stale-handle table covers the data classes too.
+set(TEST_LIBS platform_script_data)
