@@ -1,5 +1,7 @@
 #pragma once
 
+#include "client/core/SecurityKeys.h"
+
 #include "foundation/ConfigurationContainer.h"
 #include "platform/script/fsScript.h"
 
@@ -41,8 +43,8 @@ TScriptEditorService* ScriptEditorService();
 
 // The key byte of scrambled script sources. Every program of an installation
 // must use the same byte, or the others cannot read the locked scripts and
-// exported files. Programs install their configured value at start-up.
-constexpr quint8 DefaultScriptKeyByte = 0x5A;
+// exported files. Programs install their configured value (the "ScriptKeyByte"
+// setting of client/core) at start-up; until then its default applies.
 void SetScriptKeyByte(quint8 keyByte);
 quint8 ScriptKeyByte();
 

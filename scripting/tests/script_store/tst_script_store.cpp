@@ -228,7 +228,7 @@ void TestScriptStore::scrambledSource()
 {
     QFETCH(QString, source);
     QFETCH(QByteArray, plainBlock);
-    for (const quint8 key : { DefaultScriptKeyByte, quint8(0xA7) }) {
+    for (const quint8 key : { DefaultScriptKeyByte, quint8(0x5A) }) {
         SetScriptKeyByte(key);
         TGContainerPtr cc = TGConfigurationContainer::Create();
         TScriptManager::saveScriptPasswordToCCF(*cc, QStringLiteral("heslo"));
