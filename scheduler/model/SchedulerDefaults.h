@@ -6,3 +6,7 @@
 // the service and the manager read and write the settings against it.
 inline const QString DefaultSMTPSender = QStringLiteral("refekta-scheduler@localhost");
 inline constexpr int DefaultSMTPPort = 25;
+
+// What the service sends in place of a stored SMTP password; sent back
+// unchanged, it keeps the stored one.
+inline const QString SMTPPasswordPlaceholder = QStringLiteral("\u2022\u2022\u2022uloženo\u2022\u2022\u2022");
