@@ -1,5 +1,7 @@
 #include "SchedulerTestFixture.h"
 
+#include "foundation/Exceptions.h"
+
 #include <QTextStream>
 
 std::vector<TAgentRecord> TAgentRecords::all() const
@@ -69,4 +71,14 @@ TScheduledTaskValues FakeTask(const QString& code, const QString& parameters, TT
     v.schedulingType = type;
     v.concurentExecution = concurrent;
     return v;
+}
+
+QString MessageOf(const std::function<void()>& call)
+{
+    try {
+        call();
+    } catch (const Exception& e) {
+        return e.Message();
+    }
+    return QStringLiteral("<no exception>");
 }

@@ -10,6 +10,7 @@
 #include <QTemporaryDir>
 
 #include <atomic>
+#include <functional>
 #include <memory>
 #include <mutex>
 
@@ -109,6 +110,18 @@ private:
 inline constexpr int FakeAgentTaskID = 1;
 
 std::unique_ptr<TTasksScheduler> CreateTestScheduler(TAbstractThreadedLogWriter* log);
+
+// What a test of the scheduler works with: its own folder for the agents'
+// records, an in-memory log and a facade with the fake agent's catalogue.
+struct TSchedulerTestBed {
+    QTemporaryDir dir;
+    TAgentRecords rec{dir.path()};
+    TMemoryLogWriter log;
+    std::unique_ptr<TTasksScheduler> scheduler = CreateTestScheduler(&log);
+};
+
+// The message of the Exception the call raises; a marker text when it raises none.
+QString MessageOf(const std::function<void()>& call);
 
 TScheduledTaskValues FakeTask(const QString& code, const QString& parameters,
                               TTaskSchedulingType type = schtNone, bool concurrent = true);

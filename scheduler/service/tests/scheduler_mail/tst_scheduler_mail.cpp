@@ -37,18 +37,18 @@ private:
                                   const QString& recipients = QStringLiteral("a@test.cz, b@test.cz"));
     int failures() const { return m_log->count(QStringLiteral("Chyba při odesílání zprávy e-mailem!")); }
 
-    std::unique_ptr<QTemporaryDir> m_dir;
-    std::unique_ptr<TAgentRecords> m_rec;
-    std::unique_ptr<TMemoryLogWriter> m_log;
-    std::unique_ptr<TTasksScheduler> m_scheduler;
+    std::unique_ptr<TSchedulerTestBed> m_bed;
+    TAgentRecords* m_rec = nullptr;
+    TMemoryLogWriter* m_log = nullptr;
+    TTasksScheduler* m_scheduler = nullptr;
 };
 
 void TstSchedulerMail::init()
 {
-    m_dir = std::make_unique<QTemporaryDir>();
-    m_rec = std::make_unique<TAgentRecords>(m_dir->path());
-    m_log = std::make_unique<TMemoryLogWriter>();
-    m_scheduler = CreateTestScheduler(m_log.get());
+    m_bed = std::make_unique<TSchedulerTestBed>();
+    m_rec = &m_bed->rec;
+    m_log = &m_bed->log;
+    m_scheduler = m_bed->scheduler.get();
     m_scheduler->addTask(110, QString(), QString(), QStringLiteral("Provedení agenta"), QString(), QString(), QString(), false);
 }
 
@@ -56,7 +56,7 @@ void TstSchedulerMail::cleanup()
 {
     for (const char* tag : {"K1", "K2", "R"})
         m_rec->release(QString::fromLatin1(tag));
-    m_scheduler.reset();
+    m_bed.reset();
 }
 
 void TstSchedulerMail::useSink(const TSmtpSink& sink, const QString& user)

@@ -13,16 +13,6 @@
 #include <thread>
 
 namespace {
-QString msgOf(const std::function<void()>& f)
-{
-    try {
-        f();
-    } catch (const Exception& e) {
-        return e.Message();
-    }
-    return QStringLiteral("<no exception>");
-}
-
 constexpr int Timeout = 20000;
 } // namespace
 
@@ -72,18 +62,18 @@ private:
         QTRY_VERIFY_WITH_TIMEOUT(m_scheduler->internalScheduler()->ticks() >= target, Timeout);
     }
 
-    std::unique_ptr<QTemporaryDir> m_dir;
-    std::unique_ptr<TAgentRecords> m_rec;
-    std::unique_ptr<TMemoryLogWriter> m_log;
-    std::unique_ptr<TTasksScheduler> m_scheduler;
+    std::unique_ptr<TSchedulerTestBed> m_bed;
+    TAgentRecords* m_rec = nullptr;
+    TMemoryLogWriter* m_log = nullptr;
+    TTasksScheduler* m_scheduler = nullptr;
 };
 
 void TstSchedulerQueue::init()
 {
-    m_dir = std::make_unique<QTemporaryDir>();
-    m_rec = std::make_unique<TAgentRecords>(m_dir->path());
-    m_log = std::make_unique<TMemoryLogWriter>();
-    m_scheduler = CreateTestScheduler(m_log.get());
+    m_bed = std::make_unique<TSchedulerTestBed>();
+    m_rec = &m_bed->rec;
+    m_log = &m_bed->log;
+    m_scheduler = m_bed->scheduler.get();
 }
 
 void TstSchedulerQueue::cleanup()
@@ -91,8 +81,7 @@ void TstSchedulerQueue::cleanup()
     // Whatever still runs is let go, so that the facade can end.
     for (const char* tag : {"A", "B", "C", "D", "E", "O", "X", "I", "N"})
         m_rec->release(QString::fromLatin1(tag));
-    m_scheduler.reset();
-    m_log.reset();
+    m_bed.reset();
     TScheduledTask::setStillActiveGrace(std::chrono::minutes(5));
 }
 
@@ -181,7 +170,7 @@ void TstSchedulerQueue::deleteQueuedAndRunning()
     m_scheduler->deleteScheduledTask(QStringLiteral("B"));
     QVERIFY(m_scheduler->SchedulingModified());
     QCOMPARE(m_scheduler->pendingTaskQueue()->count(), 1);
-    QCOMPARE(msgOf([&] { m_scheduler->deleteScheduledTask(QStringLiteral("A")); }),
+    QCOMPARE(MessageOf([&] { m_scheduler->deleteScheduledTask(QStringLiteral("A")); }),
              QStringLiteral("Naplánovanou úlohu s kódem: \"A\" nelze zrušit, úloha je prováděna!"));
     m_rec->release(QStringLiteral("A"));
     QTRY_VERIFY_WITH_TIMEOUT(!task(QStringLiteral("A"))->isPending(), Timeout);
@@ -205,7 +194,7 @@ void TstSchedulerQueue::moveFirstUp()
     QCOMPARE(m_scheduler->internalScheduler()->indexOfCode(QStringLiteral("C")), 2);
     m_scheduler->moveScheduledTask(QStringLiteral("C"), true);
     QCOMPARE(m_scheduler->internalScheduler()->indexOfCode(QStringLiteral("C")), 1);
-    QCOMPARE(msgOf([&] { m_scheduler->moveScheduledTask(QStringLiteral("Q"), true); }),
+    QCOMPARE(MessageOf([&] { m_scheduler->moveScheduledTask(QStringLiteral("Q"), true); }),
              QStringLiteral("Naplánovaná úloha s kódem: \"Q\" nenalezena!"));
 }
 
@@ -344,8 +333,8 @@ void TstSchedulerQueue::facadeTexts()
              [&] { auto c = TGConfigurationContainer::Create(); m_scheduler->saveSheduledTaskToCCF(QStringLiteral("X1"), c.get()); },
              [&] { auto c = TGConfigurationContainer::Create(); m_scheduler->updateScheduledTask(QStringLiteral("X1"), c.get()); },
              [&] { auto c = TGConfigurationContainer::Create(); m_scheduler->saveSheduledTaskStatusToCCF(QStringLiteral("X1"), c.get()); }})
-        QCOMPARE(msgOf(call), QStringLiteral("Naplánovaná úloha s kódem: \"X1\" nenalezena!"));
-    QCOMPARE(msgOf([&] { m_scheduler->addTask(FakeAgentTaskID, QString(), QString(), QString(), QString(), QString(), QString(), false); }),
+        QCOMPARE(MessageOf(call), QStringLiteral("Naplánovaná úloha s kódem: \"X1\" nenalezena!"));
+    QCOMPARE(MessageOf([&] { m_scheduler->addTask(FakeAgentTaskID, QString(), QString(), QString(), QString(), QString(), QString(), false); }),
              QStringLiteral("Chyba při vkládání úlohy do plánovače, úloha s  číslem: 1 (id) již v plánovači existuje!"));
 }
 
@@ -463,7 +452,7 @@ void TstSchedulerQueue::damagedScheduleKeepsQueue()
     node->currentSetString(QStringLiteral("TaskID"), QStringLiteral("x"), true);
     bad->setContext(QString(), false);
     QString msg;
-    std::thread loader([&] { msg = msgOf([&] { m_scheduler->loadSheduledTaskListFromCCF(bad.get()); }); });
+    std::thread loader([&] { msg = MessageOf([&] { m_scheduler->loadSheduledTaskListFromCCF(bad.get()); }); });
     passes(2);
     m_rec->release(QStringLiteral("A"));
     loader.join();

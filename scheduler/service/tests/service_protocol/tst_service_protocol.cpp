@@ -132,10 +132,10 @@ private:
     // Calls a function and reads its reply container.
     TGContainerPtr callFunction(QTcpSocket& s, const QByteArray& function, const TGConfigurationContainer& request);
 
-    std::unique_ptr<QTemporaryDir> m_dir;
-    std::unique_ptr<TAgentRecords> m_rec;
-    std::unique_ptr<TMemoryLogWriter> m_log;
-    std::unique_ptr<TTasksScheduler> m_scheduler;
+    std::unique_ptr<TSchedulerTestBed> m_bed;
+    TAgentRecords* m_rec = nullptr;
+    TMemoryLogWriter* m_log = nullptr;
+    TTasksScheduler* m_scheduler = nullptr;
     std::unique_ptr<TSchedulerServiceServerModule> m_server;
     std::atomic<int> m_saves{0};
     std::atomic<bool> m_failSave{false};
@@ -143,11 +143,11 @@ private:
 
 void TstServiceProtocol::init()
 {
-    m_dir = std::make_unique<QTemporaryDir>();
-    m_rec = std::make_unique<TAgentRecords>(m_dir->path());
-    m_log = std::make_unique<TMemoryLogWriter>();
-    m_scheduler = CreateTestScheduler(m_log.get());
-    m_server = std::make_unique<TSchedulerServiceServerModule>(m_log.get(), m_scheduler.get());
+    m_bed = std::make_unique<TSchedulerTestBed>();
+    m_rec = &m_bed->rec;
+    m_log = &m_bed->log;
+    m_scheduler = m_bed->scheduler.get();
+    m_server = std::make_unique<TSchedulerServiceServerModule>(m_log, m_scheduler);
     m_saves = 0;
     m_failSave = false;
     m_server->setSaveHook([this](const TGConfigurationContainer&) {
@@ -162,8 +162,7 @@ void TstServiceProtocol::cleanup()
 {
     m_rec->release(QStringLiteral("A"));
     m_server.reset();
-    m_scheduler.reset();
-    m_log.reset();
+    m_bed.reset();
 }
 
 TGContainerPtr TstServiceProtocol::callFunction(QTcpSocket& s, const QByteArray& function,
