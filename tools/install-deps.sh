@@ -12,7 +12,7 @@ PACKAGES=(
   libldap-dev slapd ldap-utils
   libcurl4-openssl-dev libssl-dev libxlsxwriter-dev libqpdf-dev libpam0g-dev
   xvfb xauth gettext liblua5.4-dev
-  fonts-dejavu-core fonts-liberation poppler-utils
+  fonts-dejavu-core fonts-liberation poppler-utils tzdata
 )
 
 missing=()
