@@ -104,13 +104,14 @@ endfunction()
 # (REUSE_FROM). GCC uses a precompiled header only where the macros it saw are
 # defined alike, so all of them get the same Qt modules and none gets Qt Test's
 # per-folder QT_TESTCASE_* macros (no test finds its data through them).
+# Test-support libraries link refekta_test_qt, never Qt6::Test itself.
+add_library(refekta_test_qt INTERFACE)
+target_link_libraries(refekta_test_qt INTERFACE
+  Qt6::Core Qt6::Gui Qt6::Widgets Qt6::Sql Qt6::Network $<LINK_ONLY:Qt6::Test>)
+target_include_directories(refekta_test_qt SYSTEM INTERFACE
+  $<TARGET_PROPERTY:Qt6::Test,INTERFACE_INCLUDE_DIRECTORIES>)
+target_compile_definitions(refekta_test_qt INTERFACE QT_TESTLIB_LIB)
 if(REFEKTA_TESTS)
-  add_library(refekta_test_qt INTERFACE)
-  target_link_libraries(refekta_test_qt INTERFACE
-    Qt6::Core Qt6::Gui Qt6::Widgets Qt6::Sql Qt6::Network $<LINK_ONLY:Qt6::Test>)
-  target_include_directories(refekta_test_qt SYSTEM INTERFACE
-    $<TARGET_PROPERTY:Qt6::Test,INTERFACE_INCLUDE_DIRECTORIES>)
-  target_compile_definitions(refekta_test_qt INTERFACE QT_TESTLIB_LIB)
   add_library(refekta_test_pch OBJECT ${CMAKE_SOURCE_DIR}/cmake/pch_test.cpp)
   target_link_libraries(refekta_test_pch PRIVATE refekta_test_qt)
   target_precompile_headers(refekta_test_pch PRIVATE ${CMAKE_SOURCE_DIR}/cmake/pch_test.h)
