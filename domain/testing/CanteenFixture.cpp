@@ -1,5 +1,8 @@
 #include "CanteenFixture.h"
 
+#include "client/core/ApplicationSettingsTable.h"
+#include "database/DBPublicVariables.h"
+#include "foundation/ConfigurationContainer.h"
 #include "platform/data/ADOConnection.h"
 
 #include <QSqlQuery>
@@ -10,6 +13,7 @@ namespace refektatest {
 namespace {
 
 const QDate kFrom(2020, 1, 1);
+const QString kApplicationID = QStringLiteral("REFEKTA");
 
 QDateTime at(const QDate& day, int hour, int minute)
 {
@@ -283,6 +287,13 @@ void TCanteenFixture::seed()
                     { "JidelnicekZPredchozihoDne", 0 } });
         }
 
+        // The global settings, as the client stores them.
+        TGContainerPtr settings = TGConfigurationContainer::Create();
+        settings->currentSetDateTimeDefault(InstallationTimestampKey, DateTimeFromQDateTime(at(QDate(2024, 1, 1), 8, 0)), 0);
+        TDBPublicBlobVariables::DBStoreCCF(c, kApplicationID, GlobalApplicationSettingsVariable, settings.get(),
+            QStringLiteral("Contents of the global application settings"));
+        setGlobalBoolean(17, true); // BurzaPovolena
+
         // Results of the attendance application, which owns these tables.
         const QString text = QStringLiteral("VARCHAR(20)");
         const QString real = m_engine == Engine::SQLite ? QStringLiteral("FLOAT") : QStringLiteral("DOUBLE PRECISION");
@@ -298,6 +309,46 @@ void TCanteenFixture::seed()
             c->RollbackTrans();
         throw;
     }
+}
+
+template <class Change>
+void TCanteenFixture::changeGlobalSettings(Change change)
+{
+    TGContainerPtr settings = TGConfigurationContainer::Create();
+    TDBPublicBlobVariables::DBLoadCCF(connection(), kApplicationID, GlobalApplicationSettingsVariable, settings.get());
+    change(settings.get());
+    TDBPublicBlobVariables::DBStoreCCF(connection(), kApplicationID, GlobalApplicationSettingsVariable, settings.get(),
+        QStringLiteral("Contents of the global application settings"));
+}
+
+void TCanteenFixture::setGlobalString(int index, const QString& value)
+{
+    const TStringSettingRow* row = StringSettingRow(index);
+    if (!row || row->scope != assGlobal)
+        RaiseSettingIndexError(index, "setGlobalString");
+    changeGlobalSettings([&](TGConfigurationContainer* c) {
+        c->currentSetStringDefault(QString::fromLatin1(row->key), value, QString::fromUtf8(row->defaultValue));
+    });
+}
+
+void TCanteenFixture::setGlobalBoolean(int index, bool value)
+{
+    const TBooleanSettingRow* row = BooleanSettingRow(index);
+    if (!row || row->scope != assGlobal)
+        RaiseSettingIndexError(index, "setGlobalBoolean");
+    changeGlobalSettings([&](TGConfigurationContainer* c) {
+        c->currentSetBooleanDefault(QString::fromLatin1(row->key), value, row->defaultValue);
+    });
+}
+
+void TCanteenFixture::setGlobalInteger(int index, int value)
+{
+    const TIntegerSettingRow* row = IntegerSettingRow(index);
+    if (!row || row->scope != assGlobal)
+        RaiseSettingIndexError(index, "setGlobalInteger");
+    changeGlobalSettings([&](TGConfigurationContainer* c) {
+        c->currentSetIntegerDefault(QString::fromLatin1(row->key), value, row->defaultValue);
+    });
 }
 
 } // namespace refektatest

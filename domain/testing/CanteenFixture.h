@@ -18,7 +18,9 @@
 // - periods January to April 2024, January closed; daily claims of kPrepaid
 //   for 4 to 8 March and its monthly claim of March;
 // - terminals T1 and T2 of J1 with their meal mapping and the dispensing
-//   presets 11:00-13:00 and 10:30-12:00.
+//   presets 11:00-13:00 and 10:30-12:00;
+// - the global application settings: the installation time of 1 January
+//   2024 and the order exchange allowed, every other setting at its default.
 
 #include "domain/testing/RefektaTestDatabase.h"
 
@@ -71,12 +73,19 @@ public:
     int pickUp(const TEmployment& e, const QDateTime& when, const QVariant& itemId = {},
                const QString& description = QString());
     void period(const QDate& first, bool closed);
+    // One global application setting by the client's index, stored with the
+    // client's key and default, so a value equal to the default removes it.
+    void setGlobalString(int index, const QString& value);
+    void setGlobalBoolean(int index, bool value);
+    void setGlobalInteger(int index, int value);
 
     // The first free value of an integer key.
     int nextId(const QString& table, const QString& column);
 
 private:
     void seed();
+    template <class Change>
+    void changeGlobalSettings(Change change);
     Engine m_engine;
     TRefektaTestDatabase m_db;
 };

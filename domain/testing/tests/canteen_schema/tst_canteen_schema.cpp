@@ -1,8 +1,10 @@
 // The canteen tables of the client's structure file and the canteen
 // fixture, on SQLite and on Firebird.
 
+#include "client/core/GlobalSettingsReader.h"
 #include "domain/testing/CanteenFixture.h"
 #include "domain/testing/RefektaTestDatabase.h"
+#include "domain/testing/SchemaProbe.h"
 #include "foundation/ConfigurationContainer.h"
 #include "foundation/Exceptions.h"
 #include "platform/data/ADOConnection.h"
@@ -40,30 +42,10 @@ private:
     Engine m_engine;
     TADOConnection* c = nullptr;
 
-    QVariant scalar(const QString& sql)
-    {
-        QSqlQuery q(c->Database());
-        if (!q.exec(sql) || !q.next())
-            return {};
-        return q.value(0);
-    }
-    qint64 count(const QString& sql) { return scalar(sql).toLongLong(); }
-    bool refused(const QString& sql)
-    {
-        try {
-            c->Execute(sql);
-        } catch (const Exception&) {
-            return true;
-        }
-        return false;
-    }
-    bool hasTable(const QString& table)
-    {
-        for (const QString& n : c->GetTableNames())
-            if (n.compare(table, Qt::CaseInsensitive) == 0)
-                return true;
-        return false;
-    }
+    QVariant scalar(const QString& sql, const QVariantList& values = {}) { return refektatest::scalar(c, sql, values); }
+    qint64 count(const QString& sql, const QVariantList& values = {}) { return refektatest::count(c, sql, values); }
+    bool refused(const QString& sql, const QVariantList& values = {}) { return refektatest::refused(c, sql, values); }
+    bool hasTable(const QString& table) { return refektatest::hasTable(c, table); }
     // The foreign keys of a table as "COLUMNS>MASTER", upper case.
     QStringList foreignKeys(const QString& table)
     {
@@ -324,6 +306,37 @@ private Q_SLOTS:
         QSqlQuery q(second.connection()->Database());
         QVERIFY(q.exec(QStringLiteral("SELECT COUNT(*) FROM Obdobi")) && q.next());
         QCOMPARE(q.value(0).toInt(), 4);
+    }
+
+    // The seed's global settings are what the settlement and the agents read
+    // without the client.
+    void seedStoresGlobalSettings()
+    {
+        TCanteenFixture fixture(m_engine);
+        c = fixture.createOrSkip(__FILE__, __LINE__);
+        if (!c)
+            return;
+        {
+            TGlobalSettingsReader reader(c, QStringLiteral("REFEKTA"));
+            QCOMPARE(QDateTimeFromDateTime(reader.installationTimestamp()), QDateTime(QDate(2024, 1, 1), QTime(8, 0)));
+            QCOMPARE(reader.casovaSlozkaProImportDotace(), QStringLiteral("994")); // a default
+            QVERIFY(!reader.pouzivatNormyVelikostiPorci()); // a default
+            QVERIFY(reader.globalSettingsCCF()->currentGetBooleanDefault(QStringLiteral("BurzaPovolena"), false));
+        }
+        fixture.setGlobalBoolean(4, true);
+        fixture.setGlobalString(2, QStringLiteral("995"));
+        {
+            TGlobalSettingsReader reader(c, QStringLiteral("REFEKTA"));
+            QVERIFY(reader.pouzivatNormyVelikostiPorci());
+            QCOMPARE(reader.casovaSlozkaProImportDotace(), QStringLiteral("995"));
+            QVERIFY(reader.globalSettingsCCF()->currentGetBooleanDefault(QStringLiteral("BurzaPovolena"), false));
+        }
+        // Back at the default, the key is gone, as the client stores it.
+        fixture.setGlobalString(2, QStringLiteral("994"));
+        TGlobalSettingsReader reader(c, QStringLiteral("REFEKTA"));
+        QCOMPARE(reader.globalSettingsCCF()->currentIndexOf(QStringLiteral("casovaSlozkaProImportDotace")), -1);
+        // A setting of another scope is no global setting.
+        QVERIFY_THROWS_EXCEPTION(Exception, fixture.setGlobalInteger(3, 5));
     }
 };
 

@@ -4,6 +4,7 @@
 
 #include "database/DBUtils.h"
 #include "domain/testing/RefektaTestDatabase.h"
+#include "domain/testing/SchemaProbe.h"
 #include "foundation/Exceptions.h"
 #include "platform/data/ADOConnection.h"
 
@@ -40,33 +41,10 @@ private:
     std::unique_ptr<TRefektaTestDatabase> m_db;
     TADOConnection* c = nullptr;
 
-    QVariant scalar(const QString& sql, const QVariantList& values = {})
-    {
-        QSqlQuery q(c->Database());
-        q.prepare(sql);
-        for (const QVariant& v : values)
-            q.addBindValue(c->bindValue(v));
-        if (!q.exec() || !q.next())
-            return {};
-        return q.value(0);
-    }
-    qint64 count(const QString& sql, const QVariantList& values = {}) { return scalar(sql, values).toLongLong(); }
-    bool refused(const QString& sql, const QVariantList& values = {})
-    {
-        try {
-            c->Execute(sql, values);
-        } catch (const Exception&) {
-            return true;
-        }
-        return false;
-    }
-    bool hasTable(const QString& table)
-    {
-        for (const QString& n : c->GetTableNames())
-            if (n.compare(table, Qt::CaseInsensitive) == 0)
-                return true;
-        return false;
-    }
+    QVariant scalar(const QString& sql, const QVariantList& values = {}) { return refektatest::scalar(c, sql, values); }
+    qint64 count(const QString& sql, const QVariantList& values = {}) { return refektatest::count(c, sql, values); }
+    bool refused(const QString& sql, const QVariantList& values = {}) { return refektatest::refused(c, sql, values); }
+    bool hasTable(const QString& table) { return refektatest::hasTable(c, table); }
     // The column lists of the table's indexes, upper case, "A,B".
     QStringList indexes(const QString& table)
     {
