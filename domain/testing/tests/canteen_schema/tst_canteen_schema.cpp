@@ -87,46 +87,7 @@ private:
         out.sort();
         return out;
     }
-    QStringList uniqueIndexes(const QString& table)
-    {
-        QStringList out;
-        QSqlQuery q(c->Database());
-        if (m_engine == Engine::SQLite) {
-            QStringList names;
-            q.exec(QStringLiteral("PRAGMA index_list(%1)").arg(table));
-            while (q.next())
-                if (q.value(2).toInt() == 1 && q.value(3).toString() == QLatin1String("c"))
-                    names << q.value(1).toString();
-            for (const QString& n : names) {
-                QSqlQuery i(c->Database());
-                i.exec(QStringLiteral("PRAGMA index_info('%1')").arg(n));
-                QStringList cols;
-                while (i.next())
-                    cols << i.value(2).toString().toUpper();
-                out << cols.join(QLatin1Char(','));
-            }
-        } else {
-            q.exec(QStringLiteral("SELECT TRIM(i.RDB$INDEX_NAME), TRIM(s.RDB$FIELD_NAME) FROM RDB$INDICES i "
-                                  "JOIN RDB$INDEX_SEGMENTS s ON s.RDB$INDEX_NAME = i.RDB$INDEX_NAME "
-                                  "WHERE i.RDB$RELATION_NAME = '%1' AND i.RDB$UNIQUE_FLAG = 1 "
-                                  "AND NOT EXISTS (SELECT * FROM RDB$RELATION_CONSTRAINTS rc "
-                                  "WHERE rc.RDB$INDEX_NAME = i.RDB$INDEX_NAME) ORDER BY 1, s.RDB$FIELD_POSITION")
-                       .arg(table.toUpper()));
-            QString current;
-            QStringList cols;
-            while (q.next()) {
-                if (q.value(0).toString() != current && !current.isEmpty()) {
-                    out << cols.join(QLatin1Char(','));
-                    cols.clear();
-                }
-                current = q.value(0).toString();
-                cols << q.value(1).toString().toUpper();
-            }
-            if (!current.isEmpty())
-                out << cols.join(QLatin1Char(','));
-        }
-        return out;
-    }
+    QStringList uniqueIndexes(const QString& table) { return indexColumns(c, m_engine, table, IndexKind::UniqueCreated); }
     QString codes(const QString& table, const QString& code, const QString& text)
     {
         QStringList rows;

@@ -45,44 +45,7 @@ private:
     qint64 count(const QString& sql, const QVariantList& values = {}) { return refektatest::count(c, sql, values); }
     bool refused(const QString& sql, const QVariantList& values = {}) { return refektatest::refused(c, sql, values); }
     bool hasTable(const QString& table) { return refektatest::hasTable(c, table); }
-    // The column lists of the table's indexes, upper case, "A,B".
-    QStringList indexes(const QString& table)
-    {
-        QStringList out;
-        QSqlQuery q(c->Database());
-        if (m_engine == Engine::SQLite) {
-            QStringList names;
-            q.exec(QStringLiteral("PRAGMA index_list(%1)").arg(table));
-            while (q.next())
-                names << q.value(1).toString();
-            for (const QString& n : names) {
-                QSqlQuery i(c->Database());
-                i.exec(QStringLiteral("PRAGMA index_info('%1')").arg(n));
-                QStringList cols;
-                while (i.next())
-                    cols << i.value(2).toString().toUpper();
-                out << cols.join(QLatin1Char(','));
-            }
-        } else {
-            q.exec(QStringLiteral("SELECT TRIM(i.RDB$INDEX_NAME), TRIM(s.RDB$FIELD_NAME) FROM RDB$INDICES i "
-                                  "JOIN RDB$INDEX_SEGMENTS s ON s.RDB$INDEX_NAME = i.RDB$INDEX_NAME "
-                                  "WHERE i.RDB$RELATION_NAME = '%1' ORDER BY 1, s.RDB$FIELD_POSITION")
-                       .arg(table.toUpper()));
-            QString current;
-            QStringList cols;
-            while (q.next()) {
-                if (q.value(0).toString() != current && !current.isEmpty()) {
-                    out << cols.join(QLatin1Char(','));
-                    cols.clear();
-                }
-                current = q.value(0).toString();
-                cols << q.value(1).toString().toUpper();
-            }
-            if (!current.isEmpty())
-                out << cols.join(QLatin1Char(','));
-        }
-        return out;
-    }
+    QStringList indexes(const QString& table) { return indexColumns(c, m_engine, table); }
 
     void person(const QString& rc)
     {
