@@ -1,3 +1,5 @@
+#include "frame/tests/datamodule/DataModuleFixture.h"
+
 #include "client/core/GlobalSettingsReader.h"
 #include "client/core/TerminalDriverBinding.h"
 #include "client/mainDM.h"
@@ -11,6 +13,7 @@
 #include "foundation/Format.h"
 #include "foundation/ui/AgentExecutor.h"
 #include "frame/AdministrationInterface.h"
+#include "frame/Formula.h"
 #include "platform/data/ADOConnection.h"
 #include "platform/data/DataSet.h"
 #include "platform/data/Fields.h"
@@ -127,26 +130,16 @@ QString sqlitePath(const QString& connectionString)
     return ConnectionStringValue(connectionString, QStringLiteral("Data Source"));
 }
 
-// A program folder of its own, the client's application ID, a fake period
-// and driver, scripted boxes, and the module's database.
-class Fixture {
+// The data-module fixture's program folder, boxes and seams, with the
+// client's application ID, a fake period and driver, a fixed now, and the
+// module's database.
+class Fixture : public dmtest::Fixture {
 public:
     Fixture()
     {
-        QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, dir.filePath(QStringLiteral("config")));
-        SetOsProgramFilePath(dir.filePath(QStringLiteral("REFEKTA")));
-        SetOsHostName(QStringLiteral("pc2"));
-        SetOsCommonDataFolder(dir.filePath(QStringLiteral("common")));
-        SetLoginCommandLine(QStringList {});
-        dialogs = std::make_shared<TScriptedDialogService>();
-        SetDialogService(dialogs);
-        SetApplicationExit([](int) {});
         SetClock([] { return TestNow; });
-        TAbstractDataModule::setLibraryMode(false);
         TAbstractDataModule::setApplicationID(TMainDataModule::ApplicationID);
         TVelAbstractDataModule::SetTypeOfProgram(TMainDataModule::TypeOfProgram);
-        TAbstractDataModule::loadMainConfigurationContainerFromDisk();
-        ResetApplicationTerminated();
         SetRefektaPeriodFactory([log = periodLog](const QString&, const QString&) {
             return std::make_unique<FakePeriod>(log);
         });
@@ -162,15 +155,6 @@ public:
         SetRefektaPeriodFactory(nullptr);
         TVelAbstractDataModule::SetTypeOfProgram(0);
         SetClock(nullptr);
-        SetApplicationExit(nullptr);
-        SetDialogService(nullptr);
-        SetLoginCommandLine(std::nullopt);
-        SetOsCommonDataFolder({});
-        SetOsHostName({});
-        SetOsProgramFilePath({});
-        TSecurity::setRestrictionBuilder(nullptr);
-        TAbstractDataModule::loadMainConfigurationContainerFromDisk();
-        ResetApplicationTerminated();
     }
 
     // The module over a fresh database of the engine; null (skipped) when
@@ -239,16 +223,6 @@ public:
         q.Close();
         return rows;
     }
-    QStringList messageTexts() const
-    {
-        QStringList texts;
-        for (const TMessageRequest& m : dialogs->messages)
-            texts << m.text;
-        return texts;
-    }
-
-    QTemporaryDir dir;
-    std::shared_ptr<TScriptedDialogService> dialogs;
     std::shared_ptr<PeriodLog> periodLog = std::make_shared<PeriodLog>();
     std::shared_ptr<DriverLog> driverLog = std::make_shared<DriverLog>();
     std::unique_ptr<TRefektaTestDatabase> db;
@@ -514,6 +488,11 @@ private Q_SLOTS:
             QVERIFY2(e && e->isInteger() && e->asInteger() == 1, name);
         }
         QVERIFY(report->currentFindElement(QStringLiteral("COMPANY_LOGO_POINTER")));
+
+        TExpressionEvaluator evaluator;
+        m->addBrowserRowSettingVariables(&evaluator);
+        QVERIFY(evaluator.getVariable(QStringLiteral("UserName")));
+        QCOMPARE(evaluator.getValueOfVariable(QStringLiteral("AktualniObdobi")).toDate(), QDate(2026, 3, 1));
     }
 
     void installationTimestamp()
