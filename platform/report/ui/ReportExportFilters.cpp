@@ -149,12 +149,7 @@ bool TfrxPDFExport::ShowOptionsDialog(const TfrxReport& report)
             try {
                 (void)FrxPageList(pageNumbers->text(), report.PreparedPageCount());
             } catch (const Exception& e) {
-                TMessageRequest r;
-                r.caption = dialog.windowTitle();
-                r.text = e.Message();
-                r.type = TMsgDlgType::mtError;
-                r.owner = &dialog;
-                DialogService().messageBox(r);
+                FrxShowErrorBox(&dialog, dialog.windowTitle(), e.Message());
                 return;
             }
         }
@@ -182,8 +177,12 @@ void TfrxPDFExport::Export(const TfrxReport& report)
         options.Pages = {CurrentPage - 1};
     else if (!PageNumbers.trimmed().isEmpty())
         options.Pages = FrxPageList(PageNumbers, report.PreparedPageCount());
-    if (ShowDialog)
+    // The dialog's password and pages serve this export only.
+    if (ShowDialog) {
         Options.UserPassword.clear();
+        PageNumbers.clear();
+        CurrentPageOnly = false;
+    }
     FrxExportToPDFFile(report, FileName, options);
 }
 

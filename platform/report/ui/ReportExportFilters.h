@@ -54,7 +54,8 @@ public:
     bool HTMLTags = true;
     bool Outline = false;
     TfrxPDFExportOptions Options;
-    // Pages such as "1,3,5-12" (empty: every page), or the current one only.
+    // Pages such as "1,3,5-12" (empty: every page), or the current one only;
+    // chosen in the dialog, they serve that export only.
     QString PageNumbers;
     bool CurrentPageOnly = false;
     // 1-based; the preview sets the page it shows.

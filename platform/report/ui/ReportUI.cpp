@@ -140,7 +140,8 @@ TfrxProgressWindow::TfrxProgressWindow(const QString& caption, std::function<voi
 {
     setObjectName(QStringLiteral("TfrxProgressWindow"));
     setWindowTitle(caption);
-    setModal(false);
+    // Shown without blocking, yet the other windows take no input meanwhile.
+    setWindowModality(Qt::ApplicationModal);
     auto* layout = new QVBoxLayout(this);
     m_label = new QLabel(this);
     m_label->setMinimumWidth(260);

@@ -438,8 +438,9 @@ private Q_SLOTS:
         QVERIFY(report.ShowReport());
         QCOMPARE(FilePages(file), pages);
         auto filter = std::dynamic_pointer_cast<TfrxPDFExport>(FrxFindExportFilter(QStringLiteral("Dokument PDF")));
-        filter->PageNumbers.clear();
-        filter->CurrentPageOnly = false;
+        // The next export starts from every page again.
+        QVERIFY(filter->PageNumbers.isEmpty());
+        QVERIFY(!filter->CurrentPageOnly);
     }
 
     // Outside silent mode a failed preparation shows one error box; silent
