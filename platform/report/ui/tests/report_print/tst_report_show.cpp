@@ -534,18 +534,19 @@ private Q_SLOTS:
         auto service = std::make_shared<CancellingService>();
         SetDialogService(service);
         TfrxReport report;
-        PagesReport(report, 500);
+        TfrxMemoView* memo = PagesReport(report, 500);
         QVERIFY(!report.PrepareReport());
         QVERIFY(report.Terminated());
         QVERIFY(report.Errors().isEmpty());
         QVERIFY(report.PreparedPageCount() < 500);
         QVERIFY(service->messages.isEmpty());
         QCOMPARE(service->titles, QStringList{"Příprava sestavy"});
-        // Not cancelled: every page.
+        // Not cancelled: every page; an earlier Cancel does not stay.
+        static_cast<TfrxComponent*>(memo->Parent())->SetIntProp(QStringLiteral("RowCount"), 5);
         SetDialogService(Service());
         QVERIFY(report.PrepareReport());
         QVERIFY(!report.Terminated());
-        QCOMPARE(report.PreparedPageCount(), 500);
+        QCOMPARE(report.PreparedPageCount(), 5);
     }
 
 private:
