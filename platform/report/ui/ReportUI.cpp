@@ -77,12 +77,7 @@ public:
         DialogService().execDialog(&form, mrCancel, form.windowTitle());
     }
 
-    bool Print(TfrxReport& report) override
-    {
-        if (report.PrintOptions.ShowDialog && !FrxOnWindowThread())
-            throw ERepError(QStringLiteral("Tiskový dialog lze zobrazit jen ve vlákně oken programu."));
-        return FrxPrintReport(report, report.PrintOptions);
-    }
+    bool Print(TfrxReport& report) override { return FrxPrintReport(report, report.PrintOptions); }
 
 private:
     // Used on the windows' thread only.

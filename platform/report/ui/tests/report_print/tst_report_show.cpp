@@ -529,6 +529,38 @@ private Q_SLOTS:
         QCOMPARE(TfrxPrinters::Instance().LastUsed(), QStringLiteral("Tiskárna 1"));
     }
 
+    // The print button prints the page the preview shows when the dialog asks for the current one.
+    void printFromPreview()
+    {
+        const QString first = m_dir.filePath(QStringLiteral("prvni.pdf"));
+        const QString second = m_dir.filePath(QStringLiteral("druha.pdf"));
+        FrxSetPrinterSource([first, second] {
+            return QList<TfrxPrinterEntry>{{QStringLiteral("Tiskárna 1"), first}, {QStringLiteral("Tiskárna 2"), second}};
+        });
+        auto service = Service();
+        TfrxReport report;
+        PagesReport(report, 4);
+        service->answerDialog(Checked([&](QDialog* d) {
+            Action(d, "NextB")->trigger();
+            Action(d, "NextB")->trigger();
+            Action(d, "PrintB")->trigger();
+        }));
+        service->answerDialog([](QDialog* d) {
+            d->findChild<QComboBox*>(QStringLiteral("PrinterCombo"))->setCurrentIndex(1);
+            auto* current = d->findChild<QRadioButton*>(QStringLiteral("CurrentRB"));
+            if (current->text() != QStringLiteral("Aktuální (3)"))
+                return int(mrCancel);
+            current->setChecked(true);
+            return int(mrOk);
+        });
+        QVERIFY(report.ShowReport());
+        QCOMPARE(service->dialogs, (QStringList{"Náhled sestavy - Zkušební sestava", "Tisk"}));
+        QCOMPARE(FilePages(second), QStringList{"Strana 3"});
+        QVERIFY(!QFile::exists(first));
+        QCOMPARE(TfrxPrinters::Instance().PrinterIndex(), 1);
+        QCOMPARE(report.PrintOptions.Printer, QStringLiteral("Tiskárna 2"));
+    }
+
     void cancelProgress()
     {
         auto service = std::make_shared<CancellingService>();
