@@ -702,7 +702,7 @@ private:
             m_pendingReset = true;
         if (p->PrintOnPreviousPage() && !m_pages.empty() &&
             std::abs(m_pages.back().PaperWidthMm - p->PaperWidth()) < kEps &&
-            std::abs(m_pages.back().PaperHeightMm - p->PaperHeight()) < kEps)
+            std::abs(m_pages.back().PaperHeightMm - p->PaperHeight()) < kEps && TitleFitsBelow())
             ContinuePage();
         else
             NewPage(true);
@@ -754,6 +754,17 @@ private:
             PrintBand(m_layout->ColumnHeader, true, false);
         Reprint();
         m_atColumnTop = !title;
+    }
+
+    // The page's title and column header fit the rest of the last sheet.
+    bool TitleFitsBelow() const
+    {
+        double need = 0;
+        if (m_layout->Title && m_layout->Title->Visible())
+            need += m_layout->Title->Height();
+        if (m_layout->ColumnHeader && m_layout->ColumnHeader->Visible())
+            need += m_layout->ColumnHeader->Height();
+        return m_curY + need <= m_footerTop + kEps;
     }
 
     // The page starts below what is already on the last sheet. That sheet

@@ -424,6 +424,7 @@ private Q_SLOTS:
     {
         QTest::addColumn<bool>("onPrevious");
         QTest::addColumn<bool>("landscape");
+        QTest::addColumn<int>("rows1");
         QTest::addColumn<QStringList>("pages");
         QStringList a, b1, b2, b;
         for (int i = 1; i <= 10; ++i)
@@ -432,31 +433,39 @@ private Q_SLOTS:
             (i <= 39 ? b1 : b2) << QStringLiteral("B-%1").arg(i);
         b = b1 + b2;
         const QString first = Lines({"Sestava", a.join('\n')});
-        QTest::newRow("new sheet") << false << false
+        QTest::newRow("new sheet") << false << false << 10
                                    << QStringList{Lines({first, "Strana 1 z 2"}),
                                                   Lines({"Druhá část", "Pokračování", b.join('\n')})};
-        QTest::newRow("previous page") << true << false
+        QTest::newRow("previous page") << true << false << 10
                                        << QStringList{Lines({first, "Druhá část", b1.join('\n'), "Strana 1 z 2"}),
                                                       Lines({"Pokračování", b2.join('\n')})};
         // Landscape A4 holds 33 rows below the title and the page header.
-        QTest::newRow("other paper") << true << true
+        QTest::newRow("other paper") << true << true << 10
                                      << QStringList{Lines({first, "Strana 1 z 3"}),
                                                     Lines({"Druhá část", "Pokračování", b.mid(0, 33).join('\n')}),
                                                     Lines({"Pokračování", b.mid(33).join('\n')})};
+        // 50 rows of the first page leave 6.9 units above its footer: no room for the title.
+        QStringList full;
+        for (int i = 1; i <= 50; ++i)
+            full << QStringLiteral("A-%1").arg(i);
+        QTest::newRow("no room for the title") << true << false << 50
+                                               << QStringList{Lines({"Sestava", full.join('\n'), "Strana 1 z 2"}),
+                                                              Lines({"Druhá část", "Pokračování", b.join('\n')})};
     }
 
     void printOnPreviousPage()
     {
         QFETCH(bool, onPrevious);
         QFETCH(bool, landscape);
+        QFETCH(int, rows1);
         QFETCH(QStringList, pages);
         TfrxReport report;
         TfrxReportPage* page1 = report.AddPage(QStringLiteral("Page1"));
         AddMemo(AddBand(page1, TfrxBandKind::PageHeader, QStringLiteral("PH"), 0, 20), QStringLiteral("PH1"), 0, 300,
                 QStringLiteral("Sestava"));
-        TfrxBand* rows1 = AddBand(page1, TfrxBandKind::MasterData, QStringLiteral("MasterData1"), 30, 20);
-        rows1->SetIntProp(QStringLiteral("RowCount"), 10);
-        AddMemo(rows1, QStringLiteral("M1"), 0, 300, QStringLiteral("A-[LINE#]"));
+        TfrxBand* data1 = AddBand(page1, TfrxBandKind::MasterData, QStringLiteral("MasterData1"), 30, 20);
+        data1->SetIntProp(QStringLiteral("RowCount"), rows1);
+        AddMemo(data1, QStringLiteral("M1"), 0, 300, QStringLiteral("A-[LINE#]"));
         AddMemo(AddBand(page1, TfrxBandKind::PageFooter, QStringLiteral("PF"), 60, 20), QStringLiteral("PF1"), 0, 300,
                 QStringLiteral("Strana [PAGE#] z [TOTALPAGES#]"));
         TfrxReportPage* page2 = report.AddPage(QStringLiteral("Page2"));
