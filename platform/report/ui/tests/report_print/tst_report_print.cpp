@@ -219,6 +219,7 @@ private Q_SLOTS:
         QVERIFY(service->dialogs.isEmpty());
         QVERIFY(service->files.isEmpty());
         QVERIFY(service->messages.isEmpty());
+        QVERIFY(service->shown.isEmpty());
     }
 
     // The PDF filter's dialog takes a user password; the file opens only with it.

@@ -395,6 +395,12 @@ private Q_SLOTS:
             test->trigger();
             QCOMPARE(filter->pages, 3);
             QVERIFY(m_service->shown.size() == 1); // the progress window of preparing only
+            // With ShowProgress the export shows its progress window.
+            filter->ShowProgress = true;
+            filter->pages = -1;
+            test->trigger();
+            QCOMPARE(filter->pages, 3);
+            QCOMPARE(m_service->shown.size(), 2);
             Action(d, "QuickExportB")->trigger();
         }));
         service->answerFile(quick);
