@@ -1,3 +1,4 @@
+#include "PrintTestUtil.h"
 #include "ReportTestUtil.h"
 
 #include "platform/os/SettingsStore.h"
@@ -28,6 +29,7 @@
 #include <QTreeWidget>
 
 using namespace reporttest;
+using namespace printtest;
 
 namespace {
 
@@ -40,18 +42,6 @@ TfrxMemoView* AddMemo(TfrxBand* band, const QString& name, const QString& text)
     return m;
 }
 
-// A report of n pages, "Strana 1" ... "Strana n".
-TfrxMemoView* PagesReport(TfrxReport& report, int n)
-{
-    TfrxReportPage* page = report.AddPage(QStringLiteral("Page1"));
-    report.SetReportName(QStringLiteral("Zkušební sestava"));
-    TfrxBand* band = page->AddBand(TfrxBandKind::MasterData, QStringLiteral("MasterData1"));
-    band->SetBounds(0, 0, 718, 20);
-    band->SetIntProp(QStringLiteral("RowCount"), n);
-    band->SetStartNewPage(true);
-    return AddMemo(band, QStringLiteral("M1"), QStringLiteral("Strana [PAGE#]"));
-}
-
 // n rows of 20 units, "Řádek 1" ...: 52 on a portrait A4 page, 35 on a landscape one.
 void RowsReport(TfrxReport& report, int n)
 {
@@ -60,14 +50,6 @@ void RowsReport(TfrxReport& report, int n)
     band->SetBounds(0, 0, 718, 20);
     band->SetIntProp(QStringLiteral("RowCount"), n);
     AddMemo(band, QStringLiteral("M1"), QStringLiteral("Řádek [LINE#]"));
-}
-
-QStringList FilePages(const QString& file)
-{
-    QFile f(file);
-    if (!f.open(QIODevice::ReadOnly))
-        return {QStringLiteral("(no file)")};
-    return PdfPages(f.readAll());
 }
 
 QSet<QString> ButtonsOf(QToolBar* bar)
@@ -369,14 +351,7 @@ private Q_SLOTS:
     // A filter registered here is in the export menu and gets the prepared pages.
     void exportMenu()
     {
-        struct Counting : TfrxCustomExportFilter {
-            QString Name() const override { return QStringLiteral("Zkušební export"); }
-            QString FileFilter() const override { return QStringLiteral("Text (*.txt)"); }
-            QString DefaultExt() const override { return QStringLiteral("txt"); }
-            void Export(const TfrxReport& report) override { pages = report.PreparedPageCount(); }
-            int pages = -1;
-        };
-        auto filter = std::make_shared<Counting>();
+        auto filter = std::make_shared<TCountingExport>();
         QVERIFY(FrxRegisterExportFilter(filter));
         filter->ShowDialog = false;
         filter->ShowProgress = false;
