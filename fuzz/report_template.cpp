@@ -70,6 +70,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     }
     AnyContext ctx;
     WalkTexts(report, ctx);
+    // The preview's buttons as stored.
+    if (FrxPreviewButtonsFromText(FrxPreviewButtonsToText(report.PreviewButtons())) != report.PreviewButtons())
+        std::abort();
     // What was read is written back and reads the same.
     const QByteArray saved = report.SaveToData();
     TfrxReport again;

@@ -15,6 +15,7 @@
 #include <QStringList>
 #include <QVariant>
 
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -77,6 +78,60 @@ struct TfrxPreparedPage {
     std::vector<TfrxPreparedObject> Objects;
 };
 
+// The buttons of the preview window (PreviewOptions.Buttons). Load, save and
+// tools are kept in templates but the preview offers no such buttons.
+enum TfrxPreviewButton : unsigned {
+    pbPrint = 1u << 0,
+    pbLoad = 1u << 1,
+    pbSave = 1u << 2,
+    pbExport = 1u << 3,
+    pbZoom = 1u << 4,
+    pbFind = 1u << 5,
+    pbOutline = 1u << 6,
+    pbPageSetup = 1u << 7,
+    pbTools = 1u << 8,
+    pbEdit = 1u << 9,
+    pbNavigator = 1u << 10,
+    pbExportQuick = 1u << 11,
+};
+using TfrxPreviewButtons = unsigned;
+constexpr TfrxPreviewButtons frxAllPreviewButtons = (1u << 12) - 1;
+// "pbPrint" for pbPrint; empty for anything else.
+QString FrxPreviewButtonName(TfrxPreviewButton button);
+// The stored set "[pbPrint,pbZoom]" and back; unknown names are left out.
+TfrxPreviewButtons FrxPreviewButtonsFromText(const QString& text);
+QString FrxPreviewButtonsToText(TfrxPreviewButtons buttons);
+
+// What Print does: ShowDialog shows the engine's print dialog first;
+// PageNumbers such as "1,3,5-12" (empty: every page); Printer by name
+// (empty: the engine list's current one).
+struct TfrxPrintOptions {
+    bool ShowDialog = true;
+    int Copies = 1;
+    bool Collate = true;
+    QString PageNumbers;
+    QString Printer;
+};
+
+// What a windowed program adds to preparing and showing reports: the
+// progress window, the error box, the preview and printing. The report
+// windows library installs it at start-up; without it reports are prepared
+// without any window, and ShowPreparedReport and Print fail.
+class TfrxReportUI {
+public:
+    virtual ~TfrxReportUI();
+    virtual void BeginPrepare(TfrxReport& report) = 0;
+    // A page began; pageCount pages exist so far (the current one included).
+    virtual void PageStarted(TfrxReport& report, int pageCount) = 0;
+    virtual void EndPrepare(TfrxReport& report) = 0;
+    // The error list of a failed preparation, outside silent mode.
+    virtual void ShowErrors(TfrxReport& report) = 0;
+    virtual void ShowPreparedReport(TfrxReport& report) = 0;
+    virtual bool Print(TfrxReport& report) = 0;
+};
+void FrxSetReportUI(std::shared_ptr<TfrxReportUI> ui);
+TfrxReportUI* FrxReportUI();
+
 class TfrxReport : public TfrxComponent {
 public:
     TfrxReport();
@@ -133,8 +188,32 @@ public:
     void SetExpressionHook(TfrxExpressionHook hook) { m_hook = std::move(hook); }
     const TfrxExpressionHook& ExpressionHook() const { return m_hook; }
 
-    // Lays out every page; errors are collected, not raised. True when none.
+    // Lays out every page; errors are collected, not raised. True when none
+    // and not terminated. Outside silent mode a windowed program shows the
+    // error list in one box.
     bool PrepareReport();
+    // Prepares (an earlier prepared report is cleared), then shows the modal
+    // preview; false when preparing failed and nothing was shown.
+    bool ShowReport();
+    void ShowPreparedReport();
+    // Prints the prepared pages by PrintOptions; false when the print dialog
+    // was cancelled.
+    bool Print();
+    TfrxPrintOptions PrintOptions;
+
+    // Off: a failed preparation shows its errors; on, they are only collected.
+    bool SilentMode() const { return BoolProp(QStringLiteral("EngineOptions.SilentMode")); }
+    void SetSilentMode(bool v) { SetBoolProp(QStringLiteral("EngineOptions.SilentMode"), v); }
+    // Set while preparing (the progress window's Cancel) to stop it; the
+    // pages prepared so far are kept and PrepareReport answers false.
+    bool Terminated() const { return m_terminated.load(); }
+    void SetTerminated(bool v) { m_terminated.store(v); }
+    TfrxPreviewButtons PreviewButtons() const;
+    void SetPreviewButtons(TfrxPreviewButtons buttons);
+    bool PreviewAllowEdit() const { return BoolProp(QStringLiteral("PreviewOptions.AllowEdit"), true); }
+    void SetPreviewAllowEdit(bool v) { SetBoolProp(QStringLiteral("PreviewOptions.AllowEdit"), v); }
+    // 1 is 100 %.
+    double PreviewZoom() const { return FloatProp(QStringLiteral("PreviewOptions.Zoom"), 1); }
     const QStringList& Errors() const { return m_errors; }
     const std::vector<TfrxPreparedPage>& PreparedPages() const { return m_prepared; }
     int PreparedPageCount() const { return int(m_prepared.size()); }
@@ -151,4 +230,5 @@ private:
     TfrxExpressionHook m_hook;
     QStringList m_errors;
     std::vector<TfrxPreparedPage> m_prepared;
+    std::atomic<bool> m_terminated{false};
 };

@@ -295,6 +295,9 @@ public:
     bool PrintIfEmpty() const { return BoolProp(QStringLiteral("PrintIfEmpty"), true); }
     // Page numbers and the page total count from this page on.
     bool ResetPageNumbers() const { return BoolProp(QStringLiteral("ResetPageNumbers")); }
+    // On: the page goes on below what the page before it printed on its last
+    // sheet, when the paper is the same, instead of starting a new sheet.
+    bool PrintOnPreviousPage() const { return BoolProp(QStringLiteral("PrintOnPreviousPage")); }
 
     TfrxBand* AddBand(TfrxBandKind kind, const QString& name);
 };

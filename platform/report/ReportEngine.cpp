@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <optional>
 
 namespace {
@@ -192,7 +193,7 @@ struct Walker {
 
 class TfrxPreparer : public TfrxExpressionContext {
 public:
-    explicit TfrxPreparer(TfrxReport& report) : m_rep(report) {}
+    TfrxPreparer(TfrxReport& report, TfrxReportUI* ui) : m_rep(report), m_ui(ui) {}
 
     void Run()
     {
@@ -212,16 +213,17 @@ public:
         for (PageLayout& l : m_layouts)
             RegisterAggregates(l);
         const int passes = needTotal ? 2 : 1;
-        for (int pass = 0; pass < passes; ++pass) {
+        for (int pass = 0; pass < passes && !Stopped(); ++pass) {
             m_pages.clear();
             m_outline.clear();
             m_pageNo = 0;
             m_segStarts.assign(1, 1);
             m_pendingReset = false;
+            m_footersPrintedOn = -1;
             for (Aggregate& a : m_aggs)
                 a.Reset(true);
             for (PageLayout& layout : m_layouts)
-                if (!layout.IsSubreport)
+                if (!layout.IsSubreport && !Stopped())
                     RunPage(layout);
             m_totalPages = int(m_pages.size());
             m_segCounts.clear();
@@ -698,7 +700,12 @@ private:
         const Mark start = MakeMark();
         if (p->ResetPageNumbers() && !m_pages.empty())
             m_pendingReset = true;
-        NewPage(true);
+        if (p->PrintOnPreviousPage() && !m_pages.empty() &&
+            std::abs(m_pages.back().PaperWidthMm - p->PaperWidth()) < kEps &&
+            std::abs(m_pages.back().PaperHeightMm - p->PaperHeight()) < kEps && TitleFitsBelow())
+            ContinuePage();
+        else
+            NewPage(true);
         RunRoots(l);
         if (l.Summary)
             PrintBand(l.Summary, false);
@@ -720,6 +727,8 @@ private:
         page.PaperHeightMm = m_layout->Page->PaperHeight();
         m_pages.push_back(std::move(page));
         ++m_pageNo;
+        if (m_ui)
+            m_ui->PageStarted(m_rep, int(m_pages.size()));
         if (m_pendingReset) {
             m_segStarts.push_back(m_pageNo);
             m_pendingReset = false;
@@ -747,6 +756,31 @@ private:
         m_atColumnTop = !title;
     }
 
+    // The page's title and column header fit the rest of the last sheet.
+    bool TitleFitsBelow() const
+    {
+        double need = 0;
+        if (m_layout->Title && m_layout->Title->Visible())
+            need += m_layout->Title->Height();
+        if (m_layout->ColumnHeader && m_layout->ColumnHeader->Visible())
+            need += m_layout->ColumnHeader->Height();
+        return m_curY + need <= m_footerTop + kEps;
+    }
+
+    // The page starts below what is already on the last sheet. That sheet
+    // keeps the page header, footer and overlay it has.
+    void ContinuePage()
+    {
+        m_footersPrintedOn = int(m_pages.size()) - 1;
+        m_column = 0;
+        if (m_layout->Title)
+            PrintBand(m_layout->Title, false, false);
+        m_columnStartY = m_curY;
+        if (m_layout->ColumnHeader)
+            PrintBand(m_layout->ColumnHeader, true, false);
+        m_atColumnTop = false;
+    }
+
     // Headers that repeat on each new page while their data or group prints.
     void Reprint()
     {
@@ -759,6 +793,8 @@ private:
     {
         if (m_layout->ColumnFooter)
             PrintBand(m_layout->ColumnFooter, true, false);
+        if (m_footersPrintedOn == int(m_pages.size()) - 1)
+            return;
         TfrxBand* f = m_layout->PageFooter;
         if (f && f->Visible() && (!last || f->PrintOnLastPage())) {
             m_band = f;
@@ -982,7 +1018,7 @@ private:
     // next, cut between text lines.
     void PlaceSplit(MeasuredBand& mb, bool inColumn)
     {
-        for (int guard = 0; guard < 10000; ++guard) {
+        for (int guard = 0; guard < 10000 && !Stopped(); ++guard) {
             const double avail = m_footerTop - m_curY;
             if (mb.Height <= avail + kEps)
                 break;
@@ -1186,7 +1222,7 @@ private:
     void RunRows(DataNode& n, Walker& w, size_t j, RowState& st)
     {
         const size_t k = n.GroupHeaders.size();
-        while (!w.Eof()) {
+        while (!w.Eof() && !Stopped()) {
             if (j > 0 && GroupChanged(n, st, j))
                 return;
             if (j == k) {
@@ -1533,7 +1569,10 @@ private:
             Error(QStringLiteral("%1: nelze načíst obrázek %2").arg(p.Name(), path));
     }
 
+    bool Stopped() const { return m_rep.m_terminated.load(std::memory_order_relaxed); }
+
     TfrxReport& m_rep;
+    TfrxReportUI* m_ui = nullptr;
     QSet<QString> m_errorSet;
     std::vector<TfrxDataSetComponent*> m_components;
     std::vector<TfrxDataSet*> m_ownSets; // their data sets, in the same order
@@ -1560,6 +1599,8 @@ private:
     int m_keepDepth = 0;
     int m_quiet = 0;
     int m_subDepth = 0;
+    // The sheet (0-based) whose page footer and overlay an earlier page printed.
+    int m_footersPrintedOn = -1;
     std::vector<TfrxBand*> m_reprint;
     // A header kept with what follows it, and where it began.
     std::optional<std::pair<Mark, std::vector<TfrxBand*>>> m_orphan;
@@ -1571,9 +1612,130 @@ private:
     bool m_atColumnTop = true;
 };
 
+namespace {
+
+std::mutex& UIMutex()
+{
+    static std::mutex m;
+    return m;
+}
+
+std::shared_ptr<TfrxReportUI>& UISlot()
+{
+    static std::shared_ptr<TfrxReportUI> ui;
+    return ui;
+}
+
+const std::pair<TfrxPreviewButton, const char*> kButtonNames[] = {
+    {pbPrint, "pbPrint"},         {pbLoad, "pbLoad"},         {pbSave, "pbSave"},
+    {pbExport, "pbExport"},       {pbZoom, "pbZoom"},         {pbFind, "pbFind"},
+    {pbOutline, "pbOutline"},     {pbPageSetup, "pbPageSetup"}, {pbTools, "pbTools"},
+    {pbEdit, "pbEdit"},           {pbNavigator, "pbNavigator"}, {pbExportQuick, "pbExportQuick"},
+};
+
+TfrxReportUI& RequireUI()
+{
+    TfrxReportUI* ui = FrxReportUI();
+    if (!ui)
+        throw ERepError(QStringLiteral("Program nemá okna sestav, sestavu nelze zobrazit ani vytisknout."));
+    return *ui;
+}
+
+} // namespace
+
+TfrxReportUI::~TfrxReportUI() = default;
+
+void FrxSetReportUI(std::shared_ptr<TfrxReportUI> ui)
+{
+    std::lock_guard lock(UIMutex());
+    UISlot() = std::move(ui);
+}
+
+TfrxReportUI* FrxReportUI()
+{
+    std::lock_guard lock(UIMutex());
+    return UISlot().get();
+}
+
+QString FrxPreviewButtonName(TfrxPreviewButton button)
+{
+    for (const auto& [b, name] : kButtonNames)
+        if (b == button)
+            return QString::fromLatin1(name);
+    return {};
+}
+
+TfrxPreviewButtons FrxPreviewButtonsFromText(const QString& text)
+{
+    QString t = text.trimmed();
+    if (t.startsWith(QLatin1Char('[')))
+        t.remove(0, 1);
+    if (t.endsWith(QLatin1Char(']')))
+        t.chop(1);
+    TfrxPreviewButtons buttons = 0;
+    for (const QString& item : t.split(QLatin1Char(','), Qt::SkipEmptyParts))
+        for (const auto& [b, name] : kButtonNames)
+            if (item.trimmed().compare(QLatin1String(name), Qt::CaseInsensitive) == 0)
+                buttons |= b;
+    return buttons;
+}
+
+QString FrxPreviewButtonsToText(TfrxPreviewButtons buttons)
+{
+    QStringList names;
+    for (const auto& [b, name] : kButtonNames)
+        if (buttons & b)
+            names << QString::fromLatin1(name);
+    return QLatin1Char('[') + names.join(QLatin1Char(',')) + QLatin1Char(']');
+}
+
+TfrxPreviewButtons TfrxReport::PreviewButtons() const
+{
+    const QString key = QStringLiteral("PreviewOptions.Buttons");
+    return HasProp(key) ? FrxPreviewButtonsFromText(Prop(key)) : frxAllPreviewButtons;
+}
+
+void TfrxReport::SetPreviewButtons(TfrxPreviewButtons buttons)
+{
+    SetProp(QStringLiteral("PreviewOptions.Buttons"), FrxPreviewButtonsToText(buttons));
+}
+
 bool TfrxReport::PrepareReport()
 {
-    TfrxPreparer preparer(*this);
-    preparer.Run();
-    return m_errors.isEmpty();
+    m_terminated = false;
+    TfrxReportUI* ui = FrxReportUI();
+    {
+        struct Windows {
+            TfrxReportUI* ui;
+            TfrxReport& report;
+            ~Windows()
+            {
+                if (ui)
+                    ui->EndPrepare(report);
+            }
+        } windows{ui, *this};
+        if (ui)
+            ui->BeginPrepare(*this);
+        TfrxPreparer preparer(*this, ui);
+        preparer.Run();
+    }
+    if (m_terminated)
+        return false;
+    if (m_errors.isEmpty())
+        return true;
+    if (ui && !SilentMode())
+        ui->ShowErrors(*this);
+    return false;
 }
+
+bool TfrxReport::ShowReport()
+{
+    if (!PrepareReport())
+        return false;
+    ShowPreparedReport();
+    return true;
+}
+
+void TfrxReport::ShowPreparedReport() { RequireUI().ShowPreparedReport(*this); }
+
+bool TfrxReport::Print() { return RequireUI().Print(*this); }

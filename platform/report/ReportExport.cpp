@@ -152,19 +152,25 @@ QByteArray FrxExportToPDFData(const TfrxReport& report, const TfrxPDFExportOptio
         writer.setCreator(QStringLiteral("Refekta"));
         writer.setTitle(options.Title.isEmpty() ? report.ReportName() : options.Title);
         const auto& pages = report.PreparedPages();
+        std::vector<const TfrxPreparedPage*> chosen;
+        if (options.Pages.isEmpty())
+            for (const TfrxPreparedPage& p : pages)
+                chosen.push_back(&p);
+        for (int i : options.Pages)
+            if (i >= 0 && i < int(pages.size()))
+                chosen.push_back(&pages[size_t(i)]);
         TfrxPreparedPage empty;
-        const TfrxPreparedPage& first = pages.empty() ? empty : pages.front();
-        writer.setPageLayout(LayoutFor(first));
+        writer.setPageLayout(LayoutFor(chosen.empty() ? empty : *chosen.front()));
         QPainter painter;
         if (!painter.begin(&writer))
             throw ERepError(QStringLiteral("Dokument PDF nelze založit"));
         const double s = kPdfResolution / 96.0;
-        for (size_t i = 0; i < pages.size(); ++i) {
+        for (size_t i = 0; i < chosen.size(); ++i) {
             if (i > 0) {
-                writer.setPageLayout(LayoutFor(pages[i]));
+                writer.setPageLayout(LayoutFor(*chosen[i]));
                 writer.newPage();
             }
-            FrxPaintPage(painter, pages[i], s);
+            FrxPaintPage(painter, *chosen[i], s);
         }
         painter.end();
     }

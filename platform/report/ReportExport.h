@@ -26,6 +26,8 @@ struct TfrxPDFExportOptions {
     bool EmbeddedFonts = false;
     QString Title;
     QString Author;
+    // 0-based indexes of the pages written, in this order; empty: every page.
+    QList<int> Pages;
 };
 
 // Paints one page; pixelsPerUnit is device pixels per engine unit (1/96 inch).

@@ -1,5 +1,7 @@
 #include "platform/report/ui/ReportExportFilters.h"
 
+#include "platform/report/ui/ReportPrinters.h"
+#include "platform/report/ui/ReportUI.h"
 #include "platform/ui/DialogService.h"
 
 #include <QCheckBox>
@@ -10,6 +12,10 @@
 #include <QFormLayout>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QRadioButton>
+
+#include <QCoreApplication>
+#include <QPointer>
 
 #include <mutex>
 
@@ -91,11 +97,21 @@ bool FrxRunExport(TfrxCustomExportFilter& filter, const TfrxReport& report)
     }
     if (filter.FileName.isEmpty())
         throw ERepError(QStringLiteral("Export %1: není zadán název souboru").arg(filter.Name()));
+    std::unique_ptr<TfrxProgressWindow> progress;
+    if (filter.ShowProgress && FrxOnWindowThread()) {
+        progress = std::make_unique<TfrxProgressWindow>(QStringLiteral("Export"), nullptr);
+        progress->SetText(QStringLiteral("Export: %1").arg(QFileInfo(filter.FileName).fileName()));
+        QPointer<TfrxProgressWindow> shown = progress.get();
+        DialogService().showDialog(progress.get());
+        QCoreApplication::processEvents();
+        if (!shown) // a service that takes the window away
+            progress.release();
+    }
     filter.Export(report);
     return true;
 }
 
-bool TfrxPDFExport::ShowOptionsDialog(const TfrxReport&)
+bool TfrxPDFExport::ShowOptionsDialog(const TfrxReport& report)
 {
     QDialog dialog;
     dialog.setWindowTitle(QStringLiteral("Export do PDF"));
@@ -104,6 +120,20 @@ bool TfrxPDFExport::ShowOptionsDialog(const TfrxReport&)
     password->setObjectName(QStringLiteral("UserPasswordEdit"));
     password->setEchoMode(QLineEdit::Password);
     form->addRow(QStringLiteral("Heslo pro otevření:"), password);
+    auto* all = new QRadioButton(QStringLiteral("Všechny stránky"), &dialog);
+    all->setObjectName(QStringLiteral("AllRB"));
+    auto* current = new QRadioButton(QStringLiteral("Aktuální (%1)").arg(CurrentPage), &dialog);
+    current->setObjectName(QStringLiteral("CurrentRB"));
+    auto* numbers = new QRadioButton(QStringLiteral("Čísla stránek:"), &dialog);
+    numbers->setObjectName(QStringLiteral("NumbersRB"));
+    auto* pageNumbers = new QLineEdit(PageNumbers, &dialog);
+    pageNumbers->setObjectName(QStringLiteral("PageNumbersEdit"));
+    pageNumbers->setPlaceholderText(QStringLiteral("např. 1,3,5-12"));
+    QObject::connect(pageNumbers, &QLineEdit::textEdited, numbers, [numbers] { numbers->setChecked(true); });
+    (CurrentPageOnly ? current : PageNumbers.isEmpty() ? all : numbers)->setChecked(true);
+    form->addRow(QStringLiteral("Stránky:"), all);
+    form->addRow(QString(), current);
+    form->addRow(numbers, pageNumbers);
     auto* print = new QCheckBox(QStringLiteral("Povolit tisk"), &dialog);
     print->setObjectName(QStringLiteral("PrintCB"));
     print->setChecked(Options.PrintAllowed);
@@ -114,11 +144,23 @@ bool TfrxPDFExport::ShowOptionsDialog(const TfrxReport&)
     form->addRow(QString(), copy);
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &dialog);
     buttons->button(QDialogButtonBox::Cancel)->setText(QStringLiteral("Storno"));
-    QObject::connect(buttons, &QDialogButtonBox::accepted, &dialog, [&] { dialog.done(mrOk); });
+    QObject::connect(buttons, &QDialogButtonBox::accepted, &dialog, [&] {
+        if (numbers->isChecked()) {
+            try {
+                (void)FrxPageList(pageNumbers->text(), report.PreparedPageCount());
+            } catch (const Exception& e) {
+                FrxShowErrorBox(&dialog, dialog.windowTitle(), e.Message());
+                return;
+            }
+        }
+        dialog.done(mrOk);
+    });
     QObject::connect(buttons, &QDialogButtonBox::rejected, &dialog, [&] { dialog.done(mrCancel); });
     form->addRow(buttons);
     if (DialogService().execDialog(&dialog, mrCancel, QStringLiteral("Export do PDF")) != mrOk)
         return false;
+    CurrentPageOnly = current->isChecked();
+    PageNumbers = numbers->isChecked() ? pageNumbers->text().trimmed() : QString();
     // The password serves this export only.
     Options.UserPassword = password->text();
     Options.PrintAllowed = print->isChecked();
@@ -131,8 +173,16 @@ void TfrxPDFExport::Export(const TfrxReport& report)
     TfrxPDFExportOptions options = Options;
     if (options.Title.isEmpty())
         options.Title = report.ReportName();
-    if (ShowDialog)
+    if (CurrentPageOnly)
+        options.Pages = {CurrentPage - 1};
+    else if (!PageNumbers.trimmed().isEmpty())
+        options.Pages = FrxPageList(PageNumbers, report.PreparedPageCount());
+    // The dialog's password and pages serve this export only.
+    if (ShowDialog) {
         Options.UserPassword.clear();
+        PageNumbers.clear();
+        CurrentPageOnly = false;
+    }
     FrxExportToPDFFile(report, FileName, options);
 }
 

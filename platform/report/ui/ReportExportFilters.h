@@ -43,7 +43,8 @@ std::shared_ptr<TfrxCustomExportFilter> FrxFindExportFilter(const QString& name)
 bool FrxRunExport(TfrxCustomExportFilter& filter, const TfrxReport& report);
 
 // PDF: background, HTML tags, outline and the permissions as options; its
-// dialog offers the user password, typed masked and never remembered.
+// dialog offers the pages and the user password, typed masked and never
+// remembered.
 class TfrxPDFExport : public TfrxCustomExportFilter {
 public:
     QString Name() const override { return QStringLiteral("Dokument PDF"); }
@@ -53,6 +54,12 @@ public:
     bool HTMLTags = true;
     bool Outline = false;
     TfrxPDFExportOptions Options;
+    // Pages such as "1,3,5-12" (empty: every page), or the current one only;
+    // chosen in the dialog, they serve that export only.
+    QString PageNumbers;
+    bool CurrentPageOnly = false;
+    // 1-based; the preview sets the page it shows.
+    int CurrentPage = 1;
     bool ShowOptionsDialog(const TfrxReport& report) override;
     void Export(const TfrxReport& report) override;
 };

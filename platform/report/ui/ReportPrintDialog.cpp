@@ -1,6 +1,7 @@
 #include "platform/report/ui/ReportPrintDialog.h"
 
 #include "platform/report/ui/ReportPrinters.h"
+#include "platform/report/ui/ReportUI.h"
 #include "platform/ui/DialogService.h"
 
 #include <QCheckBox>
@@ -69,12 +70,7 @@ void TfrxPrintDialog::Accept()
         try {
             (void)FrxPageList(m_pageNumbers->text(), m_pageCount);
         } catch (const Exception& e) {
-            TMessageRequest r;
-            r.caption = windowTitle();
-            r.text = e.Message();
-            r.type = TMsgDlgType::mtError;
-            r.owner = this;
-            DialogService().messageBox(r);
+            FrxShowErrorBox(this, windowTitle(), e.Message());
             return;
         }
     }

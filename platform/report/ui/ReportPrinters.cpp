@@ -2,8 +2,10 @@
 
 #include "platform/report/ReportExport.h"
 #include "platform/report/ui/ReportPrintDialog.h"
+#include "platform/report/ui/ReportUI.h"
 #include "platform/ui/DialogService.h"
 
+#include <QApplication>
 #include <QPrinter>
 #include <QPrinterInfo>
 #include <QRegularExpression>
@@ -196,6 +198,9 @@ QList<int> FrxPrintSequence(const QList<int>& pages, int copies, bool collate)
 
 bool FrxPrintReport(const TfrxReport& report, TfrxPrintOptions& options, int currentPage)
 {
+    // A window off the windows' thread would bring the program down.
+    if (options.ShowDialog && qobject_cast<QApplication*>(QCoreApplication::instance()) && !FrxOnWindowThread())
+        throw ERepError(QStringLiteral("Tiskový dialog lze zobrazit jen ve vlákně oken programu."));
     TfrxPrinters& printers = TfrxPrinters::Instance();
     if (printers.Count() == 0)
         (void)printers.Current(); // raises the text for no printer

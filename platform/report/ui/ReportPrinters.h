@@ -52,17 +52,6 @@ TPrinter& Printer();
 // Replaces the lines of the list by the installed printers' names.
 void GetPrinters(QStringList& printerList);
 
-// What Print does: ShowDialog shows the engine's print dialog first;
-// PageNumbers such as "1,3,5-12" (empty: every page); Printer by name
-// (empty: the engine list's current one).
-struct TfrxPrintOptions {
-    bool ShowDialog = true;
-    int Copies = 1;
-    bool Collate = true;
-    QString PageNumbers;
-    QString Printer;
-};
-
 // 0-based indexes of the pages that the numbers name, in the report's order;
 // numbers past the last page are left out, "5-" runs to the last page.
 // Raises ERepError on text that is no page list.

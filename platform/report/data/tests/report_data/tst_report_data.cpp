@@ -417,6 +417,73 @@ private Q_SLOTS:
         QCOMPARE(Prepared(report), pages);
     }
 
+    // Page1: header, 10 rows, footer; Page2: title and 50 rows, its own page
+    // header. On the previous page, 39 rows fit below Page1's rows and above
+    // its footer (1046.9 - 20 - 20 - 200 - 20 units).
+    void printOnPreviousPage_data()
+    {
+        QTest::addColumn<bool>("onPrevious");
+        QTest::addColumn<bool>("landscape");
+        QTest::addColumn<int>("rows1");
+        QTest::addColumn<QStringList>("pages");
+        QStringList a, b1, b2, b;
+        for (int i = 1; i <= 10; ++i)
+            a << QStringLiteral("A-%1").arg(i);
+        for (int i = 1; i <= 50; ++i)
+            (i <= 39 ? b1 : b2) << QStringLiteral("B-%1").arg(i);
+        b = b1 + b2;
+        const QString first = Lines({"Sestava", a.join('\n')});
+        QTest::newRow("new sheet") << false << false << 10
+                                   << QStringList{Lines({first, "Strana 1 z 2"}),
+                                                  Lines({"Druhá část", "Pokračování", b.join('\n')})};
+        QTest::newRow("previous page") << true << false << 10
+                                       << QStringList{Lines({first, "Druhá část", b1.join('\n'), "Strana 1 z 2"}),
+                                                      Lines({"Pokračování", b2.join('\n')})};
+        // Landscape A4 holds 33 rows below the title and the page header.
+        QTest::newRow("other paper") << true << true << 10
+                                     << QStringList{Lines({first, "Strana 1 z 3"}),
+                                                    Lines({"Druhá část", "Pokračování", b.mid(0, 33).join('\n')}),
+                                                    Lines({"Pokračování", b.mid(33).join('\n')})};
+        // 50 rows of the first page leave 6.9 units above its footer: no room for the title.
+        QStringList full;
+        for (int i = 1; i <= 50; ++i)
+            full << QStringLiteral("A-%1").arg(i);
+        QTest::newRow("no room for the title") << true << false << 50
+                                               << QStringList{Lines({"Sestava", full.join('\n'), "Strana 1 z 2"}),
+                                                              Lines({"Druhá část", "Pokračování", b.join('\n')})};
+    }
+
+    void printOnPreviousPage()
+    {
+        QFETCH(bool, onPrevious);
+        QFETCH(bool, landscape);
+        QFETCH(int, rows1);
+        QFETCH(QStringList, pages);
+        TfrxReport report;
+        TfrxReportPage* page1 = report.AddPage(QStringLiteral("Page1"));
+        AddMemo(AddBand(page1, TfrxBandKind::PageHeader, QStringLiteral("PH"), 0, 20), QStringLiteral("PH1"), 0, 300,
+                QStringLiteral("Sestava"));
+        TfrxBand* data1 = AddBand(page1, TfrxBandKind::MasterData, QStringLiteral("MasterData1"), 30, 20);
+        data1->SetIntProp(QStringLiteral("RowCount"), rows1);
+        AddMemo(data1, QStringLiteral("M1"), 0, 300, QStringLiteral("A-[LINE#]"));
+        AddMemo(AddBand(page1, TfrxBandKind::PageFooter, QStringLiteral("PF"), 60, 20), QStringLiteral("PF1"), 0, 300,
+                QStringLiteral("Strana [PAGE#] z [TOTALPAGES#]"));
+        TfrxReportPage* page2 = report.AddPage(QStringLiteral("Page2"));
+        page2->SetBoolProp(QStringLiteral("PrintOnPreviousPage"), onPrevious);
+        if (landscape)
+            page2->SetLandscape(true);
+        AddMemo(AddBand(page2, TfrxBandKind::ReportTitle, QStringLiteral("T2"), 0, 20), QStringLiteral("T21"), 0, 300,
+                QStringLiteral("Druhá část"));
+        AddMemo(AddBand(page2, TfrxBandKind::PageHeader, QStringLiteral("PH2"), 30, 20), QStringLiteral("PH21"), 0,
+                300, QStringLiteral("Pokračování"));
+        TfrxBand* rows2 = AddBand(page2, TfrxBandKind::MasterData, QStringLiteral("MasterData2"), 60, 20);
+        rows2->SetIntProp(QStringLiteral("RowCount"), 50);
+        AddMemo(rows2, QStringLiteral("M2"), 0, 300, QStringLiteral("B-[LINE#]"));
+        QCOMPARE(Prepared(report), pages);
+        QVERIFY2(report.Errors().isEmpty(), qPrintable(report.Errors().join(QLatin1Char('\n'))));
+        QCOMPARE(report.PreparedPages()[1].PaperWidthMm, landscape ? 297.0 : 210.0);
+    }
+
     // castka per group: A 10, Null, 4; B 5. Rows of 450 units: two on the first page.
     void aggregates()
     {

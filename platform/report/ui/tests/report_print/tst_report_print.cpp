@@ -1,3 +1,4 @@
+#include "PrintTestUtil.h"
 #include "ReportTestUtil.h"
 
 #include "platform/report/ui/ReportExportFilters.h"
@@ -15,33 +16,8 @@
 #include <QTest>
 
 using namespace reporttest;
+using namespace printtest;
 
-namespace {
-
-// A report of n pages, "Strana 1" ... "Strana n".
-void PagesReport(TfrxReport& report, int n)
-{
-    TfrxReportPage* page = report.AddPage(QStringLiteral("Page1"));
-    report.SetReportName(QStringLiteral("Zkušební sestava"));
-    TfrxBand* band = page->AddBand(TfrxBandKind::MasterData, QStringLiteral("MasterData1"));
-    band->SetBounds(0, 0, 718, 20);
-    band->SetIntProp(QStringLiteral("RowCount"), n);
-    band->SetStartNewPage(true);
-    auto* m = static_cast<TfrxMemoView*>(band->AddChild(CreateFrxComponent(QStringLiteral("TfrxMemoView"))));
-    m->SetName(QStringLiteral("M1"));
-    m->SetBounds(0, 0, 300, 20);
-    m->SetText(QStringLiteral("Strana [PAGE#]"));
-}
-
-QStringList FilePages(const QString& file)
-{
-    QFile f(file);
-    if (!f.open(QIODevice::ReadOnly))
-        return {QStringLiteral("(no file)")};
-    return PdfPages(f.readAll());
-}
-
-} // namespace
 
 class TestReportPrint : public QObject {
     Q_OBJECT
@@ -192,16 +168,9 @@ private Q_SLOTS:
 
     void exportFilters()
     {
-        struct Counting : TfrxCustomExportFilter {
-            QString Name() const override { return QStringLiteral("Zkušební export"); }
-            QString FileFilter() const override { return QStringLiteral("Text (*.txt)"); }
-            QString DefaultExt() const override { return QStringLiteral("txt"); }
-            void Export(const TfrxReport& report) override { pages = report.PreparedPageCount(); }
-            int pages = -1;
-        };
-        auto filter = std::make_shared<Counting>();
+        auto filter = std::make_shared<TCountingExport>();
         QVERIFY(FrxRegisterExportFilter(filter));
-        QVERIFY(!FrxRegisterExportFilter(std::make_shared<Counting>()));
+        QVERIFY(!FrxRegisterExportFilter(std::make_shared<TCountingExport>()));
         QStringList names;
         for (const auto& f : FrxExportFilters())
             names << f->Name();
@@ -219,6 +188,7 @@ private Q_SLOTS:
         QVERIFY(service->dialogs.isEmpty());
         QVERIFY(service->files.isEmpty());
         QVERIFY(service->messages.isEmpty());
+        QVERIFY(service->shown.isEmpty());
     }
 
     // The PDF filter's dialog takes a user password; the file opens only with it.

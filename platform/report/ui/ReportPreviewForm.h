@@ -1,0 +1,73 @@
+#pragma once
+
+// The modal preview window over the engine's preview widget, with the
+// report's PreviewOptions.Buttons: print, export (a menu of the registered
+// export filters), quick export to PDF, zoom, find, outline, page set-up,
+// edit and the navigator. Zoom and window size are kept in the engine's
+// settings store, so the next preview opens as this one was left.
+
+#include "platform/report/ReportPreview.h"
+
+#include <QDialog>
+
+#include <functional>
+
+class QComboBox;
+class QLabel;
+class QMenu;
+class QSpinBox;
+class QToolBar;
+class QTreeWidget;
+class QTreeWidgetItem;
+class TfrxReport;
+
+// The settings store and group of the engine's settings.
+QString FrxEngineSettingsStore();
+
+class TfrxPreviewForm : public QDialog {
+    Q_OBJECT
+public:
+    TfrxPreviewForm(TfrxReport& report, QWidget* parent = nullptr);
+    ~TfrxPreviewForm() override;
+
+    TfrxPreviewWidget* Preview() const { return m_preview; }
+    QToolBar* ToolBar() const { return m_toolBar; }
+    QTreeWidget* OutlineTree() const { return m_outline; }
+    QMenu* ExportMenu() const { return m_exportMenu; }
+
+    // The toolbar's commands, as its buttons run them.
+    void PrintReport();
+    void QuickExport();
+    void Find();
+    void FindNext();
+    void PageSetup();
+    void EditReport();
+    // Zoom combo entries: a percentage, or the page width / whole page.
+    void SetZoomText(const QString& text);
+
+private:
+    QAction* AddButton(unsigned button, const QString& name, const QString& text, std::function<void()> run);
+    void NotFound();
+    void FillOutline();
+    void OutlineClicked(QTreeWidgetItem* item);
+    void UpdateNavigator();
+    void UpdateZoomText();
+    void Reprepare();
+    void RunExport(const QString& filterName);
+    void LoadSettings();
+    void SaveSettings();
+    bool FindFrom(int page, int object, int line);
+
+    TfrxReport& m_report;
+    TfrxPreviewWidget* m_preview;
+    QToolBar* m_toolBar;
+    QTreeWidget* m_outline;
+    QMenu* m_exportMenu = nullptr;
+    QComboBox* m_zoom = nullptr;
+    QSpinBox* m_pageEdit = nullptr;
+    QLabel* m_pageCount = nullptr;
+    QString m_findText;
+    bool m_findCase = false;
+    // The last hit: page, object and line.
+    int m_hitPage = -1, m_hitObject = -1, m_hitLine = -1;
+};
