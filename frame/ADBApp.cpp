@@ -110,17 +110,7 @@ void RegisterApplicationScriptEvents()
 
 QString ConnectionStringWithMaskedPasswords(const QString& connectionString)
 {
-    QString out;
-    qsizetype copied = 0;
-    for (const TConnectionStringItem& item : ParseConnectionString(connectionString)) {
-        if (!item.hasValue || !item.key.contains(QLatin1String("password"), Qt::CaseInsensitive))
-            continue;
-        out += QStringView(connectionString).mid(copied, item.valueStart - copied);
-        out += QStringLiteral("********");
-        copied = item.end;
-    }
-    out += QStringView(connectionString).mid(copied);
-    return out;
+    return MaskConnectionStringPasswords(connectionString, QStringLiteral("********"));
 }
 
 bool ExecuteRestructuringOptionsDialog(QWidget* owner, bool& fastRestructuralization, int& addingDefaultRecordsType)

@@ -473,6 +473,7 @@ private Q_SLOTS:
             << "Provider=Microsoft.Jet.OLEDB.4.0;Jet OLEDB:Database Password=\"a;b=c\";Data Source=x.mdb"
             << "Provider=Microsoft.Jet.OLEDB.4.0;Jet OLEDB:Database Password=********;Data Source=x.mdb";
         QTest::newRow("lower case key") << "Provider=SQLOLEDB;password=x" << "Provider=SQLOLEDB;password=********";
+        QTest::newRow("PWD") << "Driver=x;UID=sa;PWD=tajne" << "Driver=x;UID=sa;PWD=********";
         QTest::newRow("no password") << "Provider=SQLOLEDB;User ID=sa" << "Provider=SQLOLEDB;User ID=sa";
     }
     void connectionStringIsMasked()
