@@ -153,6 +153,15 @@ void SetApplicationExit(TApplicationExit exitHandler)
     state().exit = std::move(exitHandler);
 }
 
+void ExitApplication(int exitCode)
+{
+    if (state().exit)
+        state().exit(exitCode);
+    else
+        std::exit(exitCode);
+    Abort();
+}
+
 void TAbstractDataModule::setApplicationID(const QString& appID)
 {
     if (appID.size() > MaxApplicationIDLength)
@@ -312,11 +321,12 @@ void TAbstractDataModule::requireApplicationID()
         return;
     ErrorMsg(QStringLiteral("V projektovém souboru není nastaven identifikátor aplikace (metodou "
                             "TAbstractDataModule.setApplicationID)!"));
-    if (state().exit)
-        state().exit(1);
-    else
-        std::exit(1);
-    Abort();
+    ExitApplication(1);
+}
+
+TGConfigurationContainer* TAbstractDataModule::settingsContext(const QString& path) const
+{
+    return subContainer(ccf, path);
 }
 
 void TAbstractDataModule::constructInProgram()
@@ -440,28 +450,45 @@ void replaceItem(TGConfigurationContainer* variables, const QString& name)
         variables->Delete(index);
 }
 
-void setVariable(TGConfigurationContainer* variables, const QString& name, const QString& value)
+// What reports and scripts both get.
+void setUserAndSeparators(TGConfigurationContainer* variables, const QString& userName)
+{
+    SetStringVariable(variables, QStringLiteral("UserName"), userName);
+    SetStringVariable(variables, QStringLiteral("DecimalSeparator"), QString(FormatSettings().DecimalSeparator));
+    SetStringVariable(variables, QStringLiteral("DateSeparator"), QString(FormatSettings().DateSeparator));
+}
+
+} // namespace
+
+void SetStringVariable(TGConfigurationContainer* variables, const QString& name, const QString& value)
 {
     replaceItem(variables, name);
     variables->setString(name, value, true);
 }
 
-// What reports and scripts both get.
-void setUserAndSeparators(TGConfigurationContainer* variables, const QString& userName)
+void SetIntegerVariable(TGConfigurationContainer* variables, const QString& name, qint32 value)
 {
-    setVariable(variables, QStringLiteral("UserName"), userName);
-    setVariable(variables, QStringLiteral("DecimalSeparator"), QString(FormatSettings().DecimalSeparator));
-    setVariable(variables, QStringLiteral("DateSeparator"), QString(FormatSettings().DateSeparator));
+    replaceItem(variables, name);
+    variables->setInteger(name, value, true);
 }
 
-} // namespace
+void SetBooleanVariable(TGConfigurationContainer* variables, const QString& name, bool value)
+{
+    replaceItem(variables, name);
+    variables->setBoolean(name, value, true);
+}
+
+void SetDateTimeVariable(TGConfigurationContainer* variables, const QString& name, TDateTime value)
+{
+    replaceItem(variables, name);
+    variables->setDateTime(name, value, true);
+}
 
 void TAbstractDataModule::addReportVariables(TGConfigurationContainer* repVar)
 {
     setUserAndSeparators(repVar, userName());
-    replaceItem(repVar, QStringLiteral("RIGHT_TO_EDIT_REPORT_PARAMS"));
-    repVar->setBoolean(QStringLiteral("RIGHT_TO_EDIT_REPORT_PARAMS"),
-        security && security->getCustomRight(QStringLiteral("Edit_report_manager_report_parameters")), true);
+    SetBooleanVariable(repVar, QStringLiteral("RIGHT_TO_EDIT_REPORT_PARAMS"),
+        security && security->getCustomRight(QStringLiteral("Edit_report_manager_report_parameters")));
 }
 
 void TAbstractDataModule::addScriptVariables(TGConfigurationContainer* scriptVariables)
@@ -471,10 +498,8 @@ void TAbstractDataModule::addScriptVariables(TGConfigurationContainer* scriptVar
 
 void TAbstractDataModule::addUserBrowserVariables(TGConfigurationContainer* browserVariables)
 {
-    replaceItem(browserVariables, QStringLiteral("AktualniDatum"));
-    browserVariables->setDateTime(QStringLiteral("AktualniDatum"), Date(), true);
-    replaceItem(browserVariables, QStringLiteral("AktualniCas"));
-    browserVariables->setDateTime(QStringLiteral("AktualniCas"), Now(), true);
+    SetDateTimeVariable(browserVariables, QStringLiteral("AktualniDatum"), Date());
+    SetDateTimeVariable(browserVariables, QStringLiteral("AktualniCas"), Now());
 }
 
 void TAbstractDataModule::addBrowserRowSettingVariables(TExpressionEvaluator* evaluator)

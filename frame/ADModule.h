@@ -190,8 +190,10 @@ protected:
     // Only the fields: the start-up runs in Create.
     TAbstractDataModule();
 
-    void constructInProgram();
-    void constructInLibrary(TGConfigurationContainer* globalCCF, const QString& connectionString);
+    // A derived class that must finish its own construction after the
+    // start-up (the connect has run) overrides these and calls them first.
+    virtual void constructInProgram();
+    virtual void constructInLibrary(TGConfigurationContainer* globalCCF, const QString& connectionString);
     // The end of the module's life: a connected module disconnects (in a
     // library it only closes). The destructor runs it; a derived class whose
     // disconnect differs runs it in its own destructor, where its override
@@ -202,12 +204,17 @@ protected:
     static bool commandLineSwitch(const QString& name);
     // The compaction of a local database file (VACUUM of the SQLite file).
     virtual void compactDatabaseFile(const QString& path, const QString& password);
+    // The child container of the module's container at that path of names,
+    // created when missing.
+    TGConfigurationContainer* settingsContext(const QString& path) const;
+    // An administration entry; true after OK, the main container then saved.
+    // False when no administration is registered.
+    bool administrationDialog(const std::function<int(class IAdministration&)>& run);
 
 private:
     void requireApplicationID();
     void createStructureAndSecurity();
     void installRestrictionBuilder();
-    bool administrationDialog(const std::function<int(class IAdministration&)>& run);
     bool findListedDatabase(const QString& name, QString& listedName) const;
     // The first "DB:" word of the command line; false without one.
     static bool commandLineDatabaseWord(QString& name);
@@ -218,6 +225,13 @@ private:
     bool m_inLibrary = false;
     bool m_closedDown = false;
 };
+
+// Variables of reports, scripts and browsers in the container's current
+// context: an item of the same name but another type gives way.
+void SetStringVariable(TGConfigurationContainer* variables, const QString& name, const QString& value);
+void SetIntegerVariable(TGConfigurationContainer* variables, const QString& name, qint32 value);
+void SetBooleanVariable(TGConfigurationContainer* variables, const QString& name, bool value);
+void SetDateTimeVariable(TGConfigurationContainer* variables, const QString& name, TDateTime value);
 
 // The data module of the process; null before one is made and after it is gone.
 TAbstractDataModule* MainDataModule();
@@ -233,3 +247,6 @@ void ResetApplicationTerminated();
 // start-up stop with EAbort.
 using TApplicationExit = std::function<void(int exitCode)>;
 void SetApplicationExit(TApplicationExit exitHandler);
+// Ends the process with the code through that seam; when a replaced seam
+// returns, raises EAbort so that the start-up stops.
+[[noreturn]] void ExitApplication(int exitCode);

@@ -1,5 +1,6 @@
 #include "platform/script/fsClassLibrary.h"
 
+#include "foundation/Picture.h"
 #include "platform/os/CodePage1250.h"
 #include "platform/script/fsConfContRTTI.h"
 #include "platform/script/fsInternal.h"
@@ -483,6 +484,16 @@ void registerStreams(TfsScript& u)
     });
 }
 
+// Pictures the program lends (the company logo): their size, read only.
+void registerPicture(TfsScript& u)
+{
+    TfsClassVariable& p = u.AddClass(QStringLiteral("TPicture"), QStringLiteral("TPersistent"));
+    p.AddProperty(QStringLiteral("Width"), QStringLiteral("Integer"),
+                  [](TfsMethodHelper& h) { return TfsVariant(qint64(h.InstanceAs<TPicture>()->width())); });
+    p.AddProperty(QStringLiteral("Height"), QStringLiteral("Integer"),
+                  [](TfsMethodHelper& h) { return TfsVariant(qint64(h.InstanceAs<TPicture>()->height())); });
+}
+
 } // namespace
 
 void registerClassLibrary(TfsScript& u)
@@ -498,6 +509,7 @@ void registerClassLibrary(TfsScript& u)
     registerStreams(u);
     registerConfigurationContainer(u);
     registerIniFile(u);
+    registerPicture(u);
 }
 
 } // namespace fs

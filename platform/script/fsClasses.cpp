@@ -1,4 +1,5 @@
 #include "platform/script/fsInternal.h"
+#include "platform/script/fsWellKnownObjects.h"
 
 namespace fs {
 
@@ -283,8 +284,19 @@ void* TfsScript::ObjectOf(qint64 handle, const TfsClassVariable* cls) const
     if (handle == 0)
         throw EfsScriptError(QStringLiteral("Objekt není přiřazen (nil)"), 0, 0);
     auto it = m_objects.constFind(handle);
-    if (it == m_objects.constEnd())
-        throw EfsScriptError(goneText(handle), 0, 0);
+    if (it == m_objects.constEnd()) {
+        void* object = nullptr;
+        QString className;
+        if (!TfsWellKnownObjects::Find(handle, object, className))
+            throw EfsScriptError(goneText(handle), 0, 0);
+        const TfsClassVariable* known = FindClass(className);
+        if (!known)
+            throw EfsScriptError(goneText(handle), 0, 0);
+        if (cls && !known->InheritsFrom(cls))
+            throw EfsScriptError(
+                QStringLiteral("Objekt třídy %1 nelze použít jako %2").arg(known->Name(), cls->Name()), 0, 0);
+        return object;
+    }
     if (cls && !it->cls->InheritsFrom(cls))
         throw EfsScriptError(
             QStringLiteral("Objekt třídy %1 nelze použít jako %2").arg(it->cls->Name(), cls->Name()), 0, 0);
@@ -296,7 +308,11 @@ void* TfsScript::ObjectOf(qint64 handle, const TfsClassVariable* cls) const
 const TfsClassVariable* TfsScript::ClassOf(qint64 handle) const
 {
     auto it = m_objects.constFind(handle);
-    return it == m_objects.constEnd() ? nullptr : it->cls;
+    if (it != m_objects.constEnd())
+        return it->cls;
+    void* object = nullptr;
+    QString className;
+    return TfsWellKnownObjects::Find(handle, object, className) ? FindClass(className) : nullptr;
 }
 
 qint64 TfsScript::RootOf(qint64 handle) const

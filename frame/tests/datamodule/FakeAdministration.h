@@ -60,8 +60,8 @@ public:
     {
         return modal("synchronize", ccf);
     }
-    int archivaceDialog(QWidget*, TGConfigurationContainer*) override { return record("archive", 2); }
-    int dearchivaceDialog(QWidget*, TGConfigurationContainer*) override { return record("dearchive", 2); }
+    int archivaceDialog(QWidget*, TGConfigurationContainer* ccf) override { return modal("archive", ccf); }
+    int dearchivaceDialog(QWidget*, TGConfigurationContainer* ccf) override { return modal("dearchive", ccf); }
     void dbSampleExport(QWidget*, bool, bool) override { record("sampleExport", 0); }
     bool dbSampleImport(QWidget*) override { return record("sampleImport", false); }
     void usersEditor(QWidget*, TGConfigurationContainer*, ISecurityDialogs*, QMenuBar*, const QStringList&,

@@ -3,6 +3,8 @@
 #include "platform/script/fsEventParameters.h"
 #include "platform/os/CodePage1250.h"
 #include "platform/script/fsScript.h"
+#include "platform/script/fsWellKnownObjects.h"
+#include "foundation/Picture.h"
 #include "platform/script/tests/ScriptRunner.h"
 
 #include <QFile>
@@ -55,6 +57,7 @@ private Q_SLOTS:
     void scripts_data();
     void scripts();
     void containerFromTheProgram();
+    void wellKnownObjects();
     void iniFile();
     void nestedEventsRestoreParameters();
     void eventParametersPerThread();
@@ -162,6 +165,52 @@ void TestScriptObjects::containerFromTheProgram()
     QCOMPARE(r.run(QStringLiteral("begin Settings.Free; end.")),
              QStringLiteral("Objekt (%1) nepatří skriptu, nelze jej uvolnit na 1:7!").arg(h));
     QCOMPARE(cc->currentGetCountOfElements(), 2);
+}
+
+void TestScriptObjects::wellKnownObjects()
+{
+    // An object the program enters for every script: reached by its handle in
+    // any script, refused as another class, gone when replaced or dead.
+    auto picture = std::make_shared<TPicture>();
+    picture->setImage(QImage(6, 3, QImage::Format_RGB32), pkPng);
+    const qint64 h = TfsWellKnownObjects::Register(QStringLiteral("Logo"), picture.get(), QStringLiteral("TPicture"),
+                                                   TfsLiveness(std::weak_ptr<const void>(picture)));
+    QVERIFY(h >= TfsWellKnownObjects::WellKnownHandleBase);
+    QVERIFY(h <= std::numeric_limits<qint32>::max());
+    QCOMPARE(TfsWellKnownObjects::Register(QStringLiteral("LOGO"), picture.get(), QStringLiteral("TPicture")), h);
+    QCOMPARE(TfsWellKnownObjects::Handle(QStringLiteral("logo")), h);
+    const auto width = [](qint64 handle) {
+        Runner r;
+        r.s.AddVariable(QStringLiteral("H"), QStringLiteral("Integer"), TfsVariant(handle));
+        return r.run(QStringLiteral("begin Print(TPicture(H).Width); end."));
+    };
+    QCOMPARE(width(h), QStringLiteral("6"));
+    {
+        Runner r;
+        r.s.AddVariable(QStringLiteral("H"), QStringLiteral("Integer"), TfsVariant(h));
+        QVERIFY(r.run(QStringLiteral("begin Print(TStringList(H).Count); end."))
+                    .startsWith(QStringLiteral("Objekt třídy TPicture nelze použít jako TStringList na ")));
+        // The program's object is not the script's to free.
+        QVERIFY(r.run(QStringLiteral("begin TPicture(H).Free; end."))
+                    .startsWith(QStringLiteral("Neplatný odkaz na objekt (%1)").arg(h)));
+    }
+    QVERIFY(width(h + 1).startsWith(QStringLiteral("Neplatný odkaz na objekt")));
+    // Another object under the name gets a new handle; the old one is gone.
+    TPicture other;
+    const qint64 h2 = TfsWellKnownObjects::Register(QStringLiteral("Logo"), &other, QStringLiteral("TPicture"));
+    QVERIFY(h2 != h);
+    QVERIFY(width(h).startsWith(QStringLiteral("Neplatný odkaz na objekt")));
+    QCOMPARE(width(h2), QStringLiteral("0"));
+    TfsWellKnownObjects::Unregister(QStringLiteral("Logo"));
+    QCOMPARE(TfsWellKnownObjects::Handle(QStringLiteral("Logo")), 0);
+    QVERIFY(width(h2).startsWith(QStringLiteral("Neplatný odkaz na objekt")));
+    // A dead object is gone for its handle.
+    const qint64 h3 = TfsWellKnownObjects::Register(QStringLiteral("Logo"), picture.get(), QStringLiteral("TPicture"),
+                                                    TfsLiveness(std::weak_ptr<const void>(picture)));
+    picture.reset();
+    QCOMPARE(TfsWellKnownObjects::Handle(QStringLiteral("Logo")), 0);
+    QVERIFY(width(h3).startsWith(QStringLiteral("Neplatný odkaz na objekt")));
+    TfsWellKnownObjects::Unregister(QStringLiteral("Logo"));
 }
 
 void TestScriptObjects::iniFile()
