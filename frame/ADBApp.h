@@ -179,6 +179,9 @@ protected:
     bool rightTo(const QAction* item) const;
     // The window closes without its exit question.
     void closeAfterFailedRelogin();
+    // An action that needs a service: hidden, with its items, while the
+    // service is missing.
+    void requireService(QAction* action, std::function<bool()> available);
 
 private:
     void buildDBActions();
@@ -186,9 +189,6 @@ private:
     void buildStatusBar();
     QAction* newDBAction(const char* name, const QString& caption, const QString& hint, int helpContext,
         void (TAbstractDBAppWindow::*handler)(), const QString& category = QStringLiteral("AbstractDBAppWindow"));
-    // An action that needs a service: hidden, with its items, while the
-    // service is missing.
-    void requireService(QAction* action, std::function<bool()> available);
     void hideUnavailableCommands();
     void adjustUsableMenu(TConnectedDatabaseType db);
     void adjustReducedMenu(TConnectedDatabaseType db);

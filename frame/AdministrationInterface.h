@@ -45,6 +45,7 @@ public:
     struct TComputerRosterColumnProvider {
         QStringList titles;
         TComputerRosterColumns values;
+        QList<int> widths; // pixels, by title
     };
     // True when the descriptions were changed.
     virtual bool computerRosterDialog(QWidget* owner, TGConfigurationContainer* ccf, TADOConnection* connection,
