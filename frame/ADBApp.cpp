@@ -249,8 +249,8 @@ TAbstractDataModule& TAbstractDBAppWindow::dataModule() const
     return *m;
 }
 
-QAction* TAbstractDBAppWindow::newDBAction(const char* name, const QString& caption, const QString& hint,
-    int helpContext, void (TAbstractDBAppWindow::*handler)(), const QString& category)
+QAction* TAbstractDBAppWindow::newCategoryAction(
+    const char* name, const QString& caption, const QString& hint, int helpContext, const QString& category)
 {
     auto* a = new QAction(caption, this);
     a->setObjectName(QString::fromLatin1(name));
@@ -260,6 +260,13 @@ QAction* TAbstractDBAppWindow::newDBAction(const char* name, const QString& capt
     if (helpContext)
         a->setProperty("HelpContext", helpContext);
     addAction(a);
+    return a;
+}
+
+QAction* TAbstractDBAppWindow::newDBAction(const char* name, const QString& caption, const QString& hint,
+    int helpContext, void (TAbstractDBAppWindow::*handler)(), const QString& category)
+{
+    QAction* a = newCategoryAction(name, caption, hint, helpContext, category);
     connect(a, &QAction::triggered, this, handler);
     m_dbActions.append(a);
     return a;

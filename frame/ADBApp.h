@@ -182,6 +182,9 @@ protected:
     // An action that needs a service: hidden, with its items, while the
     // service is missing.
     void requireService(QAction* action, std::function<bool()> available);
+    // A new action of the window in the category, its hint and help context.
+    QAction* newCategoryAction(
+        const char* name, const QString& caption, const QString& hint, int helpContext, const QString& category);
 
 private:
     void buildDBActions();

@@ -1,10 +1,9 @@
 #include "FourButtonsDialog.h"
 
+#include "foundation/ui/F_ThreeButtonsDialog.h"
 #include "foundation/ui/GMessags.h"
 #include "platform/ui/DialogService.h"
 
-#include <QFontMetrics>
-#include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
 
@@ -26,36 +25,16 @@ TFourButtonsDialogForm* TFourButtonsDialogForm::createDialog(QWidget* AOwner, co
     d->setWindowTitle(_caption);
     d->LabelTextMessage = new QLabel(d);
     d->LabelTextMessage->setObjectName(QStringLiteral("LabelTextMessage"));
-    d->LabelTextMessage->setText(QString(_textMessage).replace(QLatin1String("\r\n"), QLatin1String("\n")));
-    d->LabelTextMessage->setWordWrap(true);
-    const QFontMetrics fm(d->LabelTextMessage->font());
-    const int labelWidth = std::min(fm.horizontalAdvance(_textMessage) + 50, 700);
-    const int labelHeight = d->LabelTextMessage->heightForWidth(labelWidth);
-    d->LabelTextMessage->setGeometry(25, 20, labelWidth, labelHeight);
-    const int width = std::max(labelWidth + 50, 510);
-    const int height = std::max(labelHeight + 100, 125);
-    d->setFixedSize(width, height);
-
-    auto* panel = new QWidget(d);
-    panel->setObjectName(QStringLiteral("PanelButtons"));
-    panel->setGeometry(0, height - 41, width, 41);
-    auto* row = new QHBoxLayout(panel);
-    row->addStretch();
-    QPushButton** buttons[] = {&d->B_1, &d->B_2, &d->B_3, &d->B_4};
-    const QString captions[] = {_butt1_caption, _butt2_caption, _butt3_caption, _butt4_caption};
-    for (int i = 0; i < 4; ++i) {
-        auto* b = new QPushButton(captions[i], panel);
-        b->setObjectName(QStringLiteral("B_%1").arg(i + 1));
-        b->setFixedSize(100, 25);
-        b->setAutoDefault(false);
-        row->addWidget(b);
-        connect(b, &QPushButton::clicked, d, [d, i] { d->buttonClick(i + 1); });
-        *buttons[i] = b;
-    }
-    row->addStretch();
-    row->activate();
+    const QList<QPushButton*> buttons = LayOutMessageButtonsDialog(
+        d, d->LabelTextMessage, _textMessage, {_butt1_caption, _butt2_caption, _butt3_caption, _butt4_caption}, 510);
+    d->B_1 = buttons.at(0);
+    d->B_2 = buttons.at(1);
+    d->B_3 = buttons.at(2);
+    d->B_4 = buttons.at(3);
+    for (int i = 0; i < 4; ++i)
+        connect(buttons.at(i), &QPushButton::clicked, d, [d, i] { d->buttonClick(i + 1); });
     d->resultButton = _defaultButton >= 1 && _defaultButton <= 4 ? _defaultButton : 1;
-    QPushButton* def = *buttons[d->resultButton - 1];
+    QPushButton* def = buttons.at(d->resultButton - 1);
     def->setDefault(true);
     def->setFocus();
     return d;

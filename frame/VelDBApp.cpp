@@ -136,14 +136,7 @@ TVelAbstractDBAppWindow::TVelAbstractDBAppWindow(QWidget* owner)
 QAction* TVelAbstractDBAppWindow::newVelAction(const char* name, const QString& caption, const QString& hint,
     int helpContext, void (TVelAbstractDBAppWindow::*handler)())
 {
-    auto* a = new QAction(caption, this);
-    a->setObjectName(QString::fromLatin1(name));
-    a->setProperty("Category", QStringLiteral("VelAbstractDBAppWindow"));
-    if (!hint.isEmpty())
-        a->setStatusTip(hint);
-    if (helpContext)
-        a->setProperty("HelpContext", helpContext);
-    addAction(a);
+    QAction* a = newCategoryAction(name, caption, hint, helpContext, QStringLiteral("VelAbstractDBAppWindow"));
     connect(a, &QAction::triggered, this, handler);
     return a;
 }
