@@ -134,7 +134,7 @@ QString ComposeConnectionString(const QList<QPair<QString, QString>>& items)
     return out;
 }
 
-QString MaskConnectionStringPasswords(const QString& text)
+QString MaskConnectionStringPasswords(const QString& text, const QString& replacement)
 {
     QString out;
     qsizetype copied = 0;
@@ -142,6 +142,7 @@ QString MaskConnectionStringPasswords(const QString& text)
         if (!item.hasValue || !isPasswordKey(item.key))
             continue;
         out += QStringView(text).mid(copied, item.valueStart - copied);
+        out += replacement;
         copied = item.end;
     }
     out += QStringView(text).mid(copied);

@@ -36,5 +36,6 @@ QString ComposeConnectionString(const QList<QPair<QString, QString>>& items);
 
 // The text with the values of its password keys (Password, PWD and every key
 // naming a password, such as "Jet OLEDB:Database Password") left out; the
-// rest stays as it was. For messages and logs.
-QString MaskConnectionStringPasswords(const QString& text);
+// rest stays as it was. For messages and logs. With a replacement, that text
+// stands in place of each value.
+QString MaskConnectionStringPasswords(const QString& text, const QString& replacement = {});

@@ -138,9 +138,9 @@ public:
     QVariant executeModalEntry(const QString& name, TGConfigurationContainer* context, QVariantMap& args);
 
     // ---- quick menu handlers
-    void ListViewQuickMenuDblClick(QListWidgetItem* item);
+    virtual void ListViewQuickMenuDblClick(QListWidgetItem* item);
     void A_QuickMenu_PridatPolozkuExecute();
-    void A_QuickMenu_ZrusitPolozkuExecute();
+    virtual void A_QuickMenu_ZrusitPolozkuExecute();
     void A_QuickMenu_ObnovitImplicitniNastaveniExecute();
     int quickMenuStyle();
     int quickMenuAlign();

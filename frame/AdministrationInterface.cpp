@@ -14,6 +14,11 @@ TRegisteredFactory<TAdministrationFactory>& registry()
 
 IAdministration::~IAdministration() = default;
 
+bool IAdministration::securitySetupDialog(QWidget*, TSecurity*, QMenuBar*, const QStringList&)
+{
+    return false;
+}
+
 void SetAdministrationFactory(TAdministrationFactory f)
 {
     registry().set(std::move(f));

@@ -12,6 +12,7 @@ class ISecurityDialogs;
 class QMenuBar;
 class QWidget;
 class TADOConnection;
+class TSecurity;
 class TGConfigurationContainer;
 
 // What the frame opens of the database and user administration. The program
@@ -44,6 +45,7 @@ public:
     struct TComputerRosterColumnProvider {
         QStringList titles;
         TComputerRosterColumns values;
+        QList<int> widths; // pixels, by title
     };
     // True when the descriptions were changed.
     virtual bool computerRosterDialog(QWidget* owner, TGConfigurationContainer* ccf, TADOConnection* connection,
@@ -69,6 +71,11 @@ public:
     virtual void usersEditor(QWidget* owner, TGConfigurationContainer* ccf, ISecurityDialogs* securityDialogs,
         QMenuBar* rMenu, const QStringList& invisibleMenuItems, const QString& onlyUserName)
         = 0;
+    // The security set-up (type of security, password, users and rights)
+    // over the data module's security object and the main menu; true when
+    // it changed. An administration without one answers false.
+    virtual bool securitySetupDialog(
+        QWidget* owner, TSecurity* security, QMenuBar* rMenu, const QStringList& invisibleMenuItems);
     // Non-modal child windows of the main window; null when none was opened.
     virtual QWidget* showLogBrowser(QWidget* owner, TGConfigurationContainer* ccf) = 0;
     virtual QWidget* showDBLogBrowser(QWidget* owner, TGConfigurationContainer* ccf) = 0;

@@ -1,6 +1,7 @@
 #include "ClassRegistry.h"
 
 #include "foundation/Exceptions.h"
+#include "frame/ADBApp.h"
 
 TFrameClassRegistry& FrameClassRegistry()
 {
@@ -57,6 +58,7 @@ void TFrameClassRegistry::clear()
 
 void registerFrameClasses(TFrameClassRegistry&)
 {
+    RegisterApplicationScriptEvents();
     // The frame's registered windows (the log browsers, the SQL terminal)
     // are added here as they are built.
 }

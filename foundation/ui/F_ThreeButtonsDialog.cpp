@@ -7,6 +7,38 @@
 #include <QLabel>
 #include <QPushButton>
 
+QList<QPushButton*> LayOutMessageButtonsDialog(
+    QDialog* dialog, QLabel* label, const QString& textMessage, const QStringList& captions, int minWidth)
+{
+    label->setText(QString(textMessage).replace(QLatin1String("\r\n"), QLatin1String("\n")).replace(QLatin1Char('\r'), QLatin1Char('\n')));
+    label->setWordWrap(true);
+    const QFontMetrics fm(label->font());
+    const int labelWidth = std::min(fm.horizontalAdvance(textMessage) + 50, 700);
+    const int labelHeight = label->heightForWidth(labelWidth);
+    label->setGeometry(25, 20, labelWidth, labelHeight);
+    const int width = std::max(labelWidth + 50, minWidth);
+    const int height = std::max(labelHeight + 100, 125);
+    dialog->setFixedSize(width, height);
+
+    auto* panel = new QWidget(dialog);
+    panel->setObjectName(QStringLiteral("PanelButtons"));
+    panel->setGeometry(0, height - 41, width, 41);
+    auto* row = new QHBoxLayout(panel);
+    row->addStretch();
+    QList<QPushButton*> buttons;
+    for (int i = 0; i < captions.size(); ++i) {
+        auto* b = new QPushButton(captions.at(i), panel);
+        b->setObjectName(QStringLiteral("B_%1").arg(i + 1));
+        b->setFixedSize(100, 25);
+        b->setAutoDefault(false);
+        row->addWidget(b);
+        buttons << b;
+    }
+    row->addStretch();
+    row->activate();
+    return buttons;
+}
+
 TThreeButtonsDialogForm::TThreeButtonsDialogForm(QWidget* owner)
     : QDialog(owner)
     , m_owner(owner)
@@ -23,41 +55,18 @@ TThreeButtonsDialogForm* TThreeButtonsDialogForm::createDialog(QWidget* AOwner, 
     d->setWindowTitle(_caption);
     d->LabelMessage = new QLabel(d);
     d->LabelMessage->setObjectName(QStringLiteral("LabelMessage"));
-    d->LabelMessage->setText(QString(_textMessage).replace(QLatin1Char('\r'), QLatin1Char('\n')));
-    d->LabelMessage->setWordWrap(true);
-
-    const QFontMetrics fm(d->LabelMessage->font());
-    const int textWidth = fm.horizontalAdvance(_textMessage);
-    const int labelWidth = std::min(textWidth + 50, 700);
-    const int labelHeight = d->LabelMessage->heightForWidth(labelWidth);
-    d->LabelMessage->setGeometry(25, 20, labelWidth, labelHeight);
-    const int width = std::max(labelWidth + 50, 400);
-    const int height = std::max(labelHeight + 100, 125);
-    d->setFixedSize(width, height);
-
-    auto* panel = new QWidget(d);
-    panel->setGeometry(0, height - 41, width, 41);
-    auto* row = new QHBoxLayout(panel);
-    row->addStretch();
-    QPushButton** buttons[] = {&d->B_1, &d->B_2, &d->B_3};
-    const QString captions[] = {_butt1_caption, _butt2_caption, _butt3_caption};
-    for (int i = 0; i < 3; ++i) {
-        auto* b = new QPushButton(captions[i], panel);
-        b->setObjectName(QStringLiteral("B_%1").arg(i + 1));
-        b->setFixedSize(100, 25);
-        b->setAutoDefault(false);
-        row->addWidget(b);
-        *buttons[i] = b;
-    }
-    row->addStretch();
-    row->activate();
+    const QList<QPushButton*> buttons = LayOutMessageButtonsDialog(
+        d, d->LabelMessage, _textMessage, {_butt1_caption, _butt2_caption, _butt3_caption}, 400);
+    d->B_1 = buttons.at(0);
+    d->B_2 = buttons.at(1);
+    d->B_3 = buttons.at(2);
     QObject::connect(d->B_1, &QPushButton::clicked, d, &TThreeButtonsDialogForm::B_1Click);
     QObject::connect(d->B_2, &QPushButton::clicked, d, &TThreeButtonsDialogForm::B_2Click);
     QObject::connect(d->B_3, &QPushButton::clicked, d, &TThreeButtonsDialogForm::B_3Click);
 
     d->resultButton = 1;
     if (_defaultButton >= 1 && _defaultButton <= 3) {
-        QPushButton* def = *buttons[_defaultButton - 1];
+        QPushButton* def = buttons.at(_defaultButton - 1);
         def->setDefault(true);
         def->setFocus();
         d->resultButton = _defaultButton;

@@ -1,9 +1,18 @@
 #pragma once
 
 #include <QDialog>
+#include <QList>
+#include <QStringList>
 
 class QLabel;
 class QPushButton;
+
+// The layout of a message dialog with buttons: the word-wrapped label as
+// wide as the text plus 50 but at most 700, the dialog 50 wider (at least
+// minWidth) and 100 higher (at least 125), the buttons (100 x 25, named
+// "B_1" on) centred on a bottom panel.
+QList<QPushButton*> LayOutMessageButtonsDialog(
+    QDialog* dialog, QLabel* label, const QString& textMessage, const QStringList& captions, int minWidth);
 
 class TThreeButtonsDialogForm : public QDialog {
     Q_OBJECT
