@@ -5,7 +5,9 @@
 #include "database/DBStructureFile.h"
 #include "database/DBUtils.h"
 #include "foundation/Exceptions.h"
+#include "domain/accounting/VlastnostCenoveKategorie.h"
 #include "foundation/GDatutil.h"
+#include "foundation/GNumbers.h"
 #include "foundation/GSysUtil.h"
 #include "platform/data/ADOConnection.h"
 #include "platform/data/DataSet.h"
@@ -699,4 +701,226 @@ void ZapisTouchscreenDebug(const QString& text)
         left -= n;
     }
     ::close(fd);
+}
+
+// ---------------------------------------------------------------- employment
+
+int PocetPorciOdberu(const QVariant& mnozstvi)
+{
+    if (mnozstvi.isNull() || !mnozstvi.isValid())
+        return 1;
+    const double portions = FltRoundToIncrement(mnozstvi.toDouble(), 0, 1);
+    return portions < 1 ? 1 : int(portions);
+}
+
+bool ZustatekPostacujeProObjednani(double zustatek, double cenaJidla, double minimalniZustatek)
+{
+    const double after = FltRoundToIncrement(zustatek - cenaJidla, 0, 0.01);
+    return !FltIsNegative(after - minimalniZustatek);
+}
+
+TMgr_UctovaniStravy_PracovniPomer::TMgr_UctovaniStravy_PracovniPomer(TADOConnection* _connection,
+    bool _importovatDotaceZKORVA, const QString& _casovaSlozkaProImportDotace, const QString& _rc,
+    const QString& _osobniCislo, TDateTime _datumNastupu, TDateTime _obdobi)
+    : connection(_connection)
+    , importovatDotaceZKORVA(_importovatDotaceZKORVA)
+    , casovaSlozkaProImportDotace(_casovaSlozkaProImportDotace)
+    , rc(_rc)
+    , osobniCislo(_osobniCislo)
+    , datumNastupu(CutTime(_datumNastupu))
+    , pocatekObdobi(CutTime(_obdobi))
+    , konecObdobi(LastDayOfMonth(_obdobi))
+    , pocatekDalsihoObdobi(IncMonth(CutTime(_obdobi), 1))
+{
+}
+
+std::unique_ptr<TMgr_UctovaniStravy_PracovniPomer> TMgr_UctovaniStravy_PracovniPomer::Create(
+    TADOConnection* _connection, bool _importovatDotaceZKORVA, const QString& _casovaSlozkaProImportDotace,
+    const QString& _rc, const QString& _osobniCislo, TDateTime _datumNastupu, TDateTime _obdobi)
+{
+    return std::make_unique<TMgr_UctovaniStravy_PracovniPomer>(_connection, _importovatDotaceZKORVA,
+        _casovaSlozkaProImportDotace, _rc, _osobniCislo, _datumNastupu, _obdobi);
+}
+
+TMgr_UctovaniStravy_PracovniPomer::~TMgr_UctovaniStravy_PracovniPomer() = default;
+
+void TMgr_UctovaniStravy_PracovniPomer::VypocetCenyJidla_ProVlastnostCenoveKategorie(
+    const TVlastnostCenoveKategorie* _vlastnostCenoveKategorie, const QString& _typDennihoJidla, double _cenaJidlaPlna,
+    double& cenaJidlaSeZapoctenimDotace, double& dotace)
+{
+    if (!_vlastnostCenoveKategorie) {
+        cenaJidlaSeZapoctenimDotace = _cenaJidlaPlna;
+        dotace = 0;
+        return;
+    }
+    _vlastnostCenoveKategorie->VypocetCenyJidla(_typDennihoJidla, _cenaJidlaPlna, cenaJidlaSeZapoctenimDotace, dotace);
+}
+
+void TMgr_UctovaniStravy_PracovniPomer::VypocetCenyJidla_ProKategorii(TADOConnection* _connection,
+    const QString& _cenovaKategorie, TDateTime _obdobi, const QString& _typDennihoJidla, double _cenaJidlaPlna,
+    double& cenaJidlaSeZapoctenimDotace, double& dotace)
+{
+    std::unique_ptr<TVlastnostCenoveKategorie> properties;
+    try {
+        properties = TVlastnostCenoveKategorie::Load(_connection, _cenovaKategorie, _obdobi);
+    } catch (const T_VlastnostCenoveKategorieNeexistuje_Exception&) {
+    }
+    VypocetCenyJidla_ProVlastnostCenoveKategorie(properties.get(), _typDennihoJidla, _cenaJidlaPlna,
+        cenaJidlaSeZapoctenimDotace, dotace);
+}
+
+void TMgr_UctovaniStravy_PracovniPomer::VypocetCenyJidla_ProPracovniPomer(TADOConnection* _connection,
+    const QString& _rc, const QString& _osobniCislo, TDateTime _datumNastupu, TDateTime _obdobi,
+    const QString& _typDennihoJidla, double _cenaJidlaPlna, double& cenaJidlaSeZapoctenimDotace, double& dotace)
+{
+    QString category;
+    Get_RozdeleniOsobyKDatu(_connection, _rc, _osobniCislo, _obdobi, _datumNastupu, category);
+    if (category.isEmpty()) {
+        VypocetCenyJidla_ProVlastnostCenoveKategorie(nullptr, _typDennihoJidla, _cenaJidlaPlna,
+            cenaJidlaSeZapoctenimDotace, dotace);
+        return;
+    }
+    VypocetCenyJidla_ProKategorii(_connection, category, _obdobi, _typDennihoJidla, _cenaJidlaPlna,
+        cenaJidlaSeZapoctenimDotace, dotace);
+}
+
+std::unique_ptr<TVlastnostCenoveKategorie> TMgr_UctovaniStravy_PracovniPomer::NactiVlastnostiProPracovniPomer(
+    TADOConnection* _connection, const QString& _rc, const QString& _osobniCislo, TDateTime _datumNastupu,
+    TDateTime _obdobi)
+{
+    QString category;
+    Get_RozdeleniOsobyKDatu(_connection, _rc, _osobniCislo, _obdobi, _datumNastupu, category);
+    if (category.isEmpty())
+        return nullptr;
+    try {
+        return TVlastnostCenoveKategorie::Load(_connection, category, _obdobi);
+    } catch (const T_VlastnostCenoveKategorieNeexistuje_Exception&) {
+        return nullptr;
+    }
+}
+
+void TMgr_UctovaniStravy_PracovniPomer::Get_SaldoOdberu_ProDen(TDateTime _den, double& _cenaPlna,
+    double& _cenaSeZapoctenimDotace, double& _dotace)
+{
+    _cenaPlna = _cenaSeZapoctenimDotace = _dotace = 0;
+    const TDateTime month = FirstDayOfMonth(_den);
+    // Every row of the day is priced for the same month: the category's
+    // properties are read once.
+    const auto properties = NactiVlastnostiProPracovniPomer(connection, rc, osobniCislo, datumNastupu, month);
+    auto add = [&](const QString& type, double full, int times) {
+        double price = 0, subsidy = 0;
+        VypocetCenyJidla_ProVlastnostCenoveKategorie(properties.get(), type, full, price, subsidy);
+        _cenaPlna += full * times;
+        _cenaSeZapoctenimDotace += price * times;
+        _dotace += subsidy * times;
+    };
+    const TParams key = { { "RC", rc }, { "OsobniCislo", osobniCislo } };
+    const QString d = day(connection, _den);
+
+    auto orders = openQuery(connection,
+        QStringLiteral("select p.TypDennihoJidla, p.cenaJidla_A from ObjednaneJidlo o, PolozkaJidelnicku p where "
+                       "(p.ID = o.IDPolozkyJidelnicku) and %1 and (p.Den = %2) and (o.DatumCasZruseni is null)")
+            .arg(employment(connection, QStringLiteral("o"), datumNastupu), d),
+        key);
+    for (; !orders->Eof(); orders->Next())
+        add(orders->FieldByName(QStringLiteral("TypDennihoJidla")).AsString(),
+            floatOf(orders->FieldByName(QStringLiteral("cenaJidla_A"))), 1);
+
+    auto meals = openQuery(connection,
+        QStringLiteral("select p.TypDennihoJidla, p.cenaJidla_A, o.Mnozstvi from PuvodniOdber o, PolozkaJidelnicku p "
+                       "where (p.ID = o.IDPolozkyJidelnicku) and %1 and (o.OdberBezObjednavky = 1) and (p.Den = %2) "
+                       "and (o.KodZbozi is null)")
+            .arg(employment(connection, QStringLiteral("o"), datumNastupu), d),
+        key);
+    for (; !meals->Eof(); meals->Next())
+        add(meals->FieldByName(QStringLiteral("TypDennihoJidla")).AsString(),
+            floatOf(meals->FieldByName(QStringLiteral("cenaJidla_A"))),
+            PocetPorciOdberu(meals->FieldByName(QStringLiteral("Mnozstvi")).Value()));
+
+    auto goods = openQuery(connection,
+        QStringLiteral("select Cena, Mnozstvi, JeDotovano from PuvodniOdber where %1 and (OdberBezObjednavky = 1) and "
+                       "(IDPolozkyJidelnicku is null) and (DatumCasOperace >= %2) and (DatumCasOperace < %3)")
+            .arg(employment(connection, {}, datumNastupu), d, day(connection, CutTime(_den) + 1)),
+        key);
+    for (; !goods->Eof(); goods->Next()) {
+        const TField& quantity = goods->FieldByName(QStringLiteral("Mnozstvi"));
+        const double full = floatOf(goods->FieldByName(QStringLiteral("Cena"))) * (quantity.IsNull() ? 1 : quantity.AsFloat());
+        if (intOf(goods->FieldByName(QStringLiteral("JeDotovano"))) != 0) {
+            add(QStringLiteral("ZB"), full, 1);
+        } else {
+            _cenaPlna += full;
+            _cenaSeZapoctenimDotace += full;
+        }
+    }
+}
+
+namespace {
+
+double accountValue(TADOConnection* connection, const QString& column, const QString& rc, const QString& osobniCislo,
+    TDateTime datumNastupu, TDateTime obdobi)
+{
+    auto q = openQuery(connection,
+        QStringLiteral("select %1 from UcetStravnikaZaObdobi where %2 and (obdobi = %3)")
+            .arg(column, employment(connection, {}, datumNastupu), day(connection, obdobi)),
+        { { "RC", rc }, { "OsobniCislo", osobniCislo } });
+    return q->IsEmpty() ? 0 : floatOf(q->FieldByName(column));
+}
+
+} // namespace
+
+double TMgr_UctovaniStravy_PracovniPomer::Get_Saldo_Uhradit()
+{
+    return accountValue(connection, QStringLiteral("castka_Uhradit"), rc, osobniCislo, datumNastupu, pocatekObdobi);
+}
+
+double TMgr_UctovaniStravy_PracovniPomer::Get_Saldo_AktualniStav()
+{
+    return accountValue(connection, QStringLiteral("castka_AktualniStav"), rc, osobniCislo, datumNastupu,
+        pocatekObdobi);
+}
+
+double TMgr_UctovaniStravy_PracovniPomer::Get_MinimalniZustatek_ProPracovniPomer(TADOConnection* _connection,
+    const QString& _rc, const QString& _osobniCislo, TDateTime _datumNastupu, TDateTime _obdobi,
+    bool& _jekreditniuctovani)
+{
+    _jekreditniuctovani = true;
+    QString category;
+    Get_RozdeleniOsobyKDatu(_connection, _rc, _osobniCislo, _obdobi, _datumNastupu, category);
+    if (category.isEmpty())
+        return 0;
+    const QString last = day(_connection, LastDayOfMonth(_obdobi));
+    const QString first = day(_connection, _obdobi);
+    auto q = openQuery(_connection,
+        QStringLiteral("select v.ZpusobUctovani, v.MinimalniZustatek from VlastnostCenoveKategorie v, RozdeleniOsob r "
+                       "where (r.KodTypuRozdeleni = %1) and (v.KodTypuRozdeleni = r.KodTypuRozdeleni) and "
+                       "(v.CenovaKategorie = r.Rozdeleni) and (r.Rozdeleni = :kategorie) and %2 and "
+                       "(r.PlatnostOd <= %3) and ((r.PlatnostDo >= %4) or (r.PlatnostDo is null)) and "
+                       "(v.PlatnostOd <= %3) and ((v.PlatnostDo >= %4) or (v.PlatnostDo is null)) "
+                       "order by v.PlatnostOd")
+            .arg(kTypCenoveKategorie)
+            .arg(employment(_connection, QStringLiteral("r"), _datumNastupu), last, first),
+        { { "kategorie", category }, { "RC", _rc }, { "OsobniCislo", _osobniCislo } });
+    if (q->IsEmpty())
+        return 0;
+    _jekreditniuctovani = intOf(q->FieldByName(QStringLiteral("ZpusobUctovani"))) == 1;
+    return floatOf(q->FieldByName(QStringLiteral("MinimalniZustatek")));
+}
+
+bool TMgr_UctovaniStravy_PracovniPomer::JeKreditProObjednaniJidla(TADOConnection* _connection, const QString& _rc,
+    const QString& _osobniCislo, TDateTime _datumNastupu, TDateTime _obdobi, const QString& _typDennihoJidla,
+    double _cenaJidlaPlna, bool _pocitatDotovanouCenu)
+{
+    bool prepaid = true;
+    const double minimum
+        = Get_MinimalniZustatek_ProPracovniPomer(_connection, _rc, _osobniCislo, _datumNastupu, _obdobi, prepaid);
+    if (!prepaid)
+        return true;
+    double price = _cenaJidlaPlna;
+    if (_pocitatDotovanouCenu) {
+        double subsidy = 0;
+        VypocetCenyJidla_ProPracovniPomer(_connection, _rc, _osobniCislo, _datumNastupu, _obdobi, _typDennihoJidla,
+            _cenaJidlaPlna, price, subsidy);
+    }
+    const double balance = Get_AktualniStavUctu(_connection, _rc, _osobniCislo, _datumNastupu);
+    return ZustatekPostacujeProObjednani(balance, price, minimum);
 }

@@ -8,11 +8,17 @@
 // the connection first and frees its own queries.
 
 #include "foundation/DateTimeValue.h"
+#include "foundation/TObject.h"
 
 #include <QString>
+#include <QStringList>
+#include <QVariant>
+
+#include <memory>
 
 class TADOConnection;
 class TCustomADODataSet;
+class TVlastnostCenoveKategorie;
 
 // Kinds of account movements; Castka carries the sign.
 enum TypPohybu : int {
@@ -113,3 +119,73 @@ QString TouchscreenDebugFileName();
 // The program path the file is named after (empty: the running program).
 void SetTouchscreenDebugProgramPath(const QString& path);
 void ZapisTouchscreenDebug(const QString& text);
+
+// ---- accounting of one employment
+
+// The portions of a pick-up: its quantity rounded to a whole number (an exact
+// half goes up), and at least one; an empty quantity, and the 0 that the
+// dispensing screen stores, are one portion. The day figures and the
+// settlement charge menu pick-ups by it.
+int PocetPorciOdberu(const QVariant& mnozstvi);
+
+// The credit rule of a prepaid account, one for the desk and the touch
+// station: the balance after the meal, rounded to 0.01 (a half up), may not
+// lie below the minimum by more than the tolerance of amounts.
+bool ZustatekPostacujeProObjednani(double zustatek, double cenaJidla, double minimalniZustatek);
+
+class TMgr_UctovaniStravy_PracovniPomer : public TObject {
+public:
+    // _obdobi is the first day of a month.
+    TMgr_UctovaniStravy_PracovniPomer(TADOConnection* _connection, bool _importovatDotaceZKORVA,
+        const QString& _casovaSlozkaProImportDotace, const QString& _rc, const QString& _osobniCislo,
+        TDateTime _datumNastupu, TDateTime _obdobi);
+    static std::unique_ptr<TMgr_UctovaniStravy_PracovniPomer> Create(TADOConnection* _connection,
+        bool _importovatDotaceZKORVA, const QString& _casovaSlozkaProImportDotace, const QString& _rc,
+        const QString& _osobniCislo, TDateTime _datumNastupu, TDateTime _obdobi);
+    ~TMgr_UctovaniStravy_PracovniPomer() override;
+    // Owns nothing beyond its fields.
+    void Destroy() {}
+
+    // ---- in declaration order
+    TADOConnection* connection = nullptr;
+    bool importovatDotaceZKORVA = false;
+    QString casovaSlozkaProImportDotace;
+    QString rc;
+    QString osobniCislo;
+    TDateTime datumNastupu = 0;
+    TDateTime pocatekObdobi = 0;
+    TDateTime konecObdobi = 0;
+    TDateTime pocatekDalsihoObdobi = 0;
+
+    // The day's consumption in money: orders not cancelled, menu meals
+    // picked up without an order (once per portion) and goods picked up
+    // (price times quantity, priced as one line), all priced for the first
+    // day of the month.
+    void Get_SaldoOdberu_ProDen(TDateTime _den, double& _cenaPlna, double& _cenaSeZapoctenimDotace, double& _dotace);
+    // From the account row of the period; 0 without one.
+    double Get_Saldo_Uhradit();
+    double Get_Saldo_AktualniStav();
+
+    // ---- pricing for an employment (full price, no subsidy without a
+    // category or without its properties; other errors pass on)
+    static void VypocetCenyJidla_ProPracovniPomer(TADOConnection* _connection, const QString& _rc,
+        const QString& _osobniCislo, TDateTime _datumNastupu, TDateTime _obdobi, const QString& _typDennihoJidla,
+        double _cenaJidlaPlna, double& cenaJidlaSeZapoctenimDotace, double& dotace);
+    static void VypocetCenyJidla_ProKategorii(TADOConnection* _connection, const QString& _cenovaKategorie,
+        TDateTime _obdobi, const QString& _typDennihoJidla, double _cenaJidlaPlna,
+        double& cenaJidlaSeZapoctenimDotace, double& dotace);
+    static void VypocetCenyJidla_ProVlastnostCenoveKategorie(const TVlastnostCenoveKategorie* _vlastnostCenoveKategorie,
+        const QString& _typDennihoJidla, double _cenaJidlaPlna, double& cenaJidlaSeZapoctenimDotace,
+        double& dotace);
+    // The properties of the employment's category for the month of _obdobi,
+    // or null (no category, no properties).
+    static std::unique_ptr<TVlastnostCenoveKategorie> NactiVlastnostiProPracovniPomer(TADOConnection* _connection,
+        const QString& _rc, const QString& _osobniCislo, TDateTime _datumNastupu, TDateTime _obdobi);
+
+    // ---- credit of a prepaid account
+    static double Get_MinimalniZustatek_ProPracovniPomer(TADOConnection* _connection, const QString& _rc,
+        const QString& _osobniCislo, TDateTime _datumNastupu, TDateTime _obdobi, bool& _jekreditniuctovani);
+    static bool JeKreditProObjednaniJidla(TADOConnection* _connection, const QString& _rc,
+        const QString& _osobniCislo, TDateTime _datumNastupu, TDateTime _obdobi, const QString& _typDennihoJidla,
+        double _cenaJidlaPlna, bool _pocitatDotovanouCenu);
+};
