@@ -591,16 +591,15 @@ void TMgr_Objednavani::ZmenaPoctuObjednanychJidel(TInfoJidelnicku* _currentInfo,
 
 void TMgr_Objednavani::ZmenseniPoctuObjednanychJidel(TInfoJidelnicku* _currentInfo, int puvodniPocet, int _newPocet)
 {
-    const TParams key = { { QStringLiteral("RC"), fRC }, { QStringLiteral("OsobniCislo"), fOsobniCislo } };
     std::vector<std::pair<int, int>> candidates; // ID, rank
     {
         auto q = openQuery(connection,
-            QStringLiteral("select ID, PoradiVydani from ObjednaneJidlo where (IDPolozkyJidelnicku = %1) and (RC = :RC) "
-                           "and (OsobniCislo = :OsobniCislo) and (DatumNastupu = %2) and (DatumCasVydani is null) and "
+            QStringLiteral("select ID, PoradiVydani from ObjednaneJidlo where (IDPolozkyJidelnicku = :id) and (RC = :RC) "
+                           "and (OsobniCislo = :OsobniCislo) and (DatumNastupu = %1) and (DatumCasVydani is null) and "
                            "(IDPuvodnihoOdberu is null) and (DatumCasZruseni is null) order by PoradiVydani desc")
-                .arg(_currentInfo->ID)
                 .arg(day(connection, fDatumNastupu)),
-            key);
+            { { QStringLiteral("id"), _currentInfo->ID }, { QStringLiteral("RC"), fRC },
+                { QStringLiteral("OsobniCislo"), fOsobniCislo } });
         for (; !q->Eof(); q->Next())
             candidates.emplace_back(intOf(*q, QStringLiteral("ID")), intOf(*q, QStringLiteral("PoradiVydani")));
     }

@@ -382,10 +382,15 @@ private Q_SLOTS:
         QCOMPARE(info->cenaJidlaDotovana, 35.0);
         QCOMPARE(info->dotaceJidla, 25.0);
         QVERIFY(info->zobrazitPlnouCenu && info->zobrazitDotovanouCenu);
-        // Only the shown types are loaded.
+        // The shown flags of the types go to their items.
         m->ZobrazTypJidla(QStringLiteral("OB"), false);
         m->ZobrazTypJidla(QStringLiteral("PO"), true);
         m->ZobrazTypJidla(QStringLiteral("VE"), false);
+        QVERIFY(m->ZobrazitTypJidla(QStringLiteral("PO")) && !m->ZobrazitTypJidla(QStringLiteral("OB")));
+        m->NastavZobrazenePolozky();
+        QCOMPARE(m->PocetZobrazenychPolozek(), 1);
+        QVERIFY(m->VratPolozkuJidelnicku(po)->zobrazit && !info->zobrazit);
+        // Only the shown types are loaded.
         m->RefreshData(false);
         QCOMPARE(m->PocetPolozek(), 1);
         QCOMPARE(m->Polozka(0)->pocetObjednavek_Osoba_Celkem, 3);
