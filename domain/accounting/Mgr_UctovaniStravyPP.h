@@ -14,7 +14,9 @@
 #include <QStringList>
 #include <QVariant>
 
+#include <functional>
 #include <memory>
+#include <vector>
 
 class TADOConnection;
 class TCustomADODataSet;
@@ -188,4 +190,62 @@ public:
     static bool JeKreditProObjednaniJidla(TADOConnection* _connection, const QString& _rc,
         const QString& _osobniCislo, TDateTime _datumNastupu, TDateTime _obdobi, const QString& _typDennihoJidla,
         double _cenaJidlaPlna, bool _pocitatDotovanouCenu);
+
+    // ---- settlement
+    // Settles the period in one transaction (a savepoint of the caller's):
+    // the consumption movements brought in line with the orders and
+    // pick-ups, the subsidies, the account row. Failed statements append
+    // their blocks to _errList and the run goes on; any other error leaves
+    // the period as it was. Returns castka_Celkem of the account row.
+    double Proved_Vyuctovani(QStringList& _errList);
+    static double Vyuctovani_PracovniPomer_Obdobi(TADOConnection* _connection, bool _importovatDotaceZKORVA,
+        const QString& _casovaSlozkaProImportDotace, const QString& _rc, const QString& _osobniCislo,
+        TDateTime _datumNastupu, TDateTime _obdobi, QStringList& _errList);
+    // Every period from the first open one; the result of the last, 0 when
+    // none. Months without a period row that hold the employment's orders,
+    // pick-ups or movements are reported, one block each.
+    static double Vyuctovani_PracovniPomer(TADOConnection* _connection, bool _importovatDotaceZKORVA,
+        const QString& _casovaSlozkaProImportDotace, const QString& _rc, const QString& _osobniCislo,
+        TDateTime _datumNastupu, QStringList& _errList);
+
+    // One source of consumption movements: an order or a pick-up, and the
+    // movements the settlement writes for it (pocet of castka, quantity 1).
+    struct TZdrojPohybu {
+        int ID = 0;
+        int pocet = 1;
+        double castka = 0;
+        QString popis;
+        TDateTime datumCasPohybu = 0;
+        int zustava = 0; // movements of the source that stay
+    };
+    void ZauctujOdbery(bool _uctovatJenOdebrane, QStringList& _errList);
+    void ZauctujObjednavky(QStringList& _errList);
+    void ZauctujOdberyJidel(bool _jenBezObjednavky, QStringList& _errList);
+    void ZauctujOdberyZbozi(QStringList& _errList);
+    // Deletes the period's movements of the kind that match no source as the
+    // settlement writes it (with the quantity test also a quantity other
+    // than 1), counting in each source the ones that stay.
+    void SmazNeplatnePohyby(int _typPohybu, const QString& _linkColumn, bool _testMnozstvi,
+        std::vector<TZdrojPohybu>& _zdroje, QStringList& _errList);
+    void VlozPohybNaUctu(int _typPohybu, const QString& _popisPohybu, const QVariant& _IDObjednavky,
+        const QVariant& _IDPuvodnihoOdberu, double _mnozstvi, double _castka, TDateTime _datumCasPohybu,
+        QStringList& _errList);
+    double ZapisUcetZaObdobi(const TVlastnostCenoveKategorie* _vlastnost, QStringList& _errList);
+    // The claims import and the subsidy assignment.
+    void importDotaciZKORVA(QStringList& _errList);
+    void importMesicnichDotaciZKORVA(QStringList& _errList);
+    void PriradDotace(const TVlastnostCenoveKategorie& _vlastnost, QStringList& _errList);
+
+    // Called at the named points of a settlement: "waiting" just before it
+    // may wait for the employment's lock, "locked" inside its transaction
+    // once it holds it, "retry" when it starts again after a conflict.
+    using TSettlementSeam = std::function<void(TMgr_UctovaniStravy_PracovniPomer& settlement, const QString& point)>;
+    static void SetSettlementSeam(TSettlementSeam seam);
+
+private:
+    double settle(QStringList& _errList);
+    void lockEmployment();
+    void doplnPohyby(int _typPohybu, const QString& _linkColumn, bool _testMnozstvi, std::vector<TZdrojPohybu>& _zdroje,
+        QStringList& _errList);
+    bool executeWrite(const QString& sql, const QVariantList& values, QString& error);
 };

@@ -9,9 +9,9 @@ int ProvedStrezeneNaRadku(TADOConnection* connection, const QString& sql, const 
     int rows = 0;
     try {
         rows = connection->Execute(sql, values);
-    } catch (const EADOError& e) {
+    } catch (const Exception& e) {
         connection->RollbackTrans();
-        if (e.Kind() == TDBErrorKind::RecordChanged)
+        if (ErrorKindOf(e) == TDBErrorKind::RecordChanged)
             return 0;
         throw;
     } catch (...) {
