@@ -5,6 +5,7 @@
 #include "database/DBStructureFile.h"
 #include "database/DBUtils.h"
 #include "foundation/Exceptions.h"
+#include "domain/accounting/ReadQuery.h"
 #include "domain/accounting/VlastnostCenoveKategorie.h"
 #include "foundation/GDatutil.h"
 #include "foundation/GNumbers.h"
@@ -41,19 +42,9 @@ constexpr int kTypCenoveKategorie = 10;
 
 using TParams = std::initializer_list<std::pair<const char*, QVariant>>;
 
-// A read-only query of the statement, its :name parameters bound, opened.
 std::unique_ptr<TADOQuery> openQuery(TADOConnection* connection, const QString& sql, TParams params = {})
 {
-    auto q = std::make_unique<TADOQuery>();
-    q->setConnection(connection);
-    q->CursorType = ctOpenForwardOnly;
-    q->LockType = ltReadOnly;
-    q->CursorLocation = clUseClient;
-    q->SQL().setText(sql);
-    for (const auto& [name, value] : params)
-        q->Parameters().ParamByName(QString::fromLatin1(name)).Value = value;
-    q->Open();
-    return q;
+    return OpenReadOnlyQuery(connection, sql, params);
 }
 
 QString day(TADOConnection* connection, TDateTime value)

@@ -4,6 +4,7 @@
 #include "database/DBPlatform.h"
 #include "database/DBUtils.h"
 #include "domain/accounting/Mgr_UctovaniStravyPP.h"
+#include "domain/accounting/ReadQuery.h"
 #include "domain/accounting/VlastnostCenoveKategorie.h"
 #include "domain/ordering/ZruseniObjednavky.h"
 #include "foundation/Exceptions.h"
@@ -29,20 +30,11 @@ constexpr int kTypRefekty = 8;
 const QString kTabulka = QStringLiteral("ObjednaneJidlo");
 const QString kCRLF = QStringLiteral("\r\n");
 
-using TParams = std::vector<std::pair<QString, QVariant>>;
+using TParams = TQueryParams;
 
 std::unique_ptr<TADOQuery> openQuery(TADOConnection* connection, const QString& sql, const TParams& params)
 {
-    auto q = std::make_unique<TADOQuery>();
-    q->setConnection(connection);
-    q->CursorType = ctOpenForwardOnly;
-    q->LockType = ltReadOnly;
-    q->CursorLocation = clUseClient;
-    q->SQL().setText(sql);
-    for (const auto& [name, value] : params)
-        q->Parameters().ParamByName(name).Value = value;
-    q->Open();
-    return q;
+    return OpenReadOnlyQuery(connection, sql, params);
 }
 
 int intOf(const TCustomADODataSet& q, const QString& column)
@@ -481,6 +473,40 @@ void TMgr_Objednavani::logRecord(const QString& eventType, const QString& commen
     WriteDBLogRecord(*connection, fApplicationID, fUzivatel, kTabulka, eventType, fDBLogSrcDescription, comment);
 }
 
+void TMgr_Objednavani::rozhodniStisk(TStavObjednavani s, bool& objednavaniOK, bool& burza, const TTextyStisku& texty)
+{
+    switch (s) {
+    case OBJEDNAVANI_NELZE:
+        objednavaniOK = false;
+        if (burza)
+            burza = Question(texty.burza, texty.burzaAno);
+        break;
+    case OBJEDNAVANI_POVOLENO:
+        objednavaniOK = true;
+        burza = false;
+        break;
+    case OBJEDNAVANI_POUZAVERCE:
+        if (burza) {
+            objednavaniOK = false;
+            burza = false;
+            const int answer
+                = ShowMessage(_(QStringLiteral("Objednávky tohoto jídla jsou již uzavřeny. Co si přejete provést?")),
+                    texty.odpoved1, texty.odpoved2, _(QStringLiteral("Storno")));
+            if (answer == 1) {
+                objednavaniOK = true;
+                logRecord(QStringLiteral("UPDATE"), texty.zaznam);
+            } else if (answer == 2) {
+                burza = true;
+            }
+        } else {
+            objednavaniOK = Question(texty.presto, false);
+            if (objednavaniOK)
+                logRecord(QStringLiteral("UPDATE"), texty.zaznam);
+        }
+        break;
+    }
+}
+
 void TMgr_Objednavani::OverObjednani(TInfoJidelnicku* _infoJidelnicku, bool& objednavaniOK, bool& burza)
 {
     // The deadline may have passed since the last refresh.
@@ -491,38 +517,11 @@ void TMgr_Objednavani::OverObjednani(TInfoJidelnicku* _infoJidelnicku, bool& obj
         if (s != OBJEDNAVANI_POVOLENO)
             burza = PolozkaJidelnicku_Lze_PrevzitZBurzy(_infoJidelnicku);
     }
-    const QString closed = _(QStringLiteral("Objednávky tohoto jídla jsou již uzavřeny. Co si přejete provést?"));
-    switch (s) {
-    case OBJEDNAVANI_NELZE:
-        objednavaniOK = false;
-        if (burza)
-            burza = Question(_(QStringLiteral("Chcete převzít jídlo z burzy?")), true);
-        break;
-    case OBJEDNAVANI_POVOLENO:
-        objednavaniOK = true;
-        burza = false;
-        break;
-    case OBJEDNAVANI_POUZAVERCE:
-        if (burza) {
-            objednavaniOK = false;
-            burza = false;
-            const int answer = ShowMessage(closed, _(QStringLiteral("Objednat")), _(QStringLiteral("Převzít z burzy")),
-                _(QStringLiteral("Storno")));
-            if (answer == 1) {
-                objednavaniOK = true;
-                logRecord(QStringLiteral("UPDATE"), _(QStringLiteral("Potvrzeno objednání jídla po uzávěrce")));
-            } else if (answer == 2) {
-                burza = true;
-            }
-        } else {
-            objednavaniOK = Question(
-                _(QStringLiteral("Objednávky tohoto jídla jsou již uzavřeny. Chcete přesto provést objednávku?")),
-                false);
-            if (objednavaniOK)
-                logRecord(QStringLiteral("UPDATE"), _(QStringLiteral("Potvrzeno objednání jídla po uzávěrce")));
-        }
-        break;
-    }
+    rozhodniStisk(s, objednavaniOK, burza,
+        { _(QStringLiteral("Chcete převzít jídlo z burzy?")), true, _(QStringLiteral("Objednat")),
+            _(QStringLiteral("Převzít z burzy")),
+            _(QStringLiteral("Objednávky tohoto jídla jsou již uzavřeny. Chcete přesto provést objednávku?")),
+            _(QStringLiteral("Potvrzeno objednání jídla po uzávěrce")) });
 }
 
 void TMgr_Objednavani::OverZruseni(TInfoJidelnicku* _infoJidelnicku, bool& objednavaniOK, bool& burza)
@@ -531,38 +530,11 @@ void TMgr_Objednavani::OverZruseni(TInfoJidelnicku* _infoJidelnicku, bool& objed
     const TStavObjednavani s = PolozkaJidelnicku_Lze_Zrusit_Objednani(_infoJidelnicku);
     if (s != OBJEDNAVANI_POVOLENO)
         burza = PolozkaJidelnicku_Lze_PredatDoBurzy(_infoJidelnicku);
-    const QString closed = _(QStringLiteral("Objednávky tohoto jídla jsou již uzavřeny. Co si přejete provést?"));
-    switch (s) {
-    case OBJEDNAVANI_NELZE:
-        objednavaniOK = false;
-        if (burza)
-            burza = Question(_(QStringLiteral("Chcete předat jídlo do burzy?")), false);
-        break;
-    case OBJEDNAVANI_POVOLENO:
-        objednavaniOK = true;
-        burza = false;
-        break;
-    case OBJEDNAVANI_POUZAVERCE:
-        if (burza) {
-            objednavaniOK = false;
-            burza = false;
-            const int answer = ShowMessage(closed, _(QStringLiteral("Zrušit objednávku")),
-                _(QStringLiteral("Předat do burzy")), _(QStringLiteral("Storno")));
-            if (answer == 1) {
-                objednavaniOK = true;
-                logRecord(QStringLiteral("UPDATE"), _(QStringLiteral("Potvrzeno zrušení objednávky po uzávěrce")));
-            } else if (answer == 2) {
-                burza = true;
-            }
-        } else {
-            objednavaniOK = Question(
-                _(QStringLiteral("Objednávky tohoto jídla jsou již uzavřeny. Chcete přesto zrušit objednávku?")),
-                false);
-            if (objednavaniOK)
-                logRecord(QStringLiteral("UPDATE"), _(QStringLiteral("Potvrzeno zrušení objednávky po uzávěrce")));
-        }
-        break;
-    }
+    rozhodniStisk(s, objednavaniOK, burza,
+        { _(QStringLiteral("Chcete předat jídlo do burzy?")), false, _(QStringLiteral("Zrušit objednávku")),
+            _(QStringLiteral("Předat do burzy")),
+            _(QStringLiteral("Objednávky tohoto jídla jsou již uzavřeny. Chcete přesto zrušit objednávku?")),
+            _(QStringLiteral("Potvrzeno zrušení objednávky po uzávěrce")) });
 }
 
 // ---------------------------------------------------------------- changes

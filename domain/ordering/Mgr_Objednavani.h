@@ -141,6 +141,14 @@ public:
     std::function<void(int IDObjednavky)> PredZrusenimObjednavky;
 
 private:
+    // The texts of a press: the exchange question and its default, the first
+    // two answers after the deadline, the plain question, the log text.
+    struct TTextyStisku {
+        QString burza;
+        bool burzaAno;
+        QString odpoved1, odpoved2, presto, zaznam;
+    };
+    void rozhodniStisk(TStavObjednavani s, bool& objednavaniOK, bool& burza, const TTextyStisku& texty);
     TStavObjednavani stavObjednavani(const TInfoJidelnicku* item, bool poUzaverce) const;
     bool denVPracovnimPomeru(TDateTime den) const;
     void logRecord(const QString& eventType, const QString& comment);

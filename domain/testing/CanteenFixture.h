@@ -72,6 +72,9 @@ public:
                const QString& description = QString());
     void period(const QDate& first, bool closed);
 
+    // The ID of the item of J1 of the day, type and offer; -1 when none.
+    int itemAt(const QDate& day, const QString& type, int offer);
+
     // The first free value of an integer key.
     int nextId(const QString& table, const QString& column);
 

@@ -86,9 +86,7 @@ protected:
     }
     int itemOf(const QDate& d, const QString& type, int offer)
     {
-        return int(count(QStringLiteral("SELECT ID FROM PolozkaJidelnicku WHERE Den = ? AND TypDennihoJidla = ? AND "
-                                        "CisloNabidky = ? AND Refekta = 'J1'"),
-            { d, type, offer }));
+        return m_f->itemAt(d, type, offer);
     }
     // A pick-up without an order: a menu meal (item) or goods (no item).
     int pickUp(const TEmployment& e, const QDateTime& when, const QVariant& item, const QVariant& quantity,

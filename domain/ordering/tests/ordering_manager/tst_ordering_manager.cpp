@@ -92,9 +92,7 @@ protected:
     }
     int itemOf(const QDate& d, const char* type, int offer)
     {
-        return int(count(QStringLiteral("SELECT ID FROM PolozkaJidelnicku WHERE Den = ? AND TypDennihoJidla = ? AND "
-                                        "CisloNabidky = ? AND Refekta = 'J1'"),
-            { d, QString::fromLatin1(type), offer }));
+        return m_f->itemAt(d, QString::fromLatin1(type), offer);
     }
     int rankOf(int order)
     {
