@@ -28,6 +28,7 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <initializer_list>
+#include <limits>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -705,7 +706,9 @@ int PocetPorciOdberu(const QVariant& mnozstvi)
     if (mnozstvi.isNull() || !mnozstvi.isValid())
         return 1;
     const double portions = FltRoundToIncrement(mnozstvi.toDouble(), 0, 1);
-    return portions < 1 ? 1 : int(portions);
+    if (!(portions >= 1)) // also a quantity that is no number
+        return 1;
+    return portions >= double(std::numeric_limits<int>::max()) ? std::numeric_limits<int>::max() : int(portions);
 }
 
 bool ZustatekPostacujeProObjednani(double zustatek, double cenaJidla, double minimalniZustatek)

@@ -12,6 +12,8 @@
 #include <QSqlQuery>
 #include <QtTest>
 
+#include <cmath>
+
 using namespace refektatest;
 
 using TMgr = TMgr_UctovaniStravy_PracovniPomer;
@@ -362,6 +364,8 @@ private Q_SLOTS:
         QTest::newRow("1.6") << QVariant(1.6) << 2;
         QTest::newRow("2") << QVariant(2.0) << 2;
         QTest::newRow("2.5") << QVariant(2.5) << 3;
+        QTest::newRow("negative") << QVariant(-3.0) << 1;
+        QTest::newRow("no number") << QVariant(std::nan("")) << 1;
     }
     void portions()
     {

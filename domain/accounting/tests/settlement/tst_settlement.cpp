@@ -692,6 +692,14 @@ private Q_SLOTS:
                          { order }),
                 1);
         QCOMPARE(count(QStringLiteral("SELECT COUNT(*) FROM UcetStravnikaZaObdobi")), 1);
+        // All open periods, February to April, with the months checked.
+        TMgr::SetSettlementSeam({});
+        QStringList all;
+        TMgr::Vyuctovani_PracovniPomer(c, false, QStringLiteral("994"), kPrepaid.RC, kPrepaid.OsobniCislo,
+            entry(kPrepaid), all);
+        QVERIFY2(all.isEmpty(), qPrintable(all.join(QLatin1Char('\n'))));
+        QCOMPARE(count(QStringLiteral("SELECT COUNT(*) FROM UcetStravnikaZaObdobi")), 3);
+        QCOMPARE(count(QStringLiteral("SELECT COUNT(*) FROM PohybNaUctu WHERE TypPohybu = 1")), 2);
     }
 };
 
