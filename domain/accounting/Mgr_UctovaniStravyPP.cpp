@@ -5,9 +5,14 @@
 #include "database/DBStructureFile.h"
 #include "database/DBUtils.h"
 #include "foundation/Exceptions.h"
+#include "domain/accounting/ReadQuery.h"
+#include "domain/accounting/VlastnostCenoveKategorie.h"
 #include "foundation/GDatutil.h"
+#include "foundation/GNumbers.h"
 #include "foundation/GSysUtil.h"
+#include "foundation/RegionalSettings.h"
 #include "platform/data/ADOConnection.h"
+#include "platform/data/DataErrors.h"
 #include "platform/data/DataSet.h"
 #include "platform/data/Fields.h"
 #include "platform/os/OsEnvironment.h"
@@ -16,11 +21,14 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
+#include <QHash>
 #include <QVariant>
 
+#include <algorithm>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <initializer_list>
+#include <limits>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -35,19 +43,9 @@ constexpr int kTypCenoveKategorie = 10;
 
 using TParams = std::initializer_list<std::pair<const char*, QVariant>>;
 
-// A read-only query of the statement, its :name parameters bound, opened.
 std::unique_ptr<TADOQuery> openQuery(TADOConnection* connection, const QString& sql, TParams params = {})
 {
-    auto q = std::make_unique<TADOQuery>();
-    q->setConnection(connection);
-    q->CursorType = ctOpenForwardOnly;
-    q->LockType = ltReadOnly;
-    q->CursorLocation = clUseClient;
-    q->SQL().setText(sql);
-    for (const auto& [name, value] : params)
-        q->Parameters().ParamByName(QString::fromLatin1(name)).Value = value;
-    q->Open();
-    return q;
+    return OpenReadOnlyQuery(connection, sql, params);
 }
 
 QString day(TADOConnection* connection, TDateTime value)
@@ -699,4 +697,728 @@ void ZapisTouchscreenDebug(const QString& text)
         left -= n;
     }
     ::close(fd);
+}
+
+// ---------------------------------------------------------------- employment
+
+int PocetPorciOdberu(const QVariant& mnozstvi)
+{
+    if (mnozstvi.isNull() || !mnozstvi.isValid())
+        return 1;
+    const double portions = FltRoundToIncrement(mnozstvi.toDouble(), 0, 1);
+    if (!(portions >= 1)) // also a quantity that is no number
+        return 1;
+    return portions >= double(std::numeric_limits<int>::max()) ? std::numeric_limits<int>::max() : int(portions);
+}
+
+bool ZustatekPostacujeProObjednani(double zustatek, double cenaJidla, double minimalniZustatek)
+{
+    const double after = FltRoundToIncrement(zustatek - cenaJidla, 0, 0.01);
+    return !FltIsNegative(after - minimalniZustatek);
+}
+
+TMgr_UctovaniStravy_PracovniPomer::TMgr_UctovaniStravy_PracovniPomer(TADOConnection* _connection,
+    bool _importovatDotaceZKORVA, const QString& _casovaSlozkaProImportDotace, const QString& _rc,
+    const QString& _osobniCislo, TDateTime _datumNastupu, TDateTime _obdobi)
+    : connection(_connection)
+    , importovatDotaceZKORVA(_importovatDotaceZKORVA)
+    , casovaSlozkaProImportDotace(_casovaSlozkaProImportDotace)
+    , rc(_rc)
+    , osobniCislo(_osobniCislo)
+    , datumNastupu(CutTime(_datumNastupu))
+    , pocatekObdobi(CutTime(_obdobi))
+    , konecObdobi(LastDayOfMonth(_obdobi))
+    , pocatekDalsihoObdobi(IncMonth(CutTime(_obdobi), 1))
+{
+}
+
+std::unique_ptr<TMgr_UctovaniStravy_PracovniPomer> TMgr_UctovaniStravy_PracovniPomer::Create(
+    TADOConnection* _connection, bool _importovatDotaceZKORVA, const QString& _casovaSlozkaProImportDotace,
+    const QString& _rc, const QString& _osobniCislo, TDateTime _datumNastupu, TDateTime _obdobi)
+{
+    return std::make_unique<TMgr_UctovaniStravy_PracovniPomer>(_connection, _importovatDotaceZKORVA,
+        _casovaSlozkaProImportDotace, _rc, _osobniCislo, _datumNastupu, _obdobi);
+}
+
+TMgr_UctovaniStravy_PracovniPomer::~TMgr_UctovaniStravy_PracovniPomer() = default;
+
+void TMgr_UctovaniStravy_PracovniPomer::VypocetCenyJidla_ProVlastnostCenoveKategorie(
+    const TVlastnostCenoveKategorie* _vlastnostCenoveKategorie, const QString& _typDennihoJidla, double _cenaJidlaPlna,
+    double& cenaJidlaSeZapoctenimDotace, double& dotace)
+{
+    if (!_vlastnostCenoveKategorie) {
+        cenaJidlaSeZapoctenimDotace = _cenaJidlaPlna;
+        dotace = 0;
+        return;
+    }
+    _vlastnostCenoveKategorie->VypocetCenyJidla(_typDennihoJidla, _cenaJidlaPlna, cenaJidlaSeZapoctenimDotace, dotace);
+}
+
+void TMgr_UctovaniStravy_PracovniPomer::VypocetCenyJidla_ProKategorii(TADOConnection* _connection,
+    const QString& _cenovaKategorie, TDateTime _obdobi, const QString& _typDennihoJidla, double _cenaJidlaPlna,
+    double& cenaJidlaSeZapoctenimDotace, double& dotace)
+{
+    std::unique_ptr<TVlastnostCenoveKategorie> properties;
+    try {
+        properties = TVlastnostCenoveKategorie::Load(_connection, _cenovaKategorie, _obdobi);
+    } catch (const T_VlastnostCenoveKategorieNeexistuje_Exception&) {
+    }
+    VypocetCenyJidla_ProVlastnostCenoveKategorie(properties.get(), _typDennihoJidla, _cenaJidlaPlna,
+        cenaJidlaSeZapoctenimDotace, dotace);
+}
+
+void TMgr_UctovaniStravy_PracovniPomer::VypocetCenyJidla_ProPracovniPomer(TADOConnection* _connection,
+    const QString& _rc, const QString& _osobniCislo, TDateTime _datumNastupu, TDateTime _obdobi,
+    const QString& _typDennihoJidla, double _cenaJidlaPlna, double& cenaJidlaSeZapoctenimDotace, double& dotace)
+{
+    QString category;
+    Get_RozdeleniOsobyKDatu(_connection, _rc, _osobniCislo, _obdobi, _datumNastupu, category);
+    if (category.isEmpty()) {
+        VypocetCenyJidla_ProVlastnostCenoveKategorie(nullptr, _typDennihoJidla, _cenaJidlaPlna,
+            cenaJidlaSeZapoctenimDotace, dotace);
+        return;
+    }
+    VypocetCenyJidla_ProKategorii(_connection, category, _obdobi, _typDennihoJidla, _cenaJidlaPlna,
+        cenaJidlaSeZapoctenimDotace, dotace);
+}
+
+std::unique_ptr<TVlastnostCenoveKategorie> TMgr_UctovaniStravy_PracovniPomer::NactiVlastnostiProPracovniPomer(
+    TADOConnection* _connection, const QString& _rc, const QString& _osobniCislo, TDateTime _datumNastupu,
+    TDateTime _obdobi)
+{
+    QString category;
+    Get_RozdeleniOsobyKDatu(_connection, _rc, _osobniCislo, _obdobi, _datumNastupu, category);
+    if (category.isEmpty())
+        return nullptr;
+    try {
+        return TVlastnostCenoveKategorie::Load(_connection, category, _obdobi);
+    } catch (const T_VlastnostCenoveKategorieNeexistuje_Exception&) {
+        return nullptr;
+    }
+}
+
+void TMgr_UctovaniStravy_PracovniPomer::Get_SaldoOdberu_ProDen(TDateTime _den, double& _cenaPlna,
+    double& _cenaSeZapoctenimDotace, double& _dotace)
+{
+    _cenaPlna = _cenaSeZapoctenimDotace = _dotace = 0;
+    const TDateTime month = FirstDayOfMonth(_den);
+    // Every row of the day is priced for the same month: the category's
+    // properties are read once.
+    const auto properties = NactiVlastnostiProPracovniPomer(connection, rc, osobniCislo, datumNastupu, month);
+    auto add = [&](const QString& type, double full, int times) {
+        double price = 0, subsidy = 0;
+        VypocetCenyJidla_ProVlastnostCenoveKategorie(properties.get(), type, full, price, subsidy);
+        _cenaPlna += full * times;
+        _cenaSeZapoctenimDotace += price * times;
+        _dotace += subsidy * times;
+    };
+    const TParams key = { { "RC", rc }, { "OsobniCislo", osobniCislo } };
+    const QString d = day(connection, _den);
+
+    auto orders = openQuery(connection,
+        QStringLiteral("select p.TypDennihoJidla, p.cenaJidla_A from ObjednaneJidlo o, PolozkaJidelnicku p where "
+                       "(p.ID = o.IDPolozkyJidelnicku) and %1 and (p.Den = %2) and (o.DatumCasZruseni is null)")
+            .arg(employment(connection, QStringLiteral("o"), datumNastupu), d),
+        key);
+    for (; !orders->Eof(); orders->Next())
+        add(orders->FieldByName(QStringLiteral("TypDennihoJidla")).AsString(),
+            floatOf(orders->FieldByName(QStringLiteral("cenaJidla_A"))), 1);
+
+    auto meals = openQuery(connection,
+        QStringLiteral("select p.TypDennihoJidla, p.cenaJidla_A, o.Mnozstvi from PuvodniOdber o, PolozkaJidelnicku p "
+                       "where (p.ID = o.IDPolozkyJidelnicku) and %1 and (o.OdberBezObjednavky = 1) and (p.Den = %2) "
+                       "and (o.KodZbozi is null)")
+            .arg(employment(connection, QStringLiteral("o"), datumNastupu), d),
+        key);
+    for (; !meals->Eof(); meals->Next())
+        add(meals->FieldByName(QStringLiteral("TypDennihoJidla")).AsString(),
+            floatOf(meals->FieldByName(QStringLiteral("cenaJidla_A"))),
+            PocetPorciOdberu(meals->FieldByName(QStringLiteral("Mnozstvi")).Value()));
+
+    auto goods = openQuery(connection,
+        QStringLiteral("select Cena, Mnozstvi, JeDotovano from PuvodniOdber where %1 and (OdberBezObjednavky = 1) and "
+                       "(IDPolozkyJidelnicku is null) and (DatumCasOperace >= %2) and (DatumCasOperace < %3)")
+            .arg(employment(connection, {}, datumNastupu), d, day(connection, CutTime(_den) + 1)),
+        key);
+    for (; !goods->Eof(); goods->Next()) {
+        const TField& quantity = goods->FieldByName(QStringLiteral("Mnozstvi"));
+        const double full = floatOf(goods->FieldByName(QStringLiteral("Cena"))) * (quantity.IsNull() ? 1 : quantity.AsFloat());
+        if (intOf(goods->FieldByName(QStringLiteral("JeDotovano"))) != 0) {
+            add(QStringLiteral("ZB"), full, 1);
+        } else {
+            _cenaPlna += full;
+            _cenaSeZapoctenimDotace += full;
+        }
+    }
+}
+
+namespace {
+
+double accountValue(TADOConnection* connection, const QString& column, const QString& rc, const QString& osobniCislo,
+    TDateTime datumNastupu, TDateTime obdobi)
+{
+    auto q = openQuery(connection,
+        QStringLiteral("select %1 from UcetStravnikaZaObdobi where %2 and (obdobi = %3)")
+            .arg(column, employment(connection, {}, datumNastupu), day(connection, obdobi)),
+        { { "RC", rc }, { "OsobniCislo", osobniCislo } });
+    return q->IsEmpty() ? 0 : floatOf(q->FieldByName(column));
+}
+
+} // namespace
+
+double TMgr_UctovaniStravy_PracovniPomer::Get_Saldo_Uhradit()
+{
+    return accountValue(connection, QStringLiteral("castka_Uhradit"), rc, osobniCislo, datumNastupu, pocatekObdobi);
+}
+
+double TMgr_UctovaniStravy_PracovniPomer::Get_Saldo_AktualniStav()
+{
+    return accountValue(connection, QStringLiteral("castka_AktualniStav"), rc, osobniCislo, datumNastupu,
+        pocatekObdobi);
+}
+
+double TMgr_UctovaniStravy_PracovniPomer::Get_MinimalniZustatek_ProPracovniPomer(TADOConnection* _connection,
+    const QString& _rc, const QString& _osobniCislo, TDateTime _datumNastupu, TDateTime _obdobi,
+    bool& _jekreditniuctovani)
+{
+    _jekreditniuctovani = true;
+    QString category;
+    Get_RozdeleniOsobyKDatu(_connection, _rc, _osobniCislo, _obdobi, _datumNastupu, category);
+    if (category.isEmpty())
+        return 0;
+    const QString last = day(_connection, LastDayOfMonth(_obdobi));
+    const QString first = day(_connection, _obdobi);
+    auto q = openQuery(_connection,
+        QStringLiteral("select v.ZpusobUctovani, v.MinimalniZustatek from VlastnostCenoveKategorie v, RozdeleniOsob r "
+                       "where (r.KodTypuRozdeleni = %1) and (v.KodTypuRozdeleni = r.KodTypuRozdeleni) and "
+                       "(v.CenovaKategorie = r.Rozdeleni) and (r.Rozdeleni = :kategorie) and %2 and "
+                       "(r.PlatnostOd <= %3) and ((r.PlatnostDo >= %4) or (r.PlatnostDo is null)) and "
+                       "(v.PlatnostOd <= %3) and ((v.PlatnostDo >= %4) or (v.PlatnostDo is null)) "
+                       "order by v.PlatnostOd")
+            .arg(kTypCenoveKategorie)
+            .arg(employment(_connection, QStringLiteral("r"), _datumNastupu), last, first),
+        { { "kategorie", category }, { "RC", _rc }, { "OsobniCislo", _osobniCislo } });
+    if (q->IsEmpty())
+        return 0;
+    _jekreditniuctovani = intOf(q->FieldByName(QStringLiteral("ZpusobUctovani"))) == 1;
+    return floatOf(q->FieldByName(QStringLiteral("MinimalniZustatek")));
+}
+
+bool TMgr_UctovaniStravy_PracovniPomer::JeKreditProObjednaniJidla(TADOConnection* _connection, const QString& _rc,
+    const QString& _osobniCislo, TDateTime _datumNastupu, TDateTime _obdobi, const QString& _typDennihoJidla,
+    double _cenaJidlaPlna, bool _pocitatDotovanouCenu)
+{
+    bool prepaid = true;
+    const double minimum
+        = Get_MinimalniZustatek_ProPracovniPomer(_connection, _rc, _osobniCislo, _datumNastupu, _obdobi, prepaid);
+    if (!prepaid)
+        return true;
+    double price = _cenaJidlaPlna;
+    if (_pocitatDotovanouCenu) {
+        double subsidy = 0;
+        VypocetCenyJidla_ProPracovniPomer(_connection, _rc, _osobniCislo, _datumNastupu, _obdobi, _typDennihoJidla,
+            _cenaJidlaPlna, price, subsidy);
+    }
+    const double balance = Get_AktualniStavUctu(_connection, _rc, _osobniCislo, _datumNastupu);
+    return ZustatekPostacujeProObjednani(balance, price, minimum);
+}
+
+// ---------------------------------------------------------------- settlement
+
+namespace {
+
+const QString kDashes38 = QString(38, QLatin1Char('-'));
+const QString kDashes39 = QString(39, QLatin1Char('-'));
+const QString kDashes40 = QString(40, QLatin1Char('-'));
+
+TMgr_UctovaniStravy_PracovniPomer::TSettlementSeam& settlementSeam()
+{
+    static TMgr_UctovaniStravy_PracovniPomer::TSettlementSeam seam;
+    return seam;
+}
+
+// "dd/mm/yyyy" with the regional date separator.
+QString dmy(TDateTime value)
+{
+    return FormatDateTime(QStringLiteral("dd/mm/yyyy"), value);
+}
+
+// The range of a period on a date-time column.
+QString inPeriod(TADOConnection* connection, const QString& column, TDateTime from, TDateTime before)
+{
+    return QStringLiteral("(%1 >= %2) and (%1 < %3)").arg(column, day(connection, from), day(connection, before));
+}
+
+} // namespace
+
+void TMgr_UctovaniStravy_PracovniPomer::SetSettlementSeam(TSettlementSeam seam)
+{
+    settlementSeam() = std::move(seam);
+}
+
+bool TMgr_UctovaniStravy_PracovniPomer::executeWrite(const QString& sql, const QVariantList& values, QString& error)
+{
+    // A failed statement takes back only its own work: the settlement goes on.
+    connection->BeginTrans();
+    try {
+        connection->Execute(sql, values);
+    } catch (const Exception& e) {
+        connection->RollbackTrans();
+        error = e.Message();
+        return false;
+    } catch (...) {
+        connection->RollbackTrans();
+        throw;
+    }
+    connection->CommitTrans();
+    return true;
+}
+
+void TMgr_UctovaniStravy_PracovniPomer::VlozPohybNaUctu(int _typPohybu, const QString& _popisPohybu,
+    const QVariant& _IDObjednavky, const QVariant& _IDPuvodnihoOdberu, double _mnozstvi, double _castka,
+    TDateTime _datumCasPohybu, QStringList& _errList)
+{
+    static const QString sql = QStringLiteral(
+        "INSERT INTO PohybNaUctu (ID, DatumCasPohybu, TypPohybu, Castka, Mnozstvi, RC, OsobniCislo, DatumNastupu, "
+        "PopisPohybu, IDObjednavky, IDPuvodnihoOdberu) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
+    try {
+        InsertWithNextSerialNumber(*connection, QStringLiteral("PohybNaUctu"), QStringLiteral("ID"), {}, [&](int id) {
+            connection->Execute(sql,
+                { id, QDateTimeFromDateTime(_datumCasPohybu), _typPohybu, _castka, _mnozstvi, rc, osobniCislo,
+                    DateOf(datumNastupu), _popisPohybu.left(160),
+                    _IDObjednavky.isNull() ? QVariant() : _IDObjednavky,
+                    _IDPuvodnihoOdberu.isNull() ? QVariant() : _IDPuvodnihoOdberu });
+        });
+    } catch (const Exception& e) {
+        _errList << QString() << kDashes39 << _(QStringLiteral("Chyba při vkládání záznamu pohybu na účtu"))
+                 << QStringLiteral("SQL text: ") + sql << QStringLiteral("Chyba: ") + e.Message() + QLatin1Char('.');
+    }
+}
+
+void TMgr_UctovaniStravy_PracovniPomer::SmazNeplatnePohyby(int _typPohybu, const QString& _linkColumn,
+    bool _testMnozstvi, std::vector<TZdrojPohybu>& _zdroje, QStringList& _errList)
+{
+    QHash<int, TZdrojPohybu*> byId;
+    for (TZdrojPohybu& z : _zdroje) {
+        z.zustava = 0;
+        byId.insert(z.ID, &z);
+    }
+    auto q = openQuery(connection,
+        QStringLiteral("select ID, Castka, Mnozstvi, %1 as Vazba from PohybNaUctu where %2 and (TypPohybu = %3) and "
+                       "%4 order by ID")
+            .arg(_linkColumn, employment(connection, {}, datumNastupu))
+            .arg(_typPohybu)
+            .arg(inPeriod(connection, QStringLiteral("DatumCasPohybu"), pocatekObdobi, pocatekDalsihoObdobi)),
+        { { "RC", rc }, { "OsobniCislo", osobniCislo } });
+    std::vector<std::pair<int, TZdrojPohybu*>> invalid;
+    for (; !q->Eof(); q->Next()) {
+        const TField& link = q->FieldByName(QStringLiteral("Vazba"));
+        TZdrojPohybu* z = link.IsNull() ? nullptr : byId.value(link.AsInteger(), nullptr);
+        const TField& quantity = q->FieldByName(QStringLiteral("Mnozstvi"));
+        // A movement stays while it is one of the source's movements as the
+        // settlement writes them; a re-run keeps their IDs.
+        const bool stays = z && z->zustava < z->pocet
+            && FltEqual(floatOf(q->FieldByName(QStringLiteral("Castka"))), z->castka, 3)
+            && (!_testMnozstvi || FltEqual(quantity.IsNull() ? 1 : quantity.AsFloat(), 1, 5));
+        if (stays)
+            ++z->zustava;
+        else
+            invalid.emplace_back(q->FieldByName(QStringLiteral("ID")).AsInteger(), z);
+    }
+    q.reset();
+    const QString sql = QStringLiteral("DELETE FROM PohybNaUctu WHERE ID = ?");
+    for (const auto& [id, source] : invalid) {
+        QString error;
+        if (executeWrite(sql, { id }, error))
+            continue;
+        _errList << QString() << kDashes40 << _(QStringLiteral("Chyba při mazání záznamu pohybu na účtu."))
+                 << QStringLiteral("SQL text: ") + sql << QStringLiteral("Chyba: ") + error + QLatin1Char('.');
+        // The movement is still there: it counts for its source, so that a
+        // failed delete never makes a second charge.
+        if (source)
+            ++source->zustava;
+    }
+}
+
+void TMgr_UctovaniStravy_PracovniPomer::doplnPohyby(int _typPohybu, const QString& _linkColumn, bool _testMnozstvi,
+    std::vector<TZdrojPohybu>& _zdroje, QStringList& _errList)
+{
+    SmazNeplatnePohyby(_typPohybu, _linkColumn, _testMnozstvi, _zdroje, _errList);
+    const bool order = _linkColumn.compare(QLatin1String("IDObjednavky"), Qt::CaseInsensitive) == 0;
+    for (const TZdrojPohybu& z : _zdroje)
+        for (int n = z.zustava; n < z.pocet; ++n)
+            VlozPohybNaUctu(_typPohybu, z.popis, order ? QVariant(z.ID) : QVariant(), order ? QVariant() : QVariant(z.ID),
+                1, z.castka, z.datumCasPohybu, _errList);
+}
+
+void TMgr_UctovaniStravy_PracovniPomer::ZauctujObjednavky(QStringList& _errList)
+{
+    std::vector<TZdrojPohybu> sources;
+    auto q = openQuery(connection,
+        QStringLiteral("select o.ID, p.Den, p.CenaJidla_A, p.PopisNabidky from ObjednaneJidlo o, PolozkaJidelnicku p "
+                       "where (p.ID = o.IDPolozkyJidelnicku) and %1 and (o.DatumCasZruseni is null) and %2 order by o.ID")
+            .arg(employment(connection, QStringLiteral("o"), datumNastupu),
+                inPeriod(connection, QStringLiteral("p.Den"), pocatekObdobi, pocatekDalsihoObdobi)),
+        { { "RC", rc }, { "OsobniCislo", osobniCislo } });
+    for (; !q->Eof(); q->Next()) {
+        TZdrojPohybu z;
+        z.ID = q->FieldByName(QStringLiteral("ID")).AsInteger();
+        z.castka = -floatOf(q->FieldByName(QStringLiteral("CenaJidla_A")));
+        z.popis = q->FieldByName(QStringLiteral("PopisNabidky")).AsString();
+        z.datumCasPohybu = CutTime(q->FieldByName(QStringLiteral("Den")).AsDateTime());
+        sources.push_back(z);
+    }
+    q.reset();
+    doplnPohyby(TP_ObjednaneJidlo, QStringLiteral("IDObjednavky"), false, sources, _errList);
+}
+
+void TMgr_UctovaniStravy_PracovniPomer::ZauctujOdberyJidel(bool _jenBezObjednavky, QStringList& _errList)
+{
+    std::vector<TZdrojPohybu> sources;
+    auto q = openQuery(connection,
+        QStringLiteral("select o.ID, o.Mnozstvi, o.Popis, o.DatumCasOperace, p.Den, p.CenaJidla_A from PuvodniOdber o, "
+                       "PolozkaJidelnicku p where (p.ID = o.IDPolozkyJidelnicku) and %1 and %2%3 order by o.ID")
+            .arg(employment(connection, QStringLiteral("o"), datumNastupu),
+                inPeriod(connection, QStringLiteral("p.Den"), pocatekObdobi, pocatekDalsihoObdobi),
+                _jenBezObjednavky ? QStringLiteral(" and (o.OdberBezObjednavky = 1)") : QString()),
+        { { "RC", rc }, { "OsobniCislo", osobniCislo } });
+    for (; !q->Eof(); q->Next()) {
+        TZdrojPohybu z;
+        z.ID = q->FieldByName(QStringLiteral("ID")).AsInteger();
+        z.pocet = PocetPorciOdberu(q->FieldByName(QStringLiteral("Mnozstvi")).Value());
+        z.castka = -floatOf(q->FieldByName(QStringLiteral("CenaJidla_A")));
+        z.popis = q->FieldByName(QStringLiteral("Popis")).AsString();
+        // The movement belongs to the menu day, whenever the meal was served.
+        const TDateTime menuDay = CutTime(q->FieldByName(QStringLiteral("Den")).AsDateTime());
+        const TField& served = q->FieldByName(QStringLiteral("DatumCasOperace"));
+        const TDateTime when = served.IsNull() ? menuDay : served.AsDateTime();
+        if (DateOf(when) > DateOf(menuDay))
+            z.datumCasPohybu = menuDay + QTime(23, 59).msecsSinceStartOfDay() / MSecsPerDay;
+        else if (DateOf(when) < DateOf(menuDay))
+            z.datumCasPohybu = menuDay;
+        else
+            z.datumCasPohybu = when;
+        sources.push_back(z);
+    }
+    q.reset();
+    doplnPohyby(TP_OdebraneJidlo, QStringLiteral("IDPuvodnihoOdberu"), true, sources, _errList);
+}
+
+void TMgr_UctovaniStravy_PracovniPomer::ZauctujOdberyZbozi(QStringList& _errList)
+{
+    std::vector<TZdrojPohybu> sources;
+    auto q = openQuery(connection,
+        QStringLiteral("select ID, Cena, Mnozstvi, Popis, DatumCasOperace from PuvodniOdber where %1 and "
+                       "(IDPolozkyJidelnicku is null) and %2 order by ID")
+            .arg(employment(connection, {}, datumNastupu),
+                inPeriod(connection, QStringLiteral("DatumCasOperace"), pocatekObdobi, pocatekDalsihoObdobi)),
+        { { "RC", rc }, { "OsobniCislo", osobniCislo } });
+    for (; !q->Eof(); q->Next()) {
+        TZdrojPohybu z;
+        z.ID = q->FieldByName(QStringLiteral("ID")).AsInteger();
+        const TField& quantity = q->FieldByName(QStringLiteral("Mnozstvi"));
+        z.castka = -(floatOf(q->FieldByName(QStringLiteral("Cena"))) * (quantity.IsNull() ? 1 : quantity.AsFloat()));
+        z.popis = q->FieldByName(QStringLiteral("Popis")).AsString();
+        z.datumCasPohybu = q->FieldByName(QStringLiteral("DatumCasOperace")).AsDateTime();
+        sources.push_back(z);
+    }
+    q.reset();
+    doplnPohyby(TP_OdebraneZbozi, QStringLiteral("IDPuvodnihoOdberu"), true, sources, _errList);
+}
+
+void TMgr_UctovaniStravy_PracovniPomer::ZauctujOdbery(bool _uctovatJenOdebrane, QStringList& _errList)
+{
+    if (_uctovatJenOdebrane) {
+        const QString sql = QStringLiteral("DELETE FROM PohybNaUctu WHERE %1 AND (TypPohybu = %2) AND %3")
+                                .arg(employment(connection, {}, datumNastupu))
+                                .arg(int(TP_ObjednaneJidlo))
+                                .arg(inPeriod(connection, QStringLiteral("DatumCasPohybu"), pocatekObdobi,
+                                    pocatekDalsihoObdobi));
+        QString error;
+        if (!executeWrite(sql, { rc, osobniCislo }, error))
+            _errList << QString() << kDashes39
+                     << _(QStringLiteral("Chyba při mazání pohybů na účtu (zaúčtování objednávek)"))
+                     << QStringLiteral("SQL text: ") + sql << QStringLiteral("Chyba: ") + error;
+    } else {
+        ZauctujObjednavky(_errList);
+    }
+    ZauctujOdberyJidel(!_uctovatJenOdebrane, _errList);
+    ZauctujOdberyZbozi(_errList);
+}
+
+void TMgr_UctovaniStravy_PracovniPomer::importDotaciZKORVA(QStringList&)
+{
+}
+
+void TMgr_UctovaniStravy_PracovniPomer::importMesicnichDotaciZKORVA(QStringList&)
+{
+}
+
+void TMgr_UctovaniStravy_PracovniPomer::PriradDotace(const TVlastnostCenoveKategorie&, QStringList&)
+{
+}
+
+double TMgr_UctovaniStravy_PracovniPomer::ZapisUcetZaObdobi(const TVlastnostCenoveKategorie* _vlastnost,
+    QStringList& _errList)
+{
+    const TParams key = { { "RC", rc }, { "OsobniCislo", osobniCislo } };
+    double celkem = 0, dotace = 0, vklady = 0, vybery = 0;
+    int odebrano = 0, dotovano = 0;
+    {
+        auto q = openQuery(connection,
+            QStringLiteral("select TypPohybu, Castka from PohybNaUctu where %1 and %2")
+                .arg(employment(connection, {}, datumNastupu),
+                    inPeriod(connection, QStringLiteral("DatumCasPohybu"), pocatekObdobi, pocatekDalsihoObdobi)),
+            key);
+        for (; !q->Eof(); q->Next()) {
+            const int kind = intOf(q->FieldByName(QStringLiteral("TypPohybu")));
+            const double amount = floatOf(q->FieldByName(QStringLiteral("Castka")));
+            switch (kind) {
+            case TP_Dotace:
+                dotace += amount;
+                ++dotovano;
+                break;
+            case TP_VkladHotovosti:
+                vklady += amount;
+                break;
+            case TP_VyberHotovosti:
+                vybery += amount;
+                break;
+            case TP_OpravaHotovosti:
+                (amount > 0 ? vklady : vybery) += amount;
+                break;
+            default:
+                celkem += amount;
+                if (kind == TP_ObjednaneJidlo || kind == TP_OdebraneZbozi || kind == TP_OdebraneJidlo)
+                    ++odebrano;
+            }
+        }
+    }
+    const double unrounded = -celkem - dotace - vklady - vybery;
+    double uhradit = unrounded;
+    if (_vlastnost && _vlastnost->castkaZaokrouhleni > 0 && _vlastnost->zpusobZaokrouhleni != 99)
+        uhradit = FltRoundToIncrement(unrounded, _vlastnost->zpusobZaokrouhleni, _vlastnost->castkaZaokrouhleni);
+    int naroky = 0;
+    if (_vlastnost && _vlastnost->pravidloDotace == 1) {
+        auto q = openQuery(connection,
+            QStringLiteral("select Pocet from MesicniDotace where %1 and (obdobi = %2)")
+                .arg(employment(connection, {}, datumNastupu), day(connection, pocatekObdobi)),
+            key);
+        naroky = q->IsEmpty() ? 0 : intOf(q->FieldByName(QStringLiteral("Pocet")));
+    } else if (_vlastnost && (_vlastnost->pravidloDotace == 2 || _vlastnost->pravidloDotace == 3)) {
+        auto q = openQuery(connection,
+            QStringLiteral("select sum(narok_PocetDotaciUpraveny) as Pocet from DenniDotace where %1 and %2")
+                .arg(employment(connection, {}, datumNastupu),
+                    inPeriod(connection, QStringLiteral("Den"), pocatekObdobi, pocatekDalsihoObdobi)),
+            key);
+        naroky = intOf(q->FieldByName(QStringLiteral("Pocet")));
+    }
+    const int zpusob = _vlastnost ? _vlastnost->zpusobUctovani : 1;
+    // A prepaid balance carries the amount before rounding: the rounding of
+    // the amount to pay never takes money from the diner's account.
+    double stav = zpusob == 1 ? -unrounded : -uhradit;
+    if (zpusob == 1) {
+        auto q = openQuery(connection,
+            QStringLiteral("select zpusobUctovani, castka_AktualniStav from UcetStravnikaZaObdobi where %1 and "
+                           "(obdobi < %2) order by obdobi desc")
+                .arg(employment(connection, {}, datumNastupu), day(connection, pocatekObdobi)),
+            key);
+        if (!q->IsEmpty() && intOf(q->FieldByName(QStringLiteral("zpusobUctovani"))) == 1)
+            stav += floatOf(q->FieldByName(QStringLiteral("castka_AktualniStav")));
+    }
+    const QString who = QStringLiteral("RC: ") + rc + QStringLiteral(". Os.č.: ") + osobniCislo + QLatin1Char('.');
+    const QString deleteSql = QStringLiteral("DELETE FROM UcetStravnikaZaObdobi WHERE (rc = ?) AND (osobniCislo = ?) "
+                                             "AND (datumNastupu = ?) AND (obdobi = ?)");
+    QString error;
+    if (!executeWrite(deleteSql, { rc, osobniCislo, DateOf(datumNastupu), DateOf(pocatekObdobi) }, error))
+        _errList << QString() << kDashes40
+                 << _(QStringLiteral("Chyba při mazání záznamu měsíčních výsledků účtování.")) << who
+                 << QStringLiteral("SQL text: ") + deleteSql << QStringLiteral("Chyba: ") + error + QLatin1Char('.');
+    const QString insertSql = QStringLiteral(
+        "INSERT INTO UcetStravnikaZaObdobi (rc, osobniCislo, datumNastupu, obdobi, zpusobUctovani, castka_Celkem, "
+        "castka_Dotace, castka_Uhradit, pocet_NarokNaDotace, pocet_Odebrano, pocet_Dotovano, pocet_Nedotovano, "
+        "castka_VkladyHotove, castka_VyberyHotove, castka_SumaOperaciHotove, castka_AktualniStav) VALUES (?, ?, ?, ?, "
+        "?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
+    if (!executeWrite(insertSql,
+            { rc, osobniCislo, DateOf(datumNastupu), DateOf(pocatekObdobi), zpusob, celkem, dotace, uhradit, naroky,
+                odebrano, dotovano, odebrano - dotovano, vklady, vybery, vklady + vybery, stav },
+            error))
+        _errList << QString() << kDashes40
+                 << _(QStringLiteral("Chyba při vkládání záznamu měsíčních výsledků účtování.")) << who
+                 << QStringLiteral("SQL text: ") + insertSql << QStringLiteral("Chyba: ") + error + QLatin1Char('.');
+    return celkem;
+}
+
+void TMgr_UctovaniStravy_PracovniPomer::lockEmployment()
+{
+    // Firebird: a second settlement of the employment waits here for the
+    // first, and meets an update conflict once that one has committed.
+    openQuery(connection,
+        QStringLiteral("select RC from PracovniPomer where %1 with lock").arg(employment(connection, {}, datumNastupu)),
+        { { "RC", rc }, { "OsobniCislo", osobniCislo } });
+}
+
+double TMgr_UctovaniStravy_PracovniPomer::settle(QStringList& _errList)
+{
+    if (importovatDotaceZKORVA) {
+        importDotaciZKORVA(_errList);
+        importMesicnichDotaciZKORVA(_errList);
+    }
+    QString category;
+    Get_RozdeleniOsobyKDatu(connection, rc, osobniCislo, pocatekObdobi, datumNastupu, category);
+    std::unique_ptr<TVlastnostCenoveKategorie> properties;
+    if (!category.isEmpty()) {
+        try {
+            properties = TVlastnostCenoveKategorie::Load(connection, category, pocatekObdobi);
+        } catch (const T_VlastnostCenoveKategorieNeexistuje_Exception&) {
+            _errList << QString()
+                     << _(QStringLiteral("Cenová kategorie ")) + category
+                    + _(QStringLiteral(" nemá nastavena pravidla účtování pro období ")) + dmy(pocatekObdobi)
+                    + QLatin1Char('.')
+                     << kDashes38;
+        }
+    }
+    ZauctujOdbery(properties && properties->uctovatJenOdebrane, _errList);
+    const QString sql = QStringLiteral("DELETE FROM PohybNaUctu WHERE %1 AND (TypPohybu = %2) AND %3")
+                            .arg(employment(connection, {}, datumNastupu))
+                            .arg(int(TP_Dotace))
+                            .arg(inPeriod(connection, QStringLiteral("DatumCasPohybu"), pocatekObdobi,
+                                pocatekDalsihoObdobi));
+    QString error;
+    if (!executeWrite(sql, { rc, osobniCislo }, error))
+        _errList << QString() << kDashes39 << _(QStringLiteral("Chyba při mazání záznamů dotací v období"))
+                 << QStringLiteral("SQL text: ") + sql << QStringLiteral("Chyba: ") + error + QLatin1Char('.');
+    if (properties)
+        PriradDotace(*properties, _errList);
+    const double celkem = ZapisUcetZaObdobi(properties.get(), _errList);
+    if (category.isEmpty() && !FltIsZero(celkem))
+        _errList << QString() << _(QStringLiteral("Pracovní poměr nemá přiřazenou cenovou kategorii."))
+                 << QStringLiteral("RČ: ") + rc + QStringLiteral(". Os.č.: ") + osobniCislo
+                + QStringLiteral(". Datum nástupu: ") + dmy(datumNastupu) + QLatin1Char('.')
+                 << kDashes38;
+    return celkem;
+}
+
+double TMgr_UctovaniStravy_PracovniPomer::Proved_Vyuctovani(QStringList& _errList)
+{
+    const bool firebird = connection->Engine() == TDBEngine::Firebird;
+    const bool outermost = !connection->InTransaction();
+    auto seam = [&](const char* point) {
+        if (settlementSeam())
+            settlementSeam()(*this, QString::fromLatin1(point));
+    };
+    constexpr int kAttempts = 5;
+    for (int attempt = 1;; ++attempt) {
+        // SQLite's write transaction is the employment's lock.
+        if (!firebird)
+            seam("waiting");
+        connection->BeginTrans();
+        QStringList blocks;
+        try {
+            if (firebird) {
+                seam("waiting");
+                lockEmployment();
+            }
+            seam("locked");
+            const double result = settle(blocks);
+            connection->CommitTrans();
+            _errList += blocks;
+            return result;
+        } catch (const Exception& e) {
+            try {
+                connection->RollbackTrans();
+            } catch (...) {
+            }
+            // A snapshot older than another settlement's commit: the work
+            // starts again on what that one wrote.
+            if (!(firebird && outermost && ErrorKindOf(e) == TDBErrorKind::RecordChanged && attempt < kAttempts))
+                throw;
+            seam("retry");
+        } catch (...) {
+            try {
+                connection->RollbackTrans();
+            } catch (...) {
+            }
+            throw;
+        }
+    }
+}
+
+double TMgr_UctovaniStravy_PracovniPomer::Vyuctovani_PracovniPomer_Obdobi(TADOConnection* _connection,
+    bool _importovatDotaceZKORVA, const QString& _casovaSlozkaProImportDotace, const QString& _rc,
+    const QString& _osobniCislo, TDateTime _datumNastupu, TDateTime _obdobi, QStringList& _errList)
+{
+    TMgr_UctovaniStravy_PracovniPomer mgr(_connection, _importovatDotaceZKORVA, _casovaSlozkaProImportDotace, _rc,
+        _osobniCislo, _datumNastupu, FirstDayOfMonth(_obdobi));
+    return mgr.Proved_Vyuctovani(_errList);
+}
+
+double TMgr_UctovaniStravy_PracovniPomer::Vyuctovani_PracovniPomer(TADOConnection* _connection,
+    bool _importovatDotaceZKORVA, const QString& _casovaSlozkaProImportDotace, const QString& _rc,
+    const QString& _osobniCislo, TDateTime _datumNastupu, QStringList& _errList)
+{
+    TDateTime start = Get_PocatekPrvnihoOtevrenehoObdobi(_connection);
+    if (start == 0)
+        return 0;
+    if (start < FirstDayOfMonth(_datumNastupu))
+        start = FirstDayOfMonth(_datumNastupu);
+
+    std::vector<std::pair<TDateTime, bool>> periods; // first day, closed
+    {
+        auto q = openQuery(_connection,
+            QStringLiteral("select pocatekObdobi, Uzavreno from Obdobi where aplikace = :aplikace order by "
+                           "pocatekObdobi"),
+            { { "aplikace", kAplikace } });
+        for (; !q->Eof(); q->Next())
+            periods.emplace_back(CutTime(q->FieldByName(QStringLiteral("pocatekObdobi")).AsDateTime()),
+                intOf(q->FieldByName(QStringLiteral("Uzavreno"))) != 0);
+    }
+    if (periods.empty())
+        return 0;
+
+    // Months without a period row were never charged: each one that holds
+    // the employment's orders, pick-ups or movements is reported.
+    TDateTime from = periods.front().first;
+    for (const auto& [first, closed] : periods)
+        if (closed)
+            from = IncMonth(first, 1);
+    const TDateTime to = IncMonth(periods.back().first, 1);
+    if (from < to) {
+        const bool firebird = _connection->Engine() == TDBEngine::Firebird;
+        const QString den = firebird ? QStringLiteral("cast(p.Den as timestamp)") : QStringLiteral("p.Den");
+        const QString who = employment(_connection, QStringLiteral("x"), _datumNastupu);
+        auto q = openQuery(_connection,
+            QStringLiteral("select %1 as Kdy from ObjednaneJidlo x, PolozkaJidelnicku p where (p.ID = "
+                           "x.IDPolozkyJidelnicku) and %2 and (x.DatumCasZruseni is null) and %3 "
+                           "union select x.DatumCasOperace as Kdy from PuvodniOdber x where %2 and %4 "
+                           "union select x.DatumCasPohybu as Kdy from PohybNaUctu x where %2 and %5")
+                .arg(den, who, inPeriod(_connection, QStringLiteral("p.Den"), from, to),
+                    inPeriod(_connection, QStringLiteral("x.DatumCasOperace"), from, to),
+                    inPeriod(_connection, QStringLiteral("x.DatumCasPohybu"), from, to)),
+            { { "RC", _rc }, { "OsobniCislo", _osobniCislo } });
+        std::vector<TDateTime> missing;
+        for (; !q->Eof(); q->Next()) {
+            const TDateTime month = FirstDayOfMonth(q->FieldByName(QStringLiteral("Kdy")).AsDateTime());
+            const bool known = std::any_of(periods.begin(), periods.end(),
+                [&](const auto& p) { return p.first == month; });
+            if (!known && std::find(missing.begin(), missing.end(), month) == missing.end())
+                missing.push_back(month);
+        }
+        std::sort(missing.begin(), missing.end());
+        for (TDateTime month : missing)
+            _errList << QString()
+                     << _(QStringLiteral("Pro měsíc od ")) + dmy(month)
+                    + _(QStringLiteral(" neexistuje účetní období, jeho objednávky, odběry a pohyby na účtu nebyly "
+                                       "vyúčtovány."))
+                     << QStringLiteral("RČ: ") + _rc + QStringLiteral(". Os.č.: ") + _osobniCislo
+                    + QStringLiteral(". Datum nástupu: ") + dmy(_datumNastupu) + QLatin1Char('.')
+                     << kDashes38;
+    }
+
+    double result = 0;
+    for (const auto& [first, closed] : periods)
+        if (first >= start)
+            result = Vyuctovani_PracovniPomer_Obdobi(_connection, _importovatDotaceZKORVA, _casovaSlozkaProImportDotace,
+                _rc, _osobniCislo, _datumNastupu, first, _errList);
+    return result;
 }

@@ -8,11 +8,19 @@
 // the connection first and frees its own queries.
 
 #include "foundation/DateTimeValue.h"
+#include "foundation/TObject.h"
 
 #include <QString>
+#include <QStringList>
+#include <QVariant>
+
+#include <functional>
+#include <memory>
+#include <vector>
 
 class TADOConnection;
 class TCustomADODataSet;
+class TVlastnostCenoveKategorie;
 
 // Kinds of account movements; Castka carries the sign.
 enum TypPohybu : int {
@@ -113,3 +121,131 @@ QString TouchscreenDebugFileName();
 // The program path the file is named after (empty: the running program).
 void SetTouchscreenDebugProgramPath(const QString& path);
 void ZapisTouchscreenDebug(const QString& text);
+
+// ---- accounting of one employment
+
+// The portions of a pick-up: its quantity rounded to a whole number (an exact
+// half goes up), and at least one; an empty quantity, and the 0 that the
+// dispensing screen stores, are one portion. The day figures and the
+// settlement charge menu pick-ups by it.
+int PocetPorciOdberu(const QVariant& mnozstvi);
+
+// The credit rule of a prepaid account, one for the desk and the touch
+// station: the balance after the meal, rounded to 0.01 (a half up), may not
+// lie below the minimum by more than the tolerance of amounts.
+bool ZustatekPostacujeProObjednani(double zustatek, double cenaJidla, double minimalniZustatek);
+
+class TMgr_UctovaniStravy_PracovniPomer : public TObject {
+public:
+    // _obdobi is the first day of a month.
+    TMgr_UctovaniStravy_PracovniPomer(TADOConnection* _connection, bool _importovatDotaceZKORVA,
+        const QString& _casovaSlozkaProImportDotace, const QString& _rc, const QString& _osobniCislo,
+        TDateTime _datumNastupu, TDateTime _obdobi);
+    static std::unique_ptr<TMgr_UctovaniStravy_PracovniPomer> Create(TADOConnection* _connection,
+        bool _importovatDotaceZKORVA, const QString& _casovaSlozkaProImportDotace, const QString& _rc,
+        const QString& _osobniCislo, TDateTime _datumNastupu, TDateTime _obdobi);
+    ~TMgr_UctovaniStravy_PracovniPomer() override;
+    // Owns nothing beyond its fields.
+    void Destroy() {}
+
+    // ---- in declaration order
+    TADOConnection* connection = nullptr;
+    bool importovatDotaceZKORVA = false;
+    QString casovaSlozkaProImportDotace;
+    QString rc;
+    QString osobniCislo;
+    TDateTime datumNastupu = 0;
+    TDateTime pocatekObdobi = 0;
+    TDateTime konecObdobi = 0;
+    TDateTime pocatekDalsihoObdobi = 0;
+
+    // The day's consumption in money: orders not cancelled, menu meals
+    // picked up without an order (once per portion) and goods picked up
+    // (price times quantity, priced as one line), all priced for the first
+    // day of the month.
+    void Get_SaldoOdberu_ProDen(TDateTime _den, double& _cenaPlna, double& _cenaSeZapoctenimDotace, double& _dotace);
+    // From the account row of the period; 0 without one.
+    double Get_Saldo_Uhradit();
+    double Get_Saldo_AktualniStav();
+
+    // ---- pricing for an employment (full price, no subsidy without a
+    // category or without its properties; other errors pass on)
+    static void VypocetCenyJidla_ProPracovniPomer(TADOConnection* _connection, const QString& _rc,
+        const QString& _osobniCislo, TDateTime _datumNastupu, TDateTime _obdobi, const QString& _typDennihoJidla,
+        double _cenaJidlaPlna, double& cenaJidlaSeZapoctenimDotace, double& dotace);
+    static void VypocetCenyJidla_ProKategorii(TADOConnection* _connection, const QString& _cenovaKategorie,
+        TDateTime _obdobi, const QString& _typDennihoJidla, double _cenaJidlaPlna,
+        double& cenaJidlaSeZapoctenimDotace, double& dotace);
+    static void VypocetCenyJidla_ProVlastnostCenoveKategorie(const TVlastnostCenoveKategorie* _vlastnostCenoveKategorie,
+        const QString& _typDennihoJidla, double _cenaJidlaPlna, double& cenaJidlaSeZapoctenimDotace,
+        double& dotace);
+    // The properties of the employment's category for the month of _obdobi,
+    // or null (no category, no properties).
+    static std::unique_ptr<TVlastnostCenoveKategorie> NactiVlastnostiProPracovniPomer(TADOConnection* _connection,
+        const QString& _rc, const QString& _osobniCislo, TDateTime _datumNastupu, TDateTime _obdobi);
+
+    // ---- credit of a prepaid account
+    static double Get_MinimalniZustatek_ProPracovniPomer(TADOConnection* _connection, const QString& _rc,
+        const QString& _osobniCislo, TDateTime _datumNastupu, TDateTime _obdobi, bool& _jekreditniuctovani);
+    static bool JeKreditProObjednaniJidla(TADOConnection* _connection, const QString& _rc,
+        const QString& _osobniCislo, TDateTime _datumNastupu, TDateTime _obdobi, const QString& _typDennihoJidla,
+        double _cenaJidlaPlna, bool _pocitatDotovanouCenu);
+
+    // ---- settlement
+    // Settles the period in one transaction (a savepoint of the caller's):
+    // the consumption movements brought in line with the orders and
+    // pick-ups, the subsidies, the account row. Failed statements append
+    // their blocks to _errList and the run goes on; any other error leaves
+    // the period as it was. Returns castka_Celkem of the account row.
+    double Proved_Vyuctovani(QStringList& _errList);
+    static double Vyuctovani_PracovniPomer_Obdobi(TADOConnection* _connection, bool _importovatDotaceZKORVA,
+        const QString& _casovaSlozkaProImportDotace, const QString& _rc, const QString& _osobniCislo,
+        TDateTime _datumNastupu, TDateTime _obdobi, QStringList& _errList);
+    // Every period from the first open one; the result of the last, 0 when
+    // none. Months without a period row that hold the employment's orders,
+    // pick-ups or movements are reported, one block each.
+    static double Vyuctovani_PracovniPomer(TADOConnection* _connection, bool _importovatDotaceZKORVA,
+        const QString& _casovaSlozkaProImportDotace, const QString& _rc, const QString& _osobniCislo,
+        TDateTime _datumNastupu, QStringList& _errList);
+
+    // One source of consumption movements: an order or a pick-up, and the
+    // movements the settlement writes for it (pocet of castka, quantity 1).
+    struct TZdrojPohybu {
+        int ID = 0;
+        int pocet = 1;
+        double castka = 0;
+        QString popis;
+        TDateTime datumCasPohybu = 0;
+        int zustava = 0; // movements of the source that stay
+    };
+    void ZauctujOdbery(bool _uctovatJenOdebrane, QStringList& _errList);
+    void ZauctujObjednavky(QStringList& _errList);
+    void ZauctujOdberyJidel(bool _jenBezObjednavky, QStringList& _errList);
+    void ZauctujOdberyZbozi(QStringList& _errList);
+    // Deletes the period's movements of the kind that match no source as the
+    // settlement writes it (with the quantity test also a quantity other
+    // than 1), counting in each source the ones that stay.
+    void SmazNeplatnePohyby(int _typPohybu, const QString& _linkColumn, bool _testMnozstvi,
+        std::vector<TZdrojPohybu>& _zdroje, QStringList& _errList);
+    void VlozPohybNaUctu(int _typPohybu, const QString& _popisPohybu, const QVariant& _IDObjednavky,
+        const QVariant& _IDPuvodnihoOdberu, double _mnozstvi, double _castka, TDateTime _datumCasPohybu,
+        QStringList& _errList);
+    double ZapisUcetZaObdobi(const TVlastnostCenoveKategorie* _vlastnost, QStringList& _errList);
+    // The claims import and the subsidy assignment.
+    void importDotaciZKORVA(QStringList& _errList);
+    void importMesicnichDotaciZKORVA(QStringList& _errList);
+    void PriradDotace(const TVlastnostCenoveKategorie& _vlastnost, QStringList& _errList);
+
+    // Called at the named points of a settlement: "waiting" just before it
+    // may wait for the employment's lock, "locked" inside its transaction
+    // once it holds it, "retry" when it starts again after a conflict.
+    using TSettlementSeam = std::function<void(TMgr_UctovaniStravy_PracovniPomer& settlement, const QString& point)>;
+    static void SetSettlementSeam(TSettlementSeam seam);
+
+private:
+    double settle(QStringList& _errList);
+    void lockEmployment();
+    void doplnPohyby(int _typPohybu, const QString& _linkColumn, bool _testMnozstvi, std::vector<TZdrojPohybu>& _zdroje,
+        QStringList& _errList);
+    bool executeWrite(const QString& sql, const QVariantList& values, QString& error);
+};

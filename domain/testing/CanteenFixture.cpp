@@ -63,6 +63,17 @@ int TCanteenFixture::nextId(const QString& table, const QString& column)
     return q.next() ? q.value(0).toInt() + 1 : 1;
 }
 
+int TCanteenFixture::itemAt(const QDate& day, const QString& type, int offer)
+{
+    QSqlQuery q(connection()->Database());
+    q.prepare(QStringLiteral("SELECT ID FROM PolozkaJidelnicku WHERE Den = ? AND TypDennihoJidla = ? AND CisloNabidky = ? "
+                             "AND Refekta = 'J1'"));
+    q.addBindValue(connection()->bindValue(day));
+    q.addBindValue(type);
+    q.addBindValue(offer);
+    return q.exec() && q.next() ? q.value(0).toInt() : -1;
+}
+
 void TCanteenFixture::person(const QString& rc, const QString& surname, const QString& name)
 {
     insert(QStringLiteral("Osoba"), { { "RC", rc }, { "Prijmeni", surname }, { "Jmeno", name } });

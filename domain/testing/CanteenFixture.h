@@ -79,6 +79,9 @@ public:
     void setGlobalBoolean(int index, bool value);
     void setGlobalInteger(int index, int value);
 
+    // The ID of the item of J1 of the day, type and offer; -1 when none.
+    int itemAt(const QDate& day, const QString& type, int offer);
+
     // The first free value of an integer key.
     int nextId(const QString& table, const QString& column);
 

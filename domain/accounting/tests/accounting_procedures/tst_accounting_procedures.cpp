@@ -78,13 +78,7 @@ private:
     }
     int itemOf(const QDate& d, const char* type, int offer)
     {
-        QSqlQuery q(c->Database());
-        q.prepare(QStringLiteral("SELECT ID FROM PolozkaJidelnicku WHERE Den = ? AND TypDennihoJidla = ? AND "
-                                 "CisloNabidky = ? AND Refekta = 'J1'"));
-        q.addBindValue(c->bindValue(d));
-        q.addBindValue(QString::fromLatin1(type));
-        q.addBindValue(offer);
-        return q.exec() && q.next() ? q.value(0).toInt() : -1;
+        return m_f->itemAt(d, QString::fromLatin1(type), offer);
     }
 
 private Q_SLOTS:

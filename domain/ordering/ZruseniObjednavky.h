@@ -1,0 +1,25 @@
+#pragma once
+
+// The one way an order is cancelled: a single guarded statement, so that no
+// writer cancels a meal that was dispensed, taken over or cancelled after it
+// read the order.
+
+#include "foundation/DateTimeValue.h"
+
+#include <QString>
+#include <QVariant>
+
+class TADOConnection;
+
+// Sets DatumCasZruseni of the order only while DatumCasVydani,
+// IDPuvodnihoOdberu and DatumCasZruseni are empty, in a savepoint of the
+// caller's transaction (or a transaction of its own). False when the order no
+// longer qualifies: no row changed, or (Firebird) an update conflict with a
+// writer that changed the row meanwhile; the savepoint is then rolled back and
+// the caller's transaction goes on. Other errors pass on.
+bool ZrusNevydanouObjednavku(TADOConnection* connection, int IDObjednavky, TDateTime datumCasZruseni);
+
+// An update of one row that a concurrent writer may have changed meanwhile:
+// runs the statement in a savepoint and gives the rows changed, or 0 for an
+// update conflict. Other errors pass on.
+int ProvedStrezeneNaRadku(TADOConnection* connection, const QString& sql, const QVariantList& values);
