@@ -346,6 +346,16 @@ void TScheduledTask::createAgentExecutor(TTaskList* taskList, const QString& age
     m_executor = std::make_unique<TAgentExecutor>(program, parameters, m_status.get(), agentFolder);
 }
 
+void TScheduledTask::adoptAgentExecutor(std::unique_ptr<TAgentExecutor> executor)
+{
+    TWriteLocker l(m_lock);
+    if (m_executor)
+        throw Exception(QStringLiteral("Agent executor je již vytvořen!"));
+    FStillActivefirstTestTime = 0;
+    m_stillActiveSince.reset();
+    m_executor = std::move(executor);
+}
+
 bool TScheduledTask::canDestroyAgentExecutor()
 {
     TWriteLocker l(m_lock);
