@@ -278,6 +278,12 @@ TScheduledTaskValues TScheduledTask::values() const
     return v;
 }
 
+void TScheduledTask::setValues(const TScheduledTaskValues& values)
+{
+    TWriteLocker l(m_lock);
+    v = values;
+}
+
 void TScheduledTask::saveToCCF(TGConfigurationContainer* ccf) const
 {
     TReadLocker l(m_lock);

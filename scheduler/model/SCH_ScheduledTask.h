@@ -83,6 +83,8 @@ public:
 
     // ---- stored fields
     TScheduledTaskValues values() const;
+    // Every stored field at once (the run-time state stays).
+    void setValues(const TScheduledTaskValues& values);
     int taskID() const;
     void setTaskID(int value);
     QString code() const;
