@@ -214,6 +214,11 @@ void TAgentExecutor::run()
     FStatus->setIsRunning(false);
 }
 
+qint64 TAgentExecutor::agentProcessId() const
+{
+    return m_process && m_process->isStarted() ? qint64(m_process->pid()) : 0;
+}
+
 int TAgentExecutor::getAgentExitCode(bool _waitFor)
 {
     if (!m_process->isStarted())

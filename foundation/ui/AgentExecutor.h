@@ -35,9 +35,12 @@ public:
     TAgentStatus* status() const { return FStatus; }
 
     void launchAgent(bool _pipeCLient, bool _automaticStatusRefresh, int _statusRefreshInterval);
-    int getAgentExitCode(bool _waitFor);
-    void killAgent(bool _raiseExceptionIfError);
-    void sendAbortRequest();
+    // Virtual for launchers that stand in for an agent they did not start.
+    virtual int getAgentExitCode(bool _waitFor);
+    virtual void killAgent(bool _raiseExceptionIfError);
+    virtual void sendAbortRequest();
+    // The agent's process id; 0 before the start.
+    qint64 agentProcessId() const;
     void loadStatusFormAgent();
     void closeAgentCommunication();
     void showStatus();

@@ -278,6 +278,12 @@ TScheduledTaskValues TScheduledTask::values() const
     return v;
 }
 
+void TScheduledTask::setValues(const TScheduledTaskValues& values)
+{
+    TWriteLocker l(m_lock);
+    v = values;
+}
+
 void TScheduledTask::saveToCCF(TGConfigurationContainer* ccf) const
 {
     TReadLocker l(m_lock);
@@ -344,6 +350,16 @@ void TScheduledTask::createAgentExecutor(TTaskList* taskList, const QString& age
     QString program, parameters;
     buildCommandLine(v, *task, program, parameters);
     m_executor = std::make_unique<TAgentExecutor>(program, parameters, m_status.get(), agentFolder);
+}
+
+void TScheduledTask::adoptAgentExecutor(std::unique_ptr<TAgentExecutor> executor)
+{
+    TWriteLocker l(m_lock);
+    if (m_executor)
+        throw Exception(QStringLiteral("Agent executor je již vytvořen!"));
+    FStillActivefirstTestTime = 0;
+    m_stillActiveSince.reset();
+    m_executor = std::move(executor);
 }
 
 bool TScheduledTask::canDestroyAgentExecutor()

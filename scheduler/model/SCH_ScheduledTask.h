@@ -83,6 +83,8 @@ public:
 
     // ---- stored fields
     TScheduledTaskValues values() const;
+    // Every stored field at once (the run-time state stays).
+    void setValues(const TScheduledTaskValues& values);
     int taskID() const;
     void setTaskID(int value);
     QString code() const;
@@ -144,6 +146,8 @@ public:
     // Builds the agent's command line and a launcher for it. The launcher
     // starts the program from agentFolder, by default the program's own folder.
     void createAgentExecutor(TTaskList* taskList, const QString& agentFolder = QString());
+    // Takes a launcher made elsewhere (one that stands in for a running agent).
+    void adoptAgentExecutor(std::unique_ptr<TAgentExecutor> executor);
     // Whether the launcher may go: no process, or the process ended, or it has
     // outlived its reported end by more than the grace (then it is killed).
     bool canDestroyAgentExecutor();

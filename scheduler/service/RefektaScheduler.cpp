@@ -2,8 +2,9 @@
 
 #include "scheduler/model/RefektaTaskCatalogue.h"
 
-TRefektaTasksScheduler::TRefektaTasksScheduler(TAbstractThreadedLogWriter* logWriter, const QTimeZone& zone)
-    : TTasksScheduler(logWriter, zone)
+TRefektaTasksScheduler::TRefektaTasksScheduler(TAbstractThreadedLogWriter* logWriter, const QTimeZone& zone,
+                                               bool startThreads)
+    : TTasksScheduler(logWriter, zone, startThreads)
 {
     for (const TTask& t : RefektaTaskCatalogue())
         addTask(t.id(), t.agentName(), t.agentDefaultParams(), t.name(), t.parameterName(), t.parameterDecription(),

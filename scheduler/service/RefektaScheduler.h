@@ -6,5 +6,5 @@
 class TRefektaTasksScheduler : public TTasksScheduler {
 public:
     explicit TRefektaTasksScheduler(TAbstractThreadedLogWriter* logWriter,
-                                    const QTimeZone& zone = QTimeZone::systemTimeZone());
+                                    const QTimeZone& zone = QTimeZone::systemTimeZone(), bool startThreads = true);
 };

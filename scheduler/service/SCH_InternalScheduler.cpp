@@ -93,6 +93,7 @@ bool TInternalScheduler::pass(const TSchedulerTickWindow::Window& window)
     if (hook)
         hook();
     bool removed = false;
+    bool queued = false;
     pendingTaskQueue->BeginWrite();
     listAccessMutex.BeginRead();
     try {
@@ -113,6 +114,7 @@ bool TInternalScheduler::pass(const TSchedulerTickWindow::Window& window)
                     if (queue) {
                         task->setIsPending(true);
                         pendingTaskQueue->add(task);
+                        queued = true;
                     }
                     task->EndWrite();
                 }
@@ -122,6 +124,8 @@ bool TInternalScheduler::pass(const TSchedulerTickWindow::Window& window)
             }
             task->EndRead();
         }
+        if (queued)
+            pendingTaskQueue->journalChanged();
         // Used immediate tasks leave the schedule, from the last to the first.
         bool upgraded = false;
         for (int i = int(list.size()) - 1; i >= 0; --i) {

@@ -1,5 +1,7 @@
 #include "SCH_PendingTaskQueue.h"
 
+#include "SCH_AdoptedAgentExecutor.h"
+
 #include "scheduler/model/SCH_TaskList.h"
 #include "scheduler/model/SchedulerClock.h"
 #include "scheduler/model/SchedulerDefaults.h"
@@ -138,7 +140,8 @@ void TPendingTaskQueue::suspendTasksExecuting(bool waitFor, bool withAbortReques
             task->BeginRead();
             try {
                 TAgentExecutor* e = task->executor();
-                if (e && e->status()->abortAvailable())
+                // An adopted agent has no pipe to offer abort through: it gets SIGTERM.
+                if (e && (e->status()->abortAvailable() || dynamic_cast<TAdoptedAgentExecutor*>(e)))
                     e->sendAbortRequest();
             } catch (const Exception&) {
                 // an agent that is gone no longer needs the request
@@ -245,6 +248,10 @@ void TPendingTaskQueue::reaped(TScheduledTask* task)
     task->destroyAgentExecutor();
     task->setIsPending(false);
     queueNotice(task);
+    m_runs.erase(task);
+    // Kept until its removal from the schedule is saved, or a restart would run it again.
+    if (m_journal && task->schedulingType() == schtImmediately)
+        m_finished.push_back(TJournalEntry::of(task->code(), jsFinished));
     TReapedTaskHook hook;
     {
         std::lock_guard l(m_settingsMutex);
@@ -262,6 +269,7 @@ void TPendingTaskQueue::reaped(TScheduledTask* task)
 void TPendingTaskQueue::reap()
 {
     TWriteLocker l(listAccessMutex);
+    bool any = false;
     for (int i = int(list.size()) - 1; i >= 0; --i) {
         auto* task = static_cast<TScheduledTask*>(list.at(i));
         task->BeginWrite();
@@ -270,6 +278,7 @@ void TPendingTaskQueue::reap()
             if (e && !e->status()->isRunning() && task->canDestroyAgentExecutor()) {
                 reaped(task);
                 list.removeAt(i);
+                any = true;
             }
         } catch (...) {
             task->EndWrite();
@@ -277,11 +286,25 @@ void TPendingTaskQueue::reap()
         }
         task->EndWrite();
     }
+    if (any && m_journal) {
+        SchedulerFaultPoint("reaped");
+        journalChanged();
+    }
 }
 
-bool TPendingTaskQueue::startTask(TScheduledTask* task)
+TPendingTaskQueue::TStartOutcome TPendingTaskQueue::startTask(TScheduledTask* task)
 {
-    task->setLastExecutionDateTime(TSchedulerClock::now());
+    const TDateTime now = TSchedulerClock::now();
+    if (m_journal) {
+        // Written before the spawn: a restart never starts this run again.
+        m_runs[task] = TJournalEntry::of(task->code(), jsStarting, now);
+        if (!journalChanged()) {
+            m_runs.erase(task);
+            return TStartOutcome::Held;
+        }
+        SchedulerFaultPoint("starting");
+    }
+    task->setLastExecutionDateTime(now);
     try {
         task->createAgentExecutor(taskList, agentFolder());
     } catch (const Exception& e) {
@@ -298,7 +321,7 @@ bool TPendingTaskQueue::startTask(TScheduledTask* task)
         status->EndWrite();
         if (logWriter)
             logWriter->addLogRecord(text, SchedulerCategory, e.Message());
-        return false;
+        return TStartOutcome::NoLauncher;
     }
     try {
         task->executor()->launchAgent(true, true, 50);
@@ -308,7 +331,19 @@ bool TPendingTaskQueue::startTask(TScheduledTask* task)
         if (logWriter)
             logWriter->addLogRecord(text, SchedulerCategory, e.Message());
     }
-    return true;
+    if (m_journal) {
+        SchedulerFaultPoint("spawned");
+        const qint64 pid = task->executor()->agentProcessId();
+        if (pid > 0) {
+            TJournalEntry& entry = m_runs[task];
+            entry.state = jsStarted;
+            entry.pid = pid;
+            entry.processStart = ReadProcessIdentity(pid).startTime;
+            entry.bootId = m_bootId;
+            journalChanged();
+        }
+    }
+    return TStartOutcome::Started;
 }
 
 void TPendingTaskQueue::startQueued()
@@ -329,7 +364,7 @@ void TPendingTaskQueue::startQueued()
             if (!task->BeginWrite())
                 start = !task->executor() && !isBlocked(task);
             try {
-                if (start && !startTask(task))
+                if (start && startTask(task) == TStartOutcome::NoLauncher)
                     failed.append(task);
             } catch (...) {
                 task->EndWrite();
@@ -352,4 +387,118 @@ void TPendingTaskQueue::startQueued()
         task->EndWrite();
         list.removeAt(i);
     }
+    journalChanged();
+}
+
+// ---------------------------------------------------------------- the journal
+
+void TPendingTaskQueue::setJournal(std::unique_ptr<TPendingTaskJournal> journal)
+{
+    m_journal = std::move(journal);
+    m_bootId = CurrentBootId();
+}
+
+bool TPendingTaskQueue::journalChanged()
+{
+    if (!m_journal)
+        return true;
+    std::vector<TJournalEntry> entries;
+    entries.reserve(list.size() + m_finished.size());
+    for (TObject* o : list) {
+        auto* task = static_cast<TScheduledTask*>(o);
+        const auto run = m_runs.find(task);
+        TJournalEntry e = run != m_runs.end() ? run->second : TJournalEntry{};
+        e.code = task->code(); // an update may have changed it
+        entries.push_back(e);
+    }
+    entries.insert(entries.end(), m_finished.begin(), m_finished.end());
+    try {
+        m_journal->write(entries);
+        m_journalFailing = false;
+        return true;
+    } catch (const Exception& e) {
+        if (!m_journalFailing && logWriter)
+            logWriter->addLogRecord(JournalErrorText, SchedulerCategory, e.Message());
+        m_journalFailing = true;
+        return false;
+    }
+}
+
+void TPendingTaskQueue::scheduleSaved(TThreadedScheduledTaskList* schedule)
+{
+    TWriteLocker q(listAccessMutex);
+    if (m_finished.empty())
+        return;
+    TReadLocker s(*schedule->lock());
+    const auto before = m_finished.size();
+    std::erase_if(m_finished, [&](const TJournalEntry& e) {
+        TScheduledTask* task = schedule->findByCode(e.code);
+        return !task || task->schedulingType() != schtImmediately;
+    });
+    if (m_finished.size() != before)
+        journalChanged();
+}
+
+bool TPendingTaskQueue::recover(TThreadedScheduledTaskList* schedule, const std::vector<TJournalEntry>& entries)
+{
+    TWriteLocker q(listAccessMutex);
+    TWriteLocker s(*schedule->lock());
+    bool removed = false;
+    auto removeUsedImmediate = [&](int index, const QString& code) {
+        schedule->Delete(index);
+        removed = true;
+        m_finished.push_back(TJournalEntry::of(code, jsFinished));
+    };
+    for (const TJournalEntry& entry : entries) {
+        const int index = schedule->indexOfCode(entry.code);
+        TScheduledTask* task = index >= 0 ? schedule->items(index) : nullptr;
+        if (entry.state == jsFinished) {
+            // Its removal had not reached the schedule file.
+            if (task && task->schedulingType() == schtImmediately && !task->isPending())
+                removeUsedImmediate(index, entry.code);
+            continue;
+        }
+        if (!task) {
+            if (logWriter)
+                logWriter->addLogRecord(Format(JournalDroppedText, {entry.code}), SchedulerCategory, QString());
+            continue;
+        }
+        if (task->isPending())
+            continue;
+        TRecoveryAction action = RecoveryDecision(entry, ReadProcessIdentity(entry.pid), m_bootId);
+        if (action == TRecoveryAction::Adopt) {
+            std::unique_ptr<TAdoptedAgentExecutor> standIn = TAdoptedAgentExecutor::adopt(entry, task->status());
+            if (standIn) {
+                task->adoptAgentExecutor(std::move(standIn));
+                task->setLastExecutionDateTime(entry.startTime);
+                task->setIsPending(true);
+                add(task);
+                m_runs[task] = entry;
+                continue;
+            }
+            action = TRecoveryAction::Interrupted; // gone meanwhile
+        }
+        if (action == TRecoveryAction::QueueAgain) {
+            task->setIsPending(true);
+            add(task);
+            continue;
+        }
+        TAgentStatus* status = task->status();
+        status->BeginWrite();
+        status->setIsRunning(false);
+        status->setAbortAvailable(false);
+        status->setAgentResult(1);
+        status->setFinalMessage(InterruptedText);
+        status->addToLog(InterruptedText);
+        status->setStartTime(entry.startTime);
+        status->setEndTime(TSchedulerClock::now());
+        status->EndWrite();
+        task->setLastExecutionDateTime(entry.startTime);
+        queueNotice(task);
+        if (task->schedulingType() == schtImmediately)
+            removeUsedImmediate(index, entry.code);
+    }
+    SchedulerFaultPoint("recovery");
+    journalChanged();
+    return removed;
 }

@@ -1,14 +1,17 @@
 #pragma once
 
 #include "SCH_MailNotice.h"
+#include "SCH_PendingTaskJournal.h"
 #include "SchedulerErrorRecorder.h"
 
 #include "scheduler/model/SCH_ThreadedScheduledTaskList.h"
 
 #include <atomic>
 #include <functional>
+#include <map>
 #include <memory>
 #include <mutex>
+#include <vector>
 
 class TAbstractThreadedLogWriter;
 class TTaskList;
@@ -54,6 +57,32 @@ public:
     // Passes run so far.
     int passes() const { return m_passes.load(); }
 
+    // The file that keeps the queue across restarts; none by default. Set
+    // before the thread runs.
+    void setJournal(std::unique_ptr<TPendingTaskJournal> journal);
+    bool hasJournal() const { return m_journal != nullptr; }
+    // Writes the journal from the queue as it stands. The caller holds the
+    // queue's lock for writing (or is the queue's own thread). False after a
+    // failed write, which is recorded once per run of failures.
+    bool journalChanged();
+    // After the schedule was saved: the used immediate tasks whose removal
+    // the file now holds leave the journal.
+    void scheduleSaved(TThreadedScheduledTaskList* schedule);
+    // A new schedule replaced the old one: the removals waiting to be saved
+    // mean nothing any more. Under the queue's write lock.
+    void clearFinished() { m_finished.clear(); }
+    // At the start, before the threads run: the journal's queued tasks are
+    // queued again in its order, running agents adopted, interrupted runs
+    // ended with their notice. True when tasks left the schedule (the caller
+    // saves it).
+    bool recover(TThreadedScheduledTaskList* schedule, const std::vector<TJournalEntry>& entries);
+
+    static inline const QString InterruptedText
+        = QStringLiteral("Úloha byla přerušena: služba skončila během jejího provádění.");
+    static inline const QString JournalErrorText = QStringLiteral("Chyba při zápisu deníku nevyřízených úloh!");
+    static inline const QString JournalDroppedText
+        = QStringLiteral("Úloha s kódem \"%s\" z deníku nevyřízených úloh není v plánu, vynechána.");
+
 protected:
     void Execute() override;
 
@@ -61,8 +90,9 @@ private:
     void pass();
     void reap();
     void startQueued();
-    // False when no launcher could be made for the task.
-    bool startTask(TScheduledTask* task);
+    enum class TStartOutcome { Started, NoLauncher, Held };
+    // Held: the journal could not record the start, so the task waits.
+    TStartOutcome startTask(TScheduledTask* task);
     void reaped(TScheduledTask* task);
     void queueNotice(TScheduledTask* task);
 
@@ -80,5 +110,12 @@ private:
     QString FSMTP_Password;
     QString FSMTP_Sender;
     std::unique_ptr<TMailNoticeSender> m_sender;
+    // Journal state, changed only under the queue's write lock or by the
+    // queue's thread under its read lock (every other writer takes the write lock).
+    std::unique_ptr<TPendingTaskJournal> m_journal;
+    std::map<const TScheduledTask*, TJournalEntry> m_runs; // starting and started runs
+    std::vector<TJournalEntry> m_finished;
+    bool m_journalFailing = false;
+    QString m_bootId;
     TSchedulerErrorRecorder m_errors{QStringLiteral("Chyba fronty nevyřízených úloh!")};
 };

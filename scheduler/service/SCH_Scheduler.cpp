@@ -9,24 +9,51 @@
 #include "foundation/ThreadedLogWriter.h"
 #include "foundation/ui/AgentExecutor.h"
 
-TTasksScheduler::TTasksScheduler(TAbstractThreadedLogWriter* logWriter, const QTimeZone& zone)
+TTasksScheduler::TTasksScheduler(TAbstractThreadedLogWriter* logWriter, const QTimeZone& zone, bool startThreads)
     : logWriter(logWriter)
     , m_taskList(std::make_unique<TTaskList>())
     , m_pendingTaskQueue(std::make_unique<TPendingTaskQueue>(logWriter, m_taskList.get()))
     , m_internalScheduler(std::make_unique<TInternalScheduler>(m_pendingTaskQueue.get(), logWriter, zone))
 {
-    m_internalScheduler->setChangedHook([this] {
-        setModified();
-        std::function<void()> hook;
-        {
-            std::lock_guard l(m_hookMutex);
-            hook = m_changedHook;
-        }
-        if (hook)
-            hook();
-    });
+    m_internalScheduler->setChangedHook([this] { changedByItself(); });
+    if (startThreads)
+        this->startThreads();
+}
+
+void TTasksScheduler::startThreads()
+{
     m_pendingTaskQueue->Resume();
     m_internalScheduler->Resume();
+}
+
+void TTasksScheduler::changedByItself()
+{
+    setModified();
+    std::function<void()> hook;
+    {
+        std::lock_guard l(m_hookMutex);
+        hook = m_changedHook;
+    }
+    if (!hook)
+        return;
+    try {
+        hook();
+        m_pendingTaskQueue->scheduleSaved(m_internalScheduler.get());
+    } catch (const Exception& e) {
+        if (logWriter)
+            logWriter->addLogRecord(SaveErrorText, SchedulerCategory, e.Message());
+    }
+}
+
+void TTasksScheduler::setPendingJournal(const QString& fileName)
+{
+    m_pendingTaskQueue->setJournal(std::make_unique<TPendingTaskJournal>(fileName));
+}
+
+void TTasksScheduler::recoverPendingTasks(const std::vector<TJournalEntry>& entries)
+{
+    if (m_pendingTaskQueue->recover(m_internalScheduler.get(), entries))
+        changedByItself();
 }
 
 TTasksScheduler::~TTasksScheduler()
@@ -106,12 +133,16 @@ void TTasksScheduler::addScheduledTask(TGConfigurationContainer* ccf)
 
 void TTasksScheduler::updateScheduledTask(const QString& code, TGConfigurationContainer* ccf)
 {
+    // The queue's lock too: a queued or running task's journal entry follows its code.
+    TWriteLocker q(*m_pendingTaskQueue->lock());
     TReadLocker l(*m_internalScheduler->lock());
     TScheduledTask* task = m_internalScheduler->findByCode(code);
     if (!task)
         notFound(code);
     task->loadFromCCF(ccf);
     setModified();
+    if (task->isPending())
+        m_pendingTaskQueue->journalChanged();
 }
 
 void TTasksScheduler::saveSheduledTaskToCCF(const QString& code, TGConfigurationContainer* ccf) const
@@ -134,9 +165,11 @@ void TTasksScheduler::deleteScheduledTask(const QString& code)
     if (task->executor())
         throw Exception(
             Format(QStringLiteral("Naplánovanou úlohu s kódem: \"%s\" nelze zrušit, úloha je prováděna!"), {code}));
-    m_pendingTaskQueue->extract(task);
+    const bool queued = m_pendingTaskQueue->extract(task) != nullptr;
     m_internalScheduler->Delete(i);
     setModified();
+    if (queued)
+        m_pendingTaskQueue->journalChanged();
 }
 
 void TTasksScheduler::moveScheduledTask(const QString& code, bool up)
@@ -164,6 +197,7 @@ void TTasksScheduler::executeScheduledTask(const QString& code)
     if (!task->isPending()) {
         task->setIsPending(true);
         m_pendingTaskQueue->add(task);
+        m_pendingTaskQueue->journalChanged();
     }
 }
 
@@ -198,7 +232,9 @@ void TTasksScheduler::loadSheduledTaskListFromCCF(TGConfigurationContainer* ccf)
             TWriteLocker q(*m_pendingTaskQueue->lock());
             TWriteLocker s(*m_internalScheduler->lock());
             m_pendingTaskQueue->clear();
+            m_pendingTaskQueue->clearFinished();
             m_internalScheduler->replaceTasks(std::move(tasks));
+            m_pendingTaskQueue->journalChanged();
         }
         setModified();
     } catch (...) {

@@ -3,11 +3,15 @@
 #include "scheduler/model/SCH_ScheduledTask.h"
 #include "scheduler/model/SCH_TaskList.h"
 
+#include "SCH_PendingTaskJournal.h"
+
 #include <QTimeZone>
 
 #include <atomic>
 #include <functional>
 #include <memory>
+#include <mutex>
+#include <vector>
 
 class TAbstractThreadedLogWriter;
 class TGConfigurationContainer;
@@ -20,8 +24,10 @@ class TPendingTaskQueue;
 // then a task's.
 class TTasksScheduler {
 public:
+    // Without startThreads the threads wait for startThreads(), so that the
+    // service can load its schedule and recover its queue before the first tick.
     explicit TTasksScheduler(TAbstractThreadedLogWriter* logWriter,
-                             const QTimeZone& zone = QTimeZone::systemTimeZone());
+                             const QTimeZone& zone = QTimeZone::systemTimeZone(), bool startThreads = true);
     virtual ~TTasksScheduler();
     TTasksScheduler(const TTasksScheduler&) = delete;
     TTasksScheduler& operator=(const TTasksScheduler&) = delete;
@@ -56,10 +62,17 @@ public:
     void resetSchedulingModifiedStatus();
 
     // ---- for the service and the tests
+    void startThreads();
+    // The file that keeps the queue across restarts (none by default).
+    void setPendingJournal(const QString& fileName);
+    // Before startThreads: the queue of a previous run from its journal.
+    void recoverPendingTasks(const std::vector<TJournalEntry>& entries);
+    static inline const QString SaveErrorText = QStringLiteral("Chyba při ukládání plánu úloh!");
     // Where agents start from; empty for the program's own folder.
     void setAgentFolder(const QString& folder);
     // Called, with no lock held, after the schedule changed by itself (a used
-    // immediate task left it); SchedulingModified is already set.
+    // immediate task left it); SchedulingModified is already set. It saves
+    // the schedule, raising when the save failed.
     void setScheduleChangedHook(std::function<void()> hook);
     TTaskList* taskList() const { return m_taskList.get(); }
     TPendingTaskQueue* pendingTaskQueue() const { return m_pendingTaskQueue.get(); }
@@ -67,6 +80,7 @@ public:
 
 protected:
     void setModified() { m_modified = true; }
+    void changedByItself();
     [[noreturn]] static void notFound(const QString& code);
 
     TAbstractThreadedLogWriter* logWriter;

@@ -281,8 +281,10 @@ void TSchedulerServiceClientThread::run()
         while (socket.bytesToWrite() > 0 && socket.waitForBytesWritten(10000)) {
         }
     }
-    socket.flush();
-    socket.waitForBytesWritten(1000);
+    if (socket.state() == QAbstractSocket::ConnectedState) {
+        socket.flush();
+        socket.waitForBytesWritten(1000);
+    }
     closeSocket();
     if (logsEverything(logWriter))
         logWriter->addLogRecord(QStringLiteral("Client disconnected."), QString());
