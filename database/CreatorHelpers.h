@@ -1,9 +1,9 @@
 #pragma once
 
+#include "database/DBInteraction.h"
 #include "database/DatabaseCreator.h"
 #include "foundation/ConfigurationContainer.h"
 #include "foundation/Format.h"
-#include "foundation/ui/GProgress.h"
 #include "platform/data/DataSet.h"
 
 #include <memory>
@@ -29,19 +29,19 @@ inline void cancelRow(TCustomADODataSet& dataSet)
 // The window is hidden and freed when the operation ends, also on error.
 class ScopedProgress {
 public:
-    explicit ScopedProgress(TProgressObject* window)
-        : m_window(window)
+    explicit ScopedProgress(std::unique_ptr<IDBProgress> window)
+        : m_window(std::move(window))
     {
         m_window->Show();
     }
     ~ScopedProgress() { m_window->Hide(); }
     ScopedProgress(const ScopedProgress&) = delete;
     ScopedProgress& operator=(const ScopedProgress&) = delete;
-    TProgressObject* operator->() const { return m_window.get(); }
-    TProgressObject* get() const { return m_window.get(); }
+    IDBProgress* operator->() const { return m_window.get(); }
+    IDBProgress* get() const { return m_window.get(); }
 
 private:
-    std::unique_ptr<TProgressObject> m_window;
+    std::unique_ptr<IDBProgress> m_window;
 };
 
 // A client-cursor query of the creator's connection.

@@ -7,7 +7,7 @@
 #include "foundation/DateTimeValue.h"
 #include "foundation/Format.h"
 #include "foundation/RegionalSettings.h"
-#include "foundation/ui/GProgress.h"
+#include "database/DBInteraction.h"
 #include "platform/data/ADOConnection.h"
 #include "platform/data/DataErrors.h"
 #include "platform/data/DataSet.h"
@@ -295,7 +295,7 @@ int TDatabaseCreator::addDefaultRecordsFromCCFFile(const TGConfigurationContaine
         throw EDatabseCreator(MethodErrorText(QStringLiteral("TDatabaseCreator.addDefaultRecordsFromCCFFile"))
             + QLatin1Char(' ') + Format(QStringLiteral("Chybný parametr: %s !"), { QStringLiteral("addingType") }));
     TADOConnection* connection = requireConnection();
-    ScopedProgress progress(TProgressObject::CreateProgressBars(
+    ScopedProgress progress(DBCreateProgressBars(
         QStringLiteral("Načítání předdefinovaných implicitních záznamů"), 2, false, true, false));
     progress->SetOneDetailLabelCaption(0,
         QStringLiteral("Databáze") + QStringLiteral(": ")

@@ -118,11 +118,14 @@ public:
         TGConfigurationContainer* _RMRightsCCF);
     virtual void addCustomRight(const QString& _name, const QString& _title);
     virtual bool getCustomRight(const QString& _name) const;
-    virtual bool getRightToMenuItem(const QAction* menuItem) const;
+    // The operations on menus, grids, controls and the login are not
+    // virtual: they live in database_ui, and only programs with windows link
+    // them.
+    bool getRightToMenuItem(const QAction* menuItem) const;
     // An item of a menu; a menu bar or a menu of its own (the root, which
     // stays visible) goes through the overload below.
-    virtual bool adjustMenuAccordingToMenuRights(QAction* menuItem);
-    virtual bool adjustMenuAccordingToMenuRights(QWidget* menu);
+    bool adjustMenuAccordingToMenuRights(QAction* menuItem);
+    bool adjustMenuAccordingToMenuRights(QWidget* menu);
 
     virtual bool getRightTableRead(const QString& tableName) const;
     virtual bool getRightTableEdit(const QString& tableName) const;
@@ -138,8 +141,8 @@ public:
     virtual bool getRightTableFieldEdit(const QString& tableName, const QString& fieldName) const;
     virtual bool getRightTFieldRead(const TField* field) const;
     virtual bool getRightTFieldEdit(const TField* field) const;
-    virtual bool adjustDBGridAccordingToDBRights(TDBGrid* DBGrid);
-    virtual bool adjustControlAccordingToDBRights(QWidget* control, bool& editable);
+    bool adjustDBGridAccordingToDBRights(TDBGrid* DBGrid);
+    bool adjustControlAccordingToDBRights(QWidget* control, bool& editable);
 
     // The columns through which a user could make himself administrator or
     // widen his own rights; generic grids and controls keep them read-only
@@ -187,8 +190,9 @@ public:
     bool admin = false;
     QString userFirstName, userLastName;
 
-    // ---- login and password policy (DBSecurityLogin.cpp)
-    virtual bool login(bool lookupParams);
+    // ---- login and password policy (DBSecurityLogin.cpp; the login itself
+    // with its dialogs in DBSecurityLoginUI.cpp)
+    bool login(bool lookupParams);
     void storeLastLoggedUserNameToRegistry(const QString& _userName);
     QString loadLastLoggedUserNameFromRegistry();
     // Reads "PP" through the variables the security type came from.

@@ -4,7 +4,7 @@
 #include "database/DatabaseCreator.h"
 #include "foundation/ConfigurationContainer.h"
 #include "foundation/Format.h"
-#include "foundation/ui/GProgress.h"
+#include "database/DBInteraction.h"
 #include "platform/data/ADOConnection.h"
 #include "platform/data/DataSet.h"
 
@@ -126,7 +126,7 @@ TPreparedRow writeShippedItem(TADOQuery& q, const TShippedItem& item, QStringLis
 
 // The lists of form reports and of scripts: groups (browser classes, script
 // categories) of items, the bar counting the groups.
-void forEachGroupItem(const TGConfigurationContainer* list, TProgressObject* progress,
+void forEachGroupItem(const TGConfigurationContainer* list, IDBProgress* progress,
     const std::function<void(const QString& group, const QString& item, const TGConfigurationContainer*)>& load)
 {
     progress->SetMaxValue(list->currentCount());
@@ -209,7 +209,7 @@ int TDatabaseCreator::addReportManagerCategoriesAndReportsFromCCFFile(
     if (!reportManagerStructureCCF || reportManagerStructureCCF->currentCount() == 0)
         return 0;
     TADOConnection* connection = requireConnection();
-    ScopedProgress progress(TProgressObject::CreateProgressBars(
+    ScopedProgress progress(DBCreateProgressBars(
         QStringLiteral("Načítání kategorií a sestav do manažeru sestav"), 2, false, true, false));
     auto categories = applicationQuery(connection,
         QStringLiteral("select * from ") + SYS_RMRC + QStringLiteral(" where (applicationID = :applicationID)")
@@ -362,7 +362,7 @@ int TDatabaseCreator::addFormReportsFromCCFFile(const TGConfigurationContainer* 
         return 0;
     TADOConnection* connection = requireConnection();
     ScopedProgress progress(
-        TProgressObject::CreateProgressBar(QStringLiteral("Načítání formulářových sestav"), false, true, false));
+        DBCreateProgressBar(QStringLiteral("Načítání formulářových sestav"), false, true, false));
     auto q = applicationQuery(connection,
         QStringLiteral("select * from ") + SYS_RPT + QStringLiteral(" where (applicationID = :applicationID)")
             + QStringLiteral("  and (UserName = :userName)")
@@ -419,7 +419,7 @@ int TDatabaseCreator::addScriptsFromCCFFile(const TGConfigurationContainer* scri
     TADOConnection* connection = requireConnection();
     // The scripts share the window title of the form reports.
     ScopedProgress progress(
-        TProgressObject::CreateProgressBar(QStringLiteral("Načítání formulářových sestav"), false, true, false));
+        DBCreateProgressBar(QStringLiteral("Načítání formulářových sestav"), false, true, false));
     auto q = applicationQuery(connection,
         QStringLiteral("select * from ") + SYS_SCR + QStringLiteral(" where (applicationID = :applicationID)")
             + QStringLiteral(" order by applicationID, ScriptCategoryName, ScriptName"),

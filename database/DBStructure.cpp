@@ -18,7 +18,6 @@
 #include "platform/data/ADOConnection.h"
 #include "platform/data/DataSet.h"
 #include "platform/data/Fields.h"
-#include "platform/ui/DBGrids.h"
 
 #include <QCoreApplication>
 
@@ -213,12 +212,8 @@ const TGConfigurationContainer* valueChild(const TGConfigurationContainer* paren
     return c && (c->*is)() ? c : nullptr;
 }
 
-[[noreturn]] void raiseIn(const QString& method, const QString& separator, const QString& text)
-{
-    throw Exception(MethodErrorText(QStringLiteral("TDBStructure.") + method) + separator + text);
-}
-
 using DBStructureSupport::messageOf;
+using DBStructureSupport::raiseIn;
 using DBStructureSupport::raiseWithInner;
 
 QString defaultValueError(const QString& defaultText, const QString& fieldName, const QString& tableName)
@@ -236,7 +231,7 @@ QString noFieldsError(const QString& tableName)
 }
 
 const QString kLineBreak = QStringLiteral("\r\n");
-const QString kBlank = QStringLiteral(" ");
+using DBStructureSupport::kBlank;
 
 // Any failure in the chain that says the connection is gone.
 bool connectionLostIn(const std::exception& e)
@@ -731,41 +726,3 @@ void TDBStructure::setFieldsRequiredAndDefaultExpressionProperties(TCustomADODat
     }
 }
 
-void TDBStructure::makeReadOnlyForPrimaryKeyColumnsOfDBGrid(TDBGrid* DBGrid) const
-{
-    const QString method = QStringLiteral("makeReadOnlyForPrimaryKeyColumnsOfDBGrid");
-    TDataSource* source = DBGrid->DataSource();
-    if (!source)
-        raiseIn(method, kBlank, QStringLiteral("Parametr: DBGrid nemá přiřazen žádný DataSource!"));
-    TCustomADODataSet* dataSet = source->DataSet();
-    if (!dataSet)
-        raiseIn(method, kBlank, QStringLiteral("Parametr: DBGrid nemá přiřazen DataSet přes vlastnost DataSource!"));
-    if (!dynamic_cast<TADOTable*>(dataSet) && !dynamic_cast<TADOQuery*>(dataSet))
-        raiseIn(method, kBlank,
-            QStringLiteral("Přiřazený dataSet přes vlastnost dataSource parameru DBGrid, musí být odkaz na instanci "
-                           "třídy TADOTable nebo TADOQuery!"));
-    auto isKey = [this](const TField* f) {
-        QString tableName, fieldName;
-        getTableAndFieldNameFromField(f, tableName, fieldName);
-        return isFieldPrimary(tableName, fieldName);
-    };
-    TDBGridColumns& columns = DBGrid->Columns();
-    for (int i = 0; i < columns.Count(); ++i) {
-        TColumn* column = columns[i];
-        const TField* field = column->Field();
-        if (!field)
-            continue;
-        if (field->FieldKind() == fkData) {
-            if (isKey(field))
-                column->setReadOnly(true);
-        } else if (field->FieldKind() == fkLookup) {
-            for (const QString& keyName : field->KeyFields.split(QLatin1Char(';'), Qt::SkipEmptyParts)) {
-                const TField* keyField = dataSet->FindField(keyName.trimmed());
-                if (keyField && isKey(keyField)) {
-                    column->setReadOnly(true);
-                    break;
-                }
-            }
-        }
-    }
-}

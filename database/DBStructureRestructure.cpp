@@ -1,5 +1,6 @@
 #include "database/DBStructure.h"
 
+#include "database/DBInteraction.h"
 #include "database/DBPlatform.h"
 #include "database/DBPublicVariables.h"
 #include "database/DBStructureFile.h"
@@ -13,7 +14,6 @@
 #include "foundation/Format.h"
 #include "foundation/GSysUtil.h"
 #include "foundation/RegionalSettings.h"
-#include "foundation/ui/GMessags.h"
 #include "platform/data/ADOConnection.h"
 #include "platform/data/DataSet.h"
 #include "platform/data/Fields.h"
@@ -561,8 +561,8 @@ bool TDBStructure::restructureDatabase(TADOConnection* restructureConnection, co
         if (!commandLineSwitch(QStringLiteral("maintenance")))
             throw Exception(
                 QStringLiteral("K databázi jsou připojeni jiní uživatelé!\r\nDatabázi nelze restrukturalizovat!"));
-        if (!WarnQuestMsg(QStringLiteral("K databázi jsou připojeni jiní uživatelé, restrukturalizace může způsobit "
-                                         "nekonzistenci dat v databázi!")
+        if (!DBWarnQuestion(QStringLiteral("K databázi jsou připojeni jiní uživatelé, restrukturalizace může způsobit "
+                                           "nekonzistenci dat v databázi!")
                     + kBreak + QStringLiteral("Přejete si přesto pokračovat v restrukturalizaci?"),
                 false))
             return false;
@@ -571,9 +571,9 @@ bool TDBStructure::restructureDatabase(TADOConnection* restructureConnection, co
                                  "potvrdil restrukturalizaci!");
         break;
     case osUnknown:
-        if (!WarnQuestMsg(QStringLiteral("Nelze zjistit, zda jsou k databázi připojeni jiní uživatelé (přihlášený "
-                                         "uživatel nevidí jejich připojení), restrukturalizace může způsobit "
-                                         "nekonzistenci dat v databázi!")
+        if (!DBWarnQuestion(QStringLiteral("Nelze zjistit, zda jsou k databázi připojeni jiní uživatelé (přihlášený "
+                                           "uživatel nevidí jejich připojení), restrukturalizace může způsobit "
+                                           "nekonzistenci dat v databázi!")
                     + kBreak + QStringLiteral("Přejete si přesto pokračovat v restrukturalizaci?"),
                 false))
             return false;
@@ -812,7 +812,7 @@ bool TDBStructure::restructureDatabase(TADOConnection* restructureConnection, co
         }
         changes << overwrittenDefaultRecords;
         if (!changes.isEmpty())
-            ShowStringListViewer(QStringLiteral("Změny v databázi"), changes, true);
+            DBShowList(QStringLiteral("Změny v databázi"), changes);
     }
     return true;
 }

@@ -29,4 +29,11 @@ inline QString messageOf(const std::exception& e)
     throw failure;
 }
 
+const QString kBlank = QStringLiteral(" ");
+
+[[noreturn]] inline void raiseIn(const QString& method, const QString& separator, const QString& text)
+{
+    throw Exception(MethodErrorText(QStringLiteral("TDBStructure.") + method) + separator + text);
+}
+
 } // namespace DBStructureSupport

@@ -1,5 +1,6 @@
 #include "database/DBUtils.h"
 
+#include "database/DBInteraction.h"
 #include "database/DBPlatform.h"
 #include "database/DBSQLUtils.h"
 #include "database/DatabaseConnectionParameters.h"
@@ -10,17 +11,11 @@
 #include "foundation/GSysUtil.h"
 #include "foundation/RegionalSettings.h"
 #include "foundation/ThreadedLogWriter.h"
-#include "foundation/ui/GMessags.h"
-#include "foundation/ui/GProgress.h"
 #include "platform/data/ADOConnection.h"
 #include "platform/data/DataErrors.h"
 #include "platform/data/DataSet.h"
 #include "platform/data/Fields.h"
-#include "platform/ui/DBCtrls.h"
-#include "platform/ui/DBGrids.h"
-#include "platform/ui/DialogService.h"
 
-#include <QApplication>
 #include <QFile>
 #include <QFontMetrics>
 #include <QFileInfo>
@@ -89,12 +84,10 @@ bool containsAnyText(const QString& text, std::initializer_list<const char*> par
 // and compact without any.
 struct OptionalSplash {
     explicit OptionalSplash(const QString& text)
+        : window(DBSplash(text))
     {
-        if (qobject_cast<QApplication*>(QCoreApplication::instance())
-            && QThread::currentThread() == QCoreApplication::instance()->thread())
-            window.reset(TSplashWindow::CreateSplashWindow(QApplication::activeWindow(), text, false, false, true));
     }
-    std::unique_ptr<TSplashWindow> window;
+    std::shared_ptr<void> window;
 };
 
 void reportLostLogRow(const QString& applicationID, const QString& user, const QString& category,
@@ -722,8 +715,9 @@ void GetRecordDescription(const TCustomADODataSet& dataSet, int maxFields, bool 
     }
     // The values line up on the main window's text, 48 pixels a tab; without
     // a window one tab separates.
-    const QWidget* mainForm = ApplicationMainForm();
-    const QFontMetrics metrics(mainForm ? mainForm->font() : QFont());
+    QFont mainFont;
+    const bool mainForm = DBMainWindowFont(mainFont);
+    const QFontMetrics metrics(mainForm ? mainFont : QFont());
     int tabStop = 0;
     if (mainForm)
         for (const TField* f : fields)
@@ -852,7 +846,7 @@ bool setStandInValue(TField& d)
 
 } // namespace
 
-int SQL_transferData(TProgressObject* progress, int barIndex, TCustomADODataSet& source,
+int SQL_transferData(IDBProgress* progress, int barIndex, TCustomADODataSet& source,
                      TCustomADODataSet& destination, int requeryInterval, bool ignoreAllErrors,
                      QStringList* errorList, QStringList* filledReport)
 {
@@ -881,7 +875,7 @@ int SQL_transferData(TProgressObject* progress, int barIndex, TCustomADODataSet&
     while (!source.Eof()) {
         if (progress) {
             progress->StepOneBar(barIndex, 1);
-            if (progress->ClickedStorno)
+            if (progress->ClickedStorno())
                 throw Exception(QStringLiteral("Přerušeno uživatelem!"));
         }
         if (requeryInterval > 0 && ++sinceRequery > requeryInterval) {
@@ -930,9 +924,9 @@ int SQL_transferData(TProgressObject* progress, int barIndex, TCustomADODataSet&
             }
             previousError = errorText;
             if (!ignoreAll) {
-                const int answer = ShowThreeButtonsDialog(nullptr, QStringLiteral("Chyba při přenosu dat"), errorText,
-                                                          QStringLiteral("Přerušit"), QStringLiteral("Ignorovat"),
-                                                          QStringLiteral("Ignorovat vše"), 2);
+                const int answer = DBThreeButtons(QStringLiteral("Chyba při přenosu dat"), errorText,
+                                                  QStringLiteral("Přerušit"), QStringLiteral("Ignorovat"),
+                                                  QStringLiteral("Ignorovat vše"), 2);
                 if (answer == 1)
                     throw Exception(errorText);
                 if (answer == 3)
@@ -1204,108 +1198,4 @@ TCustomADODataSet* ReopenLookupDataSetOfField(TField* field)
     field->LookupDataSet->Close();
     field->LookupDataSet->Open();
     return field->LookupDataSet;
-}
-
-// ---- data-aware controls
-
-int IndexOfGridColumn(const TDBGrid& grid, const QString& fieldName)
-{
-    const TDBGridColumns& columns = grid.Columns();
-    for (int i = 0; i < columns.Count(); ++i)
-        if (columns[i]->FieldName().compare(fieldName, Qt::CaseInsensitive) == 0)
-            return i;
-    return -1;
-}
-
-void FillComboItemsFromQuery(TDBComboBox& combo, TADOQuery& query, const QString& fieldName)
-{
-    QStringList items;
-    query.Open();
-    try {
-        const TField& f = query.FieldByName(fieldName);
-        for (query.First(); !query.Eof(); query.Next())
-            if (!f.IsNull() && !f.AsString().isEmpty())
-                items.append(f.AsString());
-    } catch (...) {
-        query.Close();
-        throw;
-    }
-    query.Close();
-    combo.setItems(items);
-}
-
-void FillComboWithDistinctValues(TDBComboBox& combo, TADOConnection& connection, const QString& tableName,
-                                 const QString& fieldName)
-{
-    TADOQuery q;
-    q.setConnection(&connection);
-    q.SQL().Add(QStringLiteral("SELECT DISTINCT ") + fieldName);
-    q.SQL().Add(QStringLiteral("FROM ") + tableName);
-    q.SQL().Add(QStringLiteral("ORDER BY ") + fieldName);
-    FillComboItemsFromQuery(combo, q, fieldName);
-}
-
-void ReopenLookupComboLists(QWidget* control)
-{
-    if (!control)
-        return;
-    TWaitCursor wait;
-    for (TDBLookupComboBox* combo : control->findChildren<TDBLookupComboBox*>()) {
-        TDataSource* list = combo->ListSource();
-        if (list && list->DataSet() && combo->Field())
-            ReopenDataSet(*list->DataSet(), false, false);
-    }
-}
-
-namespace {
-
-// Frees a combo's own list with the combo, whose list link has let go of
-// the source by then; the source goes before its query.
-class TOwnedListHolder : public QObject {
-public:
-    TOwnedListHolder(QObject* owner, std::unique_ptr<TADOQuery> query, std::unique_ptr<TDataSource> source)
-        : QObject(owner), m_query(std::move(query)), m_source(std::move(source))
-    {
-    }
-
-private:
-    std::unique_ptr<TADOQuery> m_query;
-    std::unique_ptr<TDataSource> m_source;
-};
-
-} // namespace
-
-void CloneLookupListSource(TDBLookupComboBox& combo)
-{
-    TDataSource* oldSource = combo.ListSource();
-    auto* query = oldSource ? dynamic_cast<TADOQuery*>(oldSource->DataSet()) : nullptr;
-    if (!query)
-        return;
-    auto clone = std::make_unique<TADOQuery>(query->Name);
-    clone->setConnection(query->Connection());
-    clone->CursorLocation = query->CursorLocation;
-    clone->CursorType = query->CursorType;
-    clone->LockType = query->LockType;
-    clone->CommandTimeout = query->CommandTimeout;
-    clone->MaxRecords = query->MaxRecords;
-    clone->setParamCheck(query->ParamCheck());
-    clone->SQL().setText(query->SQL().Text());
-    for (int i = 0; i < clone->Parameters().Count(); ++i) {
-        TParameter& p = clone->Parameters()[i];
-        if (const TParameter* src = query->Parameters().FindParam(p.Name))
-            p = *src;
-    }
-    clone->setDataSource(query->DataSource());
-    clone->Sort = query->Sort;
-    clone->IndexFieldNames = query->IndexFieldNames;
-    clone->setFilter(query->Filter());
-    clone->setFiltered(query->Filtered());
-    if (query->Active())
-        clone->Open();
-    auto source = std::make_unique<TDataSource>(clone.get());
-    source->Enabled = oldSource->Enabled;
-    source->AutoEdit = oldSource->AutoEdit;
-    TDataSource* newSource = source.get();
-    new TOwnedListHolder(&combo, std::move(clone), std::move(source));
-    combo.setListSource(newSource);
 }

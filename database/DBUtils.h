@@ -124,14 +124,14 @@ void copyFieldVaules(const TCustomADODataSet& source, TCustomADODataSet& destina
 
 // ---- copying rows
 
-class TProgressObject;
+class IDBProgress;
 // Appends every row of the source, from its current row to its end, to the
 // destination, field by field by name. A required field left without a value
 // gets its default expression or a stand-in ("¤", 0, false, the zero date);
 // filledReport gets one line per field so filled with the number of rows.
 // A row that cannot be written is offered to be ignored (all such rows, or
 // the transfer aborted). Answers the number of source rows left out.
-int SQL_transferData(TProgressObject* progress, int barIndex, TCustomADODataSet& source,
+int SQL_transferData(IDBProgress* progress, int barIndex, TCustomADODataSet& source,
                      TCustomADODataSet& destination, int requeryInterval, bool ignoreAllErrors,
                      QStringList* errorList, QStringList* filledReport = nullptr);
 

@@ -14,7 +14,7 @@
 class TADOConnection;
 class TCustomADODataSet;
 class TGConfigurationContainer;
-class TProgressObject;
+class IDBProgress;
 
 // Failures found in a structure description before any statement runs.
 REFEKTA_DECLARE_EXCEPTION(EDatabseCreator, Exception)
@@ -126,7 +126,7 @@ public:
     void createDBObjects(const TGConfigurationContainer* dbObjectList);
     void createDatabase(const TGConfigurationContainer* dbStructureCCF, bool fastCreating,
         const TGConfigurationContainer* originalDBStructureCCF, QStringList* changedTablesList = nullptr);
-    void SQL_restructureTable(TProgressObject* progressWindow, const QString& tableName,
+    void SQL_restructureTable(IDBProgress* progressWindow, const QString& tableName,
         const TGConfigurationContainer* tableDefinitionCCF, const TGConfigurationContainer* originalDBStructureCCF,
         bool fastCreating);
     bool tableStructureChanged(const QString& tableName, const TGConfigurationContainer* newTableDefinitionCCF,
@@ -147,7 +147,7 @@ public:
     // it row by row, asking about each row that cannot be written; this
     // replaces it (columns: those both forms share).
     using TTransferData = std::function<int(const QString& sourceTable, const QString& destinationTable,
-        const QStringList& columns, TProgressObject* progress, int bar)>;
+        const QStringList& columns, IDBProgress* progress, int bar)>;
     void setTransferData(TTransferData transfer) { m_transfer = std::move(transfer); }
     // One line per table and required column that the copies of rebuilt
     // tables filled with a stand-in for want of a source value, with the
@@ -227,15 +227,15 @@ public:
 private:
     std::unique_ptr<TGConfigurationContainer> mergeAllApplications(QStringList& log,
         const TGConfigurationContainer* ownCCF, TDateTime versionTimeStamp, const QString& column, bool structures);
-    void rebuildTable(TProgressObject* progressWindow, const QString& tableName,
+    void rebuildTable(IDBProgress* progressWindow, const QString& tableName,
         const TGConfigurationContainer* tableDefinitionCCF);
-    void rebuildTableSQLite(TProgressObject* progressWindow, const QString& tableName,
+    void rebuildTableSQLite(IDBProgress* progressWindow, const QString& tableName,
         const TGConfigurationContainer* tableDefinitionCCF, const QStringList& columns);
-    void rebuildTableInSteps(TProgressObject* progressWindow, const QString& tableName,
+    void rebuildTableInSteps(IDBProgress* progressWindow, const QString& tableName,
         const TGConfigurationContainer* tableDefinitionCCF, const QStringList& columns);
     int transferRows(const QString& sourceTable, const QString& destinationTable,
         const TGConfigurationContainer* tableDefinitionCCF, const QStringList& columns, bool destinationHasKey,
-        TProgressObject* progress);
+        IDBProgress* progress);
 
     qint64 rowCount(const QString& tableName);
     bool tableExists(const QString& tableName) const;

@@ -6,7 +6,7 @@
 #include "foundation/Format.h"
 #include "foundation/GSysUtil.h"
 #include "foundation/RegionalSettings.h"
-#include "foundation/ui/GProgress.h"
+#include "database/DBInteraction.h"
 #include "platform/data/ADOConnection.h"
 #include "platform/data/DataSet.h"
 
@@ -58,8 +58,8 @@ bool sameChild(const TGConfigurationContainer* a, const TGConfigurationContainer
 
 // Progress windows are freed when their operation ends, also on error.
 struct ProgressWindow {
-    explicit ProgressWindow(TProgressObject* p)
-        : window(p)
+    explicit ProgressWindow(std::unique_ptr<IDBProgress> p)
+        : window(std::move(p))
     {
     }
     ~ProgressWindow()
@@ -67,8 +67,8 @@ struct ProgressWindow {
         if (window)
             window->Hide();
     }
-    std::unique_ptr<TProgressObject> window;
-    TProgressObject* operator->() const { return window.get(); }
+    std::unique_ptr<IDBProgress> window;
+    IDBProgress* operator->() const { return window.get(); }
 };
 
 struct Wait {
@@ -96,7 +96,7 @@ void TDatabaseCreator::deleteForeignKeys(const TGConfigurationContainer* dbStruc
     // rebuilt instead.
     if (m_databaseType == cdtSQLite || !dbStructureCCF)
         return;
-    ProgressWindow progress(TProgressObject::CreateProgressBar(QStringLiteral("Rušení cizích klíčů v databázi"), false, true, false));
+    ProgressWindow progress(DBCreateProgressBar(QStringLiteral("Rušení cizích klíčů v databázi"), false, true, false));
     progress->SetMaxValue(dbStructureCCF->currentCount());
     progress->Show();
     for (qint32 i = 0; i < dbStructureCCF->currentCount(); ++i) {
@@ -114,7 +114,7 @@ void TDatabaseCreator::createForeignKeys(const TGConfigurationContainer* dbStruc
 {
     if (m_databaseType == cdtSQLite || !dbStructureCCF)
         return;
-    ProgressWindow progress(TProgressObject::CreateProgressBar(QStringLiteral("Vytváření cizích klíčů v databázi"), false, true, false));
+    ProgressWindow progress(DBCreateProgressBar(QStringLiteral("Vytváření cizích klíčů v databázi"), false, true, false));
     progress->SetMaxValue(dbStructureCCF->currentCount());
     progress->Show();
     for (qint32 i = 0; i < dbStructureCCF->currentCount(); ++i) {
@@ -156,7 +156,7 @@ void TDatabaseCreator::deleteDBObjects(const TGConfigurationContainer* dbObjectL
     if (!dbObjectList || dbObjectList->currentCount() == 0)
         return;
     const auto objects = orderedObjects(dbObjectList);
-    ProgressWindow progress(TProgressObject::CreateProgressBar(QStringLiteral("Rušení objektů v databázi"), false, true, false));
+    ProgressWindow progress(DBCreateProgressBar(QStringLiteral("Rušení objektů v databázi"), false, true, false));
     progress->SetMaxValue(int(objects.size()));
     progress->Show();
     for (auto it = objects.rbegin(); it != objects.rend(); ++it) {
@@ -178,7 +178,7 @@ void TDatabaseCreator::createDBObjects(const TGConfigurationContainer* dbObjectL
     if (!dbObjectList || dbObjectList->currentCount() == 0)
         return;
     const auto objects = orderedObjects(dbObjectList);
-    ProgressWindow progress(TProgressObject::CreateProgressBar(QStringLiteral("Vytváření objektů v databázi"), false, true, false));
+    ProgressWindow progress(DBCreateProgressBar(QStringLiteral("Vytváření objektů v databázi"), false, true, false));
     progress->SetMaxValue(int(objects.size()));
     progress->Show();
     for (const auto& [key, object] : objects) {
@@ -324,7 +324,7 @@ void TDatabaseCreator::createDatabase(const TGConfigurationContainer* dbStructur
         throw EDatabseCreator(MethodErrorText(QStringLiteral("TDatabaseCreator.createDatabase")) + QStringLiteral("\r\n")
             + QStringLiteral("Pro rychlé přegenerování tabulek je potřeba předat odkaz na kontejner s původní strukturou "
                              "databáze (parametr originalDBStructureCCF)!"));
-    ProgressWindow progress(TProgressObject::CreateProgressBars(QStringLiteral("Restrukturalizace databáze"), 2, false, true, false));
+    ProgressWindow progress(DBCreateProgressBars(QStringLiteral("Restrukturalizace databáze"), 2, false, true, false));
     progress->SetOneMaxValue(0, dbStructureCCF->currentCount());
     progress->SetOneDetailLabelCaption(0,
         QStringLiteral("Databáze") + QStringLiteral(": ")
@@ -346,7 +346,7 @@ void TDatabaseCreator::createDatabase(const TGConfigurationContainer* dbStructur
     }
 }
 
-void TDatabaseCreator::SQL_restructureTable(TProgressObject* progressWindow, const QString& tableName,
+void TDatabaseCreator::SQL_restructureTable(IDBProgress* progressWindow, const QString& tableName,
     const TGConfigurationContainer* tableDefinitionCCF, const TGConfigurationContainer* originalDBStructureCCF,
     bool fastCreating)
 {
@@ -505,7 +505,7 @@ void TDatabaseCreator::checkWorkTableEmpty(const QString& tableName)
 
 int TDatabaseCreator::transferRows(const QString& sourceTable, const QString& destinationTable,
     const TGConfigurationContainer* tableDefinitionCCF, const QStringList& columns, bool destinationHasKey,
-    TProgressObject* progress)
+    IDBProgress* progress)
 {
     if (m_transfer)
         return m_transfer(sourceTable, destinationTable, columns, progress, 1);
@@ -552,7 +552,7 @@ int TDatabaseCreator::transferRows(const QString& sourceTable, const QString& de
 }
 
 void TDatabaseCreator::rebuildTable(
-    TProgressObject* progressWindow, const QString& tableName, const TGConfigurationContainer* tableDefinitionCCF)
+    IDBProgress* progressWindow, const QString& tableName, const TGConfigurationContainer* tableDefinitionCCF)
 {
     TADOConnection* connection = requireConnection();
     if (!tableExists(tableName)) {
@@ -584,7 +584,7 @@ void TDatabaseCreator::rebuildTable(
         rebuildTableInSteps(progressWindow, tableName, tableDefinitionCCF, columns);
 }
 
-void TDatabaseCreator::rebuildTableSQLite(TProgressObject* progressWindow, const QString& tableName,
+void TDatabaseCreator::rebuildTableSQLite(IDBProgress* progressWindow, const QString& tableName,
     const TGConfigurationContainer* tableDefinitionCCF, const QStringList& columns)
 {
     TADOConnection* connection = requireConnection();
@@ -639,7 +639,7 @@ void TDatabaseCreator::rebuildTableSQLite(TProgressObject* progressWindow, const
     connection->setForeignKeys(true);
 }
 
-void TDatabaseCreator::rebuildTableInSteps(TProgressObject* progressWindow, const QString& tableName,
+void TDatabaseCreator::rebuildTableInSteps(IDBProgress* progressWindow, const QString& tableName,
     const TGConfigurationContainer* tableDefinitionCCF, const QStringList& columns)
 {
     // Each DDL step takes effect at its own commit (Firebird fills no table
@@ -835,7 +835,7 @@ std::unique_ptr<TGConfigurationContainer> TDatabaseCreator::mergeAllApplications
     TDateTime last = 0;
     bool ownMerged = false;
     if (opened && !q->IsEmpty()) {
-        ProgressWindow progress(TProgressObject::CreateProgressBar(QStringLiteral("Slučování definic struktur databází"), false, true, false));
+        ProgressWindow progress(DBCreateProgressBar(QStringLiteral("Slučování definic struktur databází"), false, true, false));
         progress->SetMaxValue(q->RecordCount());
         progress->Show();
         TGContainerPtr work = TGConfigurationContainer::Create();

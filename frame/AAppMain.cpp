@@ -5,6 +5,7 @@
 #include "F_SelectImage.h"
 #include "MenuISel.h"
 
+#include "database/DBInteractionUI.h"
 #include "database/DBSecurityLogin.h"
 #include "foundation/ConfigurationContainer.h"
 #include "foundation/Exceptions.h"
@@ -89,6 +90,7 @@ void HandleFrameException(QObject* sender, const std::exception& e)
 TFrameApplication::TFrameApplication(int& argc, char** argv)
     : QApplication(argc, argv)
 {
+    InstallDatabaseWindows();
 }
 
 bool TFrameApplication::notify(QObject* receiver, QEvent* event)

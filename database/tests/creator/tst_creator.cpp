@@ -1,4 +1,5 @@
 #include "database/ContainerText.h"
+#include "database/DBInteractionUI.h"
 #include "database/DatabaseCreator.h"
 #include "foundation/ConfigurationContainer.h"
 #include "foundation/RegionalSettings.h"
@@ -133,6 +134,7 @@ private:
 private Q_SLOTS:
     void initTestCase()
     {
+        InstallDatabaseWindows();
         m_conn = m_db.connectOrSkip(__FILE__, __LINE__);
         if (!m_conn)
             return;
@@ -409,7 +411,7 @@ private Q_SLOTS:
         Creator c(m_conn.get());
         TADOConnection* conn = m_conn.get();
         c.creator.setTransferData([conn](const QString& source, const QString& dest, const QStringList& columns,
-                                      TProgressObject*, int) -> int {
+                                      IDBProgress*, int) -> int {
             const QString list = columns.join(QLatin1Char(','));
             conn->Execute(QStringLiteral("INSERT INTO ") + dest + QStringLiteral(" (") + list + QStringLiteral(") SELECT ")
                 + list + QStringLiteral(" FROM ") + source + QStringLiteral(" WHERE Kod = 1"));
@@ -423,7 +425,7 @@ private Q_SLOTS:
         // A copy that leaves rows out without saying so stops before the drop.
         Creator d(m_conn.get());
         d.creator.setTransferData([conn](const QString& source, const QString& dest, const QStringList& columns,
-                                      TProgressObject*, int) -> int {
+                                      IDBProgress*, int) -> int {
             const QString list = columns.join(QLatin1Char(','));
             conn->Execute(QStringLiteral("INSERT INTO ") + dest + QStringLiteral(" (") + list + QStringLiteral(") SELECT ")
                 + list + QStringLiteral(" FROM ") + source + QStringLiteral(" WHERE Kod < 3"));
@@ -435,7 +437,7 @@ private Q_SLOTS:
         // Rows the user chose to leave out count as accounted for.
         Creator e(m_conn.get());
         e.creator.setTransferData([conn](const QString& source, const QString& dest, const QStringList& columns,
-                                      TProgressObject*, int) -> int {
+                                      IDBProgress*, int) -> int {
             const QString list = columns.join(QLatin1Char(','));
             conn->Execute(QStringLiteral("INSERT INTO ") + dest + QStringLiteral(" (") + list + QStringLiteral(") SELECT ")
                 + list + QStringLiteral(" FROM ") + source + QStringLiteral(" WHERE Kod < 3"));

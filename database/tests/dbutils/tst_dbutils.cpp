@@ -1,3 +1,4 @@
+#include "database/DBInteractionUI.h"
 #include "database/DBUtils.h"
 
 #include "database/tests/OtherProcessWriter.h"
@@ -137,6 +138,7 @@ private:
 private slots:
     void initTestCase()
     {
+        InstallDatabaseWindows();
         QVERIFY(m_dir.isValid());
         m_sqlite.engine = QStringLiteral("SQLite");
         m_sqlite.connectionString = QStringLiteral("Provider=SQLite;Data Source=") + m_dir.filePath(QStringLiteral("t.db"));

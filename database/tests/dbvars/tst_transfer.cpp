@@ -1,3 +1,4 @@
+#include "database/DBInteractionUI.h"
 #include "database/DBUtils.h"
 
 #include "database/tests/TestFirebirdDatabase.h"
@@ -51,6 +52,7 @@ private:
 private slots:
     void initTestCase()
     {
+        InstallDatabaseWindows();
         QVERIFY(m_dir.isValid());
         m_engines.open(m_dir.filePath(QStringLiteral("t.db")), QStringLiteral("transfer_"), createTables);
     }

@@ -1,4 +1,5 @@
 #include "database/ContainerText.h"
+#include "database/DBInteractionUI.h"
 #include "database/DBStructure.h"
 #include "database/DatabaseCreator.h"
 #include "foundation/ConfigurationContainer.h"
@@ -277,6 +278,7 @@ private Q_SLOTS:
             return;
         m_dialogs = std::make_shared<TScriptedDialogService>();
         SetDialogService(m_dialogs);
+        InstallDatabaseWindows();
     }
     void cleanup()
     {

@@ -248,7 +248,6 @@ private Q_SLOTS:
     {
         QFile maps(QStringLiteral("/proc/self/maps"));
         QVERIFY(maps.open(QIODevice::ReadOnly));
-        QEXPECT_FAIL("", "the database library still reaches Qt Widgets (message boxes, data-aware controls)", Continue);
         QVERIFY(!maps.readAll().contains("libQt6Widgets"));
     }
 };
