@@ -1,7 +1,5 @@
 #include "database/DBSysConsts.h"
-#include "database/DatabaseCreator.h"
 #include "database/tests/TestFirebirdDatabase.h"
-#include "foundation/ConfigurationContainer.h"
 #include "platform/data/ADOConnection.h"
 #include "platform/data/DataSet.h"
 #include "platform/data/Fields.h"
@@ -65,14 +63,7 @@ private:
 
     static void prepare(TADOConnection& c)
     {
-        TGContainerPtr s = TGConfigurationContainer::Create();
-        TDatabaseCreator::addSystemTablesDefinitions(s.get());
-        TDatabaseCreator creator(&c, QStringLiteral("TEST"));
-        for (const QString& t : {SYS_DDEF, SYS_VAR, SYS_LOG}) {
-            bool hasKey = false;
-            c.Execute(creator.SQL_analyseTableDefinition(t, s->currentFindElement(t), hasKey));
-        }
-        c.Execute(QStringLiteral("insert into SYS_DDEF (applicationID) values (:a)"), {QStringLiteral("REFEKTA")});
+        testdb::createSystemTables(c, {SYS_DDEF, SYS_VAR, SYS_LOG}, {QStringLiteral("REFEKTA")});
         c.Execute(QStringLiteral("create table Jidlo (ID integer not null primary key, Nazev varchar(40), "
                                  "Skupina integer, Cena double precision, Datum timestamp)"));
         const char* const rows[][3] = {{"1", "Guláš", "2"}, {"2", "Řízek", "1"}, {"3", "Bábovka", "2"},
@@ -225,6 +216,10 @@ private slots:
         QCOMPARE(run(nullptr, QStringLiteral("begin Print(FloatToStr(2.5)); Print(DB_VariantToSQLConst(nil, %1)); end.")
                                   .arg(value)),
                  QStringLiteral("2,5|") + expected);
+        for (TADOConnection* c : {m_engines.sqlite.get(), m_engines.firebird.get()})
+            if (c)
+                QCOMPARE(run(c, QStringLiteral("begin Print(DB_VariantToSQLConst(connection, %1)); end.").arg(value)),
+                         expected);
     }
 
     void dateWithoutConnection()
@@ -286,8 +281,9 @@ private slots:
                              " Print(SQLFunc_ExtractDay(connection, 'd')); Print(SQLFunc_AddYear(connection, 'd', 'n'));\n"
                              " Print(SQLFunc_AddMonth(connection, 'd', 'n')); Print(SQLFunc_AddDay(connection, 'd', 'n'));\n"
                              " Print(SQL_StrConcatOperator(connection)); Print(DB_VariantToSQLConst(connection, True));\n"
+                             " Print(DB_VariantToSQLConst(connection, t) = DB_DateTimeToSQLConst(connection, t));\n"
                              "end."));
-        QCOMPARE(r.out, expected);
+        QCOMPARE(r.out, expected << QStringLiteral("True"));
         QVERIFY(!c.Connected());
     }
 
@@ -303,9 +299,14 @@ private slots:
                             "  DB_VariantToSQLConst(connection, 'O''Brien') + ', ' + DB_VariantToSQLConst(connection, 2.5) + ', ' +\n"
                             "  DB_DateTimeToSQLConst(connection, t) + ')', e));\n"
                             " Print(e);\n"
+                            " Print(executeSQLCommand(connection, 'insert into Jidlo (ID, Nazev, Skupina) values (51, ' +\n"
+                            "  DB_VariantToSQLConst(connection, '') + ', ' + DB_VariantToSQLConst(connection, True) + ')', e));\n"
                             "end.")),
-                 QStringLiteral("True|"));
+                 QStringLiteral("True||True"));
         QCOMPARE(column(*c, QStringLiteral("select Nazev from Jidlo where ID = 50")).toString(), QStringLiteral("O'Brien"));
+        QCOMPARE(column(*c, QStringLiteral("select count(*) from Jidlo where ID = 51 and Nazev is null and Skupina = 1"))
+                     .toInt(),
+                 1);
         QCOMPARE(column(*c, QStringLiteral("select count(*) from Jidlo where Cena = 2.5 and Datum = :d"),
                         {QDateTime(QDate(2021, 3, 5), QTime(7, 8, 9, 10))})
                      .toInt(),
@@ -316,7 +317,7 @@ private slots:
                                 + run(c, QStringLiteral("begin Print(DB_DateToSQLConst(connection, EncodeDate(2021, 3, 5))); end.")))
                      .toInt(),
                  1);
-        c->Execute(QStringLiteral("delete from Jidlo where ID = 50"));
+        c->Execute(QStringLiteral("delete from Jidlo where ID >= 50"));
     }
 
     void executeSQLCommand_data() { testdb::EngineConnections::addRows(); }
