@@ -71,10 +71,16 @@ bool executeSQLCommand(TfsMethodHelper& h)
     }
 }
 
+// Never fails, as the count itself: no query, or a handle that is no longer
+// valid, counts -1.
 int recordCount(TfsMethodHelper& h)
 {
-    auto* query = static_cast<TADOQuery*>(h.ObjectParam(0, QStringLiteral("TADOQuery")));
-    return query ? getRecordCountFromQuery(*query) : -1;
+    try {
+        if (auto* query = static_cast<TADOQuery*>(h.ObjectParam(0, QStringLiteral("TADOQuery"))))
+            return getRecordCountFromQuery(*query);
+    } catch (const Exception&) {
+    }
+    return -1;
 }
 
 QString variantConst(TfsMethodHelper& h)

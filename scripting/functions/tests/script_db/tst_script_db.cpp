@@ -350,9 +350,9 @@ private slots:
                             " Print(getRecordCountFromQuery(q)); Print(q.Active); Print(q.SQL[0]);\n"
                             " q.Parameters.ParamByName('s').Value := 1; Print(getRecordCountFromQuery(q));\n"
                             " q.SQL.Text := 'select ID from NoSuchTable'; Print(getRecordCountFromQuery(q));\n"
-                            " Print(getRecordCountFromQuery(nil)); q.Free;\n"
+                            " Print(getRecordCountFromQuery(nil)); q.Free; Print(getRecordCountFromQuery(q));\n"
                             "end.")),
-                 QStringLiteral("3|False|select ID, Nazev from Jidlo where Skupina = :s order by Nazev|2|-1|-1"));
+                 QStringLiteral("3|False|select ID, Nazev from Jidlo where Skupina = :s order by Nazev|2|-1|-1|-1"));
     }
 
     void serialNumber_data() { testdb::EngineConnections::addRows(); }
