@@ -4,10 +4,13 @@
 // program's own creation routine, and the rule for an absent server.
 
 #include "database/DBUtils.h"
+#include "database/DatabaseCreator.h"
+#include "foundation/ConfigurationContainer.h"
 #include "platform/data/ADOConnection.h"
 
 #include <QDir>
 #include <QString>
+#include <QStringList>
 #include <QTest>
 #include <QUuid>
 
@@ -36,6 +39,21 @@ inline QString createFirebirdDatabase(const QString& prefix, QString& why)
     }
     return QStringLiteral("Provider=LCPI.IBProvider.3;Location=%1;User ID=%2;Password=\"%3\"")
         .arg(location, qEnvironmentVariable("FB_USER"), qEnvironmentVariable("FB_PASSWORD"));
+}
+
+// The named system tables as the system defines them, and a SYS_DDEF row for
+// each application (SYS_DDEF must be among the tables then).
+inline void createSystemTables(TADOConnection& c, const QStringList& tables, const QStringList& applications = {})
+{
+    TGContainerPtr s = TGConfigurationContainer::Create();
+    TDatabaseCreator::addSystemTablesDefinitions(s.get());
+    TDatabaseCreator creator(&c, QStringLiteral("TEST"));
+    for (const QString& t : tables) {
+        bool hasKey = false;
+        c.Execute(creator.SQL_analyseTableDefinition(t, s->currentFindElement(t), hasKey));
+    }
+    for (const QString& app : applications)
+        c.Execute(QStringLiteral("insert into SYS_DDEF (applicationID) values (:a)"), {app});
 }
 
 // Outside CI an absent server skips the test row; with CI=true it fails it.

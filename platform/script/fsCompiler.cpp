@@ -827,7 +827,11 @@ Signature Parser::parseSignatureText()
         isFunction = true;
     else if (isKw("constructor"))
         sig.isConstructor = true;
-    else if (!isKw("procedure"))
+    // A published text whose leading word is misspelt ("proocedure") stays
+    // registered as it stands: with a name after it and no result it
+    // declares a procedure.
+    const bool misspeltProcedure = cur().t == Tk::Ident && peek().t == Tk::Ident;
+    if (!isFunction && !sig.isConstructor && !isKw("procedure") && !misspeltProcedure)
         fail(QStringLiteral("Očekává se 'function' nebo 'procedure'"));
     next();
     if (cur().t != Tk::Ident && cur().t != Tk::Keyword)
@@ -837,6 +841,8 @@ Signature Parser::parseSignatureText()
     if (isOp("("))
         parseParams(sig.params, true);
     if (isOp(":")) {
+        if (misspeltProcedure)
+            fail(QStringLiteral("Očekává se 'function' nebo 'procedure'"));
         next();
         sig.result = parseType(true);
     } else if (isFunction) {

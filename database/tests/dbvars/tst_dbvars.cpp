@@ -27,15 +27,8 @@ private:
 
     static void createVariableTables(TADOConnection& c)
     {
-        TGContainerPtr s = TGConfigurationContainer::Create();
-        TDatabaseCreator::addSystemTablesDefinitions(s.get());
-        TDatabaseCreator creator(&c, QStringLiteral("TEST"));
-        for (const QString& t : {SYS_DDEF, SYS_VAR, SYS_VAR_CONTEXT, SYS_BVAR, SYS_BVAR_CONTEXT, SYS_BVAR_GLOBAL}) {
-            bool hasKey = false;
-            c.Execute(creator.SQL_analyseTableDefinition(t, s->currentFindElement(t), hasKey));
-        }
-        for (const char* app : {"REFEKTA", "JINA"})
-            c.Execute(QStringLiteral("insert into SYS_DDEF (applicationID) values (:a)"), {QString::fromLatin1(app)});
+        testdb::createSystemTables(c, {SYS_DDEF, SYS_VAR, SYS_VAR_CONTEXT, SYS_BVAR, SYS_BVAR_CONTEXT, SYS_BVAR_GLOBAL},
+                                   {QStringLiteral("REFEKTA"), QStringLiteral("JINA")});
     }
 
     static QVariant column(TADOConnection& c, const QString& sql, const QString& field)

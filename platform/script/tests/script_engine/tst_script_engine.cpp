@@ -423,6 +423,30 @@ void TestScriptEngine::publishedRegistry()
     QVERIFY_THROWS_EXCEPTION(EfsScriptError,
                              s.AddMethod(QStringLiteral("function Broken(a: ): Integer"),
                                          [](TfsMethodHelper&) { return TfsVariant(); }));
+    // A misspelt leading word stays as registered and declares a procedure,
+    // but never one with a result.
+    s.AddMethod(QStringLiteral("proocedure Split(const S: String; var a, b: String)"), [](TfsMethodHelper& h) {
+        h.SetVParam(1, TfsVariant(h.GetVParam(0).toString().left(1)));
+        h.SetVParam(2, TfsVariant(h.GetVParam(0).toString().mid(1)));
+        return TfsVariant();
+    });
+    QString splitText;
+    for (const auto& m : s.Methods())
+        if (m.Name == QLatin1String("Split"))
+            splitText = m.Signature;
+    QCOMPARE(splitText, QStringLiteral("proocedure Split(const S: String; var a, b: String)"));
+    QVERIFY_THROWS_EXCEPTION(EfsScriptError, s.AddMethod(QStringLiteral("functoin Odd(a: Integer): Integer"),
+                                                         [](TfsMethodHelper&) { return TfsVariant(); }));
+    QVERIFY_THROWS_EXCEPTION(EfsScriptError, s.AddMethod(QStringLiteral("Lonely"),
+                                                         [](TfsMethodHelper&) { return TfsVariant(); }));
+    QString printed;
+    s.AddMethod(QStringLiteral("procedure Show(v: String)"), [&printed](TfsMethodHelper& h) {
+        printed = h.GetVParam(0).toString();
+        return TfsVariant();
+    });
+    s.SetLines(QStringLiteral("var x, y: String; begin Split('abc', x, y); Show(x + '|' + y); end."));
+    s.Execute();
+    QCOMPARE(printed, QStringLiteral("a|bc"));
 }
 
 void TestScriptEngine::handlerExceptionsPassUnchanged()

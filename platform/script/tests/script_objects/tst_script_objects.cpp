@@ -26,12 +26,8 @@ void addEventFunctions(TfsScript& s)
         const TfsEventParameters* p = TfsEventScope::Current();
         return TfsVariant(p ? p->EventCode : QString());
     });
-    s.AddMethod(QStringLiteral("function getEventDataSet: TStrings"), [](TfsMethodHelper& h) {
-        const TfsEventParameters* p = TfsEventScope::Current();
-        if (!p || !p->DataSet)
-            return TfsVariant::Object(0);
-        return h.Script->ObjectValue(p->DataSet, p->DataSetClass);
-    });
+    s.AddMethod(QStringLiteral("function getEventDataSet: TStrings"),
+                [](TfsMethodHelper& h) { return TfsEventScope::CurrentDataSet(*h.Script); });
 }
 
 // A script with a look into streams and the event functions the program's

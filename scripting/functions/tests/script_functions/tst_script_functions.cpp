@@ -41,6 +41,7 @@ private Q_SLOTS:
     void registrationTable_data();
     void registrationTable();
     void descriptionsVerbatim();
+    void moduleOrder();
     void namesIgnoreCase();
     void scripts_data();
     void scripts();
@@ -84,6 +85,29 @@ void TestScriptFunctions::registrationTable_data()
                                                 "WeekOfTheYear", "WeekOfTheMonth", "WeeksInYear" };
     QTest::newRow("TFormatFcRTTIModule") << "G Format functions"
                                          << QStringList { "NumberToCurrencyStr", "NumberToText" };
+    QTest::newRow("TDBUtilsRTTIModule") << "G Database Utilities"
+                                        << QStringList { "executeSQLCommand", "getRecordCountFromQuery",
+                                               "getNextRecordSerialNumber", "DB_DateTimeToSQLConst", "DB_DateToSQLConst",
+                                               "DB_VariantToSQLConst", "SQLFunc_ExtractYear", "SQLFunc_ExtractMonth",
+                                               "SQLFunc_ExtractDay", "SQLFunc_AddYear", "SQLFunc_AddMonth",
+                                               "SQLFunc_AddDay", "SQL_StrConcatOperator", "DB_AddRecordToLog",
+                                               "IsDataSetInInsertState", "IsDataSetInEditState" };
+    QTest::newRow("TGSQLUtilsRTTIModule") << "G SQL Utils"
+                                          << QStringList { "DecomposeSQLSelectClause", "ComposeSQLSelectClause",
+                                                 "GetSelectPartOfSQLSelectClause", "GetFromPartOfSQLSelectClause",
+                                                 "GetWherePartOfSQLSelectClause", "GetGroupByPartOfSQLSelectClause",
+                                                 "GetHavingPartOfSQLSelectClause", "GetUnionPartOfSQLSelectClause",
+                                                 "GetOrderByPartOfSQLSelectClause", "SetSelectPartOfSQLSelectClause",
+                                                 "SetFromPartOfSQLSelectClause", "SetWherePartOfSQLSelectClause",
+                                                 "SetGroupByPartOfSQLSelectClause", "SetHavingPartOfSQLSelectClause",
+                                                 "SetUnionPartOfSQLSelectClause", "SetOrderByPartOfSQLSelectClause",
+                                                 "AppendToWherePartOfSQLSelectClause", "DeleteOrderByClauseInSQL",
+                                                 "ConcatenateWherePartsOfSQL", "GetAliasFromTableName" };
+    QTest::newRow("TPublicvariablesRTTIModule") << "G Public variables"
+                                                << QStringList { "SetPublicVarValueDefault",
+                                                       "GetPublicVarValueDefault" };
+    QTest::newRow("TGEventParametersRTTIModule") << "G Event Parameters"
+                                                 << QStringList { "getEventCode", "getEventDataSet" };
 }
 
 void TestScriptFunctions::registrationTable()
@@ -112,6 +136,39 @@ void TestScriptFunctions::descriptionsVerbatim()
     QCOMPARE(byName.value("NumberToCurrencyStr").Signature,
         QStringLiteral("function NumberToCurrencyStr(value:Currency):String"));
     QCOMPARE(byName.value("NumberToCurrencyStr").Category, QStringLiteral("G Format functions"));
+    QCOMPARE(byName.value("DecomposeSQLSelectClause").Signature,
+        QStringLiteral("proocedure DecomposeSQLSelectClause(const SQL:TStrings;var selectPart,fromPart,wherePart,"
+                       "groupByPart,havingPart,unionPart, orderByPart:String)"));
+    QCOMPARE(byName.value("GetAliasFromTableName").Description, QStringLiteral("Returns givent table alias of SQL query."));
+    QCOMPARE(byName.value("DB_VariantToSQLConst").Description,
+        QStringLiteral("Převede hodnotu variant do řetězcové konstanty pro vložení do SQL výrazu. Výsledná konstanta je "
+                       "vytvořena podle variant typu předané hodnoty. Parametr connection je potřebný jen pro hodnoty "
+                       "TDateTime, jnak může být nil."));
+    QCOMPARE(byName.value("getNextRecordSerialNumber").Signature,
+        QStringLiteral("function getNextRecordSerialNumber(_connection:TADOConnection; tableName, "
+                       "serialNumberFieldName:string; filtr:string = ''):longint"));
+    QCOMPARE(byName.value("DB_AddRecordToLog").Description, QStringLiteral("Přídá záznam do systémového logu."));
+    QCOMPARE(byName.value("SetPublicVarValueDefault").Description,
+        QStringLiteral("Sets public variable value. If value equals default value then public variable is deleted. If "
+                       "parameter comment is empty then variable comment is not changed."));
+    QCOMPARE(byName.value("getEventDataSet").Signature, QStringLiteral("function getEventDataSet:TDataSet"));
+}
+
+void TestScriptFunctions::moduleOrder()
+{
+    // The modules publish in their fixed order. A category counts where its
+    // last function stands: NumberToCurrencyStr keeps the place of the
+    // standard library's entry it replaced.
+    QStringList categories;
+    for (const TfsMethodInfo& m : TfsScript::GlobalUnit().Methods())
+        if (m.Category.startsWith(QLatin1String("G "))) {
+            categories.removeAll(m.Category);
+            categories.append(m.Category);
+        }
+    QCOMPARE(categories,
+        QStringList({ "G Database Utilities", "G String functions", "G Mathematical functions",
+            "G Date & time functions", "G Format functions", "G Event Parameters", "G Public variables",
+            "G SQL Utils" }));
 }
 
 void TestScriptFunctions::namesIgnoreCase()
