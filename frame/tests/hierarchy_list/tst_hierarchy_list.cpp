@@ -30,6 +30,7 @@ void prepareTables(TADOConnection& c)
                              "TypPodrizene INTEGER NOT NULL, KodPodrizene VARCHAR(10) NOT NULL, "
                              "PRIMARY KEY (TypNadrazene, KodNadrazene, TypPodrizene, KodPodrizene))"));
     c.Execute(QStringLiteral("CREATE TABLE DECKEY (ID DECIMAL(18,0) NOT NULL PRIMARY KEY)"));
+    c.Execute(QStringLiteral("CREATE TABLE DATEKEY (D DATE NOT NULL PRIMARY KEY)"));
 }
 
 void clearTables(TADOConnection& c)
@@ -37,6 +38,7 @@ void clearTables(TADOConnection& c)
     c.Execute(QStringLiteral("DELETE FROM ROZ"));
     c.Execute(QStringLiteral("DELETE FROM HROZ"));
     c.Execute(QStringLiteral("DELETE FROM DECKEY"));
+    c.Execute(QStringLiteral("DELETE FROM DATEKEY"));
 }
 
 // A record of type 1 under the record of type 1 named parent (none when empty).
@@ -548,6 +550,30 @@ private Q_SLOTS:
         QCOMPARE(THierarchyList::ArrayValuesToSQLFilter(QStringLiteral("ID"), a, QString()),
                  QStringLiteral("(ID = 2147483648)"));
         QVERIFY(THierarchyList::ArrayValuesEqualToDBFields(QStringLiteral("ID"), q, {qint64(2147483648LL)}, false));
+    }
+
+    // A date key is written in the literal of the connection's engine.
+    void dateKeys_data() { testdb::EngineConnections::addRows(); }
+    void dateKeys()
+    {
+        ROW_CONNECTION(m_engines, c);
+        clearTables(*c);
+        c->Execute(QStringLiteral("INSERT INTO DATEKEY (D) VALUES (?)"), {QDate(2025, 3, 15)});
+        c->Execute(QStringLiteral("INSERT INTO DATEKEY (D) VALUES (?)"), {QDate(2025, 3, 16)});
+        // The key as the list reads it from the record.
+        TADOQuery q;
+        q.setConnection(c);
+        q.SQL().setText(QStringLiteral("SELECT D FROM DATEKEY ORDER BY D"));
+        q.Open();
+        THierarchyKeysArray key;
+        THierarchyList::FieldValuesToArray(QStringLiteral("D"), q, key, false);
+        q.Close();
+        const QString filter = THierarchyList::ArrayValuesToSQLFilter(QStringLiteral("D"), key, QString(), c);
+        q.SQL().setText(QStringLiteral("SELECT COUNT(*) AS N FROM DATEKEY WHERE ") + filter);
+        q.Open();
+        QCOMPARE(q.FieldByName(QStringLiteral("N")).AsInteger(), 1);
+        QVERIFY(!errorOf([] { THierarchyList::ArrayValuesToSQLFilter(QStringLiteral("D"), {QDate(2025, 3, 15)}, QString()); })
+                     .isEmpty());
     }
 
     // ---- the tree view
