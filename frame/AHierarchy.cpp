@@ -3,6 +3,7 @@
 #include "ADModule.h"
 #include "database/DBPlatform.h"
 #include "database/DBSecurity.h"
+#include "foundation/DateTimeValue.h"
 #include "foundation/Exceptions.h"
 #include "foundation/GSysUtil.h"
 #include "foundation/NameCollation.h"
@@ -68,6 +69,17 @@ int compareValues(const QVariant& a, const QVariant& b)
         return 0;
     const int byText = a.toString().compare(b.toString());
     return byText < 0 ? -1 : (byText > 0 ? 1 : 0);
+}
+
+// A date without a time of day is written as a date, which a DATE column
+// of every engine compares with (and a timestamp column as midnight).
+QString keyLiteral(const QVariant& v, const TADOConnection* connection)
+{
+    const bool midnight = v.typeId() == QMetaType::QDate
+                          || (v.typeId() == QMetaType::QDateTime && v.toDateTime().time() == QTime(0, 0));
+    if (connection && midnight)
+        return DB_DateToSQLConst(*connection, false, EncodeDateTime(v.toDate()));
+    return DB_VariantToSQLConst(connection, v, false);
 }
 
 bool allNull(const THierarchyKeysArray& values)
@@ -206,7 +218,7 @@ QString THierarchyList::ArrayValuesToSQLFilter(const QString& fieldnames, const 
         const QVariant v = values.isEmpty() ? QVariant() : values.at(i);
         // An empty text is a key like any other, not a missing one.
         sql += v.isNull() ? QStringLiteral(" IS NULL")
-                          : QStringLiteral(" = ") + DB_VariantToSQLConst(connection, v, false);
+                          : QStringLiteral(" = ") + keyLiteral(v, connection);
     }
     if (!sql.isEmpty())
         sql += QLatin1Char(')');

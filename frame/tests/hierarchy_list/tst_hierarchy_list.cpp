@@ -30,6 +30,7 @@ void prepareTables(TADOConnection& c)
                              "TypPodrizene INTEGER NOT NULL, KodPodrizene VARCHAR(10) NOT NULL, "
                              "PRIMARY KEY (TypNadrazene, KodNadrazene, TypPodrizene, KodPodrizene))"));
     c.Execute(QStringLiteral("CREATE TABLE DECKEY (ID DECIMAL(18,0) NOT NULL PRIMARY KEY)"));
+    c.Execute(QStringLiteral("CREATE TABLE DATEKEY (D DATE NOT NULL PRIMARY KEY)"));
 }
 
 void clearTables(TADOConnection& c)
@@ -37,6 +38,7 @@ void clearTables(TADOConnection& c)
     c.Execute(QStringLiteral("DELETE FROM ROZ"));
     c.Execute(QStringLiteral("DELETE FROM HROZ"));
     c.Execute(QStringLiteral("DELETE FROM DECKEY"));
+    c.Execute(QStringLiteral("DELETE FROM DATEKEY"));
 }
 
 // A record of type 1 under the record of type 1 named parent (none when empty).
@@ -55,17 +57,23 @@ void addPair(TADOConnection& c, const QString& master, const QString& slave)
               {master, slave});
 }
 
+std::unique_ptr<TADOQuery> openQuery(TADOConnection& c, const QString& sql)
+{
+    auto q = std::make_unique<TADOQuery>();
+    q->setConnection(&c);
+    q->SQL().setText(sql);
+    q->Open();
+    return q;
+}
+
 // The closure table as "ancestor>descendant" of the records' codes, sorted.
 QStringList pairs(TADOConnection& c)
 {
-    TADOQuery q;
-    q.setConnection(&c);
-    q.SQL().setText(QStringLiteral("SELECT KodNadrazene, KodPodrizene FROM HROZ"));
-    q.Open();
+    const auto q = openQuery(c, QStringLiteral("SELECT KodNadrazene, KodPodrizene FROM HROZ"));
     QStringList out;
-    for (q.First(); !q.Eof(); q.Next())
-        out << q.FieldByName(QStringLiteral("KodNadrazene")).AsString().trimmed() + QLatin1Char('>')
-                   + q.FieldByName(QStringLiteral("KodPodrizene")).AsString().trimmed();
+    for (q->First(); !q->Eof(); q->Next())
+        out << q->FieldByName(QStringLiteral("KodNadrazene")).AsString().trimmed() + QLatin1Char('>')
+                   + q->FieldByName(QStringLiteral("KodPodrizene")).AsString().trimmed();
     out.sort();
     return out;
 }
@@ -507,10 +515,8 @@ private Q_SLOTS:
     {
         TADOConnection& c = *m_engines.sqlite;
         threeLevels(c);
-        TADOQuery q;
-        q.setConnection(&c);
-        q.SQL().setText(QStringLiteral("SELECT * FROM ROZ"));
-        q.Open();
+        const auto query = openQuery(c, QStringLiteral("SELECT * FROM ROZ"));
+        TADOQuery& q = *query;
         QCOMPARE(errorOf([] { THierarchyList::ArrayValuesToSQLFilter(kKeys, {1}, QString()); }),
                  QStringLiteral("Chyba v metodě THierarchyList.ArrayValuesToSQLFilter"));
         QCOMPARE(errorOf([] {
@@ -535,19 +541,35 @@ private Q_SLOTS:
         clearTables(*c);
         c->Execute(QStringLiteral("INSERT INTO DECKEY (ID) VALUES (2147483648)"));
         c->Execute(QStringLiteral("INSERT INTO DECKEY (ID) VALUES (-2147483649)"));
-        TADOQuery q;
-        q.setConnection(c);
-        q.SQL().setText(QStringLiteral("SELECT ID FROM DECKEY ORDER BY ID"));
-        q.Open();
+        const auto q = openQuery(*c, QStringLiteral("SELECT ID FROM DECKEY ORDER BY ID"));
         THierarchyKeysArray a;
-        THierarchyList::FieldValuesToArray(QStringLiteral("ID"), q, a, false);
+        THierarchyList::FieldValuesToArray(QStringLiteral("ID"), *q, a, false);
         QCOMPARE(THierarchyList::ArrayValuesToSQLFilter(QStringLiteral("ID"), a, QString()),
                  QStringLiteral("(ID = -2147483649)"));
-        q.Next();
-        THierarchyList::FieldValuesToArray(QStringLiteral("ID"), q, a, false);
+        q->Next();
+        THierarchyList::FieldValuesToArray(QStringLiteral("ID"), *q, a, false);
         QCOMPARE(THierarchyList::ArrayValuesToSQLFilter(QStringLiteral("ID"), a, QString()),
                  QStringLiteral("(ID = 2147483648)"));
-        QVERIFY(THierarchyList::ArrayValuesEqualToDBFields(QStringLiteral("ID"), q, {qint64(2147483648LL)}, false));
+        QVERIFY(THierarchyList::ArrayValuesEqualToDBFields(QStringLiteral("ID"), *q, {qint64(2147483648LL)}, false));
+    }
+
+    // A date key is written in the literal of the connection's engine.
+    void dateKeys_data() { testdb::EngineConnections::addRows(); }
+    void dateKeys()
+    {
+        ROW_CONNECTION(m_engines, c);
+        clearTables(*c);
+        c->Execute(QStringLiteral("INSERT INTO DATEKEY (D) VALUES (?)"), {QDate(2025, 3, 15)});
+        c->Execute(QStringLiteral("INSERT INTO DATEKEY (D) VALUES (?)"), {QDate(2025, 3, 16)});
+        // The key as the list reads it from the record.
+        THierarchyKeysArray key;
+        THierarchyList::FieldValuesToArray(QStringLiteral("D"), *openQuery(*c, QStringLiteral("SELECT D FROM DATEKEY ORDER BY D")),
+                                           key, false);
+        const QString filter = THierarchyList::ArrayValuesToSQLFilter(QStringLiteral("D"), key, QString(), c);
+        const auto count = openQuery(*c, QStringLiteral("SELECT COUNT(*) AS N FROM DATEKEY WHERE ") + filter);
+        QCOMPARE(count->FieldByName(QStringLiteral("N")).AsInteger(), 1);
+        QVERIFY(!errorOf([] { THierarchyList::ArrayValuesToSQLFilter(QStringLiteral("D"), {QDate(2025, 3, 15)}, QString()); })
+                     .isEmpty());
     }
 
     // ---- the tree view
