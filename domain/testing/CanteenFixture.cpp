@@ -3,6 +3,7 @@
 #include "client/core/ApplicationSettingsTable.h"
 #include "database/DBPublicVariables.h"
 #include "foundation/ConfigurationContainer.h"
+#include "foundation/Exceptions.h"
 #include "platform/data/ADOConnection.h"
 
 #include <QSqlQuery>
@@ -27,6 +28,21 @@ QDateTime timeOfDay(int hour, int minute)
 }
 
 } // namespace
+
+TDateTime entryOf(const TEmployment& e)
+{
+    return EncodeDateTime(e.DatumNastupu);
+}
+
+QString failureOf(const std::function<void()>& f)
+{
+    try {
+        f();
+    } catch (const Exception& e) {
+        return e.Message();
+    }
+    return QStringLiteral("none");
+}
 
 TCanteenFixture::TCanteenFixture(Engine engine)
     : m_engine(engine)

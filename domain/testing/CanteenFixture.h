@@ -29,6 +29,7 @@
 #include <QString>
 #include <QVariant>
 
+#include <functional>
 #include <utility>
 #include <vector>
 
@@ -46,6 +47,11 @@ inline const TEmployment kSecondOld { QStringLiteral("8004044444"), QStringLiter
 inline const TEmployment kSecondNew { QStringLiteral("8004044444"), QStringLiteral("105"), QDate(2024, 1, 1) };
 
 using TRow = std::vector<std::pair<QString, QVariant>>;
+
+// The employment's entry day as a date-time.
+TDateTime entryOf(const TEmployment& e);
+// The message of the exception that f raises; "none" when it raises none.
+QString failureOf(const std::function<void()>& f);
 
 class TCanteenFixture {
 public:

@@ -30,21 +30,6 @@ TDateTime at(int y, int m, int d, int h, int mi)
     return EncodeDateTime(QDate(y, m, d), QTime(h, mi));
 }
 
-TDateTime entry(const TEmployment& e)
-{
-    return EncodeDateTime(e.DatumNastupu);
-}
-
-QString failureOf(const std::function<void()>& f)
-{
-    try {
-        f();
-    } catch (const Exception& e) {
-        return e.Message();
-    }
-    return QStringLiteral("none");
-}
-
 QString text(TDateTime v)
 {
     return v == 0 ? QStringLiteral("0") : QDateTimeFromDateTime(v).toString(QStringLiteral("yyyy-MM-dd HH:mm"));
@@ -151,23 +136,23 @@ private Q_SLOTS:
         if (!c || sqliteOnly())
             return;
         QString category = QStringLiteral("x");
-        Get_RozdeleniOsobyKDatu(c, kEnded.RC, kEnded.OsobniCislo, day(2024, 3, 5), entry(kEnded), category);
+        Get_RozdeleniOsobyKDatu(c, kEnded.RC, kEnded.OsobniCislo, day(2024, 3, 5), entryOf(kEnded), category);
         QVERIFY(category.isEmpty());
-        QCOMPARE(Get_PravidloDotace(c, kEnded.RC, kEnded.OsobniCislo, entry(kEnded), day(2024, 3, 5)), 22);
-        QCOMPARE(Get_PravidloDotace(c, kPrepaid.RC, kPrepaid.OsobniCislo, entry(kPrepaid), day(2024, 3, 5)), 2);
+        QCOMPARE(Get_PravidloDotace(c, kEnded.RC, kEnded.OsobniCislo, entryOf(kEnded), day(2024, 3, 5)), 22);
+        QCOMPARE(Get_PravidloDotace(c, kPrepaid.RC, kPrepaid.OsobniCislo, entryOf(kPrepaid), day(2024, 3, 5)), 2);
         // A to the 10th, B from the 11th.
         c->Execute(QStringLiteral("DELETE FROM RozdeleniOsob WHERE KodTypuRozdeleni = 10 AND RC = ?"), { kBilled.RC });
         m_f->membership(kBilled, 10, QStringLiteral("A"), QDate(2024, 3, 1), QDate(2024, 3, 10));
         m_f->membership(kBilled, 10, QStringLiteral("B"), QDate(2024, 3, 11));
-        Get_RozdeleniOsobyKDatu(c, kBilled.RC, kBilled.OsobniCislo, day(2024, 3, 5), entry(kBilled), category);
+        Get_RozdeleniOsobyKDatu(c, kBilled.RC, kBilled.OsobniCislo, day(2024, 3, 5), entryOf(kBilled), category);
         QCOMPARE(category, QStringLiteral("A"));
-        Get_RozdeleniOsobyKDatu(c, kBilled.RC, kBilled.OsobniCislo, day(2024, 3, 20), entry(kBilled), category);
+        Get_RozdeleniOsobyKDatu(c, kBilled.RC, kBilled.OsobniCislo, day(2024, 3, 20), entryOf(kBilled), category);
         QCOMPARE(category, QStringLiteral("B"));
         // A ended the month before, B starts on the 11th: asked for the 1st, B.
         c->Execute(QStringLiteral("DELETE FROM RozdeleniOsob WHERE KodTypuRozdeleni = 10 AND RC = ?"), { kBilled.RC });
         m_f->membership(kBilled, 10, QStringLiteral("A"), QDate(2024, 2, 1), QDate(2024, 2, 29));
         m_f->membership(kBilled, 10, QStringLiteral("B"), QDate(2024, 3, 11));
-        Get_RozdeleniOsobyKDatu(c, kBilled.RC, kBilled.OsobniCislo, day(2024, 3, 1), entry(kBilled), category);
+        Get_RozdeleniOsobyKDatu(c, kBilled.RC, kBilled.OsobniCislo, day(2024, 3, 1), entryOf(kBilled), category);
         QCOMPARE(category, QStringLiteral("B"));
         QCOMPARE(Get_PoradiProDotaci_Zbozi(c), 9);
         c->Execute(QStringLiteral("DELETE FROM TypDennihoJidla WHERE Kod = 'ZB'"));
@@ -185,18 +170,18 @@ private Q_SLOTS:
                     { "obdobi", QDate(2024, month, 1) }, { "castka_Celkem", -300.0 }, { "castka_Dotace", 120.0 },
                     { "castka_SumaOperaciHotove", 50.0 }, { "pocet_NarokNaDotace", month * 4 },
                     { "castka_AktualniStav", balance } });
-        QCOMPARE(text(Get_PosledniObdobiUctu(c, kPrepaid.RC, kPrepaid.OsobniCislo, entry(kPrepaid))),
+        QCOMPARE(text(Get_PosledniObdobiUctu(c, kPrepaid.RC, kPrepaid.OsobniCislo, entryOf(kPrepaid))),
             text(day(2024, 3, 1)));
-        QVERIFY(FltIsZero(Get_AktualniStavUctu(c, kPrepaid.RC, kPrepaid.OsobniCislo, entry(kPrepaid)) + 42.5));
-        QCOMPARE(Get_AktualniStavUctu(c, kBilled.RC, kBilled.OsobniCislo, entry(kBilled)), 0.0);
-        QCOMPARE(Get_PosledniObdobiUctu(c, kBilled.RC, kBilled.OsobniCislo, entry(kBilled)), 0.0);
+        QVERIFY(FltIsZero(Get_AktualniStavUctu(c, kPrepaid.RC, kPrepaid.OsobniCislo, entryOf(kPrepaid)) + 42.5));
+        QCOMPARE(Get_AktualniStavUctu(c, kBilled.RC, kBilled.OsobniCislo, entryOf(kBilled)), 0.0);
+        QCOMPARE(Get_PosledniObdobiUctu(c, kBilled.RC, kBilled.OsobniCislo, entryOf(kBilled)), 0.0);
         double meals = 1, subsidies = 1, cash = 1;
         int claims = 1;
-        VratUcetStravnikaZaObdobi(c, day(2024, 3, 1), kPrepaid.RC, kPrepaid.OsobniCislo, entry(kPrepaid), meals,
+        VratUcetStravnikaZaObdobi(c, day(2024, 3, 1), kPrepaid.RC, kPrepaid.OsobniCislo, entryOf(kPrepaid), meals,
             subsidies, cash, claims);
         QVERIFY(FltIsZero(meals + 300) && FltIsZero(subsidies - 120) && FltIsZero(cash - 50));
         QCOMPARE(claims, 12);
-        VratUcetStravnikaZaObdobi(c, day(2024, 2, 1), kPrepaid.RC, kPrepaid.OsobniCislo, entry(kPrepaid), meals,
+        VratUcetStravnikaZaObdobi(c, day(2024, 2, 1), kPrepaid.RC, kPrepaid.OsobniCislo, entryOf(kPrepaid), meals,
             subsidies, cash, claims);
         QVERIFY(meals == 0 && subsidies == 0 && cash == 0 && claims == 0);
     }
@@ -228,7 +213,7 @@ private Q_SLOTS:
         int gotCount = -1;
         double gotSum = -1;
         VratPocetASumuPohybuNaUctu(c, oneEmployment ? kPrepaid.RC : QString(),
-            oneEmployment ? kPrepaid.OsobniCislo : QString(), entry(kPrepaid), day(2024, 3, 1), day(2024, 3, 31), kind,
+            oneEmployment ? kPrepaid.OsobniCislo : QString(), entryOf(kPrepaid), day(2024, 3, 1), day(2024, 3, 31), kind,
             gotCount, gotSum);
         QCOMPARE(gotCount, count);
         QVERIFY2(FltIsZero(gotSum - sum), qPrintable(QString::number(gotSum)));
@@ -241,31 +226,31 @@ private Q_SLOTS:
         const int ob1 = itemOf(QDate(2024, 3, 5), "OB", 1), ob2 = itemOf(QDate(2024, 3, 5), "OB", 2);
         QString message;
         QVERIFY(KontrolaPoctuObjednavekTypu(c, kPrepaid.RC, kPrepaid.OsobniCislo, QStringLiteral("OB"), day(2024, 3, 5),
-            entry(kPrepaid)));
+            entryOf(kPrepaid)));
         m_f->order(kPrepaid, ob1);
         m_f->order(kPrepaid, ob2, QDateTime(QDate(2024, 3, 4), QTime(9, 0))); // cancelled
         QVERIFY(KontrolaPoctuObjednavekTypu(c, kPrepaid.RC, kPrepaid.OsobniCislo, QStringLiteral("OB"), day(2024, 3, 5),
-            entry(kPrepaid)));
+            entryOf(kPrepaid)));
         m_f->order(kPrepaid, ob2);
         QVERIFY(!KontrolaPoctuObjednavekTypu(c, kPrepaid.RC, kPrepaid.OsobniCislo, QStringLiteral("OB"), day(2024, 3, 5),
-            entry(kPrepaid)));
-        QVERIFY(!KontrolaObjednavaniPolozky(c, kPrepaid.RC, kPrepaid.OsobniCislo, message, ob1, entry(kPrepaid)));
+            entryOf(kPrepaid)));
+        QVERIFY(!KontrolaObjednavaniPolozky(c, kPrepaid.RC, kPrepaid.OsobniCislo, message, ob1, entryOf(kPrepaid)));
         QCOMPARE(message, QStringLiteral("Strávník překročil povolený počet objednávek zvoleného typu denního jídla"));
         // Three orders of the day at most: the third, a soup, is the last one.
         const int po = itemOf(QDate(2024, 3, 5), "PO", 1);
-        QVERIFY(KontrolaObjednavaniPolozky(c, kPrepaid.RC, kPrepaid.OsobniCislo, message, po, entry(kPrepaid)));
+        QVERIFY(KontrolaObjednavaniPolozky(c, kPrepaid.RC, kPrepaid.OsobniCislo, message, po, entryOf(kPrepaid)));
         QVERIFY(message.isEmpty());
         m_f->order(kPrepaid, po);
-        QVERIFY(!KontrolaPoctuObjednavekDen(c, kPrepaid.RC, kPrepaid.OsobniCislo, day(2024, 3, 5), entry(kPrepaid)));
+        QVERIFY(!KontrolaPoctuObjednavekDen(c, kPrepaid.RC, kPrepaid.OsobniCislo, day(2024, 3, 5), entryOf(kPrepaid)));
         QVERIFY(!KontrolaObjednavaniPolozky(c, kPrepaid.RC, kPrepaid.OsobniCislo, message,
-            itemOf(QDate(2024, 3, 5), "VE", 1), entry(kPrepaid)));
+            itemOf(QDate(2024, 3, 5), "VE", 1), entryOf(kPrepaid)));
         QCOMPARE(message, QStringLiteral("Strávník překročil povolený počet objednávek na den"));
         // No category: refused, not an error.
         QVERIFY(!KontrolaPoctuObjednavekTypu(c, kEnded.RC, kEnded.OsobniCislo, QStringLiteral("OB"), day(2024, 3, 5),
-            entry(kEnded)));
-        QVERIFY(!KontrolaPoctuObjednavekDen(c, kEnded.RC, kEnded.OsobniCislo, day(2024, 3, 5), entry(kEnded)));
+            entryOf(kEnded)));
+        QVERIFY(!KontrolaPoctuObjednavekDen(c, kEnded.RC, kEnded.OsobniCislo, day(2024, 3, 5), entryOf(kEnded)));
         QCOMPARE(failureOf([&] {
-            KontrolaObjednavaniPolozky(c, kPrepaid.RC, kPrepaid.OsobniCislo, message, 9999, entry(kPrepaid));
+            KontrolaObjednavaniPolozky(c, kPrepaid.RC, kPrepaid.OsobniCislo, message, 9999, entryOf(kPrepaid));
         }),
             QStringLiteral("Chyba při kontrole objednávání - zadaná položka jídelníčku nebyla nalezena!"));
     }
@@ -386,7 +371,7 @@ private Q_SLOTS:
         m_f->order(kPrepaid, po);
         m_f->order(kBilled, ob2, QVariant(), QDateTime(d, QTime(12, 0)));
         const QString rc = kPrepaid.RC, oc = kPrepaid.OsobniCislo;
-        const TDateTime dn = entry(kPrepaid), when = EncodeDateTime(d);
+        const TDateTime dn = entryOf(kPrepaid), when = EncodeDateTime(d);
         int got = -1;
         if (function == QLatin1String("rankDayType"))
             got = Get_MaxPoradiVydani_DenTyp(c, rc, oc, QStringLiteral("OB"), QStringLiteral("J1"), when, dn);

@@ -25,11 +25,6 @@ TDateTime day(int y, int m, int d)
     return EncodeDate(y, m, d);
 }
 
-TDateTime entry(const TEmployment& e)
-{
-    return EncodeDateTime(e.DatumNastupu);
-}
-
 bool same(double a, double b)
 {
     return FltIsZero(a - b);
@@ -84,7 +79,7 @@ class TestEmploymentAccounting : public QObject {
     }
     void dayOf(const TEmployment& e, const QDate& d, double& full, double& price, double& subsidy)
     {
-        TMgr mgr(c, false, QStringLiteral("994"), e.RC, e.OsobniCislo, entry(e), day(d.year(), d.month(), 1));
+        TMgr mgr(c, false, QStringLiteral("994"), e.RC, e.OsobniCislo, entryOf(e), day(d.year(), d.month(), 1));
         mgr.Get_SaldoOdberu_ProDen(EncodeDateTime(d), full, price, subsidy);
     }
 
@@ -112,13 +107,13 @@ private Q_SLOTS:
 
     void object()
     {
-        TMgr mgr(c, true, QStringLiteral("994"), kPrepaid.RC, kPrepaid.OsobniCislo, entry(kPrepaid), day(2024, 2, 1));
+        TMgr mgr(c, true, QStringLiteral("994"), kPrepaid.RC, kPrepaid.OsobniCislo, entryOf(kPrepaid), day(2024, 2, 1));
         QCOMPARE(mgr.pocatekObdobi, day(2024, 2, 1));
         QCOMPARE(mgr.konecObdobi, day(2024, 2, 29));
         QCOMPARE(mgr.pocatekDalsihoObdobi, day(2024, 3, 1));
         QCOMPARE(mgr.casovaSlozkaProImportDotace, QStringLiteral("994"));
         QVERIFY(mgr.importovatDotaceZKORVA);
-        auto december = TMgr::Create(c, false, {}, kPrepaid.RC, kPrepaid.OsobniCislo, entry(kPrepaid), day(2023, 12, 1));
+        auto december = TMgr::Create(c, false, {}, kPrepaid.RC, kPrepaid.OsobniCislo, entryOf(kPrepaid), day(2023, 12, 1));
         QCOMPARE(december->konecObdobi, day(2023, 12, 31));
         QCOMPARE(december->pocatekDalsihoObdobi, day(2024, 1, 1));
     }
@@ -162,11 +157,11 @@ private Q_SLOTS:
             account(e, QDate(2024, 2, 1), 0, balance.toDouble(), prepaid ? 1 : 0);
         }
         bool isPrepaid = false;
-        QVERIFY(same(TMgr::Get_MinimalniZustatek_ProPracovniPomer(c, e.RC, e.OsobniCislo, entry(e), day(2024, 3, 1),
+        QVERIFY(same(TMgr::Get_MinimalniZustatek_ProPracovniPomer(c, e.RC, e.OsobniCislo, entryOf(e), day(2024, 3, 1),
                          isPrepaid),
             minimum));
         QCOMPARE(isPrepaid, prepaid);
-        QCOMPARE(TMgr::JeKreditProObjednaniJidla(c, e.RC, e.OsobniCislo, entry(e), day(2024, 3, 1),
+        QCOMPARE(TMgr::JeKreditProObjednaniJidla(c, e.RC, e.OsobniCislo, entryOf(e), day(2024, 3, 1),
                      QStringLiteral("OB"), price, subsidised),
             allowed);
     }
@@ -176,13 +171,13 @@ private Q_SLOTS:
         // No category: prepaid, a minimum of 0 and the full price.
         bool isPrepaid = false;
         QCOMPARE(TMgr::Get_MinimalniZustatek_ProPracovniPomer(c, kSecondOld.RC, kSecondOld.OsobniCislo,
-                     entry(kSecondOld), day(2024, 3, 1), isPrepaid),
+                     entryOf(kSecondOld), day(2024, 3, 1), isPrepaid),
             0.0);
         QVERIFY(isPrepaid);
         account(kSecondOld, QDate(2024, 2, 1), 0, 40);
-        QVERIFY(TMgr::JeKreditProObjednaniJidla(c, kSecondOld.RC, kSecondOld.OsobniCislo, entry(kSecondOld),
+        QVERIFY(TMgr::JeKreditProObjednaniJidla(c, kSecondOld.RC, kSecondOld.OsobniCislo, entryOf(kSecondOld),
             day(2024, 3, 1), QStringLiteral("OB"), 40, true));
-        QVERIFY(!TMgr::JeKreditProObjednaniJidla(c, kSecondOld.RC, kSecondOld.OsobniCislo, entry(kSecondOld),
+        QVERIFY(!TMgr::JeKreditProObjednaniJidla(c, kSecondOld.RC, kSecondOld.OsobniCislo, entryOf(kSecondOld),
             day(2024, 3, 1), QStringLiteral("OB"), 40.01, true));
     }
 
@@ -212,13 +207,13 @@ private Q_SLOTS:
     {
         double price = -1, subsidy = -1;
         // No category.
-        TMgr::VypocetCenyJidla_ProPracovniPomer(c, kSecondOld.RC, kSecondOld.OsobniCislo, entry(kSecondOld),
+        TMgr::VypocetCenyJidla_ProPracovniPomer(c, kSecondOld.RC, kSecondOld.OsobniCislo, entryOf(kSecondOld),
             day(2024, 3, 1), QStringLiteral("OB"), 60, price, subsidy);
         QVERIFY(same(price, 60) && same(subsidy, 0));
         // A category without properties for the month: no error.
         ownCategory(QStringLiteral("BEZ"), QDate(), 0);
         price = subsidy = -1;
-        TMgr::VypocetCenyJidla_ProPracovniPomer(c, kSecondOld.RC, kSecondOld.OsobniCislo, entry(kSecondOld),
+        TMgr::VypocetCenyJidla_ProPracovniPomer(c, kSecondOld.RC, kSecondOld.OsobniCislo, entryOf(kSecondOld),
             day(2024, 3, 1), QStringLiteral("OB"), 60, price, subsidy);
         QVERIFY(same(price, 60) && same(subsidy, 0));
         price = subsidy = -1;
@@ -228,7 +223,7 @@ private Q_SLOTS:
         TMgr::VypocetCenyJidla_ProVlastnostCenoveKategorie(nullptr, QStringLiteral("OB"), 60, price, subsidy);
         QVERIFY(same(price, 60) && same(subsidy, 0));
         // The category of the employment: ZAL, OB subsidised by 25.
-        TMgr::VypocetCenyJidla_ProPracovniPomer(c, kPrepaid.RC, kPrepaid.OsobniCislo, entry(kPrepaid), day(2024, 3, 1),
+        TMgr::VypocetCenyJidla_ProPracovniPomer(c, kPrepaid.RC, kPrepaid.OsobniCislo, entryOf(kPrepaid), day(2024, 3, 1),
             QStringLiteral("OB"), 60, price, subsidy);
         QVERIFY(same(price, 35) && same(subsidy, 25));
     }
@@ -261,7 +256,7 @@ private Q_SLOTS:
     {
         ownCategory(QStringLiteral("K20"), QDate(2024, 3, 20), 12);
         double price = 0, subsidy = 0;
-        TMgr::VypocetCenyJidla_ProPracovniPomer(c, kSecondOld.RC, kSecondOld.OsobniCislo, entry(kSecondOld),
+        TMgr::VypocetCenyJidla_ProPracovniPomer(c, kSecondOld.RC, kSecondOld.OsobniCislo, entryOf(kSecondOld),
             day(2024, 3, 5), QStringLiteral("OB"), 60, price, subsidy);
         QVERIFY(same(price, 48) && same(subsidy, 12));
         // The day figures of the 5th too.
@@ -338,7 +333,7 @@ private Q_SLOTS:
 
     void accountAmounts()
     {
-        TMgr march(c, false, {}, kSecondOld.RC, kSecondOld.OsobniCislo, entry(kSecondOld), day(2024, 3, 1));
+        TMgr march(c, false, {}, kSecondOld.RC, kSecondOld.OsobniCislo, entryOf(kSecondOld), day(2024, 3, 1));
         QCOMPARE(march.Get_Saldo_Uhradit(), 0.0);
         QCOMPARE(march.Get_Saldo_AktualniStav(), 0.0);
         account(kSecondOld, QDate(2024, 3, 1), 120.5, -80.25);
@@ -346,10 +341,10 @@ private Q_SLOTS:
         account(kSecondOld, QDate(2024, 2, 1), 1, 2);
         QVERIFY(same(march.Get_Saldo_Uhradit(), 120.5));
         QVERIFY(same(march.Get_Saldo_AktualniStav(), -80.25));
-        TMgr other(c, false, {}, kSecondNew.RC, kSecondNew.OsobniCislo, entry(kSecondNew), day(2024, 3, 1));
+        TMgr other(c, false, {}, kSecondNew.RC, kSecondNew.OsobniCislo, entryOf(kSecondNew), day(2024, 3, 1));
         QVERIFY(same(other.Get_Saldo_Uhradit(), 33));
         QVERIFY(same(other.Get_Saldo_AktualniStav(), 17));
-        TMgr april(c, false, {}, kSecondNew.RC, kSecondNew.OsobniCislo, entry(kSecondNew), day(2024, 4, 1));
+        TMgr april(c, false, {}, kSecondNew.RC, kSecondNew.OsobniCislo, entryOf(kSecondNew), day(2024, 4, 1));
         QCOMPARE(april.Get_Saldo_Uhradit(), 0.0);
     }
 

@@ -18,7 +18,7 @@ bool same(double a, double b)
     return FltIsZero(a - b);
 }
 
-QString failureOf(const std::function<void()>& f, QString* className = nullptr)
+QString raisedBy(const std::function<void()>& f, QString* className = nullptr)
 {
     try {
         f();
@@ -182,7 +182,7 @@ private Q_SLOTS:
                 { "PlatnostOd", QDate(2024, 5, 15) }, { "PravidloDotace", 1 } });
         const QString none = QStringLiteral("Vlastnost cenové kategorie neexistuje pro dané období");
         auto load = [&](TDateTime when) {
-            return failureOf([&] { TVlastnostCenoveKategorie::Load(c, QStringLiteral("K15"), when); });
+            return raisedBy([&] { TVlastnostCenoveKategorie::Load(c, QStringLiteral("K15"), when); });
         };
         QCOMPARE(load(day(2024, 5, 1)), QStringLiteral("none"));
         QCOMPARE(load(day(2024, 4, 1)), none);
@@ -194,7 +194,7 @@ private Q_SLOTS:
             { QDate(2024, 5, 31) });
         QCOMPARE(load(day(2024, 6, 1)), none);
         QString className;
-        QCOMPARE(failureOf([&] { TVlastnostCenoveKategorie::Load(c, QStringLiteral("NIC"), day(2024, 3, 1)); },
+        QCOMPARE(raisedBy([&] { TVlastnostCenoveKategorie::Load(c, QStringLiteral("NIC"), day(2024, 3, 1)); },
                      &className),
             none);
         QCOMPARE(className, QStringLiteral("T_VlastnostCenoveKategorieNeexistuje_Exception"));
@@ -242,7 +242,7 @@ private Q_SLOTS:
         QVERIFY(other);
         other->Execute(QStringLiteral("DROP TABLE DotacniSkupina"));
         QString className;
-        const QString message = failureOf(
+        const QString message = raisedBy(
             [&] { TVlastnostCenoveKategorie::Load(other, QStringLiteral("ZAL"), day(2024, 3, 1)); }, &className);
         QVERIFY(className != QLatin1String("T_VlastnostCenoveKategorieNeexistuje_Exception"));
         QVERIFY2(message.contains(QStringLiteral("DotacniSkupina"), Qt::CaseInsensitive), qPrintable(message));
@@ -304,7 +304,7 @@ private Q_SLOTS:
         TDotaceStore s;
         s.Add_Dotace_DotacniSkupina_TypJidla(QStringLiteral("7"), QStringLiteral("PO"));
         s.Add_Dotace_DotacniSkupina_TypJidla(QStringLiteral("7"), QStringLiteral("OB"));
-        QCOMPARE(failureOf([&] { s.Add_TypJidla_To_DotacniSkupina(QStringLiteral("7"), 3, QStringLiteral("VE")); }),
+        QCOMPARE(raisedBy([&] { s.Add_TypJidla_To_DotacniSkupina(QStringLiteral("7"), 3, QStringLiteral("VE")); }),
             QStringLiteral("Chyba v metodě Add_TypJidla_To_DotacniSkupina. Nelze nalézt instanci dotační skupiny."));
         QCOMPARE(s.PocetDotaci_Celkem(), 2);
         QCOMPARE(s.PocetJidel_VInstanciDotacniSkupiny(QStringLiteral("7"), 1), 1);

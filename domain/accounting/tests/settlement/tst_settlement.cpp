@@ -31,11 +31,6 @@ TDateTime day(int y, int m, int d)
     return EncodeDate(y, m, d);
 }
 
-TDateTime entry(const TEmployment& e)
-{
-    return EncodeDateTime(e.DatumNastupu);
-}
-
 bool same(double a, double b)
 {
     return FltIsZero(a - b);
@@ -115,7 +110,7 @@ protected:
     }
     double settle(const TEmployment& e, const QDate& period, QStringList& errors)
     {
-        return TMgr::Vyuctovani_PracovniPomer_Obdobi(c, false, QStringLiteral("994"), e.RC, e.OsobniCislo, entry(e),
+        return TMgr::Vyuctovani_PracovniPomer_Obdobi(c, false, QStringLiteral("994"), e.RC, e.OsobniCislo, entryOf(e),
             EncodeDateTime(period), errors);
     }
     // The employment's movements of the month; links by the labels given.
@@ -427,7 +422,7 @@ private Q_SLOTS:
         movement(kPrepaid, 11, 100, 1.0, at);
         movement(kPrepaid, 21, 50, {}, at);
         movement(kPrepaid, 3, -1000, 1.0, QDateTime(QDate(2024, 4, 1), QTime(0, 0))); // April
-        TMgr mgr(c, false, {}, kPrepaid.RC, kPrepaid.OsobniCislo, entry(kPrepaid), day(2024, 3, 1));
+        TMgr mgr(c, false, {}, kPrepaid.RC, kPrepaid.OsobniCislo, entryOf(kPrepaid), day(2024, 3, 1));
         auto properties = TVlastnostCenoveKategorie::Load(c, QStringLiteral("ZAL"), day(2024, 3, 1));
         properties->zpusobZaokrouhleni = direction;
         properties->castkaZaokrouhleni = step;
@@ -441,7 +436,7 @@ private Q_SLOTS:
         properties->zpusobUctovani = 0;
         mgr.ZapisUcetZaObdobi(properties.get(), errors);
         QVERIFY(same(mgr.Get_Saldo_AktualniStav(), -toPay));
-        TMgr april(c, false, {}, kPrepaid.RC, kPrepaid.OsobniCislo, entry(kPrepaid), day(2024, 4, 1));
+        TMgr april(c, false, {}, kPrepaid.RC, kPrepaid.OsobniCislo, entryOf(kPrepaid), day(2024, 4, 1));
         april.ZapisUcetZaObdobi(nullptr, errors);
         QVERIFY(same(april.Get_Saldo_AktualniStav(), -1000));
     }
@@ -485,7 +480,7 @@ private Q_SLOTS:
         m_f->order(kPrepaid, m_f->item(QStringLiteral("J1"), QDate(2024, 5, 6), QStringLiteral("OB"), 1, 60));
         QStringList errors;
         TMgr::Vyuctovani_PracovniPomer(c, false, QStringLiteral("994"), kPrepaid.RC, kPrepaid.OsobniCislo,
-            entry(kPrepaid), errors);
+            entryOf(kPrepaid), errors);
         QCOMPARE(errors,
             QStringList({ QString(),
                 QStringLiteral("Pro měsíc od 01.02.2024 neexistuje účetní období, jeho objednávky, odběry a pohyby na "
@@ -499,7 +494,7 @@ private Q_SLOTS:
         m_f->period(QDate(2024, 2, 1), false);
         errors.clear();
         TMgr::Vyuctovani_PracovniPomer(c, false, QStringLiteral("994"), kPrepaid.RC, kPrepaid.OsobniCislo,
-            entry(kPrepaid), errors);
+            entryOf(kPrepaid), errors);
         QVERIFY(errors.isEmpty());
         QCOMPARE(row(kPrepaid, QDate(2024, 2, 1)).section(QLatin1Char('|'), 1, 1), amount(-130));
     }
@@ -668,7 +663,7 @@ private Q_SLOTS:
                 other = std::thread([&] {
                     QStringList errors;
                     TMgr::Vyuctovani_PracovniPomer_Obdobi(second.get(), false, QStringLiteral("994"), kPrepaid.RC,
-                        kPrepaid.OsobniCislo, entry(kPrepaid), day(2024, 3, 1), errors);
+                        kPrepaid.OsobniCislo, entryOf(kPrepaid), day(2024, 3, 1), errors);
                 });
                 std::unique_lock lock(mutex);
                 changed.wait(lock, [&] { return secondReported; });
@@ -696,7 +691,7 @@ private Q_SLOTS:
         TMgr::SetSettlementSeam({});
         QStringList all;
         TMgr::Vyuctovani_PracovniPomer(c, false, QStringLiteral("994"), kPrepaid.RC, kPrepaid.OsobniCislo,
-            entry(kPrepaid), all);
+            entryOf(kPrepaid), all);
         QVERIFY2(all.isEmpty(), qPrintable(all.join(QLatin1Char('\n'))));
         QCOMPARE(count(QStringLiteral("SELECT COUNT(*) FROM UcetStravnikaZaObdobi")), 3);
         QCOMPARE(count(QStringLiteral("SELECT COUNT(*) FROM PohybNaUctu WHERE TypPohybu = 1")), 2);

@@ -25,21 +25,6 @@ TDateTime at(int y, int m, int d, int h = 0, int mi = 0, int s = 0)
     return EncodeDateTime(QDate(y, m, d), QTime(h, mi, s));
 }
 
-TDateTime entry(const TEmployment& e)
-{
-    return EncodeDateTime(e.DatumNastupu);
-}
-
-QString failureOf(const std::function<void()>& f)
-{
-    try {
-        f();
-    } catch (const Exception& e) {
-        return e.Message();
-    }
-    return QStringLiteral("none");
-}
-
 // The touch dialogs, scripted: each question takes the next answer.
 class TScriptedMgr : public TMgr_Objednavani {
 public:
@@ -130,7 +115,7 @@ protected:
             QStringLiteral("REFEKTA"), QStringLiteral("novak"));
         m->setRefekta(QStringLiteral("J1"));
         m->setAktualniDen(EncodeDateTime(d));
-        m->VyberOsobu(e.RC, e.OsobniCislo, entry(e));
+        m->VyberOsobu(e.RC, e.OsobniCislo, entryOf(e));
         m->NactiTypyJidel();
         m->RefreshData(true);
         return m;
@@ -192,7 +177,7 @@ private Q_SLOTS:
         QCOMPARE(m->AktDatumCas(), m_server);
         QCOMPARE(m->Obdobi_NacteniAtributu(), at(2024, 3, 1));
         QVERIFY(m->JeZalohoveUctovani());
-        m->VyberOsobu(kEnded.RC, kEnded.OsobniCislo, entry(kEnded));
+        m->VyberOsobu(kEnded.RC, kEnded.OsobniCislo, entryOf(kEnded));
         QCOMPARE(m->fDatumUkonceni, at(2024, 2, 15));
         // Another person's category is loaded even in the same month.
         QCOMPARE(m->Obdobi_NacteniAtributu(), 0.0);
@@ -214,7 +199,7 @@ private Q_SLOTS:
         // No category, so no properties: the refresh stops.
         m->setRefekta(QStringLiteral("J1"));
         m->setAktualniDen(at(2024, 3, 6));
-        m->VyberOsobu(kSecondOld.RC, kSecondOld.OsobniCislo, entry(kSecondOld));
+        m->VyberOsobu(kSecondOld.RC, kSecondOld.OsobniCislo, entryOf(kSecondOld));
         QCOMPARE(failureOf([&] { m->RefreshData(true); }),
             QStringLiteral("Dana Dvořáková: Chyba - nejsou načteny vlastnosti cenové kategorie!"));
     }
