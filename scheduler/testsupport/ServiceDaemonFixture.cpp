@@ -254,6 +254,12 @@ void TServiceDaemon::kill9()
         m_process->waitForFinished(WaitMs);
 }
 
+int TServiceDaemon::stop(int ms)
+{
+    signal(SIGTERM);
+    return waitForExit(ms);
+}
+
 int TServiceDaemon::runProgram(const QStringList& arguments, QByteArray* output)
 {
     QProcess p;

@@ -62,6 +62,8 @@ public:
     int waitForExit(int ms = WaitMs);
     // SIGKILL and wait.
     void kill9();
+    // SIGTERM and wait: the exit code.
+    int stop(int ms = WaitMs);
     // Runs the program to its end with the arguments (install, uninstall).
     int runProgram(const QStringList& arguments, QByteArray* output = nullptr);
 

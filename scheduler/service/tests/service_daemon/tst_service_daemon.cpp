@@ -120,8 +120,7 @@ void TstServiceDaemon::startAndStop()
         QCOMPARE(c->getIsRunningTask(), false);
         c->disconnect();
     }
-    d.signal(SIGTERM);
-    QCOMPARE(d.waitForExit(), 0);
+    QCOMPARE(d.stop(), 0);
     QVERIFY(d.notifications(1000).contains("STOPPING=1"));
     const auto records = d.logRecords();
     const TServiceLogRecord* started = findRecord(records, Started);
@@ -182,8 +181,7 @@ void TstServiceDaemon::scheduleFileAfterChanges()
     c->disconnect();
     c.reset();
 
-    d.signal(SIGTERM);
-    QCOMPARE(d.waitForExit(), 0);
+    QCOMPARE(d.stop(), 0);
     QVERIFY(d.start());
     c = d.client();
     auto after = TGConfigurationContainer::Create();
@@ -198,8 +196,7 @@ void TstServiceDaemon::scheduleFileAfterChanges()
     // The stored password is there (the wire only carries its placeholder).
     QCOMPARE(smtpAfter->currentGetString(QStringLiteral("SMTP_Password")), SMTPPasswordPlaceholder);
     c->disconnect();
-    d.signal(SIGTERM);
-    QCOMPARE(d.waitForExit(), 0);
+    QCOMPARE(d.stop(), 0);
     // Nothing was written at the stop.
     QCOMPARE(d.schedule()->currentGetString(QStringLiteral("SMTP_Password")), stored);
 }
@@ -230,8 +227,7 @@ void TstServiceDaemon::plainAndLostPassword()
     QVERIFY(!fileBytes(d.scheduleFile()).contains("stare-heslo"));
     QCOMPARE(DecryptSecret(stored, TServiceSecretKey(d.keyFile()).read()), QStringLiteral("stare-heslo"));
     c->disconnect();
-    d.signal(SIGTERM);
-    QCOMPARE(d.waitForExit(), 0);
+    QCOMPARE(d.stop(), 0);
 
     // A lost key: the service starts with an empty password and says so once.
     QVERIFY(QFile::remove(d.keyFile()));
@@ -242,8 +238,7 @@ void TstServiceDaemon::plainAndLostPassword()
     QCOMPARE(lost->currentIndexOf(QStringLiteral("SMTP_Password")), -1);
     QCOMPARE(lost->currentGetString(QStringLiteral("SMTP_Server")), QStringLiteral("mail.example.test"));
     c->disconnect();
-    d.signal(SIGTERM);
-    QCOMPARE(d.waitForExit(), 0);
+    QCOMPARE(d.stop(), 0);
     int lostRecords = 0;
     for (const TServiceLogRecord& r : d.logRecords())
         if (r.description.startsWith(QStringLiteral("Uložené heslo SMTP nelze přečíst"))) {
@@ -275,8 +270,7 @@ void TstServiceDaemon::editorScheduleFile()
     c->saveSMTPSettingsToCCF(smtp.get());
     QCOMPARE(smtp->currentCount(), 0); // every value at its default
     c->disconnect();
-    d.signal(SIGTERM);
-    QCOMPARE(d.waitForExit(), 0);
+    QCOMPARE(d.stop(), 0);
 }
 
 void TstServiceDaemon::logLevels_data()
@@ -302,8 +296,7 @@ void TstServiceDaemon::logLevels()
         c->getTasksExecutingSuspended();
         c->disconnect();
     }
-    d.signal(SIGTERM);
-    QCOMPARE(d.waitForExit(), 0);
+    QCOMPARE(d.stop(), 0);
     QCOMPARE(QFileInfo::exists(d.logFile()), logFile);
     if (!logFile)
         return;
@@ -357,8 +350,7 @@ void TstServiceDaemon::defaultsWithoutFiles()
     c->saveSMTPSettingsToCCF(smtp.get());
     QCOMPARE(smtp->currentCount(), 0);
     c->disconnect();
-    d.signal(SIGTERM);
-    QCOMPARE(d.waitForExit(), 0);
+    QCOMPARE(d.stop(), 0);
     QVERIFY(!QFileInfo::exists(d.scheduleFile()));
 }
 
@@ -426,8 +418,7 @@ void TstServiceDaemon::pauseAbortsAndHolds()
     QVERIFY(WaitUntil([&] { return d.rec.ends(QStringLiteral("B")) == 1; }));
     QCOMPARE(c->getTasksExecutingSuspended(), false);
     c->disconnect();
-    d.signal(SIGTERM);
-    QCOMPARE(d.waitForExit(), 0);
+    QCOMPARE(d.stop(), 0);
     QCOMPARE(d.rec.starts(QStringLiteral("A")), 1);
     QCOMPARE(d.rec.starts(QStringLiteral("B")), 1);
 }
@@ -453,8 +444,7 @@ void TstServiceDaemon::pauseWaitsForNonAbortable()
     QVERIFY(WaitUntil([&] { return d.logCount(Suspended) == 1; }));
     QVERIFY(endLine(d.rec, QStringLiteral("N")).contains(QStringLiteral("result=0")));
     c->disconnect();
-    d.signal(SIGTERM);
-    QCOMPARE(d.waitForExit(), 0);
+    QCOMPARE(d.stop(), 0);
 }
 
 void TstServiceDaemon::continueRestartsIntervals()
@@ -538,8 +528,7 @@ void TstServiceDaemon::stopWhilePaused()
         QCOMPARE(c->getTasksExecutingSuspended(), true);
         c->disconnect();
     }
-    d.signal(SIGTERM);
-    QCOMPARE(d.waitForExit(), 0);
+    QCOMPARE(d.stop(), 0);
     QCOMPARE(d.logCount(Stopped), 1);
 }
 
@@ -557,8 +546,7 @@ void TstServiceDaemon::usedImmediateTaskSaved()
     // No further call: the removal reaches the file by itself.
     QVERIFY(WaitUntil([&] { return codesOf(d.schedule().get()) == QStringList{"K"}; }));
     QCOMPARE(d.rec.starts(QStringLiteral("IMM")), 1);
-    d.signal(SIGTERM);
-    QCOMPARE(d.waitForExit(), 0);
+    QCOMPARE(d.stop(), 0);
 }
 
 void TstServiceDaemon::agentInheritsNothing()
@@ -573,8 +561,7 @@ void TstServiceDaemon::agentInheritsNothing()
     const QString line = startLine(d.rec, QStringLiteral("F"));
     QVERIFY2(line.endsWith(QStringLiteral(" fds=0,1,2 blocked=")), qPrintable(line));
     c->disconnect();
-    d.signal(SIGTERM);
-    QCOMPARE(d.waitForExit(), 0);
+    QCOMPARE(d.stop(), 0);
 }
 
 void TstServiceDaemon::installAndUninstall()
