@@ -101,6 +101,7 @@ private slots:
     void pauseAbortsAndHolds();
     void pauseWaitsForNonAbortable();
     void continueRestartsIntervals();
+    void stateFolder();
     void stopWaitsForAgent();
     void stopWhilePaused();
     void usedImmediateTaskSaved();
@@ -484,6 +485,30 @@ void TstServiceDaemon::continueRestartsIntervals()
     QVERIFY(done);
     QVERIFY(!service.scheduler);
     QVERIFY(!service.srvModule);
+}
+
+void TstServiceDaemon::stateFolder()
+{
+    QTemporaryDir dir;
+    writeBytes(dir.path() + QStringLiteral("/Refekta_Service.ini"), "[Setup]\nLogLevel=1\nPort=0\n");
+    {
+        // A missing state folder is made.
+        TRefektaServiceFiles files{dir.path(), dir.path() + QStringLiteral("/var/state"), QStringLiteral("Refekta_Service")};
+        TRefektaService service(files);
+        bool done = false;
+        service.ServiceStart(done);
+        QVERIFY(done);
+        service.ServiceStop(done);
+        QVERIFY(QFileInfo(files.logFileName()).isFile());
+    }
+    // One that cannot be made fails the start.
+    writeBytes(dir.path() + QStringLiteral("/file"), "x");
+    TRefektaServiceFiles files{dir.path(), dir.path() + QStringLiteral("/file/state"), QStringLiteral("Refekta_Service")};
+    TRefektaService service(files);
+    bool started = false;
+    QVERIFY_THROWS_EXCEPTION(Exception, service.ServiceStart(started));
+    QVERIFY(!started);
+    QVERIFY(!service.scheduler);
 }
 
 void TstServiceDaemon::stopWaitsForAgent()
