@@ -231,6 +231,8 @@ void TRefektaService::loadSchedule()
 void TRefektaService::ServiceStart(bool& Started)
 {
     const TRefektaServiceSettings settings = TRefektaServiceSettings::read(m_files.iniFileName());
+    if (!QDir().mkpath(m_files.stateFolder))
+        throw EFCreateError(QStringLiteral("Nelze vytvořit složku stavu služby \"%1\".").arg(m_files.stateFolder));
     if (settings.logLevel > 0)
         logWriter = std::make_unique<TThreadedFileLogWriter>(false, ServiceCategory, settings.logLevel,
                                                              m_files.logFileName());

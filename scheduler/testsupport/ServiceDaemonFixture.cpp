@@ -8,7 +8,6 @@
 #include <QFileInfo>
 #include <QProcessEnvironment>
 #include <QTcpServer>
-#include <QTcpSocket>
 #include <QThread>
 
 #include <csignal>
@@ -139,7 +138,7 @@ void TServiceDaemon::writeIni(const QStringList& setupLines)
     f.write(QStringLiteral("[Setup]\n%1\n").arg(lines.join(QLatin1Char('\n'))).toUtf8());
 }
 
-bool TServiceDaemon::start(const QStringList& environment, const QStringList& extraArguments, bool notify)
+bool TServiceDaemon::start(const QStringList& environment, const QStringList& extraArguments)
 {
     if (m_notifyFd >= 0)
         ::close(m_notifyFd);
@@ -147,17 +146,15 @@ bool TServiceDaemon::start(const QStringList& environment, const QStringList& ex
     m_notification.clear();
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.remove(QStringLiteral("NOTIFY_SOCKET"));
-    if (notify) {
-        m_notifyPath = dir.path() + QStringLiteral("/notify");
-        ::unlink(QFile::encodeName(m_notifyPath).constData());
-        m_notifyFd = ::socket(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC, 0);
-        sockaddr_un a{};
-        a.sun_family = AF_UNIX;
-        const QByteArray p = QFile::encodeName(m_notifyPath);
-        memcpy(a.sun_path, p.constData(), std::min(sizeof a.sun_path - 1, size_t(p.size())));
-        ::bind(m_notifyFd, reinterpret_cast<sockaddr*>(&a), sizeof a);
-        env.insert(QStringLiteral("NOTIFY_SOCKET"), m_notifyPath);
-    }
+    m_notifyPath = dir.path() + QStringLiteral("/notify");
+    ::unlink(QFile::encodeName(m_notifyPath).constData());
+    m_notifyFd = ::socket(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+    sockaddr_un a{};
+    a.sun_family = AF_UNIX;
+    const QByteArray p = QFile::encodeName(m_notifyPath);
+    memcpy(a.sun_path, p.constData(), std::min(sizeof a.sun_path - 1, size_t(p.size())));
+    ::bind(m_notifyFd, reinterpret_cast<sockaddr*>(&a), sizeof a);
+    env.insert(QStringLiteral("NOTIFY_SOCKET"), m_notifyPath);
     for (const QString& e : environment)
         env.insert(e.section(QLatin1Char('='), 0, 0), e.section(QLatin1Char('='), 1));
     m_process = std::make_unique<QProcess>();
@@ -169,14 +166,6 @@ bool TServiceDaemon::start(const QStringList& environment, const QStringList& ex
                                         + extraArguments);
     if (!m_process->waitForStarted(WaitMs))
         return false;
-    if (!notify)
-        return WaitUntil([this] {
-            if (!running())
-                return true;
-            QTcpSocket s;
-            s.connectToHost(QHostAddress::LocalHost, port);
-            return s.waitForConnected(200);
-        }) && running();
     return waitReady(WaitMs);
 }
 
@@ -252,6 +241,12 @@ void TServiceDaemon::kill9()
     signal(SIGKILL);
     if (m_process)
         m_process->waitForFinished(WaitMs);
+}
+
+int TServiceDaemon::stop(int ms)
+{
+    signal(SIGTERM);
+    return waitForExit(ms);
 }
 
 int TServiceDaemon::runProgram(const QStringList& arguments, QByteArray* output)

@@ -47,10 +47,9 @@ public:
     // The ini with the "Setup" values given (Port and LogLevel are added when missing).
     void writeIni(const QStringList& setupLines = {});
 
-    // Starts the daemon; true once it reported READY=1. Extra environment
-    // entries are "NAME=value". With notify false no NOTIFY_SOCKET is given
-    // and the start waits for the port to answer.
-    bool start(const QStringList& environment = {}, const QStringList& extraArguments = {}, bool notify = true);
+    // Starts the daemon; true once it reported READY=1 on the notify socket
+    // made here. Extra environment entries are "NAME=value".
+    bool start(const QStringList& environment = {}, const QStringList& extraArguments = {});
     // The first notification received since the start ("READY=1" ...), empty when none came.
     QByteArray notification() const { return m_notification; }
     // Further notifications up to now.
@@ -62,6 +61,8 @@ public:
     int waitForExit(int ms = WaitMs);
     // SIGKILL and wait.
     void kill9();
+    // SIGTERM and wait: the exit code.
+    int stop(int ms = WaitMs);
     // Runs the program to its end with the arguments (install, uninstall).
     int runProgram(const QStringList& arguments, QByteArray* output = nullptr);
 

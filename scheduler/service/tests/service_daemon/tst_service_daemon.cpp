@@ -101,6 +101,7 @@ private slots:
     void pauseAbortsAndHolds();
     void pauseWaitsForNonAbortable();
     void continueRestartsIntervals();
+    void stateFolder();
     void stopWaitsForAgent();
     void stopWhilePaused();
     void usedImmediateTaskSaved();
@@ -120,8 +121,7 @@ void TstServiceDaemon::startAndStop()
         QCOMPARE(c->getIsRunningTask(), false);
         c->disconnect();
     }
-    d.signal(SIGTERM);
-    QCOMPARE(d.waitForExit(), 0);
+    QCOMPARE(d.stop(), 0);
     QVERIFY(d.notifications(1000).contains("STOPPING=1"));
     const auto records = d.logRecords();
     const TServiceLogRecord* started = findRecord(records, Started);
@@ -182,8 +182,7 @@ void TstServiceDaemon::scheduleFileAfterChanges()
     c->disconnect();
     c.reset();
 
-    d.signal(SIGTERM);
-    QCOMPARE(d.waitForExit(), 0);
+    QCOMPARE(d.stop(), 0);
     QVERIFY(d.start());
     c = d.client();
     auto after = TGConfigurationContainer::Create();
@@ -198,8 +197,7 @@ void TstServiceDaemon::scheduleFileAfterChanges()
     // The stored password is there (the wire only carries its placeholder).
     QCOMPARE(smtpAfter->currentGetString(QStringLiteral("SMTP_Password")), SMTPPasswordPlaceholder);
     c->disconnect();
-    d.signal(SIGTERM);
-    QCOMPARE(d.waitForExit(), 0);
+    QCOMPARE(d.stop(), 0);
     // Nothing was written at the stop.
     QCOMPARE(d.schedule()->currentGetString(QStringLiteral("SMTP_Password")), stored);
 }
@@ -230,8 +228,7 @@ void TstServiceDaemon::plainAndLostPassword()
     QVERIFY(!fileBytes(d.scheduleFile()).contains("stare-heslo"));
     QCOMPARE(DecryptSecret(stored, TServiceSecretKey(d.keyFile()).read()), QStringLiteral("stare-heslo"));
     c->disconnect();
-    d.signal(SIGTERM);
-    QCOMPARE(d.waitForExit(), 0);
+    QCOMPARE(d.stop(), 0);
 
     // A lost key: the service starts with an empty password and says so once.
     QVERIFY(QFile::remove(d.keyFile()));
@@ -242,8 +239,7 @@ void TstServiceDaemon::plainAndLostPassword()
     QCOMPARE(lost->currentIndexOf(QStringLiteral("SMTP_Password")), -1);
     QCOMPARE(lost->currentGetString(QStringLiteral("SMTP_Server")), QStringLiteral("mail.example.test"));
     c->disconnect();
-    d.signal(SIGTERM);
-    QCOMPARE(d.waitForExit(), 0);
+    QCOMPARE(d.stop(), 0);
     int lostRecords = 0;
     for (const TServiceLogRecord& r : d.logRecords())
         if (r.description.startsWith(QStringLiteral("Uložené heslo SMTP nelze přečíst"))) {
@@ -275,8 +271,7 @@ void TstServiceDaemon::editorScheduleFile()
     c->saveSMTPSettingsToCCF(smtp.get());
     QCOMPARE(smtp->currentCount(), 0); // every value at its default
     c->disconnect();
-    d.signal(SIGTERM);
-    QCOMPARE(d.waitForExit(), 0);
+    QCOMPARE(d.stop(), 0);
 }
 
 void TstServiceDaemon::logLevels_data()
@@ -302,8 +297,7 @@ void TstServiceDaemon::logLevels()
         c->getTasksExecutingSuspended();
         c->disconnect();
     }
-    d.signal(SIGTERM);
-    QCOMPARE(d.waitForExit(), 0);
+    QCOMPARE(d.stop(), 0);
     QCOMPARE(QFileInfo::exists(d.logFile()), logFile);
     if (!logFile)
         return;
@@ -357,8 +351,7 @@ void TstServiceDaemon::defaultsWithoutFiles()
     c->saveSMTPSettingsToCCF(smtp.get());
     QCOMPARE(smtp->currentCount(), 0);
     c->disconnect();
-    d.signal(SIGTERM);
-    QCOMPARE(d.waitForExit(), 0);
+    QCOMPARE(d.stop(), 0);
     QVERIFY(!QFileInfo::exists(d.scheduleFile()));
 }
 
@@ -426,8 +419,7 @@ void TstServiceDaemon::pauseAbortsAndHolds()
     QVERIFY(WaitUntil([&] { return d.rec.ends(QStringLiteral("B")) == 1; }));
     QCOMPARE(c->getTasksExecutingSuspended(), false);
     c->disconnect();
-    d.signal(SIGTERM);
-    QCOMPARE(d.waitForExit(), 0);
+    QCOMPARE(d.stop(), 0);
     QCOMPARE(d.rec.starts(QStringLiteral("A")), 1);
     QCOMPARE(d.rec.starts(QStringLiteral("B")), 1);
 }
@@ -453,8 +445,7 @@ void TstServiceDaemon::pauseWaitsForNonAbortable()
     QVERIFY(WaitUntil([&] { return d.logCount(Suspended) == 1; }));
     QVERIFY(endLine(d.rec, QStringLiteral("N")).contains(QStringLiteral("result=0")));
     c->disconnect();
-    d.signal(SIGTERM);
-    QCOMPARE(d.waitForExit(), 0);
+    QCOMPARE(d.stop(), 0);
 }
 
 void TstServiceDaemon::continueRestartsIntervals()
@@ -494,6 +485,30 @@ void TstServiceDaemon::continueRestartsIntervals()
     QVERIFY(done);
     QVERIFY(!service.scheduler);
     QVERIFY(!service.srvModule);
+}
+
+void TstServiceDaemon::stateFolder()
+{
+    QTemporaryDir dir;
+    writeBytes(dir.path() + QStringLiteral("/Refekta_Service.ini"), "[Setup]\nLogLevel=1\nPort=0\n");
+    {
+        // A missing state folder is made.
+        TRefektaServiceFiles files{dir.path(), dir.path() + QStringLiteral("/var/state"), QStringLiteral("Refekta_Service")};
+        TRefektaService service(files);
+        bool done = false;
+        service.ServiceStart(done);
+        QVERIFY(done);
+        service.ServiceStop(done);
+        QVERIFY(QFileInfo(files.logFileName()).isFile());
+    }
+    // One that cannot be made fails the start.
+    writeBytes(dir.path() + QStringLiteral("/file"), "x");
+    TRefektaServiceFiles files{dir.path(), dir.path() + QStringLiteral("/file/state"), QStringLiteral("Refekta_Service")};
+    TRefektaService service(files);
+    bool started = false;
+    QVERIFY_THROWS_EXCEPTION(Exception, service.ServiceStart(started));
+    QVERIFY(!started);
+    QVERIFY(!service.scheduler);
 }
 
 void TstServiceDaemon::stopWaitsForAgent()
@@ -538,8 +553,7 @@ void TstServiceDaemon::stopWhilePaused()
         QCOMPARE(c->getTasksExecutingSuspended(), true);
         c->disconnect();
     }
-    d.signal(SIGTERM);
-    QCOMPARE(d.waitForExit(), 0);
+    QCOMPARE(d.stop(), 0);
     QCOMPARE(d.logCount(Stopped), 1);
 }
 
@@ -557,8 +571,7 @@ void TstServiceDaemon::usedImmediateTaskSaved()
     // No further call: the removal reaches the file by itself.
     QVERIFY(WaitUntil([&] { return codesOf(d.schedule().get()) == QStringList{"K"}; }));
     QCOMPARE(d.rec.starts(QStringLiteral("IMM")), 1);
-    d.signal(SIGTERM);
-    QCOMPARE(d.waitForExit(), 0);
+    QCOMPARE(d.stop(), 0);
 }
 
 void TstServiceDaemon::agentInheritsNothing()
@@ -573,8 +586,7 @@ void TstServiceDaemon::agentInheritsNothing()
     const QString line = startLine(d.rec, QStringLiteral("F"));
     QVERIFY2(line.endsWith(QStringLiteral(" fds=0,1,2 blocked=")), qPrintable(line));
     c->disconnect();
-    d.signal(SIGTERM);
-    QCOMPARE(d.waitForExit(), 0);
+    QCOMPARE(d.stop(), 0);
 }
 
 void TstServiceDaemon::installAndUninstall()

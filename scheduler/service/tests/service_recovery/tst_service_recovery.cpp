@@ -1,11 +1,8 @@
-#include "scheduler/testsupport/ServiceDaemonFixture.h"
-#include "scheduler/testsupport/SmtpSink.h"
+#include "RecoveryHelpers.h"
 
 #include "scheduler/service/SCH_AdoptedAgentExecutor.h"
 #include "scheduler/service/SCH_PendingTaskJournal.h"
 #include "scheduler/service/SCH_PendingTaskQueue.h"
-
-#include "foundation/AgentStatus.h"
 
 #include <QtTest>
 
@@ -14,56 +11,6 @@
 #include <unistd.h>
 
 namespace {
-const QString FaultPoint = QStringLiteral("REFEKTA_FAULT_POINT=");
-
-TAgentStatusValues statusOf(TSchedulerServiceClient& c, const QString& code)
-{
-    auto node = TGConfigurationContainer::Create();
-    c.saveSheduledTaskStatusToCCF(code, node.get());
-    return TAgentStatusValues::loadFromCCF(node.get());
-}
-
-QStringList scheduleCodes(const TServiceDaemon& d)
-{
-    QStringList out;
-    auto nsc = d.schedule();
-    for (int i = 0; i < nsc->currentCount(); ++i)
-        if (nsc->currentItems(i)->isContainer())
-            out << nsc->currentItems(i)->currentGetString(QStringLiteral("Code"));
-    return out;
-}
-
-void add(TSchedulerServiceClient& c, const TScheduledTaskValues& v)
-{
-    c.addScheduledTask(TServiceDaemon::taskNode(v).get());
-}
-
-// Every tag started at most once.
-bool noCodeTwice(const TAgentRecords& rec)
-{
-    QStringList seen;
-    for (const TAgentRecord& r : rec.all()) {
-        if (r.kind != QLatin1String("start"))
-            continue;
-        if (seen.contains(r.tag))
-            return false;
-        seen << r.tag;
-    }
-    return true;
-}
-
-// Whether the journal shows the task's agent as started.
-bool journalStarted(const TServiceDaemon& d, const QString& code)
-{
-    try {
-        for (const TJournalEntry& e : TPendingTaskJournal(d.journalFile()).read())
-            if (e.code == code && e.state == jsStarted)
-                return true;
-    } catch (const Exception&) {
-    }
-    return false;
-}
-
 enum class Process { Alive, Gone, Zombie, Reused, EarlierBoot };
 } // namespace
 
@@ -77,12 +24,7 @@ private slots:
     void adoptedAbortedThroughSignal();
     void adoptedImmediateTask();
     void adoptedOnLineTask();
-    void faultPoints_data();
-    void faultPoints();
-    void changeSavedBeforeReply();
-    void stopKeepsQueuedTask();
-    void twoKillsInARow();
-    void interruptedNotice();
+    void journalOfAnEarlierRun();
 };
 
 void TstServiceRecovery::recoveryDecision_data()
@@ -242,23 +184,15 @@ void TstServiceRecovery::adoptedNonConcurrentHoldsQueue()
     QCOMPARE(reaped.FAgentResult, 1);
     QCOMPARE(reaped.FFinalMessage, TAdoptedAgentExecutor::UnknownResultText);
     c->disconnect();
-    d.signal(SIGTERM);
-    QCOMPARE(d.waitForExit(), 0);
+    QCOMPARE(d.stop(), 0);
 }
 
 void TstServiceRecovery::adoptedAbortedThroughSignal()
 {
     TServiceDaemon d;
     d.writeIni();
-    QVERIFY(d.start());
-    auto c = d.client();
-    add(*c, d.agentTask(QStringLiteral("A"), QStringLiteral("run")));
-    c->executeScheduledTask(QStringLiteral("A"));
-    QVERIFY(WaitUntil([&] { return journalStarted(d, QStringLiteral("A")); }));
-    c.reset();
-    d.kill9();
-    QVERIFY(d.start());
-    c = d.client();
+    auto c = killedWhileRunning(d, d.agentTask(QStringLiteral("A"), QStringLiteral("run")));
+    QVERIFY(c);
     QCOMPARE(c->getIsRunningTask(), true);
     c->requestAbortScheduledTask(QStringLiteral("A"));
     // SIGTERM ends the fake agent before it can write its end.
@@ -267,30 +201,25 @@ void TstServiceRecovery::adoptedAbortedThroughSignal()
     QCOMPARE(statusOf(*c, QStringLiteral("A")).FAgentResult, 1);
     QCOMPARE(d.rec.starts(QStringLiteral("A")), 1);
     c->disconnect();
-    d.signal(SIGTERM);
-    QCOMPARE(d.waitForExit(), 0);
+    QCOMPARE(d.stop(), 0);
 }
 
 void TstServiceRecovery::adoptedImmediateTask()
 {
     TServiceDaemon d;
     d.writeIni();
-    QVERIFY(d.start());
-    auto c = d.client();
-    add(*c, d.agentTask(QStringLiteral("IMM"), QStringLiteral("run"), schtImmediately));
-    QVERIFY(WaitUntil([&] { return journalStarted(d, QStringLiteral("IMM")); }));
-    c.reset();
-    d.kill9();
-    QCOMPARE(scheduleCodes(d), QStringList{"IMM"});
-    QVERIFY(d.start());
-    c = d.client();
+    auto c = killedWhileRunning(d, d.agentTask(QStringLiteral("IMM"), QStringLiteral("run"), schtImmediately), false);
+    QVERIFY(c);
+    // Its removal was not saved: the restart found it in the schedule, and did not run it.
     QCOMPARE(c->getIsRunningTask(), true);
+    QCOMPARE(d.rec.starts(QStringLiteral("IMM")), 1);
     d.rec.release(QStringLiteral("IMM"));
     QVERIFY(WaitUntil([&] { return scheduleCodes(d).isEmpty(); }));
+    // Once the schedule file holds the removal, the journal lets the task go.
+    QVERIFY(WaitUntil([&] { return TPendingTaskJournal(d.journalFile()).read().empty(); }));
     QCOMPARE(d.rec.starts(QStringLiteral("IMM")), 1);
     c->disconnect();
-    d.signal(SIGTERM);
-    QCOMPARE(d.waitForExit(), 0);
+    QCOMPARE(d.stop(), 0);
     QCOMPARE(d.rec.starts(QStringLiteral("IMM")), 1);
 }
 
@@ -298,14 +227,8 @@ void TstServiceRecovery::adoptedOnLineTask()
 {
     TServiceDaemon d;
     d.writeIni();
-    QVERIFY(d.start());
-    auto c = d.client();
-    add(*c, d.agentTask(QStringLiteral("ONL"), QStringLiteral("run"), schtOnLine));
-    QVERIFY(WaitUntil([&] { return journalStarted(d, QStringLiteral("ONL")); }));
-    c.reset();
-    d.kill9();
-    QVERIFY(d.start());
-    c = d.client();
+    auto c = killedWhileRunning(d, d.agentTask(QStringLiteral("ONL"), QStringLiteral("run"), schtOnLine), false);
+    QVERIFY(c);
     QVERIFY(statusOf(*c, QStringLiteral("ONL")).FIsRunning);
     // Many ticks pass while the adopted server lives: none starts a second one.
     QTest::qWait(1500);
@@ -315,168 +238,49 @@ void TstServiceRecovery::adoptedOnLineTask()
     QVERIFY(d.rec.position(QStringLiteral("start"), QStringLiteral("ONL"), 1)
             > d.rec.position(QStringLiteral("end"), QStringLiteral("ONL"), 0));
     c->disconnect();
-    d.signal(SIGTERM);
-    QCOMPARE(d.waitForExit(), 0);
+    QCOMPARE(d.stop(), 0);
 }
 
-void TstServiceRecovery::faultPoints_data()
+void TstServiceRecovery::journalOfAnEarlierRun()
 {
-    QTest::addColumn<QString>("point");
-    QTest::addColumn<int>("startsOfA");
-    QTest::addColumn<bool>("interrupted");
-    QTest::newRow("after the starting entry") << QStringLiteral("starting") << 0 << true;
-    QTest::newRow("after spawning") << QStringLiteral("spawned") << 1 << true;
-    QTest::newRow("after reaping") << QStringLiteral("reaped") << 1 << true;
-}
-
-void TstServiceRecovery::faultPoints()
-{
-    QFETCH(QString, point);
-    QFETCH(int, startsOfA);
-    QFETCH(bool, interrupted);
     TServiceDaemon d;
     d.writeIni();
-    // Queued first with no fault point: the daemon dies at A's start or end.
-    QVERIFY(d.start({FaultPoint + point}));
     {
-        auto c = d.client();
-        c->suspendTasksExecuting(false, false);
-        for (const QString& code : {QStringLiteral("A"), QStringLiteral("B"), QStringLiteral("C")}) {
-            add(*c, d.agentTask(code, QStringLiteral("finish"), schtNone, QString(), false));
-            c->executeScheduledTask(code);
+        auto nsc = TGConfigurationContainer::Create();
+        d.agentTask(QStringLiteral("IMM"), QStringLiteral("finish"), schtImmediately)
+            .saveToCCF(nsc->setContext(QStringLiteral("000000"), true));
+        nsc->setContext(QString(), false);
+        d.agentTask(QStringLiteral("Q"), QStringLiteral("finish")).saveToCCF(nsc->setContext(QStringLiteral("000001"), true));
+        nsc->setContext(QString(), false);
+        nsc->saveToFile(d.scheduleFile());
+        // IMM ran and was reaped, its removal not saved; GONE has left the schedule; Q waits.
+        TPendingTaskJournal(d.journalFile())
+            .write({TJournalEntry::of(QStringLiteral("GONE"), jsQueued), TJournalEntry::of(QStringLiteral("Q"), jsQueued),
+                    TJournalEntry::of(QStringLiteral("IMM"), jsFinished)});
+    }
+    QVERIFY(d.start());
+    QVERIFY(WaitUntil([&] { return d.rec.ends(QStringLiteral("Q")) == 1; }));
+    QCOMPARE(scheduleCodes(d), QStringList{"Q"});
+    QVERIFY(WaitUntil([&] { return TPendingTaskJournal(d.journalFile()).read().empty(); }));
+    QCOMPARE(d.stop(), 0);
+    QCOMPARE(d.rec.starts(QStringLiteral("IMM")), 0);
+    QCOMPARE(d.rec.starts(QStringLiteral("Q")), 1);
+    int dropped = 0;
+    for (const TServiceLogRecord& r : d.logRecords())
+        if (r.description == QStringLiteral("Úloha s kódem \"GONE\" z deníku nevyřízených úloh není v plánu, vynechána.")) {
+            ++dropped;
+            QCOMPARE(r.category, QStringLiteral("Plánovač"));
         }
-        c->resumeTasksExecuting();
-    }
-    QCOMPARE(d.waitForExit(), -1); // killed by itself
-    QVERIFY(d.start());
-    auto c = d.client();
-    QVERIFY(WaitUntil([&] { return d.rec.ends(QStringLiteral("B")) == 1 && d.rec.ends(QStringLiteral("C")) == 1; }));
-    QVERIFY(WaitUntil([&] { return !c->getIsRunningTask(); }));
-    QVERIFY(noCodeTwice(d.rec));
-    QCOMPARE(d.rec.starts(QStringLiteral("A")), startsOfA);
-    QCOMPARE(d.rec.starts(QStringLiteral("B")), 1);
-    QCOMPARE(d.rec.starts(QStringLiteral("C")), 1);
-    const TAgentStatusValues a = statusOf(*c, QStringLiteral("A"));
-    if (interrupted) {
-        QCOMPARE(a.FAgentResult, 1);
-        QCOMPARE(a.FFinalMessage, TPendingTaskQueue::InterruptedText);
-    }
-    c->disconnect();
-    d.signal(SIGTERM);
-    QCOMPARE(d.waitForExit(), 0);
-    QVERIFY(noCodeTwice(d.rec));
-}
+    QCOMPARE(dropped, 1);
 
-void TstServiceRecovery::changeSavedBeforeReply()
-{
-    TServiceDaemon d;
-    d.writeIni();
+    // A damaged journal: one record, and the service starts.
+    QFile f(d.journalFile());
+    QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    f.write("\x02\x00\x01");
+    f.close();
     QVERIFY(d.start());
-    {
-        auto c = d.client();
-        add(*c, d.agentTask(QStringLiteral("NEW"), QStringLiteral("finish")));
-        d.kill9();
-    }
-    QVERIFY(d.start());
-    auto c = d.client();
-    auto list = TGConfigurationContainer::Create();
-    c->saveSheduledTaskListToCCF(list.get());
-    QCOMPARE(list->currentCount(), 1);
-    QCOMPARE(list->currentItems(0)->currentGetString(QStringLiteral("Code")), QStringLiteral("NEW"));
-    c->disconnect();
-    d.signal(SIGTERM);
-    QCOMPARE(d.waitForExit(), 0);
-}
-
-void TstServiceRecovery::stopKeepsQueuedTask()
-{
-    TServiceDaemon d;
-    d.writeIni();
-    QVERIFY(d.start());
-    {
-        auto c = d.client();
-        add(*c, d.agentTask(QStringLiteral("A"), QStringLiteral("run"), schtNone, QStringLiteral("-abortable"), false));
-        add(*c, d.agentTask(QStringLiteral("B"), QStringLiteral("finish")));
-        c->executeScheduledTask(QStringLiteral("A"));
-        QVERIFY(WaitUntil([&] { return d.rec.starts(QStringLiteral("A")) == 1; }));
-        c->executeScheduledTask(QStringLiteral("B"));
-        c->disconnect();
-    }
-    d.signal(SIGTERM);
-    QCOMPARE(d.waitForExit(), 0);
-    QCOMPARE(d.rec.ends(QStringLiteral("A")), 1);
-    QCOMPARE(d.rec.starts(QStringLiteral("B")), 0);
-    QVERIFY(d.start());
-    QVERIFY(WaitUntil([&] { return d.rec.ends(QStringLiteral("B")) == 1; }));
-    d.signal(SIGTERM);
-    QCOMPARE(d.waitForExit(), 0);
-    QCOMPARE(d.rec.starts(QStringLiteral("A")), 1);
-    QCOMPARE(d.rec.starts(QStringLiteral("B")), 1);
-}
-
-void TstServiceRecovery::twoKillsInARow()
-{
-    TServiceDaemon d;
-    d.writeIni();
-    QVERIFY(d.start());
-    {
-        auto c = d.client();
-        add(*c, d.agentTask(QStringLiteral("A"), QStringLiteral("run"), schtNone, QString(), false));
-        add(*c, d.agentTask(QStringLiteral("B"), QStringLiteral("finish")));
-        add(*c, d.agentTask(QStringLiteral("IMM"), QStringLiteral("finish"), schtImmediately, QString(), false));
-        c->executeScheduledTask(QStringLiteral("A"));
-        QVERIFY(WaitUntil([&] { return journalStarted(d, QStringLiteral("A")); }));
-        c->executeScheduledTask(QStringLiteral("B"));
-    }
-    d.kill9();
-    // The second kill comes while the restart recovers the queue.
-    QVERIFY(!d.start({FaultPoint + QStringLiteral("recovery")}));
-    QCOMPARE(d.waitForExit(), -1);
-    QVERIFY(d.start());
-    auto c = d.client();
-    QCOMPARE(c->getIsRunningTask(), true);
-    QCOMPARE(d.rec.starts(QStringLiteral("B")), 0);
-    d.rec.release(QStringLiteral("A"));
-    QVERIFY(WaitUntil([&] { return d.rec.ends(QStringLiteral("B")) == 1 && d.rec.ends(QStringLiteral("IMM")) == 1; }));
-    QVERIFY(WaitUntil([&] { return !scheduleCodes(d).contains(QStringLiteral("IMM")); }));
-    QVERIFY(noCodeTwice(d.rec));
-    QCOMPARE(d.rec.starts(QStringLiteral("A")), 1);
-    c->disconnect();
-    d.signal(SIGTERM);
-    QCOMPARE(d.waitForExit(), 0);
-}
-
-void TstServiceRecovery::interruptedNotice()
-{
-    TSmtpSink sink(false);
-    TServiceDaemon d;
-    d.writeIni();
-    QVERIFY(d.start({FaultPoint + QStringLiteral("starting")}));
-    {
-        auto c = d.client();
-        auto smtp = TGConfigurationContainer::Create();
-        smtp->currentSetString(QStringLiteral("SMTP_Server"), QStringLiteral("127.0.0.1"), true);
-        smtp->currentSetInteger(QStringLiteral("SMTP_Port"), sink.port(), true);
-        c->loadSMTPSettingsFromCCF(smtp.get());
-        TScheduledTaskValues a = d.agentTask(QStringLiteral("A"), QStringLiteral("finish"));
-        a.EMailMessageType = tsemtTaskError;
-        a.EMailMessageRecepient = QStringLiteral("spravce@example.test");
-        add(*c, a);
-        c->executeScheduledTask(QStringLiteral("A"));
-    }
-    QCOMPARE(d.waitForExit(), -1);
-    QCOMPARE(d.rec.starts(QStringLiteral("A")), 0);
-    QVERIFY(d.start());
-    QVERIFY(WaitUntil([&] { return !sink.sessions().isEmpty() && !sink.sessions().at(0).data.isEmpty(); }));
-    const TSmtpSink::Session s = sink.sessions().at(0);
-    QCOMPARE(s.rcptTo, QStringList{"<spravce@example.test>"});
-    QCOMPARE(DecodeEncodedWord(MessageHeader(s.data, QStringLiteral("Subject"))),
-             QStringLiteral("Chyba při provedení úlohy \"A - Provedení agenta\"!"));
-    QVERIFY(MessageBody(s.data).startsWith(TPendingTaskQueue::InterruptedText));
-    d.signal(SIGTERM);
-    QCOMPARE(d.waitForExit(), 0);
-    QCOMPARE(d.rec.starts(QStringLiteral("A")), 0);
-    QCOMPARE(sink.sessions().size(), 1);
+    QCOMPARE(d.stop(), 0);
+    QCOMPARE(d.logCount(QStringLiteral("Deník nevyřízených úloh nelze přečíst, úlohy z něj nebudou obnoveny!")), 1);
 }
 
 QTEST_GUILESS_MAIN(TstServiceRecovery)
