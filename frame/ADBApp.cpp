@@ -105,7 +105,7 @@ QString UserMenuItemComponentName(const QString& name)
 void RegisterApplicationScriptEvents()
 {
     RegisterScriptEventCategory(
-        kApplicationCategory, {QStringLiteral("START"), QStringLiteral("CLOSE_QUERY"), QStringLiteral("EXIT")});
+        kApplicationCategory, { QStringLiteral("START"), QStringLiteral("CLOSE_QUERY"), QStringLiteral("EXIT") });
 }
 
 QString ConnectionStringWithMaskedPasswords(const QString& connectionString)
@@ -279,14 +279,15 @@ void TAbstractDBAppWindow::buildDBActions()
         QStringLiteral("Změnit vlastní heslo"), 1000, &W::A_ZmenaHeslaExecute);
     A_PrihlaseniUzivatele = newDBAction("A_PrihlaseniUzivatele", QStringLiteral("Přihlášení jiného &uživatele..."),
         QStringLiteral("Přihlásit jiného uživatele"), 1100, &W::A_PrihlaseniUzivateleExecute);
-    A_NastaveniParametruDatabaze = newDBAction("A_NastaveniParametruDatabaze",
-        QStringLiteral("Nastavení &parametrů databáze..."), QStringLiteral("Nastavení parametrů databáze"), 1230,
-        &W::A_NastaveniParametruDatabazeExecute);
-    A_RestrukturalizaceDatabaze = newDBAction("A_RestrukturalizaceDatabaze",
-        QStringLiteral("&Restrukturalizace databáze"), QStringLiteral("Provedení restrukturalizace databáze"), 1250,
-        &W::A_RestrukturalizaceDatabazeExecute);
-    A_ObnovaSestav_Skriptu = newDBAction("A_ObnovaSestav_Skriptu", QStringLiteral("Obnova systémových sestav a skriptů"),
-        QStringLiteral("Provedení obnovy systémových sestav a skriptů"), 1255, &W::A_ObnovaSestav_SkriptuExecute);
+    A_NastaveniParametruDatabaze
+        = newDBAction("A_NastaveniParametruDatabaze", QStringLiteral("Nastavení &parametrů databáze..."),
+            QStringLiteral("Nastavení parametrů databáze"), 1230, &W::A_NastaveniParametruDatabazeExecute);
+    A_RestrukturalizaceDatabaze
+        = newDBAction("A_RestrukturalizaceDatabaze", QStringLiteral("&Restrukturalizace databáze"),
+            QStringLiteral("Provedení restrukturalizace databáze"), 1250, &W::A_RestrukturalizaceDatabazeExecute);
+    A_ObnovaSestav_Skriptu
+        = newDBAction("A_ObnovaSestav_Skriptu", QStringLiteral("Obnova systémových sestav a skriptů"),
+            QStringLiteral("Provedení obnovy systémových sestav a skriptů"), 1255, &W::A_ObnovaSestav_SkriptuExecute);
     A_NastaveniZabezpeceni = newDBAction("A_NastaveniZabezpeceni", QStringLiteral("N&astavení zabezpečení..."),
         QStringLiteral("Nastavení zabezpečení aplikace (typ zabezpečení, heslo, uživatelé ...)"), 1260,
         &W::A_NastaveniZabezpeceniExecute);
@@ -297,35 +298,35 @@ void TAbstractDBAppWindow::buildDBActions()
     A_ProhlizeniLogSouboru = newDBAction("A_ProhlizeniLogSouboru", QStringLiteral("Seznam událostí z logu"),
         QStringLiteral("Seznam událostí z log souboru"), 0, &W::A_ProhlizeniLogSouboruExecute);
     A_ProhlizeniLogSouboru->setShortcuts(
-        {QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_L), QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_G)});
-    A_VytvoreniReplikyDatabaze = newDBAction("A_VytvoreniReplikyDatabaze",
-        QStringLiteral("V&ytvoření repliky databáze..."), QStringLiteral("Vytvoření repliky databáze"), 0,
-        &W::A_VytvoreniReplikyDatabazeExecute);
-    A_SynchronizaceDatabazeSReplikou = newDBAction("A_SynchronizaceDatabazeSReplikou",
-        QStringLiteral("&Synchronizace databaze s replikou..."), QStringLiteral("Synchronizace databaze s replikou"), 0,
-        &W::A_SynchronizaceDatabazeSReplikouExecute);
+        { QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_L), QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_G) });
+    A_VytvoreniReplikyDatabaze
+        = newDBAction("A_VytvoreniReplikyDatabaze", QStringLiteral("V&ytvoření repliky databáze..."),
+            QStringLiteral("Vytvoření repliky databáze"), 0, &W::A_VytvoreniReplikyDatabazeExecute);
+    A_SynchronizaceDatabazeSReplikou
+        = newDBAction("A_SynchronizaceDatabazeSReplikou", QStringLiteral("&Synchronizace databaze s replikou..."),
+            QStringLiteral("Synchronizace databaze s replikou"), 0, &W::A_SynchronizaceDatabazeSReplikouExecute);
     A_KomprimaceDatabaze = newDBAction("A_KomprimaceDatabaze", QStringLiteral("&Komprimace databáze"),
         QStringLiteral("Komprimace databáze"), 1240, &W::A_KomprimaceDatabazeExecute);
-    A_SeznamPripojenychPocitacu = newDBAction("A_SeznamPripojenychPocitacu",
-        QStringLiteral("Seznam počítačů &připojených k databázi"),
-        QStringLiteral("Seznam počítačů ze kterých jsou uživatlé připojeni k databázi"), 1320,
-        &W::A_SeznamPripojenychPocitacuExecute);
+    A_SeznamPripojenychPocitacu
+        = newDBAction("A_SeznamPripojenychPocitacu", QStringLiteral("Seznam počítačů &připojených k databázi"),
+            QStringLiteral("Seznam počítačů ze kterých jsou uživatlé připojeni k databázi"), 1320,
+            &W::A_SeznamPripojenychPocitacuExecute);
     A_SQL_Terminal = newDBAction(
         "A_SQL_Terminal", QStringLiteral("SQL Terminál"), QStringLiteral("SQL Terminál"), 0, &W::A_SQL_TerminalExecute);
     A_SQL_Terminal->setShortcut(QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_Q));
     A_ScriptManager = newDBAction("A_ScriptManager", QStringLiteral("Manažer skriptů"),
         QStringLiteral("Manažer skriptů"), 0, &W::A_ScriptManagerExecute);
     A_ScriptManager->setShortcut(QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_S));
-    A_NastaveniUzivatelskychSeznamu = newDBAction("A_NastaveniUzivatelskychSeznamu",
-        QStringLiteral("Nastavení uživatelských seznamů"), QStringLiteral("Nastavení uživatelských seznamů"), 1410,
-        &W::A_NastaveniUzivatelskychSeznamuExecute);
-    A_NastaveniUzivatelskychSkriptu = newDBAction("A_NastaveniUzivatelskychSkriptu",
-        QStringLiteral("Nastavení uživatelských skriptů"), QStringLiteral("Nastavení uživatelských skriptů"), 1420,
-        &W::A_NastaveniUzivatelskychSkriptuExecute);
+    A_NastaveniUzivatelskychSeznamu
+        = newDBAction("A_NastaveniUzivatelskychSeznamu", QStringLiteral("Nastavení uživatelských seznamů"),
+            QStringLiteral("Nastavení uživatelských seznamů"), 1410, &W::A_NastaveniUzivatelskychSeznamuExecute);
+    A_NastaveniUzivatelskychSkriptu
+        = newDBAction("A_NastaveniUzivatelskychSkriptu", QStringLiteral("Nastavení uživatelských skriptů"),
+            QStringLiteral("Nastavení uživatelských skriptů"), 1420, &W::A_NastaveniUzivatelskychSkriptuExecute);
     A_Show_ConnectionString = newDBAction("A_Show_ConnectionString", QStringLiteral("Aktuální řetězec spojení"), {}, 0,
         &W::A_Show_ConnectionStringExecute);
     A_Show_ConnectionString->setShortcuts(
-        {QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_C), QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_D)});
+        { QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_C), QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_D) });
     A_ProhlizeniDBLogu = newDBAction("A_ProhlizeniDBLogu", QStringLiteral("Seznam událostí z db logu"),
         QStringLiteral("Seznam událostí z db log souboru"), 0, &W::A_ProhlizeniDBLoguExecute);
     A_ProhlizeniDBLogu->setShortcut(QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_R));
@@ -335,13 +336,13 @@ void TAbstractDBAppWindow::buildDBActions()
     A_QuickMenu_ParametrySkriptu = newDBAction("A_QuickMenu_ParametrySkriptu", QStringLiteral("Parametry skriptu"),
         QStringLiteral("Nastavit hodnoty uživatelských parametrů skriptu"), 0, &W::A_QuickMenu_ParametrySkriptuExecute,
         quick);
-    for (QAction* a : {A_QuickMenu_PridatSkript, A_QuickMenu_ParametrySkriptu})
+    for (QAction* a : { A_QuickMenu_PridatSkript, A_QuickMenu_ParametrySkriptu })
         a->setEnabled(false);
 
     auto administration = [] { return HasAdministration(); };
-    for (QAction* a : {A_ZalohovaniDatabaze, A_ObnovaDatabazeZeZalohy, A_NastaveniParametruDatabaze,
-             A_NastaveniZabezpeceni, A_SeznamPripojenychPocitacu, A_VytvoreniReplikyDatabaze,
-             A_SynchronizaceDatabazeSReplikou})
+    for (QAction* a :
+        { A_ZalohovaniDatabaze, A_ObnovaDatabazeZeZalohy, A_NastaveniParametruDatabaze, A_NastaveniZabezpeceni,
+            A_SeznamPripojenychPocitacu, A_VytvoreniReplikyDatabaze, A_SynchronizaceDatabazeSReplikou })
         requireService(a, administration);
     requireService(A_ZmenaHesla, [] { return HasSecurityDialogs(); });
     auto registered = [](const char* name) {
@@ -509,7 +510,7 @@ void TAbstractDBAppWindow::ShowHintInStatusBar(const QString& hint)
 
 void TAbstractDBAppWindow::requireService(QAction* action, std::function<bool()> available)
 {
-    m_requirements.append({action, std::move(available)});
+    m_requirements.append({ action, std::move(available) });
 }
 
 void TAbstractDBAppWindow::hideUnavailableCommands()
@@ -664,7 +665,7 @@ void TAbstractDBAppWindow::AdjustMainMenu()
         adjustReducedMenu(db);
     const bool maintenance = commandLineSwitch(QStringLiteral("maintenance"));
     if (!(maintenance && m.security && m.security->admin))
-        for (QAction* item : {MI_ProhlizeniLogSouboru, MI_ProhlizeniDBLogu, MI_ScriptManager, MI_SQL_Terminal})
+        for (QAction* item : { MI_ProhlizeniLogSouboru, MI_ProhlizeniDBLogu, MI_ScriptManager, MI_SQL_Terminal })
             item->setVisible(false);
     hideUnavailableCommands();
 }
@@ -683,8 +684,8 @@ void TAbstractDBAppWindow::adjustUsableMenu(TConnectedDatabaseType db)
             a->setEnabled(true);
     s.adjustMenuAccordingToMenuRights(MainMenu);
     const TSecuritType type = s.typeOfSecurity;
-    showAction(A_ZmenaHesla,
-        (type == stSecurityByPassword || type == stSecurityByUsersAndRights) && rightTo(ZmenaHesla));
+    showAction(
+        A_ZmenaHesla, (type == stSecurityByPassword || type == stSecurityByUsersAndRights) && rightTo(ZmenaHesla));
     showAction(A_PrihlaseniUzivatele, type == stSecurityByUsersAndRights && rightTo(PrihaseniJinehoUzivatele));
     showAction(A_ZalohovaniDatabaze, isAdministeredEngine(db) && rightTo(MI_ZalohovaniDatabaze));
     showAction(A_ObnovaDatabazeZeZalohy, isAdministeredEngine(db) && rightTo(MI_ObnovaDatabazeZeZalohy));
@@ -713,7 +714,7 @@ void TAbstractDBAppWindow::adjustReducedMenu(TConnectedDatabaseType db)
         WarnInfoMsg(Format(QStringLiteral("Restrukturalizace aktuální databáze pro aplikaci: %s nebyla korektně "
                                           "dokončena!\r\nJe potřeba korektně dokončit restrukturalizaci dané "
                                           "aplikace na aktuální databázi!"),
-            {m.structure->uncompleteRestructuringApplicationCode()}));
+            { m.structure->uncompleteRestructuringApplicationCode() }));
     const bool connected = m.Connection->Connected();
     auto show = [this](QAction* item) {
         showItem(item, true);
@@ -725,7 +726,7 @@ void TAbstractDBAppWindow::adjustReducedMenu(TConnectedDatabaseType db)
     if (isFileEngine(db) && rightTo(MI_KomprimaceDatabaze)
         && QFileInfo::exists(GetConnectionStringParam(m.Connection->ConnectionString(), QStringLiteral("Data Source"))))
         show(MI_KomprimaceDatabaze);
-    for (QAction* item : {RestrukturalizaceDB, MI_ObnovaDatabazeZeZalohy, MI_ZalohovaniDatabaze})
+    for (QAction* item : { RestrukturalizaceDB, MI_ObnovaDatabazeZeZalohy, MI_ZalohovaniDatabaze })
         if (connected && rightTo(item))
             show(item);
     show(Konec);
@@ -751,7 +752,7 @@ void TAbstractDBAppWindow::RebuildUserMenus()
 {
     QMenu* browsers = GetUserBrowsersMenu();
     QMenu* scripts = GetUserScriptsMenu();
-    for (QMenu* menu : {browsers, scripts}) {
+    for (QMenu* menu : { browsers, scripts }) {
         if (!menu)
             continue;
         for (QAction* a : menu->actions())
@@ -842,12 +843,12 @@ void TAbstractDBAppWindow::runStoredScript(const QString& categoryName, const QS
     if (!scripting)
         return;
     TAbstractDataModule& m = dataModule();
-    std::unique_ptr<IScriptManager> manager = scripting->createScriptManager(m.Connection.get(),
-        TAbstractDataModule::getApplicationID(), m.userName(),
-        [mp = &m](TGConfigurationContainer& variables) { mp->addScriptVariables(&variables); });
+    std::unique_ptr<IScriptManager> manager
+        = scripting->createScriptManager(m.Connection.get(), TAbstractDataModule::getApplicationID(), m.userName(),
+            [mp = &m](TGConfigurationContainer& variables) { mp->addScriptVariables(&variables); });
     manager->executeScript(categoryName, scriptName);
     m.addRecordToLog(
-        Format(QStringLiteral("Proveden skript s názvem \"%s\" v kategorii \"%s\"."), {scriptName, categoryName}),
+        Format(QStringLiteral("Proveden skript s názvem \"%s\" v kategorii \"%s\"."), { scriptName, categoryName }),
         kScriptLogCategory, {});
 }
 
@@ -893,7 +894,7 @@ void TAbstractDBAppWindow::A_QuickMenu_PridatSkriptExecute()
         return;
     TPicture picture;
     if (!picture.loadFromFile(fileName))
-        throw Exception(Format(QStringLiteral("Obrázek ze souboru \"%s\" nelze načíst!"), {fileName}));
+        throw Exception(Format(QStringLiteral("Obrázek ze souboru \"%s\" nelze načíst!"), { fileName }));
     AddQuickMenuScriptItem(script, category, picture, script);
     RefreshQuickMenu();
 }
@@ -958,9 +959,9 @@ void TAbstractDBAppWindow::A_QuickMenu_ParametrySkriptuExecute()
     if (!script || !scripting)
         return;
     TAbstractDataModule& m = dataModule();
-    std::unique_ptr<IScriptManager> manager = scripting->createScriptManager(m.Connection.get(),
-        TAbstractDataModule::getApplicationID(), m.userName(),
-        [mp = &m](TGConfigurationContainer& variables) { mp->addScriptVariables(&variables); });
+    std::unique_ptr<IScriptManager> manager
+        = scripting->createScriptManager(m.Connection.get(), TAbstractDataModule::getApplicationID(), m.userName(),
+            [mp = &m](TGConfigurationContainer& variables) { mp->addScriptVariables(&variables); });
     TGConfigurationContainer* settings = m.security && m.security->userSettingCCF
         ? NeedChildContainer(m.security->userSettingCCF, QStringLiteral("ScriptParamsForm"))
         : nullptr;
@@ -1272,9 +1273,9 @@ void TAbstractDBAppWindow::SwitchDatabase(bool permanent, bool allowCreateDataba
     std::unique_ptr<TDatabaseConnectionParameters> previous = m.loadDatabaseParameters(true);
     const int result = administration
         ? administration->databaseSelectorDialog(this,
-              NeedChildContainer(main, QStringLiteral("DatabasesSelectionList")), dcrtNone, allowEditList,
-              allowCreateDatabase, 0,
-              [mp = &m](TDatabaseConnectionParameters* parameters) { mp->storeDatabaseParameters(parameters); })
+            NeedChildContainer(main, QStringLiteral("DatabasesSelectionList")), dcrtNone, allowEditList,
+            allowCreateDatabase, 0,
+            [mp = &m](TDatabaseConnectionParameters* parameters) { mp->storeDatabaseParameters(parameters); })
         : int(mrCancel);
     try {
         if (result == mrOk) {
@@ -1287,7 +1288,8 @@ void TAbstractDBAppWindow::SwitchDatabase(bool permanent, bool allowCreateDataba
                 const TDateTime rdf = TDBStructure::getVersionTimestampFromRDFFile();
                 const TDateTime dbVersion = m.structure->databaseVersionTimeStamp();
                 const TDateTime dbReports = m.structure->reportsVersionTimeStamp();
-                if ((sdf != 0 && dbVersion != 0 && sdf > dbVersion) || (rdf != 0 && dbReports != 0 && rdf > dbReports)) {
+                if ((sdf != 0 && dbVersion != 0 && sdf > dbVersion)
+                    || (rdf != 0 && dbReports != 0 && rdf > dbReports)) {
                     SaveLastOpenedChildWindows();
                     CloseAllNonModalForms();
                     m.temporaryCloseAllDataSets();

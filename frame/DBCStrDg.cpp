@@ -33,13 +33,14 @@ TConnectionStringDialogForm::TConnectionStringDialogForm(QWidget* owner)
 {
     setObjectName(QStringLiteral("ConnectionStringDialogForm"));
     setWindowTitle(QStringLiteral("Parametry databáze"));
-    A_SelectDataLinkFile
-        = newAction(this, "A_SelectDataLinkFile", QStringLiteral("&Vybrat..."), QStringLiteral("Vybrat soubor typu: Data Link"));
+    A_SelectDataLinkFile = newAction(
+        this, "A_SelectDataLinkFile", QStringLiteral("&Vybrat..."), QStringLiteral("Vybrat soubor typu: Data Link"));
     A_BuildConnectionString = newAction(
         this, "A_BuildConnectionString", QStringLiteral("&Sestavit..."), QStringLiteral("Sestavit řetězec připojení"));
     A_OK = newAction(this, "A_OK", QStringLiteral("&OK"), QStringLiteral("Zapsat změnu a uzavřít formulář"));
     A_OK->setShortcut(QKeySequence(Qt::Key_F12));
-    A_Cancel = newAction(this, "A_Cancel", QStringLiteral("&Storno"), QStringLiteral("Uzavřít formulář bez uložení změn"));
+    A_Cancel
+        = newAction(this, "A_Cancel", QStringLiteral("&Storno"), QStringLiteral("Uzavřít formulář bez uložení změn"));
     A_Cancel->setShortcut(QKeySequence(Qt::Key_Escape));
 
     auto* layout = new QVBoxLayout(this);

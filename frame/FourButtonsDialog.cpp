@@ -26,7 +26,7 @@ TFourButtonsDialogForm* TFourButtonsDialogForm::createDialog(QWidget* AOwner, co
     d->LabelTextMessage = new QLabel(d);
     d->LabelTextMessage->setObjectName(QStringLiteral("LabelTextMessage"));
     const QList<QPushButton*> buttons = LayOutMessageButtonsDialog(
-        d, d->LabelTextMessage, _textMessage, {_butt1_caption, _butt2_caption, _butt3_caption, _butt4_caption}, 510);
+        d, d->LabelTextMessage, _textMessage, { _butt1_caption, _butt2_caption, _butt3_caption, _butt4_caption }, 510);
     d->B_1 = buttons.at(0);
     d->B_2 = buttons.at(1);
     d->B_3 = buttons.at(2);

@@ -94,8 +94,8 @@ bool OpenUrl(const QUrl& url)
 QUrl SafeWebUrl(const QString& text)
 {
     const QString t = text.trimmed();
-    if (t.isEmpty() || t.startsWith(QLatin1Char('/')) || t.startsWith(QLatin1Char('\\')) || t.startsWith(QLatin1Char('.'))
-        || t.contains(QLatin1Char('\\')) || t.contains(QLatin1Char(' ')))
+    if (t.isEmpty() || t.startsWith(QLatin1Char('/')) || t.startsWith(QLatin1Char('\\'))
+        || t.startsWith(QLatin1Char('.')) || t.contains(QLatin1Char('\\')) || t.contains(QLatin1Char(' ')))
         return {};
     static const QRegularExpression scheme(QStringLiteral("^([A-Za-z][A-Za-z0-9+.-]*):"));
     const QRegularExpressionMatch m = scheme.match(t);
@@ -232,7 +232,7 @@ TAboutDialog::TAboutDialog(QWidget* owner)
     connect(close, &QPushButton::clicked, this, &QDialog::reject);
     layout->addWidget(close, 0, Qt::AlignHCenter);
 
-    for (QLabel* l : {VelPodpora, VelINet, HwEMail, HwINet, DealerEMail, DealerINet}) {
+    for (QLabel* l : { VelPodpora, VelINet, HwEMail, HwINet, DealerEMail, DealerINet }) {
         l->setCursor(Qt::PointingHandCursor);
         l->installEventFilter(this);
     }

@@ -25,10 +25,10 @@ QString VelConnectedApplications(TADOConnection* connection, const QString& comp
 IAdministration::TComputerRosterColumnProvider VelComputerRosterColumns(TADOConnection* connection)
 {
     IAdministration::TComputerRosterColumnProvider provider;
-    provider.titles = {QStringLiteral("Aplikace")};
-    provider.widths = {150};
+    provider.titles = { QStringLiteral("Aplikace") };
+    provider.widths = { 150 };
     provider.values = [connection](const QString& computerName) {
-        return QStringList {VelConnectedApplications(connection, computerName)};
+        return QStringList { VelConnectedApplications(connection, computerName) };
     };
     return provider;
 }

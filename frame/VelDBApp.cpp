@@ -49,7 +49,7 @@ TVelBackgroundLayout VelBackgroundLayout(
             l.middle = QRect(l.strip.left(), topBottom, middle.width(), bottomTop - topBottom);
     }
     if (!logo.isEmpty()) {
-        const int x = std::max({areaRight - 20 - logo.width(), stripRight + 20, area.left() + 20});
+        const int x = std::max({ areaRight - 20 - logo.width(), stripRight + 20, area.left() + 20 });
         l.logo = QRect(QPoint(x, area.top()), logo);
     }
     l.organisationTop = area.height() >= 330 ? areaBottom - 180 : area.top() + 150;
@@ -92,9 +92,11 @@ TVelAbstractDBAppWindow::TVelAbstractDBAppWindow(QWidget* owner)
     setCentralWidget(holder);
 
     A_UdajeZpracovavaneFirmy = newVelAction("A_UdajeZpracovavaneFirmy", QStringLiteral("Údaje zpracovávané &firmy"),
-        QStringLiteral("Nastavení údajů zpracovávané firmy"), 1081, &TVelAbstractDBAppWindow::A_UdajeZpracovavaneFirmyExecute);
-    A_ZalohovaniPriUkonceni = newVelAction("A_ZalohovaniPriUkonceni", QStringLiteral("Zálohování při ukončení aplikace"),
-        {}, 0, &TVelAbstractDBAppWindow::A_ZalohovaniPriUkonceniExecute);
+        QStringLiteral("Nastavení údajů zpracovávané firmy"), 1081,
+        &TVelAbstractDBAppWindow::A_UdajeZpracovavaneFirmyExecute);
+    A_ZalohovaniPriUkonceni
+        = newVelAction("A_ZalohovaniPriUkonceni", QStringLiteral("Zálohování při ukončení aplikace"), {}, 0,
+            &TVelAbstractDBAppWindow::A_ZalohovaniPriUkonceniExecute);
     A_Napoveda_ObsahNapovedy = newVelAction("A_Napoveda_ObsahNapovedy", QStringLiteral("Obsah nápovědy"),
         QStringLiteral("Obsah nápovědy"), 2950, &TVelAbstractDBAppWindow::A_Napoveda_ObsahNapovedyExecute);
     A_Napoveda_KontextovaNapoveda = newVelAction("A_Napoveda_KontextovaNapoveda", QStringLiteral("Kontextová nápověda"),
@@ -106,10 +108,12 @@ TVelAbstractDBAppWindow::TVelAbstractDBAppWindow(QWidget* owner)
         QStringLiteral("Zobrazí seznam úprav v programu podle jednotlivých verzí"), 2960,
         &TVelAbstractDBAppWindow::A_Napoveda_CoJeNovehoExecute);
     A_Napoveda_OAplikaci = newVelAction("A_Napoveda_OAplikaci", QStringLiteral("O aplikaci..."),
-        QStringLiteral("Zobrazí informační formulář aplikace"), 2965, &TVelAbstractDBAppWindow::A_Napoveda_OAplikaciExecute);
+        QStringLiteral("Zobrazí informační formulář aplikace"), 2965,
+        &TVelAbstractDBAppWindow::A_Napoveda_OAplikaciExecute);
 
     QAction* first = SpravaDatabaze->actions().value(0);
-    MI_UdajeZpracovavaneFirmy = addMenuItem(SpravaDatabaze, QStringLiteral("MI_UdajeZpracovavaneFirmy"), A_UdajeZpracovavaneFirmy);
+    MI_UdajeZpracovavaneFirmy
+        = addMenuItem(SpravaDatabaze, QStringLiteral("MI_UdajeZpracovavaneFirmy"), A_UdajeZpracovavaneFirmy);
     SpravaDatabaze->removeAction(MI_UdajeZpracovavaneFirmy);
     SpravaDatabaze->insertAction(first, MI_UdajeZpracovavaneFirmy);
     SpravaDatabaze->insertSeparator(first)->setObjectName(QStringLiteral("VelSpravaDatabazeSeparator"));
@@ -120,12 +124,14 @@ TVelAbstractDBAppWindow::TVelAbstractDBAppWindow(QWidget* owner)
     MI_VelNapoveda->menuAction()->setProperty("HelpContext", 2970);
     MI_VelNapoveda->menuAction()->setProperty("GroupIndex", 50);
     MainMenu->addMenu(MI_VelNapoveda);
-    MI_Napoveda_ObsahNapovedy = addMenuItem(MI_VelNapoveda, QStringLiteral("MI_Napoveda_ObsahNapovedy"), A_Napoveda_ObsahNapovedy);
+    MI_Napoveda_ObsahNapovedy
+        = addMenuItem(MI_VelNapoveda, QStringLiteral("MI_Napoveda_ObsahNapovedy"), A_Napoveda_ObsahNapovedy);
     MI_Napoveda_KontextovaNapoveda
         = addMenuItem(MI_VelNapoveda, QStringLiteral("MI_Napoveda_KontextovaNapoveda"), A_Napoveda_KontextovaNapoveda);
     MI_Napoveda_Helpdesk = addMenuItem(MI_VelNapoveda, QStringLiteral("MI_Napoveda_Helpdesk"), A_Napoveda_Helpdesk);
     MI_VelNapoveda->addSeparator()->setObjectName(QStringLiteral("NapovedaSeparator1"));
-    MI_Napoveda_CoJeNoveho = addMenuItem(MI_VelNapoveda, QStringLiteral("MI_Napoveda_CoJeNoveho"), A_Napoveda_CoJeNoveho);
+    MI_Napoveda_CoJeNoveho
+        = addMenuItem(MI_VelNapoveda, QStringLiteral("MI_Napoveda_CoJeNoveho"), A_Napoveda_CoJeNoveho);
     MI_VelNapoveda->addSeparator()->setObjectName(QStringLiteral("NapovedaSeparator2"));
     MI_Napoveda_OAplikaci = addMenuItem(MI_VelNapoveda, QStringLiteral("MI_Napoveda_OAplikaci"), A_Napoveda_OAplikaci);
 
@@ -181,7 +187,8 @@ QString TVelAbstractDBAppWindow::GetBackgroundTitle()
 
 TVelBackgroundLayout TVelAbstractDBAppWindow::layoutFor(const QRect& area) const
 {
-    return VelBackgroundLayout(area, Image_App_Top.size(), Image_App_Mid.size(), Image_App_Bottom.size(), ImageLogo.size());
+    return VelBackgroundLayout(
+        area, Image_App_Top.size(), Image_App_Mid.size(), Image_App_Bottom.size(), ImageLogo.size());
 }
 
 QRect TVelAbstractDBAppWindow::GetPictureStripRect(const QRect& area)
@@ -256,8 +263,8 @@ void TVelAbstractDBAppWindow::PaintOrganisationInfo(QPainter& painter, const QRe
 {
     const TVelBackgroundLayout l = layoutFor(area);
     const TVelAbstractDataModule& m = velModule();
-    const QString lines[] = {QStringLiteral("Zpracovávaná firma"), m.ProcessedFirm ? m.ProcessedFirm->nazev1 : QString(),
-        m.ProcessedFirm ? m.ProcessedFirm->nazev2 : QString()};
+    const QString lines[] = { QStringLiteral("Zpracovávaná firma"),
+        m.ProcessedFirm ? m.ProcessedFirm->nazev1 : QString(), m.ProcessedFirm ? m.ProcessedFirm->nazev2 : QString() };
     painter.save();
     painter.setPen(organisationTextColor());
     for (int i = 0; i < 3; ++i) {
@@ -352,8 +359,8 @@ void TVelAbstractDBAppWindow::A_Napoveda_HelpdeskExecute()
     std::unique_ptr<IAdministration> administration = CreateAdministration();
     if (!administration)
         return;
-    administration->helpdesk(this, ccf ? NeedChildContainer(ccf, QStringLiteral("THelpdeskForm")) : nullptr,
-        MakerHelpdeskAddress());
+    administration->helpdesk(
+        this, ccf ? NeedChildContainer(ccf, QStringLiteral("THelpdeskForm")) : nullptr, MakerHelpdeskAddress());
 }
 
 void TVelAbstractDBAppWindow::A_Napoveda_CoJeNovehoExecute()

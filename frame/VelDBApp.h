@@ -10,13 +10,13 @@ class TVelAbstractDataModule;
 
 // Where the parts of the maker's background go in the painted area.
 struct TVelBackgroundLayout {
-    QRect strip;        // the picture strip; empty without a top picture
-    QRect firstColor;   // filled with backcolor1 (without a strip)
-    QRect secondColor;  // filled with backcolor2
+    QRect strip; // the picture strip; empty without a top picture
+    QRect firstColor; // filled with backcolor1 (without a strip)
+    QRect secondColor; // filled with backcolor2
     QRect top, middle, bottom; // the strip's pictures
     QRect logo;
     int organisationTop = 0; // first line of the organisation block
-    int textRight = 0;       // where the organisation's lines end
+    int textRight = 0; // where the organisation's lines end
 };
 TVelBackgroundLayout VelBackgroundLayout(
     const QRect& area, const QSize& top, const QSize& middle, const QSize& bottom, const QSize& logo);

@@ -22,7 +22,7 @@ TStartingLogoForm::TStartingLogoForm(QWidget* owner)
     panel->setGeometry(rect());
     auto* layout = new QVBoxLayout(panel);
     layout->setContentsMargins(2, 2, 2, 2);
-    for (QLabel** image : {&StartAppImage256_CZ, &StartAppImage256_EN, &StartAppImage256_SK}) {
+    for (QLabel** image : { &StartAppImage256_CZ, &StartAppImage256_EN, &StartAppImage256_SK }) {
         *image = new QLabel(panel);
         (*image)->setAlignment(Qt::AlignCenter);
         layout->addWidget(*image);
@@ -39,7 +39,7 @@ TStartingLogoForm::TStartingLogoForm(QWidget* owner)
 
 void TStartingLogoForm::FormShow()
 {
-    for (QLabel* image : {StartAppImage256_CZ, StartAppImage256_EN, StartAppImage256_SK})
+    for (QLabel* image : { StartAppImage256_CZ, StartAppImage256_EN, StartAppImage256_SK })
         image->hide();
     const QString language = GetCurrentLanguage().left(2).toLower();
     if (language == QLatin1String("en") && !StartAppImage256_EN->pixmap().isNull())

@@ -45,7 +45,7 @@ public:
     bool restructureDatabase(TADOConnection*, const QString&, int addingDefaultRecordsType, bool, bool,
         bool fastRestructuralization) override
     {
-        runs.append({addingDefaultRecordsType, fastRestructuralization});
+        runs.append({ addingDefaultRecordsType, fastRestructuralization });
         if (!failure.isEmpty())
             throw Exception(failure);
         return true;
@@ -82,9 +82,9 @@ public:
 
 // What the scripting was asked and answers.
 struct ScriptingScript {
-    QStringList events;   // raised event codes
+    QStringList events; // raised event codes
     QStringList executed; // "category/script"
-    QStringList edited;   // "category/script" of the user-value editing
+    QStringList edited; // "category/script" of the user-value editing
     bool selectResult = true;
     QString selectedCategory = QStringLiteral("CAT");
     QString selectedScript = QStringLiteral("Skript1");

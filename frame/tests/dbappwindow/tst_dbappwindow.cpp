@@ -69,7 +69,6 @@ public:
     }
 };
 
-
 // One program: folder, database, module, services.
 struct Env {
     explicit Env(const QStringList& commandLine = {})
@@ -121,12 +120,11 @@ struct Env {
 // The menu items the tables look at.
 QStringList shownItems(TAbstractDBAppWindow& w)
 {
-    const QList<QAction*> items = {w.ZmenaHesla, w.PrihaseniJinehoUzivatele, w.MI_ZalohovaniDatabaze,
+    const QList<QAction*> items = { w.ZmenaHesla, w.PrihaseniJinehoUzivatele, w.MI_ZalohovaniDatabaze,
         w.MI_ObnovaDatabazeZeZalohy, w.MI_VytvoreniReplikyDatabaze, w.MI_SynchronizaceDatabazeSReplikou,
         w.ParametryDatabaze, w.MI_KomprimaceDatabaze, w.RestrukturalizaceDB, w.MI_ObnovaSestav_Skriptu,
-        w.MI_ProhlizeniLogSouboru, w.MI_ProhlizeniDBLogu, w.MI_ScriptManager, w.MI_SQL_Terminal,
-        w.NastaveniZabezpeceni, w.MI_SeznamPripojenychUzivatelu, w.MI_NastaveniUzivetelskychSeznamu,
-        w.MI_NastaveniUzivatelskychSkriptu};
+        w.MI_ProhlizeniLogSouboru, w.MI_ProhlizeniDBLogu, w.MI_ScriptManager, w.MI_SQL_Terminal, w.NastaveniZabezpeceni,
+        w.MI_SeznamPripojenychUzivatelu, w.MI_NastaveniUzivetelskychSeznamu, w.MI_NastaveniUzivatelskychSkriptu };
     QStringList out;
     for (QAction* item : items)
         if (item->isVisible())
@@ -195,7 +193,7 @@ class TestDBAppWindow : public QObject {
         s.setReplicaType(0);
         s.runs.clear();
         s.failure.clear();
-        e.f.execute(QStringLiteral("DELETE FROM SYS_DDEF WHERE applicationID <> ?"), {App});
+        e.f.execute(QStringLiteral("DELETE FROM SYS_DDEF WHERE applicationID <> ?"), { App });
         e.security->changes = 0;
         return e;
     }
@@ -243,7 +241,7 @@ private Q_SLOTS:
         QCOMPARE(w.getMainWindowCaption(), QStringLiteral("Kantýna (ver. ") + GetOwnFileVersion() + QLatin1Char(')'));
         QVERIFY(RegisteredScriptEventCategories().contains(QStringLiteral("APPLICATION")));
         QCOMPARE(RegisteredScriptEventCodes(QStringLiteral("APPLICATION")),
-            (QStringList {QStringLiteral("START"), QStringLiteral("CLOSE_QUERY"), QStringLiteral("EXIT")}));
+            (QStringList { QStringLiteral("START"), QStringLiteral("CLOSE_QUERY"), QStringLiteral("EXIT") }));
     }
 
     // ---- menus by security, engine, rights, maintenance and administrator
@@ -257,43 +255,46 @@ private Q_SLOTS:
         QTest::addColumn<bool>("maintenance");
         QTest::addColumn<bool>("admin");
         QTest::addColumn<QStringList>("shown");
-        const QStringList always = {"ParametryDatabaze", "RestrukturalizaceDB", "MI_ObnovaSestav_Skriptu",
-            "NastaveniZabezpeceni", "MI_NastaveniUzivatelskychSkriptu"};
-        const QStringList files
-            = {"MI_ZalohovaniDatabaze", "MI_ObnovaDatabazeZeZalohy", "MI_KomprimaceDatabaze", "MI_SeznamPripojenychUzivatelu"};
-        const QStringList logs = {"MI_ProhlizeniLogSouboru", "MI_ProhlizeniDBLogu", "MI_ScriptManager", "MI_SQL_Terminal"};
+        const QStringList always = { "ParametryDatabaze", "RestrukturalizaceDB", "MI_ObnovaSestav_Skriptu",
+            "NastaveniZabezpeceni", "MI_NastaveniUzivatelskychSkriptu" };
+        const QStringList files = { "MI_ZalohovaniDatabaze", "MI_ObnovaDatabazeZeZalohy", "MI_KomprimaceDatabaze",
+            "MI_SeznamPripojenychUzivatelu" };
+        const QStringList logs
+            = { "MI_ProhlizeniLogSouboru", "MI_ProhlizeniDBLogu", "MI_ScriptManager", "MI_SQL_Terminal" };
         QTest::newRow("none, SQLite") << 0 << "SQLite" << 0 << QStringList {} << false << true << always + files;
         QTest::newRow("none, SQLite, maintenance")
             << 0 << "SQLite" << 0 << QStringList {} << true << true << always + files + logs;
         QTest::newRow("password, SQLite: no replicas")
-            << 1 << "SQLite" << 1 << QStringList {} << false << true << always + files + QStringList {"ZmenaHesla"};
+            << 1 << "SQLite" << 1 << QStringList {} << false << true << always + files + QStringList { "ZmenaHesla" };
         // A Jet text opens a SQLite file here: the replica commands never show.
         QTest::newRow("password, Jet text, design master")
-            << 1 << "Access" << 1 << QStringList {} << false << true << always + files + QStringList {"ZmenaHesla"};
+            << 1 << "Access" << 1 << QStringList {} << false << true << always + files + QStringList { "ZmenaHesla" };
         QTest::newRow("users, MSSQL, administrator")
             << 2 << "MSSQL" << 0 << QStringList {} << false << true
-            << always + files + QStringList {"ZmenaHesla", "PrihaseniJinehoUzivatele"};
+            << always + files + QStringList { "ZmenaHesla", "PrihaseniJinehoUzivatele" };
         QTest::newRow("users, Firebird, administrator, maintenance")
             << 2 << "Firebird" << 0 << QStringList {} << true << true
-            << always + QStringList {"MI_ZalohovaniDatabaze", "MI_ObnovaDatabazeZeZalohy", "MI_SeznamPripojenychUzivatelu"}
-                + logs + QStringList {"ZmenaHesla", "PrihaseniJinehoUzivatele"};
+            << always
+                + QStringList { "MI_ZalohovaniDatabaze", "MI_ObnovaDatabazeZeZalohy", "MI_SeznamPripojenychUzivatelu" }
+                + logs + QStringList { "ZmenaHesla", "PrihaseniJinehoUzivatele" };
         QTest::newRow("users, Oracle, administrator, maintenance")
             << 2 << "Oracle" << 0 << QStringList {} << true << true
-            << always + logs + QStringList {"ZmenaHesla", "PrihaseniJinehoUzivatele"};
+            << always + logs + QStringList { "ZmenaHesla", "PrihaseniJinehoUzivatele" };
         QTest::newRow("none, Sybase") << 0 << "Sybase" << 0 << QStringList {} << false << true << always;
         QTest::newRow("users, MSSQL, user with some rights, maintenance")
             << 2 << "MSSQL" << 0
-            << QStringList {"ZmenaHesla", "MI_ZalohovaniDatabaze", "MI_KomprimaceDatabaze", "MI_ScriptManager",
-                   "MI_NastaveniUzivatelskychSkriptu"}
+            << QStringList { "ZmenaHesla", "MI_ZalohovaniDatabaze", "MI_KomprimaceDatabaze", "MI_ScriptManager",
+                   "MI_NastaveniUzivatelskychSkriptu" }
             << true << false
-            << QStringList {"ZmenaHesla", "MI_ZalohovaniDatabaze", "MI_KomprimaceDatabaze",
-                   "MI_NastaveniUzivatelskychSkriptu"};
-        QTest::newRow("users, SQLite, user without rights") << 2 << "SQLite" << 0 << QStringList {} << false << false
-                                                            << QStringList {};
+            << QStringList { "ZmenaHesla", "MI_ZalohovaniDatabaze", "MI_KomprimaceDatabaze",
+                   "MI_NastaveniUzivatelskychSkriptu" };
+        QTest::newRow("users, SQLite, user without rights")
+            << 2 << "SQLite" << 0 << QStringList {} << false << false << QStringList {};
         QTest::newRow("users, Jet text, user with the replica rights")
             << 2 << "Access" << 1
-            << QStringList {"MI_SynchronizaceDatabazeSReplikou", "MI_VytvoreniReplikyDatabaze", "PrihaseniJinehoUzivatele"}
-            << false << false << QStringList {"PrihaseniJinehoUzivatele"};
+            << QStringList { "MI_SynchronizaceDatabazeSReplikou", "MI_VytvoreniReplikyDatabaze",
+                   "PrihaseniJinehoUzivatele" }
+            << false << false << QStringList { "PrihaseniJinehoUzivatele" };
     }
     void adjustMainMenu()
     {
@@ -304,7 +305,7 @@ private Q_SLOTS:
         QFETCH(bool, maintenance);
         QFETCH(bool, admin);
         QFETCH(QStringList, shown);
-        Env& e = sharedEnv(maintenance ? QStringList {QStringLiteral("/maintenance")} : QStringList {});
+        Env& e = sharedEnv(maintenance ? QStringList { QStringLiteral("/maintenance") } : QStringList {});
         TTestDBAppWindow& w = *e.window;
         e.module->Connection->setConnectionString(engineText(engine, e.f.databasePath()));
         e.module->fake().loaded = true;
@@ -329,17 +330,17 @@ private Q_SLOTS:
         QTest::addColumn<bool>("maintenance");
         QTest::addColumn<QStringList>("shown");
         QTest::addColumn<QStringList>("messages");
-        const QStringList base = {"ParametryDatabaze", "RestrukturalizaceDB", "MI_ZalohovaniDatabaze",
-            "MI_ObnovaDatabazeZeZalohy", "MI_KomprimaceDatabaze"};
+        const QStringList base = { "ParametryDatabaze", "RestrukturalizaceDB", "MI_ZalohovaniDatabaze",
+            "MI_ObnovaDatabazeZeZalohy", "MI_KomprimaceDatabaze" };
         const QString warning = QStringLiteral(
             "Restrukturalizace aktuální databáze pro aplikaci: KASA, SKLAD nebyla korektně dokončena!\nJe potřeba "
             "korektně dokončit restrukturalizaci dané aplikace na aktuální databázi!");
         QTest::newRow("structure not loaded") << false << 0 << false << base << QStringList {};
         QTest::newRow("not loaded, maintenance")
-            << false << 0 << true << base + QStringList {"MI_ScriptManager", "MI_SQL_Terminal"} << QStringList {};
+            << false << 0 << true << base + QStringList { "MI_ScriptManager", "MI_SQL_Terminal" } << QStringList {};
         QTest::newRow("own restructuring unfinished") << true << 1 << false << base << QStringList {};
         QTest::newRow("other applications' restructuring unfinished")
-            << true << 2 << false << base << QStringList {warning};
+            << true << 2 << false << base << QStringList { warning };
     }
     void reducedMenu()
     {
@@ -348,7 +349,7 @@ private Q_SLOTS:
         QFETCH(bool, maintenance);
         QFETCH(QStringList, shown);
         QFETCH(QStringList, messages);
-        Env& e = sharedEnv(maintenance ? QStringList {QStringLiteral("-MAINTENANCE")} : QStringList {});
+        Env& e = sharedEnv(maintenance ? QStringList { QStringLiteral("-MAINTENANCE") } : QStringList {});
         TTestDBAppWindow& w = *e.window;
         e.module->fake().loaded = loaded;
         e.module->fake().uncompleted = uncompleted;
@@ -386,10 +387,10 @@ private Q_SLOTS:
         e.module->Connection->Close();
         w.AdjustMainMenu();
         // Compaction needs the file only; the rest needs the connection.
-        QCOMPARE(shownItems(w), (QStringList {"ParametryDatabaze", "MI_KomprimaceDatabaze"}));
+        QCOMPARE(shownItems(w), (QStringList { "ParametryDatabaze", "MI_KomprimaceDatabaze" }));
         e.module->Connection->setConnectionString(engineText("SQLite", e.f.dir.filePath("chybi.sqlite")));
         w.AdjustMainMenu();
-        QCOMPARE(shownItems(w), QStringList {"ParametryDatabaze"});
+        QCOMPARE(shownItems(w), QStringList { "ParametryDatabaze" });
     }
 
     // ---- shortcuts of hidden items
@@ -415,10 +416,13 @@ private Q_SLOTS:
             const char* form;
         };
         const QList<Case> cases = {
-            {w.A_ProhlizeniLogSouboru, w.MI_ProhlizeniLogSouboru, QKeySequence(QStringLiteral("Ctrl+Alt+L")), "TLogCSBrowser"},
-            {w.A_ProhlizeniLogSouboru, w.MI_ProhlizeniLogSouboru, QKeySequence(QStringLiteral("Ctrl+Alt+G")), "TLogCSBrowser"},
-            {w.A_ProhlizeniDBLogu, w.MI_ProhlizeniDBLogu, QKeySequence(QStringLiteral("Ctrl+Alt+R")), "TDBLogCSBrowser"},
-            {w.A_SQL_Terminal, w.MI_SQL_Terminal, QKeySequence(QStringLiteral("Ctrl+Alt+Q")), "TSQLTerminalNMForm"},
+            { w.A_ProhlizeniLogSouboru, w.MI_ProhlizeniLogSouboru, QKeySequence(QStringLiteral("Ctrl+Alt+L")),
+                "TLogCSBrowser" },
+            { w.A_ProhlizeniLogSouboru, w.MI_ProhlizeniLogSouboru, QKeySequence(QStringLiteral("Ctrl+Alt+G")),
+                "TLogCSBrowser" },
+            { w.A_ProhlizeniDBLogu, w.MI_ProhlizeniDBLogu, QKeySequence(QStringLiteral("Ctrl+Alt+R")),
+                "TDBLogCSBrowser" },
+            { w.A_SQL_Terminal, w.MI_SQL_Terminal, QKeySequence(QStringLiteral("Ctrl+Alt+Q")), "TSQLTerminalNMForm" },
         };
         for (const Case& c : cases) {
             QVERIFY(!c.item->isVisible());
@@ -467,21 +471,25 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("text");
         QTest::addColumn<QString>("shown");
-        QTest::newRow("password") << "Provider=SQLOLEDB;Data Source=srv;User ID=sa;Password=tajne;Initial Catalog=db"
-                                  << "Provider=SQLOLEDB;Data Source=srv;User ID=sa;Password=********;Initial Catalog=db";
+        QTest::newRow("password")
+            << "Provider=SQLOLEDB;Data Source=srv;User ID=sa;Password=tajne;Initial Catalog=db"
+            << "Provider=SQLOLEDB;Data Source=srv;User ID=sa;Password=********;Initial Catalog=db";
         QTest::newRow("quoted value with ';'")
             << "Provider=Microsoft.Jet.OLEDB.4.0;Jet OLEDB:Database Password=\"a;b=c\";Data Source=x.mdb"
             << "Provider=Microsoft.Jet.OLEDB.4.0;Jet OLEDB:Database Password=********;Data Source=x.mdb";
-        QTest::newRow("lower case key") << "Provider=SQLOLEDB;password=x" << "Provider=SQLOLEDB;password=********";
-        QTest::newRow("PWD") << "Driver=x;UID=sa;PWD=tajne" << "Driver=x;UID=sa;PWD=********";
-        QTest::newRow("no password") << "Provider=SQLOLEDB;User ID=sa" << "Provider=SQLOLEDB;User ID=sa";
+        QTest::newRow("lower case key") << "Provider=SQLOLEDB;password=x"
+                                        << "Provider=SQLOLEDB;password=********";
+        QTest::newRow("PWD") << "Driver=x;UID=sa;PWD=tajne"
+                             << "Driver=x;UID=sa;PWD=********";
+        QTest::newRow("no password") << "Provider=SQLOLEDB;User ID=sa"
+                                     << "Provider=SQLOLEDB;User ID=sa";
     }
     void connectionStringIsMasked()
     {
         QFETCH(QString, text);
         QFETCH(QString, shown);
         QCOMPARE(ConnectionStringWithMaskedPasswords(text), shown);
-        Env& e = sharedEnv({QStringLiteral("/maintenance")});
+        Env& e = sharedEnv({ QStringLiteral("/maintenance") });
         TTestDBAppWindow& w = *e.window;
         e.module->Connection->setConnectionString(text);
         e.sec().admin = false;
@@ -489,7 +497,7 @@ private Q_SLOTS:
         QVERIFY(e.messages().isEmpty());
         e.sec().admin = true;
         w.A_Show_ConnectionString->trigger();
-        QCOMPARE(e.messages(), QStringList {shown});
+        QCOMPARE(e.messages(), QStringList { shown });
     }
 
     // ---- services that are not registered
@@ -503,23 +511,24 @@ private Q_SLOTS:
         TTestDBAppWindow& w = e.makeWindow();
         e.sec().typeOfSecurity = stSecurityByPassword;
         w.AdjustMainMenu();
-        QCOMPARE(shownItems(w), (QStringList {"MI_KomprimaceDatabaze", "RestrukturalizaceDB", "MI_ObnovaSestav_Skriptu"}));
-        for (QAction* a : {w.A_ZalohovaniDatabaze, w.A_ObnovaDatabazeZeZalohy, w.A_NastaveniParametruDatabaze,
+        QCOMPARE(
+            shownItems(w), (QStringList { "MI_KomprimaceDatabaze", "RestrukturalizaceDB", "MI_ObnovaSestav_Skriptu" }));
+        for (QAction* a : { w.A_ZalohovaniDatabaze, w.A_ObnovaDatabazeZeZalohy, w.A_NastaveniParametruDatabaze,
                  w.A_NastaveniZabezpeceni, w.A_SeznamPripojenychPocitacu, w.A_ZmenaHesla,
-                 w.A_NastaveniUzivatelskychSkriptu, w.A_NastaveniUzivatelskychSeznamu})
+                 w.A_NastaveniUzivatelskychSkriptu, w.A_NastaveniUzivatelskychSeznamu })
             QVERIFY2(!a->isEnabled(), qPrintable(a->objectName()));
         QVERIFY(!w.scriptEventManager);
 
         // Unregistered child windows keep their commands hidden as well.
         FrameClassRegistry().clear();
         registerFrameClasses(FrameClassRegistry());
-        SetLoginCommandLine(QStringList {QStringLiteral("/maintenance")});
+        SetLoginCommandLine(QStringList { QStringLiteral("/maintenance") });
         w.AdjustMainMenu();
-        for (QAction* a : {w.A_ProhlizeniLogSouboru, w.A_ProhlizeniDBLogu, w.A_SQL_Terminal, w.A_ScriptManager})
+        for (QAction* a : { w.A_ProhlizeniLogSouboru, w.A_ProhlizeniDBLogu, w.A_SQL_Terminal, w.A_ScriptManager })
             QVERIFY2(!a->isEnabled(), qPrintable(a->objectName()));
         registerChildWindows();
         w.AdjustMainMenu();
-        for (QAction* a : {w.A_ProhlizeniLogSouboru, w.A_ProhlizeniDBLogu, w.A_SQL_Terminal, w.A_ScriptManager})
+        for (QAction* a : { w.A_ProhlizeniLogSouboru, w.A_ProhlizeniDBLogu, w.A_SQL_Terminal, w.A_ScriptManager })
             QVERIFY2(a->isEnabled(), qPrintable(a->objectName()));
     }
 
@@ -565,7 +574,7 @@ private Q_SLOTS:
         QCoreApplication::sendPostedEvents();
         QCOMPARE(e.security->changes, asked ? 1 : 0);
         QCOMPARE(e.messages(),
-            asked ? QStringList {QStringLiteral("Platnost hesla vypršela. Proveďte nastavení nového hesla!")}
+            asked ? QStringList { QStringLiteral("Platnost hesla vypršela. Proveďte nastavení nového hesla!") }
                   : QStringList {});
         QCOMPARE(w.reloginFailed, false);
     }
@@ -580,9 +589,10 @@ private Q_SLOTS:
         w.DBAppPasswordExpired();
         QVERIFY(w.reloginFailed);
         QVERIFY(!w.isVisible());
-        QCOMPARE(e.messages(), QStringList {QStringLiteral("Platnost hesla vypršela. Proveďte nastavení nového hesla!")});
+        QCOMPARE(
+            e.messages(), QStringList { QStringLiteral("Platnost hesla vypršela. Proveďte nastavení nového hesla!") });
         QCOMPARE(e.scripting->events,
-            (QStringList {QStringLiteral("START"), QStringLiteral("CLOSE_QUERY"), QStringLiteral("EXIT")}));
+            (QStringList { QStringLiteral("START"), QStringLiteral("CLOSE_QUERY"), QStringLiteral("EXIT") }));
     }
 
     // ---- quick-menu script entries
@@ -626,14 +636,15 @@ private Q_SLOTS:
         TPicture picture;
         QVERIFY(picture.loadFromFile(writeBitmap(e.f.dir)));
         try {
-            w.AddQuickMenuScriptItem(QStringLiteral("Skript1"), QStringLiteral("JINA"), picture, QStringLiteral("Jiny"));
+            w.AddQuickMenuScriptItem(
+                QStringLiteral("Skript1"), QStringLiteral("JINA"), picture, QStringLiteral("Jiny"));
             QFAIL("a second entry of the name was added");
         } catch (const Exception& ex) {
             QCOMPARE(ex.Message(), QStringLiteral("Položka rychlého menu s tímto názvem již existuje!"));
         }
         QCOMPARE(items->currentCount(), 1);
-        QCOMPARE(items->currentFindElement(QStringLiteral("Skript1"))->currentGetStringDefault(
-                     QStringLiteral("categoryName"), {}),
+        QCOMPARE(items->currentFindElement(QStringLiteral("Skript1"))
+                     ->currentGetStringDefault(QStringLiteral("categoryName"), {}),
             QStringLiteral("CAT"));
 
         // A click shows the parameters of script entries.
@@ -641,15 +652,15 @@ private Q_SLOTS:
         QVERIFY(w.MI_QuickMenu_ParametrySkriptu->isVisible());
         w.ListViewQuickMenu->setCurrentItem(item);
         w.A_QuickMenu_ParametrySkriptuExecute();
-        QCOMPARE(e.scripting->edited, QStringList {QStringLiteral("CAT/Skript1")});
+        QCOMPARE(e.scripting->edited, QStringList { QStringLiteral("CAT/Skript1") });
         w.ListViewQuickMenuClick(nullptr);
         QVERIFY(!w.MI_QuickMenu_ParametrySkriptu->isVisible());
 
         // A double click runs the script and logs it.
         w.ListViewQuickMenuDblClick(item);
-        QCOMPARE(e.scripting->executed, QStringList {QStringLiteral("CAT/Skript1")});
+        QCOMPARE(e.scripting->executed, QStringList { QStringLiteral("CAT/Skript1") });
         QCOMPARE(e.f.logRows(QStringLiteral("Manažer skriptů")),
-            QStringList {QStringLiteral("Proveden skript s názvem \"Skript1\" v kategorii \"CAT\".|")});
+            QStringList { QStringLiteral("Proveden skript s názvem \"Skript1\" v kategorii \"CAT\".|") });
 
         // Removal asks first; No keeps the entry.
         w.ListViewQuickMenu->setCurrentItem(item);
@@ -672,10 +683,14 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("name");
         QTest::addColumn<QString>("component");
-        QTest::newRow("Přehled účtů") << "Přehled účtů" << "MI_Prehleductu";
-        QTest::newRow("capitals") << "ŽLUŤOUČKÝ KŮŇ" << "MI_ZLUTOUCKYKUN";
-        QTest::newRow("German and Slovak letters") << "Ölmühle ľan Ĺ" << "MI_OlmuhlelanL";
-        QTest::newRow("others unchanged") << "Seznam_1 ß" << "MI_Seznam_1ß";
+        QTest::newRow("Přehled účtů") << "Přehled účtů"
+                                      << "MI_Prehleductu";
+        QTest::newRow("capitals") << "ŽLUŤOUČKÝ KŮŇ"
+                                  << "MI_ZLUTOUCKYKUN";
+        QTest::newRow("German and Slovak letters") << "Ölmühle ľan Ĺ"
+                                                   << "MI_OlmuhlelanL";
+        QTest::newRow("others unchanged") << "Seznam_1 ß"
+                                          << "MI_Seznam_1ß";
     }
     void userMenuItemNames()
     {
@@ -687,13 +702,14 @@ private Q_SLOTS:
     void userScriptMenu()
     {
         Env e;
-        e.scripting->menu = {{QStringLiteral("Prvni"), QStringLiteral("Přehled plateb")},
-            {QStringLiteral("Oddelovac"), QStringLiteral("-")}, {QStringLiteral("Druhy"), QStringLiteral("Uzávěrka")}};
+        e.scripting->menu = { { QStringLiteral("Prvni"), QStringLiteral("Přehled plateb") },
+            { QStringLiteral("Oddelovac"), QStringLiteral("-") },
+            { QStringLiteral("Druhy"), QStringLiteral("Uzávěrka") } };
         TTestDBAppWindow& w = e.makeWindow();
         w.RebuildUserMenus();
         w.RebuildUserMenus();
-        const QStringList expected = {"MI_Prvni", "MI_Oddelovac", "MI_Druhy", "MI_UzivatelskeSeznamySeparator",
-            "MI_NastaveniUzivetelskychSeznamu", "MI_NastaveniUzivatelskychSkriptu"};
+        const QStringList expected = { "MI_Prvni", "MI_Oddelovac", "MI_Druhy", "MI_UzivatelskeSeznamySeparator",
+            "MI_NastaveniUzivetelskychSeznamu", "MI_NastaveniUzivatelskychSkriptu" };
         QCOMPARE(actionNames(w.UzivatelskeSeznamy), expected);
         const QList<QAction*> items = w.UzivatelskeSeznamy->actions();
         QCOMPARE(items.at(0)->text(), QStringLiteral("Přehled plateb"));
@@ -702,9 +718,9 @@ private Q_SLOTS:
         QCOMPARE(items.at(1)->statusTip(), QString());
         QVERIFY(items.at(3)->isSeparator());
         items.at(2)->trigger();
-        QCOMPARE(e.scripting->executed, QStringList {QStringLiteral("CAT/Uzávěrka")});
+        QCOMPARE(e.scripting->executed, QStringList { QStringLiteral("CAT/Uzávěrka") });
         QCOMPARE(e.f.logRows(QStringLiteral("Manažer skriptů")),
-            QStringList {QStringLiteral("Proveden skript s názvem \"Uzávěrka\" v kategorii \"CAT\".|")});
+            QStringList { QStringLiteral("Proveden skript s názvem \"Uzávěrka\" v kategorii \"CAT\".|") });
 
         // The editor rebuilds the menu only when it saved.
         e.scripting->menu.removeFirst();
@@ -814,7 +830,7 @@ private Q_SLOTS:
         const int adjusts = w.adjusts;
         e.f.dialogs->answerDialog([](QDialog*) { return int(mrOk); });
         w.A_RestrukturalizaceDatabazeExecute();
-        QCOMPARE(e.messages(), QStringList {QStringLiteral("Restrukturalizace selhala")});
+        QCOMPARE(e.messages(), QStringList { QStringLiteral("Restrukturalizace selhala") });
         QCOMPARE(e.f.dialogs->messages.first().caption, ApplicationTitle());
         // The steps after the failure are skipped; the rest runs.
         QCOMPARE(e.module->fake().loads, loads);
@@ -868,8 +884,9 @@ private Q_SLOTS:
         EADOError lost(QStringLiteral("disk I/O error"), TDBErrorKind::ConnectionLost);
         w.HandleApplicationException(nullptr, lost);
         QCOMPARE(e.messages(),
-            QStringList {QStringLiteral("Chyba! Došlo k přerušení spojení k databázi!\nAplikace se pokusí spojení obnovit."
-                                        "\n\ndisk I/O error")});
+            QStringList {
+                QStringLiteral("Chyba! Došlo k přerušení spojení k databázi!\nAplikace se pokusí spojení obnovit."
+                               "\n\ndisk I/O error") });
         QVERIFY(e.module->Connection->Connected());
         QVERIFY(!w.findNonModalForm(QStringLiteral("TLogCSBrowser"), {}));
         QVERIFY(w.droppingInput());
@@ -904,8 +921,8 @@ private Q_SLOTS:
         EADOError violation(QStringLiteral("UNIQUE constraint failed: DRUH.Kod"), TDBErrorKind::PrimaryKeyViolation);
         w.HandleApplicationException(nullptr, violation);
         QCOMPARE(e.messages(),
-            QStringList {QStringLiteral("Záznam se stejným kódem již v tabulce existuje!\n\nUNIQUE constraint failed: "
-                                        "DRUH.Kod")});
+            QStringList { QStringLiteral("Záznam se stejným kódem již v tabulce existuje!\n\nUNIQUE constraint failed: "
+                                         "DRUH.Kod") });
         QVERIFY(!w.droppingInput());
         Exception other(QStringLiteral("Jiná chyba"));
         w.HandleApplicationException(nullptr, other);
@@ -937,15 +954,16 @@ private Q_SLOTS:
         TTestDBAppWindow& w = e.makeWindow();
         if (newerStructure)
             e.f.writeStructure(Version2);
-        e.f.administration->selector = [&](TGConfigurationContainer* ccf, const IAdministration::TStoreDatabaseParameters& store) {
-            TGContainerPtr node = TGConfigurationContainer::Create();
-            auto p = TDatabaseConnectionParameters::Create(node.get(), {});
-            p->setConnectionType(0);
-            p->SetMDBDatabasePath(second);
-            store(p.get());
-            ccf->currentSetString(QStringLiteral("selectedDatabase"), QStringLiteral("Druhá"), true);
-            return int(mrOk);
-        };
+        e.f.administration->selector
+            = [&](TGConfigurationContainer* ccf, const IAdministration::TStoreDatabaseParameters& store) {
+                  TGContainerPtr node = TGConfigurationContainer::Create();
+                  auto p = TDatabaseConnectionParameters::Create(node.get(), {});
+                  p->setConnectionType(0);
+                  p->SetMDBDatabasePath(second);
+                  store(p.get());
+                  ccf->currentSetString(QStringLiteral("selectedDatabase"), QStringLiteral("Druhá"), true);
+                  return int(mrOk);
+              };
         const int before = e.module->upgrades;
         w.SwitchDatabase(permanent, true, false);
         QCOMPARE(e.f.administration->allowCreate, true);
@@ -968,16 +986,17 @@ private Q_SLOTS:
         w.show();
         QVERIFY(e.scripting->events.isEmpty());
         QCoreApplication::sendPostedEvents();
-        QCOMPARE(e.scripting->events, QStringList {QStringLiteral("START")});
+        QCOMPARE(e.scripting->events, QStringList { QStringLiteral("START") });
         e.f.dialogs->answerMessage(mrNo);
         w.close();
         QVERIFY(w.isVisible());
-        QCOMPARE(e.scripting->events, (QStringList {QStringLiteral("START"), QStringLiteral("CLOSE_QUERY")}));
+        QCOMPARE(e.scripting->events, (QStringList { QStringLiteral("START"), QStringLiteral("CLOSE_QUERY") }));
         e.f.dialogs->answerMessage(mrYes);
         w.close();
         QVERIFY(!w.isVisible());
-        QCOMPARE(e.scripting->events, (QStringList {QStringLiteral("START"), QStringLiteral("CLOSE_QUERY"),
-                                          QStringLiteral("CLOSE_QUERY"), QStringLiteral("EXIT")}));
+        QCOMPARE(e.scripting->events,
+            (QStringList { QStringLiteral("START"), QStringLiteral("CLOSE_QUERY"), QStringLiteral("CLOSE_QUERY"),
+                QStringLiteral("EXIT") }));
     }
 
     void noEventsWithoutUsableStructure()
@@ -995,7 +1014,7 @@ private Q_SLOTS:
         Env e;
         TTestDBAppWindow& w = e.makeWindow();
         w.A_SeznamPripojenychPocitacu->trigger();
-        QCOMPARE(e.f.administration->calls, QStringList {QStringLiteral("roster")});
+        QCOMPARE(e.f.administration->calls, QStringList { QStringLiteral("roster") });
     }
 };
 

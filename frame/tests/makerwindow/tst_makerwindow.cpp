@@ -1,5 +1,7 @@
 #include "frame/tests/datamodule/DataModuleFixture.h"
 
+#include "frame/ANMForm.h"
+#include "frame/ClassRegistry.h"
 #include "frame/DBCStrDg.h"
 #include "frame/FourButtonsDialog.h"
 #include "frame/VelADMod.h"
@@ -13,8 +15,8 @@
 #include "platform/os/Translation.h"
 
 #include <QLabel>
-#include <QMenu>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPainter>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -25,7 +27,13 @@ using namespace dmtest;
 
 namespace {
 
-class VelModule : public TVelAbstractDataModule {
+class VelModule : public TVelAbstractDataModule { };
+
+class THelpTestForm : public TAbstractNonModalForm {
+    Q_OBJECT
+    Q_CLASSINFO("ClassName", "THelpTestForm")
+public:
+    using TAbstractNonModalForm::TAbstractNonModalForm;
 };
 
 // A maker-level program: its folder and database (a copy of one
@@ -78,10 +86,10 @@ QPixmap filled(int w, int h, const QColor& c)
 
 void click(QLabel* label)
 {
-    QMouseEvent press(QEvent::MouseButtonPress, QPointF(1, 1), QPointF(1, 1), Qt::LeftButton, Qt::LeftButton,
-        Qt::NoModifier);
-    QMouseEvent release(QEvent::MouseButtonRelease, QPointF(1, 1), QPointF(1, 1), Qt::LeftButton, Qt::NoButton,
-        Qt::NoModifier);
+    QMouseEvent press(
+        QEvent::MouseButtonPress, QPointF(1, 1), QPointF(1, 1), Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+    QMouseEvent release(
+        QEvent::MouseButtonRelease, QPointF(1, 1), QPointF(1, 1), Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
     QCoreApplication::sendEvent(label, &press);
     QCoreApplication::sendEvent(label, &release);
 }
@@ -92,6 +100,13 @@ class TestMakerWindow : public QObject {
     Q_OBJECT
 
 private Q_SLOTS:
+    void initTestCase()
+    {
+        FrameClassRegistry().clear();
+        registerFrameClasses(FrameClassRegistry());
+        FrameClassRegistry().registerNonModalForm<THelpTestForm>();
+    }
+
     // ---- background
 
     void backgroundGeometry_data()
@@ -103,14 +118,14 @@ private Q_SLOTS:
         QTest::addColumn<QRect>("firstColor");
         QTest::addColumn<int>("secondLeft");
         QTest::addColumn<int>("logoLeft");
-        QTest::newRow("300 high") << QSize(800, 300) << QSize() << QSize(200, 50) << 150 << QRect(0, 0, 150, 300)
-                                  << 150 << 580;
-        QTest::newRow("330 high") << QSize(800, 330) << QSize() << QSize(200, 50) << 150 << QRect(0, 0, 150, 330)
-                                  << 150 << 580;
-        QTest::newRow("600 high") << QSize(800, 600) << QSize() << QSize(200, 50) << 420 << QRect(0, 0, 150, 600)
-                                  << 150 << 580;
-        QTest::newRow("narrow: logo from 20") << QSize(150, 600) << QSize() << QSize(200, 50) << 420
-                                              << QRect(0, 0, 150, 600) << 150 << 20;
+        QTest::newRow("300 high") << QSize(800, 300) << QSize() << QSize(200, 50) << 150 << QRect(0, 0, 150, 300) << 150
+                                  << 580;
+        QTest::newRow("330 high") << QSize(800, 330) << QSize() << QSize(200, 50) << 150 << QRect(0, 0, 150, 330) << 150
+                                  << 580;
+        QTest::newRow("600 high") << QSize(800, 600) << QSize() << QSize(200, 50) << 420 << QRect(0, 0, 150, 600) << 150
+                                  << 580;
+        QTest::newRow("narrow: logo from 20")
+            << QSize(150, 600) << QSize() << QSize(200, 50) << 420 << QRect(0, 0, 150, 600) << 150 << 20;
         QTest::newRow("strip: no first colour, logo right of it")
             << QSize(300, 600) << QSize(120, 200) << QSize(200, 50) << 420 << QRect() << 120 << 140;
     }
@@ -123,7 +138,8 @@ private Q_SLOTS:
         QFETCH(QRect, firstColor);
         QFETCH(int, secondLeft);
         QFETCH(int, logoLeft);
-        const TVelBackgroundLayout l = VelBackgroundLayout(QRect(QPoint(0, 0), area), top, QSize(120, 10), QSize(120, 100), logo);
+        const TVelBackgroundLayout l
+            = VelBackgroundLayout(QRect(QPoint(0, 0), area), top, QSize(120, 10), QSize(120, 100), logo);
         QCOMPARE(l.organisationTop, organisationTop);
         QCOMPARE(l.firstColor, firstColor);
         QCOMPARE(l.secondColor.left(), secondLeft);
@@ -241,16 +257,19 @@ private Q_SLOTS:
             d->close();
             return int(mrCancel);
         });
-        QCOMPARE(ShowFourButtonsDialog(nullptr, QStringLiteral("Otázka"), QStringLiteral("Co dál?"), "A", "B", "C", "D", 3),
+        QCOMPARE(
+            ShowFourButtonsDialog(nullptr, QStringLiteral("Otázka"), QStringLiteral("Co dál?"), "A", "B", "C", "D", 3),
             3);
         f.dialogs->answerDialog([](QDialog* d) {
             d->findChild<QPushButton*>(QStringLiteral("B_2"))->click();
             return d->result();
         });
-        QCOMPARE(ShowFourButtonsDialog(nullptr, QStringLiteral("Otázka"), QStringLiteral("Co dál?"), "A", "B", "C", "D", 3),
+        QCOMPARE(
+            ShowFourButtonsDialog(nullptr, QStringLiteral("Otázka"), QStringLiteral("Co dál?"), "A", "B", "C", "D", 3),
             2);
         f.dialogs->answerDialog([](QDialog*) { return int(mrCancel); });
-        QCOMPARE(ShowFourButtonsDialog(nullptr, QStringLiteral("Otázka"), QStringLiteral("Co dál?"), "A", "B", "C", "D", 7),
+        QCOMPARE(
+            ShowFourButtonsDialog(nullptr, QStringLiteral("Otázka"), QStringLiteral("Co dál?"), "A", "B", "C", "D", 7),
             1);
 
         std::unique_ptr<TFourButtonsDialogForm> small(
@@ -308,10 +327,10 @@ private Q_SLOTS:
             logo->StartAppImage256_SK->setPixmap(filled(10, 10, Qt::green));
         logo->show();
         QStringList visible;
-        for (QLabel* image : {logo->StartAppImage256_CZ, logo->StartAppImage256_EN, logo->StartAppImage256_SK})
+        for (QLabel* image : { logo->StartAppImage256_CZ, logo->StartAppImage256_EN, logo->StartAppImage256_SK })
             if (!image->isHidden())
                 visible << image->objectName();
-        QCOMPARE(visible, QStringList {shown});
+        QCOMPARE(visible, QStringList { shown });
         logo->close();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         QVERIFY(logo.isNull());
@@ -324,16 +343,26 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("text");
         QTest::addColumn<QString>("web");
-        QTest::newRow("no scheme") << "www.firma.cz" << "http://www.firma.cz";
-        QTest::newRow("http") << "http://www.firma.cz/podpora" << "http://www.firma.cz/podpora";
-        QTest::newRow("https") << "https://firma.cz" << "https://firma.cz";
-        QTest::newRow("host and port") << "firma.cz:8080/x" << "http://firma.cz:8080/x";
-        QTest::newRow("program path") << "/usr/bin/xterm" << "";
-        QTest::newRow("Windows program") << "C:\\Windows\\calc.exe" << "";
-        QTest::newRow("file address") << "file:///etc/passwd" << "";
-        QTest::newRow("other scheme") << "javascript:alert(1)" << "";
-        QTest::newRow("relative path") << "../bin/run" << "";
-        QTest::newRow("empty") << "" << "";
+        QTest::newRow("no scheme") << "www.firma.cz"
+                                   << "http://www.firma.cz";
+        QTest::newRow("http") << "http://www.firma.cz/podpora"
+                              << "http://www.firma.cz/podpora";
+        QTest::newRow("https") << "https://firma.cz"
+                               << "https://firma.cz";
+        QTest::newRow("host and port") << "firma.cz:8080/x"
+                                       << "http://firma.cz:8080/x";
+        QTest::newRow("program path") << "/usr/bin/xterm"
+                                      << "";
+        QTest::newRow("Windows program") << "C:\\Windows\\calc.exe"
+                                         << "";
+        QTest::newRow("file address") << "file:///etc/passwd"
+                                      << "";
+        QTest::newRow("other scheme") << "javascript:alert(1)"
+                                      << "";
+        QTest::newRow("relative path") << "../bin/run"
+                                       << "";
+        QTest::newRow("empty") << ""
+                               << "";
     }
     void safeAddresses()
     {
@@ -378,8 +407,8 @@ private Q_SLOTS:
         click(d.HwINet);
         click(d.VelPodpora);
         QCOMPARE(p.opened,
-            (QStringList {QStringLiteral("http://podpora.hardware.cz"), QStringLiteral("http://www.firma.cz"),
-                QStringLiteral("mailto:info@prodejce.cz"), QStringLiteral("http://helpdesk.tarnel.cz")}));
+            (QStringList { QStringLiteral("http://podpora.hardware.cz"), QStringLiteral("http://www.firma.cz"),
+                QStringLiteral("mailto:info@prodejce.cz"), QStringLiteral("http://helpdesk.tarnel.cz") }));
 
         // The hardware supplier is the maker: the dealer block goes.
         hw.firma = QStringLiteral("TARNEL Tarnel s.r.o., divize HW");
@@ -391,7 +420,7 @@ private Q_SLOTS:
         QCOMPARE(same.L_HwEMail->text(), QStringLiteral("E-mail"));
         p.opened.clear();
         click(same.HwEMail);
-        QCOMPARE(p.opened, QStringList {QStringLiteral("mailto:hw@tarnel.cz")});
+        QCOMPARE(p.opened, QStringList { QStringLiteral("mailto:hw@tarnel.cz") });
     }
 
     void emptyMakerNameHidesNothing()
@@ -412,22 +441,23 @@ private Q_SLOTS:
         Program p;
         p.start();
         TADOConnection* c = p.module->Connection.get();
-        for (const char* app : {"KASA", "SKLAD"})
-            p.f.execute(QStringLiteral("INSERT INTO SYS_DDEF (applicationID) VALUES (?)"), {QString::fromLatin1(app)});
+        for (const char* app : { "KASA", "SKLAD" })
+            p.f.execute(
+                QStringLiteral("INSERT INTO SYS_DDEF (applicationID) VALUES (?)"), { QString::fromLatin1(app) });
         TDBPublicContextVariables::DBSetValue(c, QStringLiteral("KASA"), QStringLiteral("CONNECTION"),
             QStringLiteral("PC2"), QStringLiteral("jana"), QString());
         TDBPublicContextVariables::DBSetValue(c, QStringLiteral("KASA"), QStringLiteral("CONNECTION"),
             QStringLiteral("PC9"), QStringLiteral("petr"), QString());
-        TDBPublicContextVariables::DBSetValue(c, QStringLiteral("SKLAD"), QStringLiteral("JINY"),
-            QStringLiteral("PC2"), QStringLiteral("x"), QString());
+        TDBPublicContextVariables::DBSetValue(
+            c, QStringLiteral("SKLAD"), QStringLiteral("JINY"), QStringLiteral("PC2"), QStringLiteral("x"), QString());
         // The module registered this computer ("PC2") for its own application.
         QCOMPARE(VelConnectedApplications(c, QStringLiteral(" PC2 ")), QStringLiteral("KASA, TESTAPP"));
         QCOMPARE(VelConnectedApplications(c, QStringLiteral("PC9")), QStringLiteral("KASA"));
         QCOMPARE(VelConnectedApplications(c, QStringLiteral("PC2' OR '1'='1")), QString());
         const IAdministration::TComputerRosterColumnProvider columns = p.window->getComputerRosterColumns();
-        QCOMPARE(columns.titles, QStringList {QStringLiteral("Aplikace")});
-        QCOMPARE(columns.widths, QList<int> {150});
-        QCOMPARE(columns.values(QStringLiteral("PC9")), QStringList {QStringLiteral("KASA")});
+        QCOMPARE(columns.titles, QStringList { QStringLiteral("Aplikace") });
+        QCOMPARE(columns.widths, QList<int> { 150 });
+        QCOMPARE(columns.values(QStringLiteral("PC9")), QStringList { QStringLiteral("KASA") });
     }
 
     // ---- backup on exit
@@ -455,7 +485,8 @@ private Q_SLOTS:
         if (setting != QLatin1String("no context")) {
             TGConfigurationContainer* node = NeedChildContainer(main, QStringLiteral("BackupSetting"));
             if (setting == QLatin1String("true") || setting == QLatin1String("false"))
-                node->currentSetBoolean(QStringLiteral("backupFormOnCloseApplication"), setting == QLatin1String("true"), true);
+                node->currentSetBoolean(
+                    QStringLiteral("backupFormOnCloseApplication"), setting == QLatin1String("true"), true);
             else if (setting == QLatin1String("damaged"))
                 node->currentSetString(QStringLiteral("backupFormOnCloseApplication"), QStringLiteral("ano"), true);
         }
@@ -465,7 +496,7 @@ private Q_SLOTS:
         p.f.dialogs->answerMessage(mrYes);
         QVERIFY(p.window->FormCloseQuery());
         QCOMPARE(p.f.administration->calls.contains(QStringLiteral("archive")), backup);
-        QCOMPARE(p.f.messageTexts(), QStringList {QStringLiteral("Ukončit aplikaci?")});
+        QCOMPARE(p.f.messageTexts(), QStringList { QStringLiteral("Ukončit aplikaci?") });
     }
 
     void backupAndRestoreOfFileDatabases()
@@ -475,7 +506,7 @@ private Q_SLOTS:
         p.f.administration->calls.clear();
         p.window->A_ZalohovaniDatabazeExecute();
         p.window->A_ObnovaDatabazeZeZalohyExecute();
-        QCOMPARE(p.f.administration->calls, (QStringList {QStringLiteral("archive"), QStringLiteral("dearchive")}));
+        QCOMPARE(p.f.administration->calls, (QStringList { QStringLiteral("archive"), QStringLiteral("dearchive") }));
         // The restore said OK: the window connected again.
         QVERIFY(p.module->Connection->Connected());
         QVERIFY(!p.window->reloginFailed);
@@ -492,11 +523,28 @@ private Q_SLOTS:
         p.window->A_Napoveda_ObsahNapovedyExecute();
         p.window->A_Napoveda_KontextovaNapovedaExecute();
         QCOMPARE(p.opened,
-            (QStringList {QUrl::fromLocalFile(p.f.dir.filePath(QStringLiteral("help/index.html"))).toString(),
-                QUrl::fromLocalFile(p.f.dir.filePath(QStringLiteral("help/index.html"))).toString()}));
+            (QStringList { QUrl::fromLocalFile(p.f.dir.filePath(QStringLiteral("help/index.html"))).toString(),
+                QUrl::fromLocalFile(p.f.dir.filePath(QStringLiteral("help/index.html"))).toString() }));
         p.window->setProperty("HelpContext", 1400);
         p.window->A_Napoveda_KontextovaNapovedaExecute();
         QCOMPARE(p.opened.last(), QUrl::fromLocalFile(p.f.dir.filePath(QStringLiteral("help/1400.html"))).toString());
+    }
+
+    void contextHelpOfTheActiveChildAndHelpdesk()
+    {
+        Program p;
+        p.writeIni("[Maker]\nHelpdesk=https://helpdesk.tarnel.cz\n");
+        p.start();
+        p.window->show();
+        auto* form = p.window->showNonModalForm(QStringLiteral("THelpTestForm"));
+        form->HelpContext = 1234;
+        p.window->A_Napoveda_KontextovaNapovedaExecute();
+        QCOMPARE(p.opened,
+            QStringList { QUrl::fromLocalFile(p.f.dir.filePath(QStringLiteral("help/1234.html"))).toString() });
+        p.f.administration->calls.clear();
+        p.window->A_Napoveda_HelpdeskExecute();
+        QCOMPARE(p.f.administration->calls, QStringList { QStringLiteral("helpdesk") });
+        QCOMPARE(MakerHelpdeskAddress(), QStringLiteral("https://helpdesk.tarnel.cz"));
     }
 
     // ---- list of changes
@@ -533,15 +581,19 @@ private Q_SLOTS:
         QTest::addColumn<QString>("fileEdit");
         QTest::addColumn<QString>("stringEdit");
         const QString folder = QStringLiteral("@/Data Links");
-        QTest::newRow("file in the data-link folder")
-            << "FILE NAME=" + folder + "/mzdy.udl" << true << "mzdy.udl" << "";
-        QTest::newRow("file elsewhere") << "FILE NAME=/srv/spojeni/mzdy.udl" << true << "/srv/spojeni/mzdy.udl" << "";
+        QTest::newRow("file in the data-link folder") << "FILE NAME=" + folder + "/mzdy.udl" << true << "mzdy.udl"
+                                                      << "";
+        QTest::newRow("file elsewhere") << "FILE NAME=/srv/spojeni/mzdy.udl" << true << "/srv/spojeni/mzdy.udl"
+                                        << "";
         QTest::newRow("file in a folder below the data-link folder")
-            << "FILE NAME=" + folder + "/jine/mzdy.udl" << true << folder + "/jine/mzdy.udl" << "";
-        QTest::newRow("lower-case prefix") << "file name=/srv/mzdy.udl" << false << "" << "file name=/srv/mzdy.udl";
-        QTest::newRow("connection string")
-            << "Provider=SQLOLEDB.1;Data Source=srv" << false << "" << "Provider=SQLOLEDB.1;Data Source=srv";
-        QTest::newRow("empty") << "" << false << "" << "";
+            << "FILE NAME=" + folder + "/jine/mzdy.udl" << true << folder + "/jine/mzdy.udl"
+            << "";
+        QTest::newRow("lower-case prefix") << "file name=/srv/mzdy.udl" << false << ""
+                                           << "file name=/srv/mzdy.udl";
+        QTest::newRow("connection string") << "Provider=SQLOLEDB.1;Data Source=srv" << false << ""
+                                           << "Provider=SQLOLEDB.1;Data Source=srv";
+        QTest::newRow("empty") << "" << false << ""
+                               << "";
     }
     void connectionStringDialog()
     {
