@@ -162,6 +162,24 @@ private slots:
         }
     }
 
+    // An event raised by an event script (a script that posts a record of
+    // another browser) gives the outer script its parameters back.
+    void nestedEventRestoresTheOuterEvent()
+    {
+        store(Browser, QStringLiteral("AFTER_POST"),
+            QStringLiteral("begin Print(getEventCode); RaiseInner; Print(getEventCode); end."));
+        store(QStringLiteral("TKartyBrowser"), QStringLiteral("BEFORE_DELETE"), print(QStringLiteral("inner ")));
+        TScriptEventManager inner(m_conn.get(), App, QString(), QStringLiteral("TKartyBrowser"));
+        TfsScript::GlobalUnit().AddMethod(QStringLiteral("procedure RaiseInner"), [&inner](TfsMethodHelper&) {
+            inner.executeEvent(QStringLiteral("BEFORE_DELETE"));
+            return TfsVariant();
+        });
+        TScriptEventManager outer(m_conn.get(), App, QString(), Browser);
+        QVERIFY(outer.executeEvent(QStringLiteral("AFTER_POST")));
+        QCOMPARE(printed, QStringList({ "AFTER_POST", "inner BEFORE_DELETE", "AFTER_POST" }));
+        QVERIFY(TfsEventScope::Current() == nullptr);
+    }
+
     void firstErrorEndsTheEvent()
     {
         store(Browser, QStringLiteral("BEFORE_POST_1"), QStringLiteral("begin RaiseErrorMessage('Nelze uložit'); end."));
