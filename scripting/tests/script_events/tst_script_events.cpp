@@ -6,6 +6,7 @@
 #include "platform/script/data/fsDBRTTI.h"
 #include "platform/script/fsEventParameters.h"
 #include "scripting/ScriptEventManager.h"
+#include "scripting/tests/ScriptTables.h"
 
 #include <QTest>
 
@@ -28,18 +29,7 @@ private:
     {
         TGContainerPtr ccf = TGConfigurationContainer::Create();
         TScriptManager::saveSourceCodeToCCF(*ccf, source);
-        TADOQuery q;
-        q.setConnection(m_conn.get());
-        q.SQL().setText(QStringLiteral("SELECT * FROM SYS_SCR WHERE 1 = 0"));
-        q.Open();
-        q.Insert();
-        q.FieldByName(QStringLiteral("applicationID")).setAsString(App);
-        q.FieldByName(QStringLiteral("ScriptCategoryName")).setAsString(category);
-        q.FieldByName(QStringLiteral("ScriptName")).setAsString(name);
-        q.FieldByName(QStringLiteral("GSystem")).setAsInteger(0);
-        q.FieldByName(QStringLiteral("GModified")).setAsInteger(0);
-        ccf->storeToBlobField(&q.FieldByName(QStringLiteral("ScriptCCF")));
-        q.Post();
+        scripttest::storeScriptRow(*m_conn, App, category, name, ccf.get());
     }
 
     QString print(const QString& text) { return QStringLiteral("begin Print('%1' + getEventCode); end.").arg(text); }
@@ -49,18 +39,7 @@ private slots:
     {
         m_conn = m_db.connectOrSkip(__FILE__, __LINE__);
         QVERIFY(m_conn);
-        m_conn->Execute(QStringLiteral(
-            "CREATE TABLE SYS_SCR (applicationID CHAR(15) NOT NULL, ScriptCategoryName CHAR(40) NOT NULL,"
-            " ScriptName CHAR(40) NOT NULL, ScriptCCF %1, UserVarValuesCCF %1,"
-            " GSystem SMALLINT DEFAULT 0 NOT NULL, GModified SMALLINT DEFAULT 0 NOT NULL, GComment %2,"
-            " PRIMARY KEY (applicationID, ScriptCategoryName, ScriptName))")
-                             .arg(m_db.blobType(), m_db.memoType()));
-        m_conn->Execute(QStringLiteral(
-            "CREATE TABLE SYS_LOG (applicationID CHAR(15) NOT NULL, GTimeStamp TIMESTAMP NOT NULL,"
-            " GTimeStampAddValue SMALLINT NOT NULL, UserName CHAR(25) NOT NULL, GComputerName CHAR(25),"
-            " GNetUser CHAR(25), GCategory CHAR(25), GDecription CHAR(120), GComment %1,"
-            " PRIMARY KEY (applicationID, GTimeStamp, GTimeStampAddValue, UserName))")
-                             .arg(m_db.memoType()));
+        scripttest::createScriptTables(*m_conn, m_db);
         fsRegisterDataClasses(TfsScript::GlobalUnit());
         TfsScript::GlobalUnit().AddMethod(QStringLiteral("procedure Print(v: Variant)"), [this](TfsMethodHelper& h) {
             printed.append(h.GetVParam(0).toString());
