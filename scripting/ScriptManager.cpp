@@ -194,13 +194,21 @@ void TScriptManager::loadCategoryList(QStringList& list)
 
 void TScriptManager::loadScriptList(const QString& categoryName, QStringList& list)
 {
+    loadScriptNames(FConnection, FApplicationID, categoryName, list);
+}
+
+void TScriptManager::loadScriptNames(TADOConnection* connection, const QString& applicationID,
+    const QString& categoryName, QStringList& list)
+{
     TWaitCursor wait;
     list.clear();
     TADOQuery q;
-    q.setConnection(FConnection);
+    q.setConnection(connection);
+    q.LockType = ltReadOnly;
+    q.CursorLocation = clUseClient;
     q.SQL().setText(QStringLiteral("SELECT ScriptName FROM SYS_SCR WHERE applicationID = :applicationID"
                                    " AND ScriptCategoryName = :category ORDER BY ScriptName"));
-    q.Parameters().ParamByName(QStringLiteral("applicationID")).Value = FApplicationID;
+    q.Parameters().ParamByName(QStringLiteral("applicationID")).Value = applicationID;
     q.Parameters().ParamByName(QStringLiteral("category")).Value = categoryName;
     for (q.Open(); !q.Eof(); q.Next())
         list.append(keyText(q, QStringLiteral("ScriptName")));

@@ -76,6 +76,10 @@ public:
 
     void loadCategoryList(QStringList& list);
     void loadScriptList(const QString& categoryName, QStringList& list);
+    // The same without a manager: the names of the category's scripts in the
+    // order the database sorts them.
+    static void loadScriptNames(TADOConnection* connection, const QString& applicationID, const QString& categoryName,
+        QStringList& list);
     bool scriptExists(const QString& categoryName, const QString& scriptName);
 
     bool newScript(const QString& categoryName, const QString& scriptName, const TGConfigurationContainer* scriptCCF,
