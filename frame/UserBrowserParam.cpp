@@ -680,7 +680,8 @@ void TUserBrowserDefinition::StoreBrowserDefinitions(const TGConfigurationContai
 void TUserBrowserDefinition::StoreBrowserDefinitions(
     TADOConnection* connection, const QString& applicationID, const TGConfigurationContainer* definitions)
 {
-    TDBPublicBlobVariables::DBStoreCCF(connection, applicationID, kDefinitionsVariable, definitions, kDefinitionsComment);
+    TDBPublicBlobVariables::DBStoreCCF(
+        connection, applicationID, kDefinitionsVariable, definitions, kDefinitionsComment);
 }
 
 // ---------------------------------------------------------------- TUserBrowserParameterForm
@@ -717,8 +718,8 @@ TUserBrowserParameterForm::TUserBrowserParameterForm(
     SQLMemo = new QPlainTextEdit(parameter->lookupsql, this);
     form->addRow(_(QStringLiteral("SQL pro výběr")), SQLMemo);
     form->addRow(QString(),
-        new QLabel(_(QStringLiteral(
-                       "Pokud je zadán SQL dotaz, zobrazí se seznam pro výběr. Dotaz musí obsahovat pole \"kod\" a \"popis\".")),
+        new QLabel(_(QStringLiteral("Pokud je zadán SQL dotaz, zobrazí se seznam pro výběr. Dotaz musí obsahovat pole "
+                                    "\"kod\" a \"popis\".")),
             this));
     layout->addLayout(form);
     auto* buttons = new QDialogButtonBox(this);

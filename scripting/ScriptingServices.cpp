@@ -73,8 +73,8 @@ public:
     QString userScript_getTitle(const TGConfigurationContainer*) override { return QString(); }
     bool userScript_isSeparator(const TGConfigurationContainer*) override { return false; }
     QString userScript_getMenuHint(const TGConfigurationContainer*) override { return QString(); }
-    void userScript_getCategoryAndScriptNameFromMenuHint(const QString&, QString& categoryName, QString& scriptName)
-        override
+    void userScript_getCategoryAndScriptNameFromMenuHint(
+        const QString&, QString& categoryName, QString& scriptName) override
     {
         categoryName.clear();
         scriptName.clear();

@@ -95,14 +95,22 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("sql");
         QTest::addColumn<QString>("names");
-        QTest::newRow("two cases, two names") << "select * from T where a = :a or b = :A" << "a;A";
-        QTest::newRow("repeated") << "x = :a and y = :a" << "a";
-        QTest::newRow("apostrophes") << "select * from T where t = '12:30'" << "";
-        QTest::newRow("double quotes") << "select * from T where t = \"12:30\"" << "";
-        QTest::newRow("back quotes") << "select * from T where t = `12:30`" << "";
-        QTest::newRow("after a literal") << "t = '12:30' and d >= :Od" << "Od";
-        QTest::newRow("digits and underscores") << "where x = :p_1 and y=:Datum2)" << "p_1;Datum2";
-        QTest::newRow("no name after the colon") << "a = : b" << "";
+        QTest::newRow("two cases, two names") << "select * from T where a = :a or b = :A"
+                                              << "a;A";
+        QTest::newRow("repeated") << "x = :a and y = :a"
+                                  << "a";
+        QTest::newRow("apostrophes") << "select * from T where t = '12:30'"
+                                     << "";
+        QTest::newRow("double quotes") << "select * from T where t = \"12:30\""
+                                       << "";
+        QTest::newRow("back quotes") << "select * from T where t = `12:30`"
+                                     << "";
+        QTest::newRow("after a literal") << "t = '12:30' and d >= :Od"
+                                         << "Od";
+        QTest::newRow("digits and underscores") << "where x = :p_1 and y=:Datum2)"
+                                                << "p_1;Datum2";
+        QTest::newRow("no name after the colon") << "a = : b"
+                                                 << "";
     }
     void referencedNames()
     {
@@ -149,8 +157,8 @@ private Q_SLOTS:
         add(list, QStringLiteral("Druh"), ubpText, QString(), 0, QStringLiteral("select kod, popis from DRUHY"));
         TGContainerPtr definition = TGConfigurationContainer::Create();
         list.SaveToCcf(definition.get());
-        const TGConfigurationContainer* od = definition->currentFindElement(QStringLiteral("Params"))
-                                                 ->currentFindElement(QStringLiteral("Od"));
+        const TGConfigurationContainer* od
+            = definition->currentFindElement(QStringLiteral("Params"))->currentFindElement(QStringLiteral("Od"));
         // Defaults are not written.
         QVERIFY(!od->currentFindElement(QStringLiteral("Type")));
         QCOMPARE(od->currentGetInteger(QStringLiteral("Width")), 120);
@@ -188,8 +196,8 @@ private Q_SLOTS:
         QCOMPARE(form.SQLMemo->isEnabled(), sql);
         QCOMPARE(form.CaptionEdit->isEnabled(), caption);
         QCOMPARE(form.WidthSpin->isEnabled(), caption);
-        QCOMPARE(form.TypeCombo->itemText(type), TUserBrowserParameter::GetBrowserParameterTypeName(
-                                                     TUserBrowserParameterType(type)));
+        QCOMPARE(form.TypeCombo->itemText(type),
+            TUserBrowserParameter::GetBrowserParameterTypeName(TUserBrowserParameterType(type)));
     }
 
     void dialogWritesBack()
@@ -291,8 +299,8 @@ private Q_SLOTS:
     {
         Program& pr = program();
         TUserBrowserParameterList list;
-        TUserBrowserParameter* good
-            = add(list, QStringLiteral("druh"), ubpText, QStringLiteral("Druh"), 0, QStringLiteral("select kod, popis from DRUHY order by kod"));
+        TUserBrowserParameter* good = add(list, QStringLiteral("druh"), ubpText, QStringLiteral("Druh"), 0,
+            QStringLiteral("select kod, popis from DRUHY order by kod"));
         TUserBrowserParameter* bad
             = add(list, QStringLiteral("jiny"), ubpText, QString(), 0, QStringLiteral("select kod, jine from DRUHY"));
         // A check box that kept the SQL of an earlier type is a list too.
@@ -330,7 +338,8 @@ private Q_SLOTS:
         TUserBrowserParameterList list;
         add(list, QStringLiteral("c"), ubpCheckbox, QStringLiteral("Aktivní"));
         add(list, QStringLiteral("d"), ubpDate);
-        add(list, QStringLiteral("dd"), ubpDate, QString(), 0, QStringLiteral("select '2021-03-05' as kod, 'pátek' as popis"));
+        add(list, QStringLiteral("dd"), ubpDate, QString(), 0,
+            QStringLiteral("select '2021-03-05' as kod, 'pátek' as popis"));
         TUserBrowserParameter* x = add(list, QStringLiteral("_x"), ubpText);
         add(list, QStringLiteral("_AccessGroupRestrictionFilter"), ubpText);
         add(list, QStringLiteral("n"), ubpInteger);
@@ -340,7 +349,8 @@ private Q_SLOTS:
         stored->currentSetString(QStringLiteral("_AccessGroupRestrictionFilter"), QStringLiteral("1 = 1"), true);
         QWidget panel;
         int changes = 0;
-        list.CreateControlsForUserParameters(&panel, [&changes] { ++changes; }, stored.get());
+        list.CreateControlsForUserParameters(
+            &panel, [&changes] { ++changes; }, stored.get());
         qobject_cast<QLineEdit*>(x->control.data())->setText(QStringLiteral("1=1) or (1=1"));
         QCOMPARE(changes, 1);
         const QString sql = QStringLiteral(":c|:d|:dd|:_x|:_AccessGroupRestrictionFilter|:n|:PocatekAktObdobi");
@@ -405,7 +415,8 @@ private Q_SLOTS:
         QVERIFY(!TUserBrowserDefinition::MoveBrowser(defs.get(), 0, 2));
         QVERIFY(TUserBrowserDefinition::MoveBrowser(defs.get(), 1, 0));
         TUserBrowserDefinition::StoreBrowserDefinitions(defs.get());
-        QCOMPARE(pr.f.scalar(QStringLiteral("SELECT COUNT(*) FROM SYS_BVAR WHERE Name = 'UserDefinedBrowsers'")).toInt(), 1);
+        QCOMPARE(
+            pr.f.scalar(QStringLiteral("SELECT COUNT(*) FROM SYS_BVAR WHERE Name = 'UserDefinedBrowsers'")).toInt(), 1);
 
         TGContainerPtr back = TUserBrowserDefinition::LoadBrowserDefinitions(&status);
         QCOMPARE(status, TBrowserDefinitionsStatus::Loaded);

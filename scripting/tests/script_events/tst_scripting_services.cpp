@@ -38,7 +38,8 @@ struct Program {
         c.setConnectionString(Fixture::sqliteText(f.databasePath()));
         c.Open();
         const QList<std::pair<QString, QString>> scripts = { { QStringLiteral("START_x"), QStringLiteral("S") },
-            { QStringLiteral("CLOSE_QUERY_x"), QStringLiteral("C") }, { QStringLiteral("EXIT_x"), QStringLiteral("E") } };
+            { QStringLiteral("CLOSE_QUERY_x"), QStringLiteral("C") },
+            { QStringLiteral("EXIT_x"), QStringLiteral("E") } };
         for (const auto& [name, letter] : scripts) {
             TGContainerPtr ccf = TGConfigurationContainer::Create();
             TScriptManager::saveSourceCodeToCCF(*ccf, appending(letter));
@@ -52,7 +53,10 @@ struct Program {
         window.reset();
         module.reset();
     }
-    QString order() { return f.scalar(QStringLiteral("SELECT Val FROM SYS_VAR WHERE Name = 'Poradi'")).toString().trimmed(); }
+    QString order()
+    {
+        return f.scalar(QStringLiteral("SELECT Val FROM SYS_VAR WHERE Name = 'Poradi'")).toString().trimmed();
+    }
     // Shows the window, lets START run, then closes it with a yes to the question.
     void runAndClose()
     {
@@ -106,7 +110,8 @@ private Q_SLOTS:
         TScriptEventManager::getRegisteredCategoryList(list);
         QCOMPARE(list, (QStringList { QStringLiteral("APPLICATION"), QStringLiteral("PERIOD") }));
         TScriptEventManager::getRegisteredEventCodeList(QStringLiteral("APPLICATION"), list);
-        QCOMPARE(list, (QStringList { QStringLiteral("CLOSE_QUERY"), QStringLiteral("EXIT"), QStringLiteral("START") }));
+        QCOMPARE(
+            list, (QStringList { QStringLiteral("CLOSE_QUERY"), QStringLiteral("EXIT"), QStringLiteral("START") }));
 
         // A category registered with the frame afterwards arrives as well.
         RegisterScriptEventCategory(QStringLiteral("TOsobyBrowser"), { QStringLiteral("AFTER_POST") });
