@@ -666,7 +666,14 @@ TEditFilterForm::TEditFilterForm(QWidget* AOwner, TGConfigurationContainer* CcfF
     m_pageGuard = true;
     PageControlFilter->setCurrentIndex(m_page);
     m_pageGuard = false;
-    enterPage(complexFirst);
+    try {
+        enterPage(complexFirst);
+    } catch (...) {
+        // No destructor runs for a dialog that fails here.
+        releaseComplexPage();
+        g_openForm = nullptr;
+        throw;
+    }
     connect(PageControlFilter, &QTabWidget::currentChanged, this, [this](int index) {
         if (m_pageGuard || index == m_page)
             return;
@@ -681,7 +688,21 @@ TEditFilterForm::TEditFilterForm(QWidget* AOwner, TGConfigurationContainer* CcfF
             return;
         }
         m_page = index;
-        enterPage(index == 1);
+        try {
+            enterPage(index == 1);
+        } catch (const Exception& e) {
+            // The page left has been stored: it is entered again from the container.
+            ShowExceptionMessage(e);
+            m_page = previous;
+            m_pageGuard = true;
+            PageControlFilter->setCurrentIndex(previous);
+            m_pageGuard = false;
+            try {
+                enterPage(previous == 1);
+            } catch (const Exception& again) {
+                ShowExceptionMessage(again);
+            }
+        }
     });
 }
 

@@ -3,10 +3,12 @@
 #include "frame/Editfilt.h"
 
 #include "foundation/ConfigurationContainer.h"
+#include "platform/data/DataErrors.h"
 #include "platform/data/Fields.h"
 #include "platform/ui/DialogService.h"
 
 #include <QAction>
+#include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -491,6 +493,70 @@ private slots:
             (QStringList { QStringLiteral("nová podmínka"), QStringLiteral("nová podmínka SQL výrazem"),
                 QStringLiteral("nový seznam podmínek") }));
         QCOMPARE(topList(*f)->count(), 0);
+    }
+
+    void missingFieldFails()
+    {
+        TGContainerPtr c
+            = filter(QStringLiteral("Line0 { SpojkaSQL = \"AND\" Line0 { %1 } }").arg(cond("NENI", "=", "1")));
+        QVERIFY_THROWS_EXCEPTION(EDatabaseError, open(c.get()));
+        QVERIFY(!OpenEditFilterForm());
+        // Entered from the simple page, the error keeps the simple page.
+        TGContainerPtr both = filter(
+            QStringLiteral("Line0 { SpojkaSQL = \"AND\" Line0 { %1 } } SimpleFilter { }").arg(cond("NENI", "=", "1")));
+        auto f = open(both.get());
+        QVERIFY(!f->setComplexPage(true));
+        QCOMPARE(f->PageControlFilter->currentIndex(), 0);
+        QCOMPARE(dialogs->messages.size(), 1);
+    }
+
+    void codeListChoice()
+    {
+        TADOQuery codes;
+        codes.setConnection(fx->module->Connection.get());
+        codes.SQL().setText(QStringLiteral("SELECT KOD, NAZEV FROM CIS ORDER BY KOD"));
+        codes.Open();
+        TADOQuery q;
+        q.setConnection(fx->module->Connection.get());
+        q.SQL().setText(QStringLiteral("SELECT ID, KOD FROM FLTT"));
+        TField& name = q.AddField(QStringLiteral("KOD_NAZEV"), ftString, 20, fkLookup);
+        name.KeyFields = QStringLiteral("KOD");
+        name.LookupDataSet = &codes;
+        name.LookupKeyFields = QStringLiteral("KOD");
+        name.LookupResultField = QStringLiteral("NAZEV");
+        q.Open();
+        TGContainerPtr c
+            = filter(QStringLiteral("Line0 { SpojkaSQL = \"AND\" Line0 { %1 } }").arg(cond("KOD", "=", " ")));
+        auto f = open(c.get(), &q);
+        QCOMPARE(f->FieldStrings, (QStringList { QStringLiteral("ID"), QStringLiteral("KOD") }));
+        TSQLLine* line = lineAt(topList(*f), 0);
+        QStringList offered;
+        int preselected = -1;
+        dialogs->answerDialog([&](QDialog* d) {
+            auto* combo = d->findChild<QComboBox*>();
+            for (int i = 0; i < combo->count(); ++i)
+                offered << combo->itemText(i);
+            preselected = combo->currentIndex();
+            combo->setCurrentIndex(1);
+            return int(mrOk);
+        });
+        pick(QStringLiteral("Najít v číselníku..."));
+        f->operandClick(line);
+        QCOMPARE(menus->offered,
+            (QStringList { QStringLiteral("Najít v číselníku..."), QStringLiteral("Přímo zadat hodnotu") }));
+        QCOMPARE(offered, (QStringList { QStringLiteral("Jedna  1"), QStringLiteral("Dvě  2") }));
+        QCOMPARE(preselected, 0);
+        QCOMPARE(line->LeftOperand, QStringLiteral("2"));
+        QCOMPARE(line->RightOperand, QStringLiteral("Dvě"));
+        QCOMPARE(line->VisualOperand->text(), QStringLiteral("2 /Dvě/"));
+        // The current value is preselected next time.
+        dialogs->answerDialog([&](QDialog* d) {
+            preselected = d->findChild<QComboBox*>()->currentIndex();
+            return int(mrCancel);
+        });
+        f->operandClick(line);
+        QCOMPARE(preselected, 1);
+        QCOMPARE(line->LeftOperand, QStringLiteral("2"));
     }
 
     void cancelWritesNothing()
