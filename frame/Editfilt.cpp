@@ -1096,7 +1096,8 @@ void TEditFilterForm::listButtonClick(TSQLList* list)
             relayout();
         }
     } else if (chosen == removeThis) {
-        removeList(list);
+        // The list's own button is still handling its click.
+        QMetaObject::invokeMethod(this, [this, list] { removeList(list); }, Qt::QueuedConnection);
     }
 }
 

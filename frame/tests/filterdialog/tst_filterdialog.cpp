@@ -189,6 +189,8 @@ private slots:
         TSQLList* inner = listAt(listAt(top, 1)->ConditionList.get(), 0);
         pick(QStringLiteral("odstranit seznam"));
         f->listButtonClick(inner);
+        QCOMPARE(top->count(), 2);
+        QCoreApplication::sendPostedEvents();
         QCOMPARE(top->count(), 1);
         QVERIFY(menus->offered.contains(QStringLiteral("odstranit seznam")));
         QVERIFY(!menus->offered.contains(QStringLiteral("odstranit vše")));
