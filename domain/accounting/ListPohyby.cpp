@@ -193,7 +193,7 @@ void ProjdiJidlaProDotace(const TListPohyby& kandidati, const TVlastnostCenoveKa
         if (FltIsZero(subsidy))
             continue;
         if (dotace)
-            dotace(c, subsidy);
+            dotace(c, subsidy, isCounted);
         daySum += subsidy;
         if (instance > 0)
             store.Add_TypJidla_To_DotacniSkupina(rule->IDDotacniSkup_OmezeniDot, instance, c.typDennihoJidla);

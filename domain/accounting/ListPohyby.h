@@ -52,9 +52,11 @@ public:
     std::vector<std::unique_ptr<TPohybNaUctu>> items;
 };
 
-// What the walk gives: a subsidy for a candidate, and a subsidy group that a
-// rule names but the category does not have (the candidate gets nothing).
-using TDotaceKandidata = std::function<void(const TPohybNaUctu& kandidat, double dotace)>;
+// What the walk gives: a subsidy for a candidate (zapocitana: it counts
+// against the period's limit; a meal that joins a group instance does not),
+// and a subsidy group that a rule names but the category does not have (the
+// candidate gets nothing).
+using TDotaceKandidata = std::function<void(const TPohybNaUctu& kandidat, double dotace, bool zapocitana)>;
 using TChybejiciSkupina = std::function<void(const QString& skupina, const QString& typDennihoJidla)>;
 
 // The meal walk over the candidates in their order. limit counts the

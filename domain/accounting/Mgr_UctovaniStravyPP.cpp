@@ -1358,7 +1358,7 @@ void TMgr_UctovaniStravy_PracovniPomer::PriradDotace(const TVlastnostCenoveKateg
     QStringList reported;
     auto link = [](const QString& id) { return id.isEmpty() ? QVariant() : QVariant(id.toInt()); };
     ProjdiJidlaProDotace(candidates, _vlastnost, limit, strict ? &strictDays : nullptr,
-        [&](const TPohybNaUctu& c, double subsidy) {
+        [&](const TPohybNaUctu& c, double subsidy, bool) {
             VlozPohybNaUctu(TP_Dotace, popis, link(c.IDObjednavky), link(c.IDPuvodnihoOdberu), 1, subsidy,
                 c.datumCasPohybu, _errList);
         },

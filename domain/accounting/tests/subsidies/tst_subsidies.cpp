@@ -58,11 +58,11 @@ struct TCase {
     std::vector<TRule> rules;
     std::vector<TGroup> groups;
     int limit;
-    std::vector<QDate> strictDays; // empty: not strict
+    std::vector<QDate> strictDays = {}; // empty: not strict
     double dayMoney = 0; // maximalniDenniDotace
     double dayPercent = 0; // maximalniProcentoDotace
     int dayCount = -1; // maxPocetDotNaDenCelkem; -1 none
-    QString expected; // "ID:subsidy" of each subsidy in the walk's order
+    QString expected = {}; // "ID:subsidy" of each subsidy in the walk's order
     QString missing = {}; // "group/type" reported
 };
 
@@ -145,7 +145,7 @@ QString walk(const TCase& c, QString* missing = nullptr)
     QStringList given;
     ProjdiJidlaProDotace(
         list, *p, c.limit, c.strictDays.empty() ? nullptr : &c.strictDays,
-        [&](const TPohybNaUctu& k, double s) { given << QStringLiteral("%1:%2").arg(k.ID).arg(s); },
+        [&](const TPohybNaUctu& k, double s, bool) { given << QStringLiteral("%1:%2").arg(k.ID).arg(s); },
         [&](const QString& group, const QString& type) {
             if (missing)
                 *missing += group + QLatin1Char('/') + type + QLatin1Char(' ');
@@ -378,6 +378,85 @@ private Q_SLOTS:
         QCOMPARE(missing, tc.missing);
     }
 
+    // The same cases through the settlement: each candidate an order of a
+    // menu item of its type, day and price (goods: a subsidised pick-up), the
+    // rules and groups those of ZAL, the limit a monthly claim (kind 1) or
+    // the claimed days (kind 2, strict).
+    void mealWalkOnTheFixture_data() { mealWalk_data(); }
+    void mealWalkOnTheFixture()
+    {
+        QFETCH(int, index);
+        const TCase tc = goldenTable()[size_t(index)];
+        const bool strict = !tc.strictDays.empty();
+        c->Execute(
+            QStringLiteral("UPDATE VlastnostCenoveKategorie SET PravidloDotace = ?, DenDotace_Striktne = ?, "
+                           "MaximalniDenniDotace = ?, MaximalniProcentoDotace = ?, Omezit_PocetDotDenCelkem = ?, "
+                           "MaxPocetDotNaDenCelkem = ? WHERE CenovaKategorie = 'ZAL'"),
+            { strict ? 2 : 1, strict ? 1 : 0, tc.dayMoney, tc.dayPercent, tc.dayCount >= 0 ? 1 : 0,
+                std::max(tc.dayCount, 0) });
+        c->Execute(QStringLiteral("UPDATE MesicniDotace SET Pocet = ? WHERE RC = ?"), { tc.limit, kPrepaid.RC });
+        c->Execute(QStringLiteral("DELETE FROM DenniDotace"));
+        std::map<QDate, int> claimed;
+        for (const QDate& day : tc.strictDays)
+            ++claimed[day];
+        for (const auto& [day, n] : claimed)
+            dailyClaim(day, n);
+        c->Execute(QStringLiteral("DELETE FROM PravidlaCenoveKategorie WHERE CenovaKategorie = 'ZAL'"));
+        c->Execute(QStringLiteral("DELETE FROM DotacniSkupina WHERE CenovaKategorie = 'ZAL'"));
+        for (const TRule& r : tc.rules)
+            m_f->insert(QStringLiteral("PravidlaCenoveKategorie"),
+                { { "KodTypuRozdeleni", 10 }, { "CenovaKategorie", QStringLiteral("ZAL") },
+                    { "PlatnostOd", QDate(2024, 1, 1) }, { "TypDennihoJidla", r.type },
+                    { "PravidloVypoctuDotace", r.kind }, { "PevnaCenaJidla", r.kind == 1 ? r.value : 0.0 },
+                    { "Dotace_Castka", r.kind == 2 ? r.value : 0.0 },
+                    { "Dotace_Procentni", r.kind == 3 ? r.value : 0.0 },
+                    { "Omezit_PocetDotDen", r.perDay >= 0 ? 1 : 0 },
+                    { "MaxPocetDotNaDen", r.perDay >= 0 ? r.perDay : r.perInstance },
+                    { "Omezit_PocetDot_Skupina", r.group.isEmpty() ? 0 : 1 },
+                    { "IDDotacniSkup_OmezeniDot", r.group.isEmpty() ? QVariant() : QVariant(r.group) },
+                    { "typDennihoJidla_DotaceAno", r.typeYes.isEmpty() ? QVariant() : QVariant(r.typeYes) },
+                    { "idDotacniSkup_DotaceAno", r.groupYes.isEmpty() ? QVariant() : QVariant(r.groupYes) },
+                    { "typDennihoJidla_DotaceNe", r.typeNo.isEmpty() ? QVariant() : QVariant(r.typeNo) },
+                    { "idDotacniSkup_DotaceNe", r.groupNo.isEmpty() ? QVariant() : QVariant(r.groupNo) } });
+        for (const TGroup& g : tc.groups)
+            m_f->insert(QStringLiteral("DotacniSkupina"),
+                { { "ID", g.id.toInt() }, { "KodTypuRozdeleni", 10 }, { "CenovaKategorie", QStringLiteral("ZAL") },
+                    { "PlatnostOd", QDate(2024, 1, 1) }, { "kod", QStringLiteral("G") + g.id },
+                    { "omezit_maxPocetDotaci", g.meals >= 0 ? 1 : 0 },
+                    { "maxPocetDotaciDotacniSkup", std::max(g.meals, 0) },
+                    { "omezit_maxPocetInstanci", g.instances >= 0 ? 1 : 0 },
+                    { "maxPocetInstanciDotSkup", std::max(g.instances, 0) } });
+        // Candidates in the order of their IDs, so that their movements are.
+        std::vector<TCand> candidates = tc.candidates;
+        std::sort(candidates.begin(), candidates.end(), [](const TCand& a, const TCand& b) { return a.id < b.id; });
+        std::map<QString, int> byLink;
+        std::map<std::pair<QDate, QString>, int> offers;
+        for (const TCand& k : candidates) {
+            const QDateTime at = QDateTime::fromString(
+                k.at.size() == 10 ? k.at + QStringLiteral(" 00:00") : k.at, QStringLiteral("yyyy-MM-dd HH:mm"));
+            if (k.type == QLatin1String("ZB")) {
+                byLink[QStringLiteral("p%1").arg(pickUp(kPrepaid, at, {}, 1.0, k.price, true))] = k.id;
+                continue;
+            }
+            if (m_f->itemAt(at.date(), QStringLiteral("OB"), 1) < 0 && !offers.count({ at.date(), QString() })) {
+                m_f->menu(QStringLiteral("J1"), at.date(), true);
+                offers[{ at.date(), QString() }] = 0;
+            }
+            const int offer = 10 + ++offers[{ at.date(), k.type }];
+            const int item = m_f->item(QStringLiteral("J1"), at.date(), k.type, offer, k.price);
+            byLink[QStringLiteral("o%1").arg(m_f->order(kPrepaid, item))] = k.id;
+        }
+        QStringList errors;
+        settle(kPrepaid, errors);
+        QStringList got;
+        for (const QString& s : subsidies(kPrepaid)) {
+            const QStringList f = s.split(QLatin1Char(':'));
+            got << QStringLiteral("%1:%2").arg(byLink.count(f[0]) ? byLink[f[0]] : -1).arg(f[1]);
+        }
+        QCOMPARE(got.join(QLatin1Char(' ')), tc.expected);
+        QCOMPARE(errors.size(), tc.missing.isEmpty() ? 0 : 4);
+    }
+
     void claimedDays_data()
     {
         QTest::addColumn<bool>("strict");
@@ -417,10 +496,225 @@ private Q_SLOTS:
         QCOMPARE(got.join(QLatin1Char(' ')), expected);
     }
 
-    // A generated month: seeded prices, rules, claims and limits; the walk
-    // never gives more than a meal's price under rules 2 and 3, nor more a
-    // day than the cap, nor more counted subsidies than the limit, and gives
-    // the same twice.
+    // The candidate query on the fixture: a soup picked up without an order,
+    // an ordered lunch and two subsidised goods at 11:00 and 12:00 of one
+    // day, three subsidies a day; unsubsidised goods are no candidate.
+    void candidateOrder()
+    {
+        zal(21, QStringLiteral(", Omezit_PocetDotDenCelkem = 1, MaxPocetDotNaDenCelkem = 3"));
+        m_f->insert(QStringLiteral("PravidlaCenoveKategorie"),
+            { { "KodTypuRozdeleni", 10 }, { "CenovaKategorie", QStringLiteral("ZAL") },
+                { "PlatnostOd", QDate(2024, 1, 1) }, { "TypDennihoJidla", QStringLiteral("ZB") },
+                { "PravidloVypoctuDotace", 2 }, { "Dotace_Castka", 10.0 } });
+        const QDate day(2024, 3, 6);
+        const int noon = pickUp(kPrepaid, QDateTime(day, QTime(12, 0)), {}, 1.0, 30.0, true);
+        const int eleven = pickUp(kPrepaid, QDateTime(day, QTime(11, 0)), {}, 1.0, 30.0, true);
+        pickUp(kPrepaid, QDateTime(day, QTime(10, 0)), {}, 1.0, 30.0, false);
+        const int order = m_f->order(kPrepaid, m_f->itemAt(day, QStringLiteral("OB"), 1));
+        const int soup = pickUp(kPrepaid, QDateTime(day, QTime(13, 0)), m_f->itemAt(day, QStringLiteral("PO"), 1), 1.0);
+        Q_UNUSED(noon);
+        QStringList errors;
+        settle(kPrepaid, errors);
+        QVERIFY(errors.isEmpty());
+        const QStringList wanted = { QStringLiteral("p%1:5:1:2024-03-06 00:00").arg(soup),
+            QStringLiteral("o%1:25:1:2024-03-06 00:00").arg(order),
+            QStringLiteral("p%1:10:1:2024-03-06 11:00").arg(eleven) };
+        QCOMPARE(subsidies(kPrepaid), wanted);
+        settle(kPrepaid, errors);
+        QCOMPARE(subsidies(kPrepaid), wanted);
+    }
+
+    // Goods stored at 0:00 of the day (the manual goods pick-up) tie with the
+    // menu day; the order for subsidies decides, 9999 without "ZB".
+    void goodsWithoutTheirMealType_data()
+    {
+        QTest::addColumn<bool>("typeMissing");
+        QTest::newRow("ZB with order 0: goods first") << false;
+        QTest::newRow("ZB missing: goods last") << true;
+    }
+    void goodsWithoutTheirMealType()
+    {
+        QFETCH(bool, typeMissing);
+        zal(21, QStringLiteral(", Omezit_PocetDotDenCelkem = 1, MaxPocetDotNaDenCelkem = 1"));
+        m_f->insert(QStringLiteral("PravidlaCenoveKategorie"),
+            { { "KodTypuRozdeleni", 10 }, { "CenovaKategorie", QStringLiteral("ZAL") },
+                { "PlatnostOd", QDate(2024, 1, 1) }, { "TypDennihoJidla", QStringLiteral("ZB") },
+                { "PravidloVypoctuDotace", 2 }, { "Dotace_Castka", 10.0 } });
+        if (typeMissing)
+            c->Execute(QStringLiteral("DELETE FROM TypDennihoJidla WHERE Kod = 'ZB'"));
+        else
+            c->Execute(QStringLiteral("UPDATE TypDennihoJidla SET poradiProDotaci = 0 WHERE Kod = 'ZB'"));
+        const QDate day(2024, 3, 6);
+        const int goods = pickUp(kPrepaid, QDateTime(day, QTime(0, 0)), {}, 1.0, 30.0, true);
+        const int order = m_f->order(kPrepaid, m_f->itemAt(day, QStringLiteral("VE"), 1));
+        QStringList errors;
+        settle(kPrepaid, errors);
+        QVERIFY(errors.isEmpty());
+        QCOMPARE(subsidies(kPrepaid),
+            QStringList { typeMissing ? QStringLiteral("o%1:27.5:1:2024-03-06 00:00").arg(order)
+                                      : QStringLiteral("p%1:10:1:2024-03-06 00:00").arg(goods) });
+    }
+
+    void missingGroup()
+    {
+        c->Execute(QStringLiteral("UPDATE PravidlaCenoveKategorie SET IDDotacniSkup_OmezeniDot = '9' WHERE "
+                                  "TypDennihoJidla = 'OB' AND CenovaKategorie = 'ZAL'"));
+        m_f->order(kPrepaid, m_f->itemAt(QDate(2024, 3, 4), QStringLiteral("OB"), 1));
+        m_f->order(kPrepaid, m_f->itemAt(QDate(2024, 3, 5), QStringLiteral("OB"), 1));
+        const int evening = m_f->order(kPrepaid, m_f->itemAt(QDate(2024, 3, 5), QStringLiteral("VE"), 1));
+        QStringList errors;
+        settle(kPrepaid, errors);
+        QCOMPARE(errors,
+            QStringList({ QString(),
+                QStringLiteral("Dotační skupina 9, kterou pravidlo typu jídla OB cenové kategorie ZAL určuje pro "
+                               "omezení dotací, neexistuje. Jídla tohoto pravidla nedostala za období 01.03.2024 "
+                               "dotaci."),
+                QStringLiteral("RČ: 7001011111. Os.č.: 101. Datum nástupu: 01.01.2020."),
+                QString(38, QLatin1Char('-')) }));
+        QCOMPARE(subsidies(kPrepaid), QStringList { QStringLiteral("o%1:27.5:1:2024-03-05 00:00").arg(evening) });
+    }
+
+    // Rule 3 at 50 % with one subsidy of the type a day: a pick-up of 2
+    // portions at 40, then one of 1 portion at 60. The first portion keeps
+    // its 20 over a second run, because its movements keep their IDs.
+    void reRunKeepsTheSubsidyOnItsMeal()
+    {
+        zal(21);
+        c->Execute(
+            QStringLiteral("UPDATE PravidlaCenoveKategorie SET PravidloVypoctuDotace = 3, Dotace_Procentni = 50, "
+                           "Omezit_PocetDotDen = 1, MaxPocetDotNaDen = 1 WHERE TypDennihoJidla = 'OB'"));
+        const QDate day(2024, 3, 6);
+        const int cheap = m_f->itemAt(day, QStringLiteral("OB"), 2);
+        c->Execute(QStringLiteral("UPDATE PolozkaJidelnicku SET cenaJidla_A = 40 WHERE ID = ?"), { cheap });
+        const int two = pickUp(kPrepaid, QDateTime(day, QTime(11, 0)), cheap, 2.0);
+        pickUp(kPrepaid, QDateTime(day, QTime(11, 5)), m_f->itemAt(day, QStringLiteral("OB"), 1), 1.0);
+        const QStringList wanted = { QStringLiteral("p%1:20:1:2024-03-06 00:00").arg(two) };
+        QStringList errors;
+        for (int run = 1; run <= 2; ++run) {
+            settle(kPrepaid, errors);
+            QCOMPARE(subsidies(kPrepaid), wanted);
+        }
+        QVERIFY(errors.isEmpty());
+    }
+
+    void claimedDaysOnTheFixture_data()
+    {
+        QTest::addColumn<bool>("strict");
+        QTest::addColumn<QString>("expected");
+        // 2 claims of 25 on the 6th; that day an order of 60 and goods of 20
+        // that are not subsidised: strict, 50 % of 80.
+        QTest::newRow("not strict") << false << "::50:2:2024-03-06 00:00";
+        QTest::newRow("strict, 50 % of the day with goods") << true << "::40:1:2024-03-06 00:00";
+    }
+    void claimedDaysOnTheFixture()
+    {
+        QFETCH(bool, strict);
+        QFETCH(QString, expected);
+        zal(3,
+            QStringLiteral(", DenDotace_Castka = 25, DenDotace_Striktne = %1, MaximalniProcentoDotace = 50")
+                .arg(strict ? 1 : 0));
+        c->Execute(QStringLiteral("UPDATE DenniDotace SET narok_PocetDotaciUpraveny = 0"));
+        dailyClaim(QDate(2024, 3, 6), 2);
+        m_f->order(kPrepaid, m_f->itemAt(QDate(2024, 3, 6), QStringLiteral("OB"), 1));
+        pickUp(kPrepaid, QDateTime(QDate(2024, 3, 6), QTime(9, 0)), {}, 1.0, 20.0, false);
+        QStringList errors;
+        settle(kPrepaid, errors);
+        QVERIFY(errors.isEmpty());
+        QCOMPARE(subsidies(kPrepaid), QStringList { expected.mid(1) });
+    }
+
+    void noSubsidyKind()
+    {
+        zal(22);
+        m_f->order(kPrepaid, m_f->itemAt(QDate(2024, 3, 6), QStringLiteral("OB"), 1));
+        m_f->movement(kPrepaid, 11, 5, 1.0, QDateTime(QDate(2024, 3, 6), QTime(0, 0)));
+        QStringList errors;
+        settle(kPrepaid, errors);
+        QVERIFY(errors.isEmpty());
+        QCOMPARE(subsidies(kPrepaid), QStringList());
+    }
+
+    void claimsImport()
+    {
+        auto result
+            = [&](const char* table, const QString& dayColumn, const QDate& day, const QString& type, double value) {
+                  m_f->insert(QString::fromLatin1(table),
+                      { { "RC", kPrepaid.RC }, { "OsobniCislo", kPrepaid.OsobniCislo },
+                          { "DatumNastupu", kPrepaid.DatumNastupu }, { dayColumn, day },
+                          { "TypCasoveSlozkyMzdy", type }, { "KalendarniDny", value } });
+              };
+        result("DenniVysledekVypoctu", QStringLiteral("den"), QDate(2024, 3, 4), QStringLiteral("994"), 2.7);
+        result("DenniVysledekVypoctu", QStringLiteral("den"), QDate(2024, 3, 5), QStringLiteral("994"), 1);
+        result("DenniVysledekVypoctu", QStringLiteral("den"), QDate(2024, 3, 7), QStringLiteral("995"), 3);
+        result("DenniVysledekVypoctu", QStringLiteral("den"), QDate(2024, 4, 1), QStringLiteral("994"), 1);
+        result("MesicniVysledekVypoctu", QStringLiteral("Mesic"), QDate(2024, 3, 1), QStringLiteral("994"), 18.9);
+        // The 5th was adjusted by hand to 4.
+        c->Execute(QStringLiteral("UPDATE DenniDotace SET pouzitUpravenyNarok = 1, narok_PocetDotaci = 3, "
+                                  "narok_PocetDotaciUpraveny = 4 WHERE Den = ?"),
+            { QDate(2024, 3, 5) });
+        auto claims = [&] {
+            QSqlQuery q(c->Database());
+            q.exec(QStringLiteral("SELECT Den, narok_PocetDotaci, narok_PocetDotaciUpraveny FROM DenniDotace ORDER BY "
+                                  "Den"));
+            QStringList list;
+            while (q.next())
+                list << QStringLiteral("%1:%2:%3")
+                            .arg(q.value(0).toString().mid(8, 2))
+                            .arg(q.value(1).toInt())
+                            .arg(q.value(2).toInt());
+            return list;
+        };
+        QStringList errors;
+        settle(kPrepaid, errors, true);
+        QVERIFY2(errors.isEmpty(), qPrintable(errors.join(QLatin1Char('\n'))));
+        QStringList wanted;
+        for (int day = 1; day <= 31; ++day)
+            wanted << (day == 4 ? QStringLiteral("04:2:2")
+                    : day == 5  ? QStringLiteral("05:1:4")
+                                : QStringLiteral("%1:0:0").arg(day, 2, 10, QLatin1Char('0')));
+        QCOMPARE(claims(), wanted);
+        QCOMPARE(
+            count(QStringLiteral("SELECT COUNT(*) FROM MesicniDotace WHERE RC = ? AND Pocet = 18 AND Pocet_Puvodni = "
+                                 "18"),
+                { kPrepaid.RC }),
+            1);
+        // A second import changes nothing.
+        settle(kPrepaid, errors, true);
+        QCOMPARE(claims(), wanted);
+
+        // A failure in the middle of the import takes back the import alone.
+        c->Execute(QStringLiteral("UPDATE DenniDotace SET narok_PocetDotaci = 9 WHERE Den = ?"), { QDate(2024, 3, 4) });
+        c->Execute(QStringLiteral("DELETE FROM DenniDotace WHERE Den > ?"), { QDate(2024, 3, 10) });
+        c->Execute(QStringLiteral("CREATE TRIGGER NoClaim BEFORE INSERT ON DenniDotace WHEN NEW.Den >= '2024-03-20' "
+                                  "BEGIN SELECT RAISE(ABORT, 'injected claim failure'); END"));
+        const QStringList before = claims();
+        errors.clear();
+        settle(kPrepaid, errors, true);
+        QCOMPARE(claims(), before);
+        QCOMPARE(errors.size(), 5);
+        QCOMPARE(errors.mid(0, 3),
+            QStringList({ QString(), QStringLiteral("Chyba při importu dotací z KORVA!"),
+                QStringLiteral("RČ: 7001011111  Os.č.: 101  Datum nástupu: 1.1.2020") }));
+        QVERIFY2(errors[3].contains(QStringLiteral("injected claim failure")), qPrintable(errors[3]));
+        QCOMPARE(errors[4], QString(38, QLatin1Char('-')));
+        c->Execute(QStringLiteral("DROP TRIGGER NoClaim"));
+
+        // Without the attendance table: the block, the claims as they were,
+        // and the settlement goes on.
+        c->Execute(QStringLiteral("DROP TABLE DenniVysledekVypoctu"));
+        m_f->order(kPrepaid, m_f->itemAt(QDate(2024, 3, 6), QStringLiteral("OB"), 1));
+        errors.clear();
+        QCOMPARE(settle(kPrepaid, errors, true), -60.0);
+        QCOMPARE(claims(), before);
+        QCOMPARE(errors.size(), 5);
+        QCOMPARE(errors[1], QStringLiteral("Chyba při importu dotací z KORVA!"));
+    }
+
+    // A generated month of 50 employments: seeded prices, rules, claims and
+    // limits; the walk never gives more than a meal's price under rules 2
+    // and 3, nor more a day than the cap, nor more counted subsidies than the
+    // limit, and gives the same twice; the strict claimed days stay within
+    // their caps.
     void invariants()
     {
         std::mt19937 random(20240301);
@@ -453,17 +747,25 @@ private Q_SLOTS:
                 tc.strictDays = claimed;
             const auto p = properties(tc);
             const TListPohyby list = listOf(tc.candidates);
+            // Only a meal under a group rule may join an instance uncounted.
+            auto groupRule = [&](const QString& type) {
+                return std::any_of(tc.rules.begin(), tc.rules.end(),
+                    [&](const TRule& r) { return r.type == type && r.perDay < 0 && !r.group.isEmpty(); });
+            };
+            int counted = 0;
+            bool joinedOutsideAGroup = false;
             std::map<int, double> given;
             std::map<QDate, double> perDay;
             QStringList first;
             ProjdiJidlaProDotace(list, *p, tc.limit, tc.strictDays.empty() ? nullptr : &tc.strictDays,
-                [&](const TPohybNaUctu& k, double s) {
+                [&](const TPohybNaUctu& k, double s, bool isCounted) {
                     given[k.ID] = s;
                     perDay[DateOf(k.den)] += s;
                     first << QStringLiteral("%1:%2").arg(k.ID).arg(s);
+                    counted += isCounted ? 1 : 0;
+                    joinedOutsideAGroup = joinedOutsideAGroup || (!isCounted && !groupRule(k.typDennihoJidla));
                 },
                 {});
-            int counted = 0;
             for (const auto& item : list.items) {
                 const auto found = given.find(item->ID);
                 if (found == given.end())
@@ -476,20 +778,34 @@ private Q_SLOTS:
                 QVERIFY2(!FltIsPositive(sum - cap),
                     qPrintable(QStringLiteral("employment %1, day %2").arg(employment).arg(day.toString(Qt::ISODate))));
             }
-            // Counted subsidies: a meal under a group rule may join an
-            // instance uncounted; every other subsidy counts.
-            auto groupRule = [&](const QString& type) {
-                return std::any_of(tc.rules.begin(), tc.rules.end(),
-                    [&](const TRule& r) { return r.type == type && r.perDay < 0 && !r.group.isEmpty(); });
-            };
-            for (const auto& item : list.items)
-                if (given.count(item->ID) && !groupRule(item->typDennihoJidla))
-                    ++counted;
+            QVERIFY(!joinedOutsideAGroup);
             QVERIFY2(counted <= tc.limit, qPrintable(QStringLiteral("employment %1").arg(employment)));
             QStringList second;
             ProjdiJidlaProDotace(list, *p, tc.limit, tc.strictDays.empty() ? nullptr : &tc.strictDays,
-                [&](const TPohybNaUctu& k, double s) { second << QStringLiteral("%1:%2").arg(k.ID).arg(s); }, {});
+                [&](const TPohybNaUctu& k, double s, bool) { second << QStringLiteral("%1:%2").arg(k.ID).arg(s); }, {});
             QCOMPARE(second, first);
+
+            // The claimed days of the same month, strict: never above the
+            // daily maximum nor the percentage of the day's consumption.
+            TVlastnostCenoveKategorie kind3;
+            kind3.pravidloDotace = 3;
+            kind3.denDotace_Striktne = true;
+            kind3.denDotace_Castka = pick(0, 40);
+            kind3.maximalniDenniDotace = pick(0, 1) ? pick(1, 60) : 0;
+            kind3.maximalniProcentoDotace = pick(0, 1) ? pick(1, 100) : 0;
+            std::vector<TNarokovanyDen> days;
+            for (int day = 1; day <= 31; ++day)
+                days.push_back({ d(day), pick(0, 3), double(pick(0, 120)) });
+            for (const TDotaceDne& s : DotaceZaNarokovaneDny(kind3, days)) {
+                const auto found
+                    = std::find_if(days.begin(), days.end(), [&](const auto& x) { return x.den == s.den; });
+                QVERIFY(found != days.end() && FltIsPositive(s.castka) && s.mnozstvi == 1);
+                QVERIFY(!FltIsPositive(s.castka - found->pocet * kind3.denDotace_Castka));
+                if (FltIsPositive(kind3.maximalniDenniDotace))
+                    QVERIFY(!FltIsPositive(s.castka - kind3.maximalniDenniDotace));
+                if (FltIsPositive(kind3.maximalniProcentoDotace))
+                    QVERIFY(!FltIsPositive(s.castka - kind3.maximalniProcentoDotace * found->spotreba / 100));
+            }
         }
     }
 };
