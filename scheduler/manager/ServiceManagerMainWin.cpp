@@ -70,6 +70,8 @@ int readNumber(const QHash<QString, QString>& values, const char* key, int defau
 QToolButton* actionButton(QAction* action, QWidget* parent)
 {
     auto* b = new QToolButton(parent);
+    // A tool button would drop the caption's trailing "...".
+    action->setIconText(action->text());
     b->setDefaultAction(action);
     b->setToolButtonStyle(Qt::ToolButtonTextOnly);
     b->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
