@@ -12,6 +12,7 @@
 #include <QSignalSpy>
 #include <QTcpServer>
 #include <QTimer>
+#include <QToolButton>
 #include <QtTest>
 
 namespace {
@@ -118,6 +119,13 @@ void TstServiceManager::constructor()
     QCOMPARE(w->A_SchedulerEditor->text(), QStringLiteral("Editor plánovače..."));
     QCOMPARE(w->A_SuspendScheduler->text(), QStringLiteral("Pozastavit plánovač"));
     QCOMPARE(w->A_ResumeScheduler->text(), QStringLiteral("Spustit plánovač"));
+    // The buttons show the captions whole, their trailing dots too.
+    QStringList buttons;
+    for (QToolButton* b : w->findChildren<QToolButton*>())
+        buttons << b->text();
+    buttons.sort();
+    QCOMPARE(buttons, (QStringList{"Editor plánovače...", "Občerstvit stav služby...", "Pozastavit plánovač",
+                                   "Spustit plánovač"}));
     QStringList menu;
     for (QAction* a : w->PM_Tray->actions())
         menu << (a->isSeparator() ? QStringLiteral("|") : a->text());
