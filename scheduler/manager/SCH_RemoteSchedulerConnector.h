@@ -1,34 +1,9 @@
 #pragma once
 
-#include "scheduler/model/SCH_AbstractSchedulerConnector.h"
+#include "SCH_ServiceClient.h"
 
-class TSchedulerServiceClient;
+#include "scheduler/model/SCH_AbstractSchedulerConnector.h"
 
 // The editor's connector to a service: each operation is the client's call of
 // the same name. The client is not owned.
-class TRemoteSechdulerConnector : public TAbstractSechdulerConnector {
-public:
-    explicit TRemoteSechdulerConnector(TSchedulerServiceClient* client) : m_client(client) {}
-
-    bool isRunningTask() override;
-    bool tasksExecutingSuspended() override;
-    void saveTaskListToCCF(TGConfigurationContainer* ccf) override;
-    void addScheduledTask(TGConfigurationContainer* ccf) override;
-    void updateScheduledTask(const QString& code, TGConfigurationContainer* ccf) override;
-    void saveSheduledTaskToCCF(const QString& code, TGConfigurationContainer* ccf) override;
-    void deleteScheduledTask(const QString& code) override;
-    void moveScheduledTask(const QString& code, bool up) override;
-    void executeScheduledTask(const QString& code) override;
-    void requestAbortScheduledTask(const QString& code) override;
-    void saveSheduledTaskListToCCF(TGConfigurationContainer* ccf) override;
-    void loadSheduledTaskListFromCCF(TGConfigurationContainer* ccf) override;
-    void saveSMTPSettingsToCCF(TGConfigurationContainer* ccf) override;
-    void loadSMTPSettingsFromCCF(TGConfigurationContainer* ccf) override;
-    void saveSheduledTaskStatusToCCF(const QString& code, TGConfigurationContainer* ccf) override;
-    void saveSheduledTaskStatusListToCCF(TGConfigurationContainer* ccf) override;
-    void suspendTasksExecuting(bool waitFor, bool withAbortRequest) override;
-    void resumeTasksExecuting() override;
-
-private:
-    TSchedulerServiceClient* m_client;
-};
+using TRemoteSechdulerConnector = TForwardingSechdulerConnector<TSchedulerServiceClient>;

@@ -3,12 +3,13 @@
 #include "RefektaScheduler.h"
 #include "SchedulerErrorRecorder.h"
 
+#include "scheduler/model/SchedulerIniFile.h"
+
 #include "foundation/ConfigurationContainer.h"
 #include "foundation/SecretCipher.h"
 #include "foundation/ThreadedLogWriter.h"
 
 #include "platform/os/ChildProcess.h"
-#include "platform/os/CodePage1250.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -33,40 +34,10 @@ const QString JournalReadErrorText
 
 // ---------------------------------------------------------------- settings and files
 
-namespace {
-// The keys and values of one section of an ini file, keys in lower case (an
-// ini file's names ignore case). Read by hand: ";" separates the permitted
-// peers, and Qt's ini format would take it for the start of a comment.
-QHash<QString, QString> readIniSection(const QString& fileName, const QString& section)
-{
-    QHash<QString, QString> values;
-    QFile f(fileName);
-    if (!f.open(QIODevice::ReadOnly))
-        return values;
-    bool inSection = false;
-    for (const QString& raw : FromUtf8OrCP1250(f.readAll()).split(QLatin1Char('\n'))) {
-        const QString line = raw.trimmed();
-        if (line.isEmpty() || line.startsWith(QLatin1Char(';')) || line.startsWith(QLatin1Char('#')))
-            continue;
-        if (line.startsWith(QLatin1Char('[')) && line.endsWith(QLatin1Char(']'))) {
-            inSection = line.mid(1, line.size() - 2).trimmed().compare(section, Qt::CaseInsensitive) == 0;
-            continue;
-        }
-        const qsizetype eq = line.indexOf(QLatin1Char('='));
-        if (!inSection || eq <= 0)
-            continue;
-        const QString key = line.left(eq).trimmed().toLower();
-        if (!values.contains(key))
-            values.insert(key, line.mid(eq + 1).trimmed());
-    }
-    return values;
-}
-} // namespace
-
 TRefektaServiceSettings TRefektaServiceSettings::read(const QString& iniFileName)
 {
     TRefektaServiceSettings s;
-    const QHash<QString, QString> setup = readIniSection(iniFileName, QStringLiteral("Setup"));
+    const QHash<QString, QString> setup = ReadIniSection(iniFileName, QStringLiteral("Setup"));
     bool ok = false;
     const int level = setup.value(QStringLiteral("loglevel")).toInt(&ok);
     if (ok)
