@@ -112,27 +112,27 @@ public:
     void setGroupingMode(bool grouping);
 
     TOrderAndGroupingSettings* ordGrpSettings;
-    QListWidget* ListBoxSettings;
-    TOrdGrpFieldListBox* ListBoxAvailableFields;
-    TOrdGrpFieldListBox* ListBoxSelectedFields;
-    QLabel* LabelSettings;
-    QLabel* LabelAvailable;
-    QLabel* LabelSelected;
+    QListWidget* ListBoxSettings = nullptr;
+    TOrdGrpFieldListBox* ListBoxAvailableFields = nullptr;
+    TOrdGrpFieldListBox* ListBoxSelectedFields = nullptr;
+    QLabel* LabelSettings = nullptr;
+    QLabel* LabelAvailable = nullptr;
+    QLabel* LabelSelected = nullptr;
 
-    QAction* A_New;
-    QAction* A_Rename;
-    QAction* A_Delete;
-    QAction* A_OK;
-    QAction* A_Storno;
-    QAction* A_Descending;
-    QAction* A_Insert;
-    QAction* A_InsertAll;
-    QAction* A_Remove;
-    QAction* A_RemoveAll;
-    QAction* A_First;
-    QAction* A_Previous;
-    QAction* A_Next;
-    QAction* A_Last;
+    QAction* A_New = nullptr;
+    QAction* A_Rename = nullptr;
+    QAction* A_Delete = nullptr;
+    QAction* A_OK = nullptr;
+    QAction* A_Storno = nullptr;
+    QAction* A_Descending = nullptr;
+    QAction* A_Insert = nullptr;
+    QAction* A_InsertAll = nullptr;
+    QAction* A_Remove = nullptr;
+    QAction* A_RemoveAll = nullptr;
+    QAction* A_First = nullptr;
+    QAction* A_Previous = nullptr;
+    QAction* A_Next = nullptr;
+    QAction* A_Last = nullptr;
 
     // ---- what the actions and controls do
     void fillFieldLists();
