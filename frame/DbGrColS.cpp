@@ -126,7 +126,8 @@ TDBGridColumnsSettings::TDBGridColumnsSettings(TGConfigurationContainer* _ccf, T
 
 TDBGridColumnsSettings::~TDBGridColumnsSettings() = default;
 
-void TDBGridColumnsSettings::copyColumns(TDBGridColumns& columnsFrom, TDBGridColumns& columnsTo, bool TestFieldAssignment)
+void TDBGridColumnsSettings::copyColumns(
+    TDBGridColumns& columnsFrom, TDBGridColumns& columnsTo, bool TestFieldAssignment)
 {
     if (TestFieldAssignment) {
         // Checked before anything changes, so that a refused grid leaves the target as it was.
@@ -164,7 +165,8 @@ TColumn* TDBGridColumnsSettings::twinOf(TColumn* column) const
     return originalColumns->FindColumn(column->FieldName());
 }
 
-TGConfigurationContainer* TDBGridColumnsSettings::storeColumnsToCCF(TDBGridColumns& columns, const QString& nameOfColumnSetting)
+TGConfigurationContainer* TDBGridColumnsSettings::storeColumnsToCCF(
+    TDBGridColumns& columns, const QString& nameOfColumnSetting)
 {
     TWaitCursor wait;
     if (nameOfColumnSetting.isEmpty() || columns.Count() == 0)
@@ -376,7 +378,8 @@ void TDBGridColumnsSettings::setColumnVisibility(
 {
     if (!currentSettingCCF)
         return;
-    columnEntry(currentSettingCCF, columnFieldName, true)->currentSetBooleanDefault(QStringLiteral("Visible"), visible, true);
+    columnEntry(currentSettingCCF, columnFieldName, true)
+        ->currentSetBooleanDefault(QStringLiteral("Visible"), visible, true);
 }
 
 TGConfigurationContainer* TDBGridColumnsSettings::storeColumnsSettingToCCF(const QString& nameOfColumnSetting)

@@ -42,12 +42,14 @@ public:
     TGConfigurationContainer* storeColumnsToCCF(TDBGridColumns& columns, const QString& nameOfColumnSetting);
     TGConfigurationContainer* loadColumnsFromCCF(
         TDBGridColumns& columns, const QString& nameOfColumnSetting, bool removeInvisibleColumns);
-    void storeDBGridSetting(const TGridFont& titleFont, const TGridFont& font, TGConfigurationContainer* currentSettingCCF);
+    void storeDBGridSetting(
+        const TGridFont& titleFont, const TGridFont& font, TGConfigurationContainer* currentSettingCCF);
     void loadDBGridSetting(TGridFont& titleFont, TGridFont& font, TGConfigurationContainer* currentSettingCCF);
     bool getColumnVisibility(const QString& columnFieldName, TGConfigurationContainer* currentSettingCCF) const;
     void setColumnVisibility(const QString& columnFieldName, TGConfigurationContainer* currentSettingCCF, bool visible);
     TGConfigurationContainer* storeColumnsSettingToCCF(const QString& nameOfColumnSetting);
-    TGConfigurationContainer* loadColumnsSettingFromCCF(const QString& nameOfColumnSetting, bool removeInvisibleColumns);
+    TGConfigurationContainer* loadColumnsSettingFromCCF(
+        const QString& nameOfColumnSetting, bool removeInvisibleColumns);
 
     void getListOfSettings(QStringList& list) const;
     TGConfigurationContainer* createSetting(const QString& nameOfSetting);

@@ -210,7 +210,8 @@ void TDBGridRowSettingsManager::StoreAllUsersSettings(const QString& browsername
 {
     TAbstractDataModule* dm = MainDataModule();
     if (!dm || !dm->security || !dm->security->admin)
-        throw Exception(_(QStringLiteral("Společné nastavení řádků pro všechny uživatele může uložit jen administrátor!")));
+        throw Exception(
+            _(QStringLiteral("Společné nastavení řádků pro všechny uživatele může uložit jen administrátor!")));
     auto c = TGConfigurationContainer::Create();
     StoreSettingsToCCF(c.get());
     TDBPublicContextBlobVariables::DBStoreCCF(dm->Connection.get(), TAbstractDataModule::getApplicationID(),
@@ -431,10 +432,11 @@ QStringList TDBGridRowSettingsManager::GetSourceStrings() const
 QString TDBGridRowSettingsManager::SettingsToSourceString(const TDBGridRowSettingsRec& r, bool last)
 {
     QString s = QStringLiteral("      (description:'") + constantText(r.description) + QStringLiteral("'; ");
-    s += !hasColor(r.backgroundcolor) ? QStringLiteral(" backgroundcolor:-1; ")
-                               : QStringLiteral(" backgroundcolor:") + colorText(r.backgroundcolor) + QStringLiteral("; ");
+    s += !hasColor(r.backgroundcolor)
+        ? QStringLiteral(" backgroundcolor:-1; ")
+        : QStringLiteral(" backgroundcolor:") + colorText(r.backgroundcolor) + QStringLiteral("; ");
     s += !hasColor(r.textcolor) ? QStringLiteral(" textcolor:-1; ")
-                         : QStringLiteral(" textcolor:") + colorText(r.textcolor) + QStringLiteral("; ");
+                                : QStringLiteral(" textcolor:") + colorText(r.textcolor) + QStringLiteral("; ");
     static const char* const rowtypes[] = { "rowtype:rrtALL; ", "rowtype:rrtODD; ", "rowtype:rrtEVEN; " };
     static const char* const conditions[]
         = { "conditiontype:rctNONE; ", "conditiontype:rctVALUES; ", "conditiontype:rctFORMULA; " };

@@ -183,8 +183,8 @@ TColor categoryColor(TFormulaTokenCategory c)
 
 TColor depthColor(int depth)
 {
-    static const TColor colours[5] = { RGBColor(0, 128, 0), RGBColor(128, 128, 0), RGBColor(255, 0, 255),
-        RGBColor(0, 255, 0), RGBColor(0, 0, 0) };
+    static const TColor colours[5]
+        = { RGBColor(0, 128, 0), RGBColor(128, 128, 0), RGBColor(255, 0, 255), RGBColor(0, 255, 0), RGBColor(0, 0, 0) };
     return colours[(depth - 1) % 5];
 }
 
@@ -212,7 +212,8 @@ std::vector<RawToken> splitRuns(const QString& text)
 
 } // namespace
 
-TFormulaTokenList TokenizeFormula(const QString& text, bool czech, const std::function<bool(const QString&)>& isVariable)
+TFormulaTokenList TokenizeFormula(
+    const QString& text, bool czech, const std::function<bool(const QString&)>& isVariable)
 {
     TFormulaTokenList list;
     int depth = 0;
@@ -627,7 +628,8 @@ void TFormulaEditorForm::checkFormula()
             + QStringLiteral("\r\n") + e.Message());
     } catch (const Exception& e) {
         RE_Formula->setFocus();
-        throw Exception(_(QStringLiteral("Výraz nelze správně rozpoznat. Chyba: ")) + QStringLiteral("\r\n") + e.Message());
+        throw Exception(
+            _(QStringLiteral("Výraz nelze správně rozpoznat. Chyba: ")) + QStringLiteral("\r\n") + e.Message());
     }
 }
 
@@ -782,7 +784,8 @@ void TFormulaEditorForm::paintTokens(bool all)
     } else {
         // Only what changed is painted again, so that typing stays quick in long formulas.
         std::swap(prevFormulaTokenList, currFormulaTokenList);
-        currFormulaTokenList = TokenizeFormula(text, currFormulaLang_CZ, [this](const QString& n) { return isVariable(n); });
+        currFormulaTokenList
+            = TokenizeFormula(text, currFormulaLang_CZ, [this](const QString& n) { return isVariable(n); });
         for (int i = 0; i < currFormulaTokenList.Count(); ++i) {
             const TFormulaToken& t = currFormulaTokenList[i];
             if (!all && prevFormulaTokenList.IndexOfToken(t.token, t.startPos, t.endPos, t.tokenCategory, t.color) >= 0)

@@ -57,8 +57,9 @@ TNamedSettings::Texts orderTexts()
             missing());
     };
     t.renameTaken = [](const QString& oldName, const QString& newName) {
-        return twoLines(_(QStringLiteral("Nastavení řazení/skupinování s názvem: \"%1\" nelze přejmenovat na: \"%2\" !"))
-                            .arg(oldName, newName),
+        return twoLines(
+            _(QStringLiteral("Nastavení řazení/skupinování s názvem: \"%1\" nelze přejmenovat na: \"%2\" !"))
+                .arg(oldName, newName),
             taken());
     };
     t.renameNoCurrent = twoLines(MethodErrorText(QStringLiteral("TOrderAndGroupingSettings.renameCurrentSetting")),
@@ -203,7 +204,8 @@ TGConfigurationContainer* TOrderAndGroupingSettings::deletetSetting(const QStrin
     return m_settings.remove(nameOfSetting);
 }
 
-void TOrderAndGroupingSettings::storeOrderSettingToCCF(const QString& nameOfOrderSetting, const QString& orderFieldsList)
+void TOrderAndGroupingSettings::storeOrderSettingToCCF(
+    const QString& nameOfOrderSetting, const QString& orderFieldsList)
 {
     if (nameOfOrderSetting.isEmpty())
         return;
@@ -218,15 +220,16 @@ void TOrderAndGroupingSettings::storeOrderSettingToCCF(const QString& nameOfOrde
     s->currentSetDateTime(kLastSaving, Now(), true);
 }
 
-void TOrderAndGroupingSettings::loadOrderSettingFromCCF(const QString& nameOfOrderSetting, QString& orderFieldsList) const
+void TOrderAndGroupingSettings::loadOrderSettingFromCCF(
+    const QString& nameOfOrderSetting, QString& orderFieldsList) const
 {
     if (nameOfOrderSetting.isEmpty())
         return;
     TWaitCursor wait;
     const TGConfigurationContainer* s = m_settings.find(nameOfOrderSetting);
     if (!s)
-        throw Exception(twoLines(
-            _(QStringLiteral("Řazení/skupinování nelze obnovit z nastavení s názvem: \"%1\" !")).arg(nameOfOrderSetting),
+        throw Exception(twoLines(_(QStringLiteral("Řazení/skupinování nelze obnovit z nastavení s názvem: \"%1\" !"))
+                                     .arg(nameOfOrderSetting),
             missing()));
     orderFieldsList = s->currentGetStringDefault(kOrderFieldsList, QString());
 }
@@ -236,7 +239,7 @@ QString TOrderAndGroupingSettings::getFieldNameFromOrderFieldsListItem(const QSt
     QStringList words = wordsOf(item);
     if (!lastWordIsDesc(words))
         return item;
-    const int at = int(item.toLower().lastIndexOf(QLatin1String("desc")));
+    const int at = int(item.lastIndexOf(QLatin1String("desc"), -1, Qt::CaseInsensitive));
     return item.left(at).trimmed();
 }
 
@@ -472,8 +475,9 @@ TOrderAndGroupingEditorForm::TOrderAndGroupingEditorForm(QWidget* AOwner, TOrder
     A_Storno = makeAction(_(QStringLiteral("&Storno")),
         _(QStringLiteral("Zavřít editor a zrušit  poslední změny aktuálního nastavení řazení")),
         { QKeySequence(Qt::Key_Escape) }, bStorno, [this] { done(mrCancel); });
-    A_Descending = makeAction(QStringLiteral("↓"), _(QStringLiteral("Zapnout / vypnout sestupné řazení podle zvolených polí")),
-        { QKeySequence(Qt::CTRL | Qt::Key_D) }, bDesc, [this] { toggleDescending(); });
+    A_Descending
+        = makeAction(QStringLiteral("↓"), _(QStringLiteral("Zapnout / vypnout sestupné řazení podle zvolených polí")),
+            { QKeySequence(Qt::CTRL | Qt::Key_D) }, bDesc, [this] { toggleDescending(); });
     A_Insert = makeAction(QStringLiteral(">"), _(QStringLiteral("Přidat všechna zvolená pole")),
         { QKeySequence(Qt::CTRL | Qt::Key_I) }, bIns, [this] { insertSelected(); });
     A_InsertAll = makeAction(QStringLiteral(">>"), _(QStringLiteral("Přidat všechna dostupná pole")),

@@ -65,7 +65,8 @@ private:
 
     TGConfigurationContainer* entry(TGConfigurationContainer* layout, const QString& field)
     {
-        return const_cast<TGConfigurationContainer*>(ChildContainer(ChildContainer(layout, QStringLiteral("columns")), field));
+        return const_cast<TGConfigurationContainer*>(
+            ChildContainer(ChildContainer(layout, QStringLiteral("columns")), field));
     }
 
 private slots:
@@ -182,8 +183,8 @@ private slots:
         QTest::addColumn<QList<int>>("indexes"); // per designed column A..E, -1 none
         QTest::addColumn<QString>("order");
         QTest::newRow("a permutation") << QList<int> { 4, 3, 2, 1, 0 } << "E D C B A";
-        QTest::newRow("two storing one index: the later exchange decides") << QList<int> { 2, -1, 2, -1, -1 }
-                                                                             << "A B C D E";
+        QTest::newRow("two storing one index: the later exchange decides")
+            << QList<int> { 2, -1, 2, -1, -1 } << "A B C D E";
         QTest::newRow("beyond the end is the last place") << QList<int> { 99, -1, -1, -1, 0 } << "E B C D A";
         QTest::newRow("negative is the first place") << QList<int> { -1, -1, -5, -1, -1 } << "C B A D E";
         QTest::newRow("none stored") << QList<int> { -1, -1, -1, -1, -1 } << "A B C D E";
@@ -217,7 +218,8 @@ private slots:
         QCOMPARE(dialogs->messages.size(), 1);
         QCOMPARE(dialogs->messages[0].type, TMsgDlgType::mtWarning);
         QCOMPARE(dialogs->messages[0].text,
-            QStringLiteral("Alespoň jeden sloupec musí zůstat viditelný.\nSlupec: \"Klíč\" bude nastaven jako viditelný!"));
+            QStringLiteral(
+                "Alespoň jeden sloupec musí zůstat viditelný.\nSlupec: \"Klíč\" bude nastaven jako viditelný!"));
         QVERIFY(s.getColumnVisibility(QStringLiteral("A"), layout));
         QVERIFY(!s.getColumnVisibility(QStringLiteral("B"), layout));
     }
@@ -401,8 +403,9 @@ private slots:
             QStringLiteral("Nastavení sloupců s názvem: \"Nic\" nelze nastavit jako aktuální, nastavení s takovým "
                            "názvem neexistuje!"));
         QCOMPARE(failureOf([&] { s.renameCurrentSetting(QStringLiteral("Úzké")); }),
-            QStringLiteral("Aktulní nastavení sloupců s názvem: \"Implicitní nastavení\" nelze přejmenovat na: \"Úzké\", "
-                           "nastavení sloupců s takovým názvem již existuje!"));
+            QStringLiteral(
+                "Aktulní nastavení sloupců s názvem: \"Implicitní nastavení\" nelze přejmenovat na: \"Úzké\", "
+                "nastavení sloupců s takovým názvem již existuje!"));
         QCOMPARE(failureOf([&] { s.deletetSetting(QStringLiteral("Nic")); }),
             QStringLiteral("Nastavení sloupců s názvem: \"Nic\" nelze zrušit. Nastavení sloupců s takovým názvem "
                            "neexistuje!"));

@@ -118,8 +118,9 @@ private slots:
         ds = std::make_unique<TADOQuery>();
         ds->setConnection(dm->Connection.get());
         ds->SQL().setText(QStringLiteral("SELECT ID, JMENO, PRIJMENI, PLAT, FOTO, %1 FROM OSOBA")
-                              .arg(QStringList(columns).replaceInStrings(QStringLiteral(" INTEGER"), QString())
-                                      .join(QStringLiteral(", "))));
+                              .arg(QStringList(columns)
+                                       .replaceInStrings(QStringLiteral(" INTEGER"), QString())
+                                       .join(QStringLiteral(", "))));
         ds->Open();
         ds->FieldByName(QStringLiteral("JMENO")).Origin = QStringLiteral("Osoba.Jmeno");
         ds->FieldByName(QStringLiteral("JMENO")).setDisplayLabel(QStringLiteral("Jméno"));
@@ -152,11 +153,16 @@ private slots:
         QTest::addColumn<QString>("item");
         QTest::addColumn<QString>("field");
         QTest::addColumn<bool>("descending");
-        QTest::newRow("DESC in capitals") << "Jmeno DESC" << "Jmeno" << true;
-        QTest::newRow("one word") << "Jmeno" << "Jmeno" << false;
-        QTest::newRow("two words, no desc") << "a b" << "a b" << false;
-        QTest::newRow("desc alone is a name") << "desc" << "desc" << false;
-        QTest::newRow("blanks around") << " Osoba.Jmeno  desc " << "Osoba.Jmeno" << true;
+        QTest::newRow("DESC in capitals") << "Jmeno DESC"
+                                          << "Jmeno" << true;
+        QTest::newRow("one word") << "Jmeno"
+                                  << "Jmeno" << false;
+        QTest::newRow("two words, no desc") << "a b"
+                                            << "a b" << false;
+        QTest::newRow("desc alone is a name") << "desc"
+                                              << "desc" << false;
+        QTest::newRow("blanks around") << " Osoba.Jmeno  desc "
+                                       << "Osoba.Jmeno" << true;
     }
     void orderFieldListItems()
     {
@@ -284,10 +290,9 @@ private slots:
     {
         QTest::addColumn<int>("operation");
         QTest::addColumn<QString>("text");
-        QTest::newRow("createSetting, name taken")
-            << 0
-            << "Nastavení řazení/skupinování s názvem: \"A\" nelze vytvořit!\r"
-               "Nastavení řazení/skupinování s takovým názvem již existuje!";
+        QTest::newRow("createSetting, name taken") << 0
+                                                   << "Nastavení řazení/skupinování s názvem: \"A\" nelze vytvořit!\r"
+                                                      "Nastavení řazení/skupinování s takovým názvem již existuje!";
         QTest::newRow("setCurrentSetting, missing")
             << 1
             << "Nastavení řazení/skupinování s názvem: \"X\" nelze nastavit jako aktuální!\r"
@@ -300,10 +305,9 @@ private slots:
             << 3
             << "Chyba v metodě TOrderAndGroupingSettings.renameCurrentSetting !\r"
                "Není nastaveno aktuální nastavení řazení/skupinování!";
-        QTest::newRow("deletetSetting, missing")
-            << 4
-            << "Nastavení řazení/skupinování s názvem: \"X\" nelze zrušit!\r"
-               "Nastavení s takovým názvem neexistuje!";
+        QTest::newRow("deletetSetting, missing") << 4
+                                                 << "Nastavení řazení/skupinování s názvem: \"X\" nelze zrušit!\r"
+                                                    "Nastavení s takovým názvem neexistuje!";
         QTest::newRow("storeOrderSettingToCCF, missing")
             << 5
             << "Aktuální řazení/skupinování nelze uložit do nastavení řazení/skupinování s názvem: \"X\"!\r"
@@ -410,7 +414,8 @@ private slots:
         QCOMPARE(listOf(c->currentFindElement(QStringLiteral("Jméno"))), QStringLiteral("Osoba.Jmeno"));
         // The query gives its fields their origins.
         QCOMPARE(listOf(c->currentFindElement(QStringLiteral("F05"))), QStringLiteral("OSOBA.F05"));
-        QVERIFY(c->currentFindElement(QStringLiteral("F05"))->currentIndexOf(QStringLiteral("LastSavingDateTime")) >= 0);
+        QVERIFY(
+            c->currentFindElement(QStringLiteral("F05"))->currentIndexOf(QStringLiteral("LastSavingDateTime")) >= 0);
         // Again: only what is still missing, up to the count.
         s.createDefaultListOfSettings(15);
         s.getListOfSettings(names);

@@ -71,7 +71,8 @@ private slots:
         // Words in any case come out as the tables spell them; other words stay.
         QCOMPARE(TranslateFormula(QStringLiteral("kdyz(ne(x);zaokrouhlit(y;2);null) nebo of"), true),
             QStringLiteral("IF(NOT(x);ROUND(y;2);null) OR of"));
-        QCOMPARE(TranslateFormula(QStringLiteral("SQL select max(a) SQLEND"), true), QStringLiteral("SQL select max(a) SQLEND"));
+        QCOMPARE(TranslateFormula(QStringLiteral("SQL select max(a) SQLEND"), true),
+            QStringLiteral("SQL select max(a) SQLEND"));
     }
 
     void languageSwitchInTheWindow()
@@ -102,7 +103,8 @@ private slots:
         QCOMPARE(coloursOf(t, ftcRightBracket), QList<TColor>({ green, black, lime, fuchsia, olive, green }));
         QCOMPARE(coloursOf(TokenizeFormula(QStringLiteral("x)"), true), ftcRightBracket), QList<TColor>({ red }));
         // A fresh count for each pass, and [ { count as brackets.
-        QCOMPARE(coloursOf(TokenizeFormula(QStringLiteral("[{1}]"), true), ftcLeftBracket), QList<TColor>({ green, olive }));
+        QCOMPARE(
+            coloursOf(TokenizeFormula(QStringLiteral("[{1}]"), true), ftcLeftBracket), QList<TColor>({ green, olive }));
     }
 
     void sqlWords()
@@ -153,8 +155,8 @@ private slots:
         QFETCH(QString, token);
         QFETCH(int, category);
         QFETCH(int, color);
-        const TFormulaTokenList t
-            = TokenizeFormula(text, czech, [](const QString& n) { return n.compare(QLatin1String("cena"), Qt::CaseInsensitive) == 0; });
+        const TFormulaTokenList t = TokenizeFormula(
+            text, czech, [](const QString& n) { return n.compare(QLatin1String("cena"), Qt::CaseInsensitive) == 0; });
         int found = -1;
         for (int i = 0; i < t.Count(); ++i)
             if (t[i].token == token)
@@ -229,7 +231,9 @@ private slots:
         QCOMPARE(form.RE_Formula->toPlainText(), QStringLiteral("1 +"));
         // Not a single SELECT: the other message.
         form.RE_Formula->setPlainText(QStringLiteral("SQL delete from T SQLEND"));
-        QVERIFY(failureOf([&] { form.checkFormula(); }).startsWith(QStringLiteral("Výraz nelze správně rozpoznat. Chyba: \r\n")));
+        QVERIFY(failureOf([&] {
+            form.checkFormula();
+        }).startsWith(QStringLiteral("Výraz nelze správně rozpoznat. Chyba: \r\n")));
         form.addVariable(QStringLiteral("x"), QStringLiteral("Iks"), 2, nullptr);
         form.RE_Formula->setPlainText(QStringLiteral("x > 1\n\n  \n\t"));
         form.testClick();

@@ -257,8 +257,8 @@ private slots:
     void ruleWithoutEvaluatorStopsTheVisit()
     {
         TDBGridRowSettingsManager m(nullptr, nullptr, ds.get());
-        m.LoadSettingsFromArray(
-            { rule(rrtALL, red, -1), rule(rrtALL, -1, -1, rctFORMULA, QStringLiteral("1 = 1")), rule(rrtALL, blue, -1) });
+        m.LoadSettingsFromArray({ rule(rrtALL, red, -1), rule(rrtALL, -1, -1, rctFORMULA, QStringLiteral("1 = 1")),
+            rule(rrtALL, blue, -1) });
         TColor b = 0, t = 0;
         m.SelectColors(true, false, b, t);
         QCOMPARE(b, red);
@@ -283,7 +283,9 @@ private slots:
         m.LoadSettingsFromArray({ rule(rrtALL, red, -1),
             rule(rrtALL, blue, -1, rctFORMULA, QStringLiteral("SQL select 1 SQLEND = 1")), rule(rrtALL, -1, green) });
         m.InitExpressions();
-        QVERIFY(failureOf([&] { m.EvaluateCondition(1, ds.get(), true); }).contains(QStringLiteral("Není nastavena ADOConnection")));
+        QVERIFY(failureOf([&] {
+            m.EvaluateCondition(1, ds.get(), true);
+        }).contains(QStringLiteral("Není nastavena ADOConnection")));
         TColor b = 0, t = 0;
         m.SelectColors(true, false, b, t);
         QCOMPARE(b, red);
@@ -370,8 +372,8 @@ private slots:
         TDBGridRowSettingsArray rules;
         for (int i = 0; i < 12; ++i) {
             TDBGridRowSettingsRec r = rule(TDBGridRowSettingsRowType(i % 3), RGBColor(i, 0, 0), i % 2 ? -1 : blue,
-                TDBGridRowSettingsConditionType(i % 3), i % 3 == 1 ? QStringLiteral("X=%1").arg(i) : QStringLiteral("X>%1").arg(i),
-                i % 4 == 0);
+                TDBGridRowSettingsConditionType(i % 3),
+                i % 3 == 1 ? QStringLiteral("X=%1").arg(i) : QStringLiteral("X>%1").arg(i), i % 4 == 0);
             r.description = QStringLiteral("Pravidlo %1").arg(i);
             rules.push_back(r);
         }
@@ -458,7 +460,8 @@ private slots:
         QVERIFY(junk.open(QIODevice::WriteOnly));
         junk.write("not a container");
         junk.close();
-        QVERIFY(failureOf([&] { other.LoadSettingsFromFile(junk.fileName(), QString()); }) != QStringLiteral("<no failure>"));
+        QVERIFY(failureOf([&] { other.LoadSettingsFromFile(junk.fileName(), QString()); })
+            != QStringLiteral("<no failure>"));
         QCOMPARE(other.GetCount(), 1);
     }
 
@@ -472,7 +475,8 @@ private slots:
         QCOMPARE(m.GetGridRowSettings(0).backgroundcolor, red);
         // Damaged data: the same.
         TDBPublicContextBlobVariables::DBStoreString(dm->Connection.get(), QStringLiteral("TESTAPP"),
-            QStringLiteral("TPoskozenyBrowser"), QStringLiteral("BrowserRowColors"), QStringLiteral("rubbish"), QString());
+            QStringLiteral("TPoskozenyBrowser"), QStringLiteral("BrowserRowColors"), QStringLiteral("rubbish"),
+            QString());
         m.LoadAllUsersSettings(QStringLiteral("TPoskozenyBrowser"));
         QCOMPARE(m.GetCount(), 1);
         QCOMPARE(dialogs->messages.size(), 0);
@@ -515,7 +519,8 @@ private slots:
         const QPoint origin = grid.viewport()->geometry().topLeft();
         TDBGridModel& model = grid.gridModel();
         auto cell = [&](int row, int column) { return grid.visualRect(model.index(row, column)).translated(origin); };
-        auto background = [&](int row, int column) { return image.pixelColor(cell(row, column).topLeft() + QPoint(3, 2)); };
+        auto background
+            = [&](int row, int column) { return image.pixelColor(cell(row, column).topLeft() + QPoint(3, 2)); };
         const int memo = 3;
         QCOMPARE(background(0, 1), QColor(255, 255, 0));
         QCOMPARE(background(2, 1), QColor(255, 255, 0));
