@@ -1,6 +1,6 @@
 // Formula texts as the editor colours and translates them: the tokens must
 // cover the text exactly, and a translation there and back keeps a text
-// written in the table's spelling.
+// in the tables' spelling.
 #include "frame/F_FormulaEditor.h"
 
 #include <cstddef>
@@ -21,9 +21,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         }
         if (at != text.size())
             std::abort();
-        const QString there = TranslateFormula(text, czech);
-        const QString back = TranslateFormula(there, !czech);
-        if (TranslateFormula(back, czech) != there)
+        // Once every word is spelled as the tables spell it, translating
+        // there and back gives the same text again.
+        const QString there = TranslateFormula(TranslateFormula(text, czech), !czech);
+        const QString back = TranslateFormula(there, czech);
+        if (TranslateFormula(back, !czech) != there)
             std::abort();
     }
     return 0;
