@@ -15,6 +15,7 @@
 #include <QMutex>
 
 #include <cerrno>
+#include <iterator>
 
 namespace {
 
@@ -134,6 +135,32 @@ TColor StandardColor(int index)
     if (index < 0 || index >= StandardColorCount)
         return RGBColor(0, 0, 0);
     return kStandardColors[index].color;
+}
+
+QString ColorConstantName(TColor color)
+{
+    static const char* const standard[StandardColorCount] = { "clBlack", "clMaroon", "clGreen", "clOlive", "clNavy",
+        "clPurple", "clTeal", "clGray", "clSilver", "clRed", "clLime", "clYellow", "clBlue", "clFuchsia", "clAqua",
+        "clWhite" };
+    // Indexes of the window system's colour list; 25 has no name.
+    static const char* const system[] = { "clScrollBar", "clBackground", "clActiveCaption", "clInactiveCaption",
+        "clMenu", "clWindow", "clWindowFrame", "clMenuText", "clWindowText", "clCaptionText", "clActiveBorder",
+        "clInactiveBorder", "clAppWorkSpace", "clHighlight", "clHighlightText", "clBtnFace", "clBtnShadow",
+        "clGrayText", "clBtnText", "clInactiveCaptionText", "clBtnHighlight", "cl3DDkShadow", "cl3DLight",
+        "clInfoText", "clInfoBk", nullptr, "clHotLight", "clGradientActiveCaption", "clGradientInactiveCaption",
+        "clMenuHighlight", "clMenuBar" };
+    if (IsSystemColor(color)) {
+        if ((quint32(color) & 0xFF000000u) != quint32(clSystemColor))
+            return {};
+        const quint32 index = quint32(color) & 0x00FFFFFFu;
+        if (index < std::size(system) && system[index])
+            return QString::fromLatin1(system[index]);
+        return {};
+    }
+    for (int i = 0; i < StandardColorCount; ++i)
+        if (kStandardColors[i].color == color)
+            return QString::fromLatin1(standard[i]);
+    return {};
 }
 
 QString StandardColorName(int index)

@@ -40,6 +40,9 @@ inline constexpr int StandardColorCount = 16;
 TColor StandardColor(int index);
 // Its Czech name, looked up again on every call so that a changed language shows.
 QString StandardColorName(int index);
+// The constant name by which program text spells a standard or system colour
+// ("clRed", "clBtnFace"); empty for any other value.
+QString ColorConstantName(TColor color);
 
 // Wait cursor: a nesting counter of the window thread. The hourglass shows from
 // the first BeginWait until the counter is back at 0; an EndWait without a
