@@ -16,6 +16,7 @@
 #include "platform/ui/DialogService.h"
 
 #include <QApplication>
+#include <QFileInfo>
 #include <QMenu>
 #include <QMenuBar>
 #include <QMouseEvent>
@@ -368,6 +369,12 @@ void TMainWindow::buildActions()
     A_Vyuctovani = own(newMainAction("A_Vyuctovani", QStringLiteral("Vyúčtování"),
                            QStringLiteral("Vyúčtovat všechna dosud neuzavřená období")),
         &W::A_VyuctovaniExecute);
+    // The settlement is the processing agent's: without it beside the program
+    // the command could only fail.
+    requireService(A_Vyuctovani, [] {
+        const TAgentExecutor probe(TMainDataModule::ProcessingAgent, QStringList {}, OsProgramFolder());
+        return QFileInfo(probe.programPath()).isExecutable();
+    });
     A_PohybNaUctu = childAction("A_PohybNaUctu", QStringLiteral("Pohyby na účtu"), QStringLiteral("TCSB_PohybNaUctu"));
     A_SaldaStravniku = childAction(
         "A_SaldaStravniku", QStringLiteral("Salda strávníků"), QStringLiteral("TCSB_UcetStravnikaZaObdobi"));

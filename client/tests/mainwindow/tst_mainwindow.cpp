@@ -623,7 +623,12 @@ private Q_SLOTS:
         QFETCH(int, answer);
         QFETCH(int, agents);
         Fixture f;
+        f.writeText(QStringLiteral("Refekta_Agent_Processing"), "#!/bin/sh\n");
+        QVERIFY(QFile::setPermissions(f.dir.filePath(QStringLiteral("Refekta_Agent_Processing")),
+            QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
         TMainWindow& w = f.start();
+        f.show();
+        QVERIFY(w.A_Vyuctovani->isEnabled());
         f.dialogs->answerMessage(TModalResult(answer));
         w.A_Vyuctovani->trigger();
         QCOMPARE(f.dialogs->messages.first().text,
@@ -632,6 +637,22 @@ private Q_SLOTS:
         QCOMPARE(f.agents.size(), agents);
         if (agents)
             QCOMPARE(f.agents.first().first(), TMainDataModule::ProcessingAgent);
+    }
+
+    void settlementNeedsItsAgent()
+    {
+        Fixture f;
+        TMainWindow& w = f.start();
+        f.show();
+        QVERIFY(!w.A_Vyuctovani->isEnabled());
+        for (const QAction* item : w.MI_Stravovani->actions())
+            if (TAbstractAppWindow::actionOfMenuItem(item) == w.A_Vyuctovani)
+                QVERIFY(!item->isVisible());
+        w.A_Vyuctovani->trigger();
+        QVERIFY(f.dialogs->messages.isEmpty());
+        QVERIFY(f.agents.isEmpty());
+        // Nothing else in its menu is registered: the menu goes too.
+        QVERIFY(!w.MI_Stravovani->menuAction()->isVisible());
     }
 
     // ---- menus and the registry
