@@ -278,7 +278,8 @@ void TMainWindow::buildActions()
         QStringLiteral("TNastaveniAplikaceForm"), {}, 52100);
     A_NastaveniPortalisu = modalAction("A_NastaveniPortalisu", QStringLiteral("Nastavení portalisu ..."),
         QStringLiteral("TNastaveniPortalisuFormular"), QStringLiteral("NastaveniPortelisu"));
-    A_ImportDatZMezd = own(newMainAction("A_ImportDatZMezd", QStringLiteral("Import dat z mezd")), &W::A_ImportDatZMezdExecute);
+    A_ImportDatZMezd
+        = own(newMainAction("A_ImportDatZMezd", QStringLiteral("Import dat z mezd")), &W::A_ImportDatZMezdExecute);
     m_registered.insert(A_ImportDatZMezd, QStringLiteral("TVyberImportuForm"));
     A_Export = own(newMainAction("A_Export", QStringLiteral("Export")), &W::A_ExportExecute);
     m_registered.insert(A_Export, QStringLiteral("TVyberExportuForm"));
@@ -288,9 +289,9 @@ void TMainWindow::buildActions()
     A_SynchronizacePristSkupinPodleRozdeleniOsob = modalAction("A_SynchronizacePristSkupinPodleRozdeleniOsob",
         QStringLiteral("Synchronizace přístupových skupin podle rozdělení osob"),
         QStringLiteral("TSynchronizacePristupovychSkupinForm"), {}, 54200);
-    A_SpravcePresunuOsobNaRozdelenich = modalAction("A_SpravcePresunuOsobNaRozdelenich",
-        QStringLiteral("Správce přesunu osob na rozděleních"), QStringLiteral("TSpravaPresunuNaRozdelenichForm"),
-        QStringLiteral("TSpravaPresunuNaRozdelenichForm"));
+    A_SpravcePresunuOsobNaRozdelenich
+        = modalAction("A_SpravcePresunuOsobNaRozdelenich", QStringLiteral("Správce přesunu osob na rozděleních"),
+            QStringLiteral("TSpravaPresunuNaRozdelenichForm"), QStringLiteral("TSpravaPresunuNaRozdelenichForm"));
     A_SkupinyActiveDirectory = childAction(
         "A_SkupinyActiveDirectory", QStringLiteral("Skupiny active directory"), QStringLiteral("TCSB_SkupinaAD"));
     A_RoleActiveDirectory
@@ -307,26 +308,26 @@ void TMainWindow::buildActions()
     A_ImportVzorkuDatabaze->setShortcut(QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_I));
     m_registered.insert(A_ImportVzorkuDatabaze, QStringLiteral("TDBSammpleImportForm"));
 
-    A_SeznamStravniku
-        = childAction("A_SeznamStravniku", QStringLiteral("&Strávníci"), QStringLiteral("THierarchieOsobRefektaBrowser"));
+    A_SeznamStravniku = childAction(
+        "A_SeznamStravniku", QStringLiteral("&Strávníci"), QStringLiteral("THierarchieOsobRefektaBrowser"));
     A_SeznamPracovnichPomeru = childAction("A_SeznamPracovnichPomeru", QStringLiteral("Strávníci - pracovní poměry"),
         QStringLiteral("TPrehledPracovnichPomeruBrowser"));
     A_Refekty = childAction("A_Refekty", QStringLiteral("Refekty"), QStringLiteral("TCSB_Refekta"));
     A_CenoveKategorie
         = childAction("A_CenoveKategorie", QStringLiteral("Cenové kategorie"), QStringLiteral("TCSB_CenoveKategorie"));
-    A_TypyDennichJidel = childAction("A_TypyDennichJidel", QStringLiteral("Typy a chody denních jídel"),
-        QStringLiteral("TCSB_TypDennihoJidla"));
-    A_StravovaciPlany
-        = childAction("A_StravovaciPlany", QStringLiteral("Stravovací plány"), QStringLiteral("TStravovaciPlanBrowser"));
+    A_TypyDennichJidel = childAction(
+        "A_TypyDennichJidel", QStringLiteral("Typy a chody denních jídel"), QStringLiteral("TCSB_TypDennihoJidla"));
+    A_StravovaciPlany = childAction(
+        "A_StravovaciPlany", QStringLiteral("Stravovací plány"), QStringLiteral("TStravovaciPlanBrowser"));
     A_CelaJidla = childAction("A_CelaJidla", QStringLiteral("Celá jídla"), QStringLiteral("TCSB_Jidlo"));
     A_DruhyJidel
         = childAction("A_DruhyJidel", QStringLiteral("Druhy celých jídel"), QStringLiteral("TDruhJidlaBrowser"));
     A_Fotografie = childAction(
         "A_Fotografie", QStringLiteral("Seznam fotografií a obrázků"), QStringLiteral("TFotografieBrowser"));
-    A_TypyRozdeleni = childAction(
-        "A_TypyRozdeleni", QStringLiteral("Typy roz&dělení"), QStringLiteral("TCSB_TypRozdeleni"), 67400);
-    A_Rozdeleni
-        = childAction("A_Rozdeleni", QStringLiteral("&Rozdělení"), QStringLiteral("THierarchieRozdeleniBrowser"), 67500);
+    A_TypyRozdeleni
+        = childAction("A_TypyRozdeleni", QStringLiteral("Typy roz&dělení"), QStringLiteral("TCSB_TypRozdeleni"), 67400);
+    A_Rozdeleni = childAction(
+        "A_Rozdeleni", QStringLiteral("&Rozdělení"), QStringLiteral("THierarchieRozdeleniBrowser"), 67500);
     A_BankovniUcty
         = childAction("A_BankovniUcty", QStringLiteral("Bankovní účty"), QStringLiteral("TCSB_BankovniUcty"));
 
@@ -395,8 +396,8 @@ void TMainWindow::buildActions()
         = terminalsAction("A_NastaveniDataACasuTerminalu", QStringLiteral("Nastavení data a času terminálů"), 4);
     A_VydejniMista
         = childAction("A_VydejniMista", QStringLiteral("Výdejní místa"), QStringLiteral("TVydejniMistoBrowser"));
-    A_Touchscreen = own(newMainAction("A_Touchscreen", QStringLiteral("Objednávání - touchscreen")),
-        &W::OpenTouchscreenStation);
+    A_Touchscreen
+        = own(newMainAction("A_Touchscreen", QStringLiteral("Objednávání - touchscreen")), &W::OpenTouchscreenStation);
     m_registered.insert(A_Touchscreen, QStringLiteral("TTouchScreen_CekaniNaKartu_Form"));
     A_Vydej = own(newMainAction("A_Vydej", QStringLiteral("Výdej - touchscreen")), &W::OpenDispensingStation);
     m_registered.insert(A_Vydej, QStringLiteral("TVydejForm"));
@@ -409,8 +410,8 @@ void TMainWindow::buildActions()
         QStringLiteral("TVydejStravenekFormular"), QStringLiteral("VydejStravenek"));
     A_PrijemStravenek = modalAction("A_PrijemStravenek", QStringLiteral("Příjem stravenek"),
         QStringLiteral("TPrijemStravenekFormular"), QStringLiteral("PrijemStravenek"));
-    A_PohybyStravenek
-        = childAction("A_PohybyStravenek", QStringLiteral("Pohyby stravenek"), QStringLiteral("TPohybStravenekBrowser"));
+    A_PohybyStravenek = childAction(
+        "A_PohybyStravenek", QStringLiteral("Pohyby stravenek"), QStringLiteral("TPohybStravenekBrowser"));
     A_TypyStravenek
         = childAction("A_TypyStravenek", QStringLiteral("Typy stravenek"), QStringLiteral("TTypStravenkyBrowser"));
 
@@ -429,12 +430,11 @@ void TMainWindow::buildMenus()
         return menu;
     };
     auto item = [this](QMenu* menu, QAction* action, const char* name = nullptr) {
-        return addMenuItem(menu, name ? QString::fromLatin1(name) : QStringLiteral("MI_") + action->objectName().mid(2),
-            action);
+        return addMenuItem(
+            menu, name ? QString::fromLatin1(name) : QStringLiteral("MI_") + action->objectName().mid(2), action);
     };
-    auto separator = [](QMenu* menu, const char* name) {
-        menu->addSeparator()->setObjectName(QString::fromLatin1(name));
-    };
+    auto separator
+        = [](QMenu* menu, const char* name) { menu->addSeparator()->setObjectName(QString::fromLatin1(name)); };
 
     // "Systém": the period, the settings and the payroll data ahead of the
     // frame's entries.
@@ -451,7 +451,8 @@ void TMainWindow::buildMenus()
     item(MI_Nastaveni, A_NastaveniAplikace);
     item(MI_Nastaveni, A_NastaveniPortalisu);
     system->insertSeparator(first)->setObjectName(QStringLiteral("MainSeparator1"));
-    MI_ImportExport = newMenu(system, "MI_ImportExport", QStringLiteral("&Import/Export"), QStringLiteral("Import/Export dat"));
+    MI_ImportExport
+        = newMenu(system, "MI_ImportExport", QStringLiteral("&Import/Export"), QStringLiteral("Import/Export dat"));
     system->insertMenu(first, MI_ImportExport);
     item(MI_ImportExport, A_ImportDatZMezd);
     item(MI_ImportExport, A_Export);
@@ -746,7 +747,8 @@ void TMainWindow::A_ImportDatZMezdExecute()
         return;
     TMainDataModule& m = mainModule();
     runPayrollAgent({ QStringLiteral("1"), QStringLiteral("-name:") + name, QStringLiteral("-alwaysLog"),
-        QStringLiteral("-user:") + m.userName(), QStringLiteral("-ct:") + QString::number(m.Connection->ConnectionTimeout) });
+        QStringLiteral("-user:") + m.userName(),
+        QStringLiteral("-ct:") + QString::number(m.Connection->ConnectionTimeout) });
 }
 
 void TMainWindow::A_ExportExecute()
@@ -754,8 +756,8 @@ void TMainWindow::A_ExportExecute()
     TMainDataModule& m = mainModule();
     if (!m.period)
         return;
-    const QString openPeriod = QStringLiteral(
-        "Aktuální období je otevřené. Export dat do mezd lze provést jen v uzavřeném období!");
+    const QString openPeriod
+        = QStringLiteral("Aktuální období je otevřené. Export dat do mezd lze provést jen v uzavřeném období!");
     const bool closed = m.period->isClosed();
     // Without a definition that allows it, nothing is chosen in an open period.
     if (!closed && m.settings) {
@@ -771,12 +773,14 @@ void TMainWindow::A_ExportExecute()
     QVariantMap args;
     if (!callEntry(QStringLiteral("TVyberExportuForm"), QStringLiteral("TVyberExportuForm"), args).toBool())
         return;
-    const QStringList names = args.value(QStringLiteral("names")).toString().split(QLatin1Char(';'), Qt::SkipEmptyParts);
+    const QStringList names
+        = args.value(QStringLiteral("names")).toString().split(QLatin1Char(';'), Qt::SkipEmptyParts);
     TGConfigurationContainer* exports = m.settings ? m.settings->exportyCCF() : nullptr;
     auto definitionOf = [&](const QString& name) -> TGConfigurationContainer* {
         TGConfigurationContainer* d = exports ? exports->currentFindElement(name) : nullptr;
         if (!d || !d->isContainer())
-            throw Exception(Format(QStringLiteral("Definice exportu dat do mezd s názvem \"%s\" neexistuje!"), { name }));
+            throw Exception(
+                Format(QStringLiteral("Definice exportu dat do mezd s názvem \"%s\" neexistuje!"), { name }));
         return d;
     };
     if (!closed)
@@ -788,15 +792,18 @@ void TMainWindow::A_ExportExecute()
         QString codes = d->currentGetStringDefault(QStringLiteral("KodyRozdeleni"), QString());
         if (d->currentGetBooleanDefault(QStringLiteral("JenZvoleneRozdeleni"), false)
             && d->currentGetBooleanDefault(QStringLiteral("VolbaRozdeleniPredExportem"), false)) {
-            QVariantMap choice { { QStringLiteral("typRozdeleni"), d->currentGetIntegerDefault(QStringLiteral("TypRozdeleni"), 7) },
+            QVariantMap choice { { QStringLiteral("typRozdeleni"),
+                                     d->currentGetIntegerDefault(QStringLiteral("TypRozdeleni"), 7) },
                 { QStringLiteral("kody"), codes } };
-            if (!callEntry(QStringLiteral("TVyberRozdeleniForm"), QStringLiteral("TVyberRozdeleniForm"), choice).toBool())
+            if (!callEntry(QStringLiteral("TVyberRozdeleniForm"), QStringLiteral("TVyberRozdeleniForm"), choice)
+                     .toBool())
                 return;
             codes = choice.value(QStringLiteral("kody")).toString();
         }
         runPayrollAgent({ QStringLiteral("0"), QStringLiteral("-name:") + name,
             QStringLiteral("-period:") + FormatDateTime(QStringLiteral("yyyy-mm"), m.period->firstDay()),
-            QStringLiteral("-SubDivList:") + codes, QStringLiteral("-alwaysLog"), QStringLiteral("-user:") + m.userName(),
+            QStringLiteral("-SubDivList:") + codes, QStringLiteral("-alwaysLog"),
+            QStringLiteral("-user:") + m.userName(),
             QStringLiteral("-ct:") + QString::number(m.Connection->ConnectionTimeout) });
     }
 }

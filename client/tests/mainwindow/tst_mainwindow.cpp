@@ -113,7 +113,8 @@ public:
     {
         TAbstractDataModule::setApplicationID(Refekta);
         TVelAbstractDataModule::SetTypeOfProgram(TMainDataModule::TypeOfProgram);
-        SetRefektaPeriodFactory([s = period](const QString&, const QString&) { return std::make_unique<FakePeriod>(s); });
+        SetRefektaPeriodFactory(
+            [s = period](const QString&, const QString&) { return std::make_unique<FakePeriod>(s); });
         TMainWindow::SetPauseBeforeDatabaseJobs([this] { ++pauses; });
         TMainDataModule::SetAgentRunner([this](TAgentExecutor& e) {
             agents << QStringList { e.AgentFileName } + e.AgentArguments;
@@ -155,8 +156,8 @@ public:
 
     void registerEntry(const QString& name, QVariant answer = true, std::function<void(QVariantMap&)> fill = {})
     {
-        FrameClassRegistry().registerModalEntry(
-            name, [this, name, answer, fill](TAbstractAppWindow* owner, TGConfigurationContainer* ctx, QVariantMap& args) {
+        FrameClassRegistry().registerModalEntry(name,
+            [this, name, answer, fill](TAbstractAppWindow* owner, TGConfigurationContainer* ctx, QVariantMap& args) {
                 if (fill)
                     fill(args);
                 calls << EntryCall { name, owner, ctx, args };
@@ -262,8 +263,8 @@ private Q_SLOTS:
         QVERIFY2(title.startsWith(QStringLiteral("Refekta (ver. ")), qPrintable(title));
         QCOMPARE(user, QStringLiteral("JANA"));
         QVERIFY(connected);
-        for (const char* right : { "TS_REFEKTA", "TS_PREHLED", "TS_UCET", "TS_DOCHAZKA", "TS_OBJ_PO_UZAVERCE",
-                 "TS_ZRUS_PO_UZAVERCE" })
+        for (const char* right :
+            { "TS_REFEKTA", "TS_PREHLED", "TS_UCET", "TS_DOCHAZKA", "TS_OBJ_PO_UZAVERCE", "TS_ZRUS_PO_UZAVERCE" })
             QVERIFY2(rights.contains(QString::fromLatin1(right)), right);
         QVERIFY(logoGone);
         QCOMPARE(TAbstractDataModule::getApplicationID(), Refekta);
@@ -297,8 +298,8 @@ private Q_SLOTS:
     {
         QTest::addColumn<QStringList>("commandLine");
         QTest::addColumn<QStringList>("opened");
-        QTest::newRow("touchscreen and vydej") << QStringList { "/touchscreen", "-VYDEJ" }
-                                               << QStringList { "TTouchScreen_CekaniNaKartu_Form" };
+        QTest::newRow("touchscreen and vydej")
+            << QStringList { "/touchscreen", "-VYDEJ" } << QStringList { "TTouchScreen_CekaniNaKartu_Form" };
         QTest::newRow("vydej") << QStringList { "-vydej" } << QStringList { "TVydejForm" };
         QTest::newRow("neither") << QStringList { "/maintenance" } << QStringList {};
     }
@@ -406,7 +407,7 @@ private Q_SLOTS:
         w.A_Uzavrit_Otevrit_Obdobi->trigger();
         QCOMPARE(f.period->closed, false);
         const QStringList rows = admin ? QStringList { QStringLiteral("Období: březen 2026 uzavřeno|"),
-                                             QStringLiteral("Období: březen 2026 otevřeno|") }
+            QStringLiteral("Období: březen 2026 otevřeno|") }
                                        : QStringList {};
         QCOMPARE(f.logRows(QStringLiteral("Období")), rows);
     }
@@ -447,7 +448,8 @@ private Q_SLOTS:
         b->currentSetBoolean(QStringLiteral("JenZvoleneRozdeleni"), true, true);
         b->currentSetBoolean(QStringLiteral("VolbaRozdeleniPredExportem"), true, true);
         b->currentSetString(QStringLiteral("KodyRozdeleni"), QStringLiteral("X"), true);
-        f.exportDefinition(QStringLiteral("Mzdy C"))->currentSetBoolean(QStringLiteral("JenZvoleneRozdeleni"), true, true);
+        f.exportDefinition(QStringLiteral("Mzdy C"))
+            ->currentSetBoolean(QStringLiteral("JenZvoleneRozdeleni"), true, true);
         // Each agent has ended before the next starts.
         int started = 0;
         f.onAgent = [&] { QCOMPARE(f.agents.size(), ++started); };
@@ -499,7 +501,8 @@ private Q_SLOTS:
         f.registerEntry(
             QStringLiteral("TVyberExportuForm"), true, [names](QVariantMap& a) { a[QStringLiteral("names")] = names; });
         TMainWindow& w = f.start();
-        f.exportDefinition(QStringLiteral("Otevrene"))->currentSetBoolean(QStringLiteral("AllowExportInOpenPeriod"), true, true);
+        f.exportDefinition(QStringLiteral("Otevrene"))
+            ->currentSetBoolean(QStringLiteral("AllowExportInOpenPeriod"), true, true);
         f.exportDefinition(QStringLiteral("Uzavrene"));
         if (agents) {
             w.A_ExportExecute();
@@ -580,8 +583,8 @@ private Q_SLOTS:
         f.dialogs->answerFile(file);
         f.dialogs->answerMessage(mrNo);
         w.A_ImportLogSouboruTerminalu->trigger();
-        QCOMPARE(f.dialogs->messages.last().text, QStringLiteral("Opravdu si přejete importovat log soubor: \"") + file
-                + QStringLiteral("\"?"));
+        QCOMPARE(f.dialogs->messages.last().text,
+            QStringLiteral("Opravdu si přejete importovat log soubor: \"") + file + QStringLiteral("\"?"));
         QCOMPARE(f.dialogs->messages.last().defaultResult, mrNo);
         QVERIFY(f.calls.isEmpty());
 
@@ -591,7 +594,8 @@ private Q_SLOTS:
         QCOMPARE(f.calls.size(), 1);
         QCOMPARE(f.calls.first().args.value(QStringLiteral("fileName")).toString(), file);
         QCOMPARE(f.dialogs->messages.last().text, QStringLiteral("Import proběhl úspěšně!"));
-        QCOMPARE(f.logRows(QStringLiteral("Import/Export")), QStringList { QStringLiteral("Import LOGu terminálu|") + file });
+        QCOMPARE(f.logRows(QStringLiteral("Import/Export")),
+            QStringList { QStringLiteral("Import LOGu terminálu|") + file });
 
         errors = QStringList { QStringLiteral("Řádek 3: neznámá karta"), QStringLiteral("Řádek 9: chybný čas") };
         f.dialogs->answerFile(file);
@@ -794,7 +798,8 @@ private Q_SLOTS:
         QCOMPARE(image.pixel(15, 15) == QColor(Qt::red).rgb(), closed);
         QCOMPARE(image.pixel(16, 15) == QColor(Qt::red).rgb(), false);
         // Text 3 pixels from the left edge, and 16 further behind the image.
-        QVERIFY2(firstText >= (closed ? 19 : 3) && firstText <= (closed ? 21 : 5), qPrintable(QString::number(firstText)));
+        QVERIFY2(
+            firstText >= (closed ? 19 : 3) && firstText <= (closed ? 21 : 5), qPrintable(QString::number(firstText)));
     }
 
     void periodPanelClickChoosesThePeriod()
