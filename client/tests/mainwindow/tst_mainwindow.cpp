@@ -11,6 +11,7 @@
 #include "platform/os/OsEnvironment.h"
 #include "platform/os/Translation.h"
 
+#include <QListWidget>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
@@ -698,6 +699,42 @@ private Q_SLOTS:
         QCOMPARE(f.calls.first().owner, &w);
         QCOMPARE(f.calls.first().context, NeedChildContainer(w.ccf, QStringLiteral("HromadneObjednavky")));
         QCOMPARE(w.registeredNameOf(w.A_HromadnaObjednavka), QStringLiteral("THromadneObjednavkyFormular"));
+    }
+
+    void defaultQuickMenu()
+    {
+        Fixture f;
+        FrameClassRegistry().registerNonModalForm<TCSB_Terminaly>();
+        FrameClassRegistry().registerNonModalForm(QStringLiteral("TForm_Jidelnicek"),
+            [](QWidget* owner, TGConfigurationContainer* ccf, const QString& id,
+                void* extra) -> TAbstractNonModalForm* { return new TCSB_Terminaly(owner, ccf, id, extra); });
+        TMainWindow& w = f.start();
+        f.show();
+        QCOMPARE(w.GetDefaultQuickMenuSize(), 190);
+        QCOMPARE(w.GetQuickMenuImageList(), &w.ImageListQuickMenu);
+        const TGConfigurationContainer* items = w.GetQuickMenuCCF()->currentFindElement(QStringLiteral("Items"));
+        QVERIFY(items);
+        QStringList names;
+        for (qint32 i = 0; i < items->currentCount(); ++i)
+            names << items->currentNames(i);
+        QCOMPARE(names,
+            (QStringList {
+                "A_Obdobi", "A_SeznamStravniku", "A_Jidelnicek", "A_PrehledDennichObjednavek", "A_ReportManager" }));
+        // Only the commands that work show: the period and the registered menu.
+        QStringList shown;
+        for (int i = 0; i < w.ListViewQuickMenu->count(); ++i)
+            shown << w.ListViewQuickMenu->item(i)->text();
+        QCOMPARE(shown, (QStringList { QStringLiteral("Výběr období..."), QStringLiteral("Jídelníček") }));
+        // The entries of unregistered classes were hidden from the start.
+        const QList<QAction*> hidden = w.getOriginalInvisibleMenuItems();
+        auto itemOf = [&](QAction* action) {
+            for (QAction* item : w.allMenuItems())
+                if (TAbstractAppWindow::actionOfMenuItem(item) == action)
+                    return item;
+            return static_cast<QAction*>(nullptr);
+        };
+        QVERIFY(hidden.contains(itemOf(w.A_SeznamStravniku)));
+        QVERIFY(!hidden.contains(itemOf(w.A_Jidelnicek)));
     }
 
     void menuOrder()
