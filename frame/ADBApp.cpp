@@ -352,7 +352,10 @@ void TAbstractDBAppWindow::buildDBActions()
     requireService(A_ProhlizeniDBLogu, registered("TDBLogCSBrowser"));
     requireService(A_SQL_Terminal, registered("TSQLTerminalNMForm"));
     requireService(A_ScriptManager, registered("TTScriptManagerForm"));
-    requireService(A_NastaveniUzivatelskychSkriptu, [] { return HasScripting(); });
+    requireService(A_NastaveniUzivatelskychSkriptu, [] {
+        const std::unique_ptr<IScripting> scripting = CreateScripting();
+        return scripting && scripting->hasUserScriptWindows();
+    });
     // Joins with the user-defined browsers.
     requireService(A_NastaveniUzivatelskychSeznamu, [] { return false; });
 }

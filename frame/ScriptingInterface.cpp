@@ -16,6 +16,7 @@ struct TCategories {
     QMutex mutex;
     QStringList order;
     QMap<QString, QStringList> codes;
+    TScriptEventCategoryRegistrar registrar;
 };
 
 TCategories& categories()
@@ -49,13 +50,35 @@ std::unique_ptr<IScripting> CreateScripting()
 void RegisterScriptEventCategory(const QString& category, const QStringList& eventCodes)
 {
     TCategories& c = categories();
-    QMutexLocker lock(&c.mutex);
-    if (!c.codes.contains(category))
-        c.order.append(category);
-    QStringList& codes = c.codes[category];
-    for (const QString& code : eventCodes)
-        if (!codes.contains(code, Qt::CaseInsensitive))
-            codes.append(code);
+    TScriptEventCategoryRegistrar registrar;
+    {
+        QMutexLocker lock(&c.mutex);
+        if (!c.codes.contains(category))
+            c.order.append(category);
+        QStringList& codes = c.codes[category];
+        for (const QString& code : eventCodes)
+            if (!codes.contains(code, Qt::CaseInsensitive))
+                codes.append(code);
+        registrar = c.registrar;
+    }
+    // Outside the lock: the registrar may read the frame's lists.
+    if (registrar)
+        registrar(category, eventCodes);
+}
+
+void SetScriptEventCategoryRegistrar(TScriptEventCategoryRegistrar registrar)
+{
+    TCategories& c = categories();
+    QList<std::pair<QString, QStringList>> earlier;
+    {
+        QMutexLocker lock(&c.mutex);
+        c.registrar = registrar;
+        for (const QString& category : std::as_const(c.order))
+            earlier.append({ category, c.codes.value(category) });
+    }
+    if (registrar)
+        for (const auto& [category, codes] : earlier)
+            registrar(category, codes);
 }
 
 QStringList RegisteredScriptEventCategories()

@@ -55,6 +55,11 @@ public:
         const QString& applicationID, const QString& userName, const TFrameScriptVariablesEvent& addScriptVariables)
         = 0;
 
+    // False while the program has none of the windows of the user's script
+    // menu, the script choice and the user values; the frame then hides the
+    // actions that open them.
+    virtual bool hasUserScriptWindows() const { return true; }
+
     // The modal choice of a stored script; false when cancelled.
     virtual bool selectScript(QWidget* owner, QString& selectedCategory, QString& selectedScript) = 0;
 
@@ -84,3 +89,9 @@ std::unique_ptr<IScripting> CreateScripting();
 void RegisterScriptEventCategory(const QString& category, const QStringList& eventCodes);
 QStringList RegisteredScriptEventCategories();
 QStringList RegisteredScriptEventCodes(const QString& category);
+
+// The scripting keeps the categories its dialogs offer: the registrar it
+// installs receives every category registered so far at once, then each
+// later registration. Null stops the forwarding.
+using TScriptEventCategoryRegistrar = std::function<void(const QString& category, const QStringList& eventCodes)>;
+void SetScriptEventCategoryRegistrar(TScriptEventCategoryRegistrar registrar);

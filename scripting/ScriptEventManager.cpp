@@ -103,12 +103,17 @@ bool TScriptEventManager::executeEvent(const QString& eventCode, TCustomADODataS
         return false;
     // The outer event's parameters come back when this one ends.
     TfsEventScope scope(eventCode, eventDataSet);
-    TScriptManager manager(connection, applicationID, userName, AddScriptVariablesEvent);
+    const std::unique_ptr<TScriptManager> manager = createScriptManager();
     bool ran = false;
     for (const QString& name : scriptList)
         if (nameMatchesCode(name, eventCode)) {
-            manager.executeScript(scriptCategory, name);
+            manager->executeScript(scriptCategory, name);
             ran = true;
         }
     return ran;
+}
+
+std::unique_ptr<TScriptManager> TScriptEventManager::createScriptManager()
+{
+    return std::make_unique<TScriptManager>(connection, applicationID, userName, AddScriptVariablesEvent);
 }

@@ -5,6 +5,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <memory>
+
 class TADOConnection;
 class TCustomADODataSet;
 
@@ -48,6 +50,10 @@ public:
 
     // A name matches a code it begins with, comparing A to Z without regard to case.
     static bool nameMatchesCode(const QString& scriptName, const QString& eventCode);
+
+protected:
+    // The manager that runs one event's scripts, freed when the event ends.
+    virtual std::unique_ptr<TScriptManager> createScriptManager();
 
 private:
     bool FEnabled = true;

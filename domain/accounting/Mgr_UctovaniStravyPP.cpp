@@ -5,6 +5,7 @@
 #include "database/DBStructureFile.h"
 #include "database/DBUtils.h"
 #include "foundation/Exceptions.h"
+#include "domain/accounting/ListPohyby.h"
 #include "domain/accounting/ReadQuery.h"
 #include "domain/accounting/VlastnostCenoveKategorie.h"
 #include "foundation/GDatutil.h"
@@ -25,6 +26,7 @@
 #include <QVariant>
 
 #include <algorithm>
+#include <cmath>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <initializer_list>
@@ -1146,16 +1148,233 @@ void TMgr_UctovaniStravy_PracovniPomer::ZauctujOdbery(bool _uctovatJenOdebrane, 
     ZauctujOdberyZbozi(_errList);
 }
 
-void TMgr_UctovaniStravy_PracovniPomer::importDotaciZKORVA(QStringList&)
+void TMgr_UctovaniStravy_PracovniPomer::importujNaroky(const std::function<void()>& import, QStringList& _errList)
 {
+    // The import alone is taken back on an error: the settlement goes on
+    // with the claims as they were.
+    connection->BeginTrans();
+    try {
+        import();
+        connection->CommitTrans();
+    } catch (const std::exception& e) {
+        try {
+            connection->RollbackTrans();
+        } catch (...) {
+        }
+        const auto* ex = dynamic_cast<const Exception*>(&e);
+        _errList << QString() << _(QStringLiteral("Chyba při importu dotací z KORVA!"))
+                 << QStringLiteral("RČ: %1  Os.č.: %2  Datum nástupu: %3").arg(rc, osobniCislo, DateToStr(datumNastupu))
+                 << (ex ? ex->Message() : QString::fromLocal8Bit(e.what())) << kDashes38;
+    }
 }
 
-void TMgr_UctovaniStravy_PracovniPomer::importMesicnichDotaciZKORVA(QStringList&)
+void TMgr_UctovaniStravy_PracovniPomer::importDotaciZKORVA(QStringList& _errList)
 {
+    importujNaroky(
+        [&] {
+            const TParams key = { { "RC", rc }, { "OsobniCislo", osobniCislo } };
+            const QString days = QStringLiteral("(%1 >= %2) and (%1 <= %3)");
+            QHash<qint64, int> results;
+            {
+                const TQueryParams params = { { QStringLiteral("RC"), rc }, { QStringLiteral("OsobniCislo"), osobniCislo },
+                    { QStringLiteral("typ"), casovaSlozkaProImportDotace } };
+                auto q = OpenReadOnlyQuery(connection,
+                    QStringLiteral("select den, KalendarniDny from DenniVysledekVypoctu where %1 and "
+                                   "(TypCasoveSlozkyMzdy = :typ) and %2")
+                        .arg(employment(connection, {}, datumNastupu),
+                            days.arg(QStringLiteral("den"), day(connection, pocatekObdobi),
+                                day(connection, konecObdobi))),
+                    params);
+                for (; !q->Eof(); q->Next())
+                    results.insert(qint64(CutTime(q->FieldByName(QStringLiteral("den")).AsDateTime())),
+                        int(std::trunc(floatOf(q->FieldByName(QStringLiteral("KalendarniDny"))))));
+            }
+            struct TRow {
+                QVariant narok, upraveny;
+                bool rucne = false;
+            };
+            QHash<qint64, TRow> rows;
+            {
+                auto q = openQuery(connection,
+                    QStringLiteral("select Den, narok_PocetDotaci, narok_PocetDotaciUpraveny, pouzitUpravenyNarok from "
+                                   "DenniDotace where %1 and %2")
+                        .arg(employment(connection, {}, datumNastupu),
+                            days.arg(QStringLiteral("Den"), day(connection, pocatekObdobi),
+                                day(connection, konecObdobi))),
+                    key);
+                for (; !q->Eof(); q->Next()) {
+                    TRow r;
+                    const TField& narok = q->FieldByName(QStringLiteral("narok_PocetDotaci"));
+                    const TField& upraveny = q->FieldByName(QStringLiteral("narok_PocetDotaciUpraveny"));
+                    r.narok = narok.IsNull() ? QVariant() : QVariant(narok.AsInteger());
+                    r.upraveny = upraveny.IsNull() ? QVariant() : QVariant(upraveny.AsInteger());
+                    r.rucne = intOf(q->FieldByName(QStringLiteral("pouzitUpravenyNarok"))) == 1;
+                    rows.insert(qint64(CutTime(q->FieldByName(QStringLiteral("Den")).AsDateTime())), r);
+                }
+            }
+            auto differs = [](const QVariant& v, int c) { return v.isNull() || v.toInt() != c; };
+            for (TDateTime d = CutTime(pocatekObdobi); d <= CutTime(konecObdobi); d += 1) {
+                const int claims = results.value(qint64(d), 0);
+                const QVariantList where { rc, osobniCislo, DateOf(datumNastupu), DateOf(d) };
+                const auto found = rows.constFind(qint64(d));
+                if (found == rows.constEnd()) {
+                    connection->Execute(QStringLiteral("INSERT INTO DenniDotace (RC, OsobniCislo, DatumNastupu, Den, "
+                                                       "narok_PocetDotaci, narok_PocetDotaciUpraveny) VALUES (?, ?, ?, "
+                                                       "?, ?, ?)"),
+                        where + QVariantList { claims, claims });
+                } else if (found->rucne) {
+                    // The adjusted count stays as set by hand.
+                    if (differs(found->narok, claims))
+                        connection->Execute(QStringLiteral("UPDATE DenniDotace SET narok_PocetDotaci = ? WHERE (RC = ?) "
+                                                           "AND (OsobniCislo = ?) AND (DatumNastupu = ?) AND (Den = ?)"),
+                            QVariantList { claims } + where);
+                } else if (differs(found->narok, claims) || differs(found->upraveny, claims)) {
+                    connection->Execute(QStringLiteral("UPDATE DenniDotace SET narok_PocetDotaci = ?, "
+                                                       "narok_PocetDotaciUpraveny = ? WHERE (RC = ?) AND (OsobniCislo = "
+                                                       "?) AND (DatumNastupu = ?) AND (Den = ?)"),
+                        QVariantList { claims, claims } + where);
+                }
+            }
+        },
+        _errList);
 }
 
-void TMgr_UctovaniStravy_PracovniPomer::PriradDotace(const TVlastnostCenoveKategorie&, QStringList&)
+void TMgr_UctovaniStravy_PracovniPomer::importMesicnichDotaciZKORVA(QStringList& _errList)
 {
+    importujNaroky(
+        [&] {
+            const TParams key = { { "RC", rc }, { "OsobniCislo", osobniCislo } };
+            const TQueryParams params = { { QStringLiteral("RC"), rc }, { QStringLiteral("OsobniCislo"), osobniCislo },
+                { QStringLiteral("typ"), casovaSlozkaProImportDotace } };
+            int puvodni = 0;
+            {
+                auto q = OpenReadOnlyQuery(connection,
+                    QStringLiteral("select KalendarniDny from MesicniVysledekVypoctu where %1 and (TypCasoveSlozkyMzdy "
+                                   "= :typ) and (Mesic = %2)")
+                        .arg(employment(connection, {}, datumNastupu), day(connection, pocatekObdobi)),
+                    params);
+                if (!q->IsEmpty())
+                    puvodni = int(std::trunc(floatOf(q->FieldByName(QStringLiteral("KalendarniDny")))));
+            }
+            bool exists = false, rucne = false;
+            {
+                auto q = openQuery(connection,
+                    QStringLiteral("select PouzitUpravenyNarok from MesicniDotace where %1 and (obdobi = %2)")
+                        .arg(employment(connection, {}, datumNastupu), day(connection, pocatekObdobi)),
+                    key);
+                exists = !q->IsEmpty();
+                rucne = exists && intOf(q->FieldByName(QStringLiteral("PouzitUpravenyNarok"))) != 0;
+            }
+            const QVariantList where { rc, osobniCislo, DateOf(datumNastupu), DateOf(pocatekObdobi) };
+            if (!exists)
+                connection->Execute(QStringLiteral("INSERT INTO MesicniDotace (RC, OsobniCislo, DatumNastupu, obdobi, "
+                                                   "PouzitUpravenyNarok, Pocet_Puvodni, Pocet) VALUES (?, ?, ?, ?, 0, "
+                                                   "?, ?)"),
+                    where + QVariantList { puvodni, puvodni });
+            else if (rucne)
+                connection->Execute(QStringLiteral("UPDATE MesicniDotace SET Pocet_Puvodni = ? WHERE (RC = ?) AND "
+                                                   "(OsobniCislo = ?) AND (DatumNastupu = ?) AND (obdobi = ?)"),
+                    QVariantList { puvodni } + where);
+            else
+                connection->Execute(QStringLiteral("UPDATE MesicniDotace SET Pocet_Puvodni = ?, Pocet = ? WHERE (RC = "
+                                                   "?) AND (OsobniCislo = ?) AND (DatumNastupu = ?) AND (obdobi = ?)"),
+                    QVariantList { puvodni, puvodni } + where);
+        },
+        _errList);
+}
+
+void TMgr_UctovaniStravy_PracovniPomer::PriradDotace(const TVlastnostCenoveKategorie& _vlastnost,
+    QStringList& _errList)
+{
+    const TParams key = { { "RC", rc }, { "OsobniCislo", osobniCislo } };
+    const QString popis = _(QStringLiteral("Dotace stravy"));
+    const QString claimDays = QStringLiteral("(Den >= %1) and (Den <= %2)")
+                                  .arg(day(connection, pocatekObdobi), day(connection, konecObdobi));
+    // The claimed days of the period: day and adjusted count, in day order.
+    auto claims = [&] {
+        std::vector<std::pair<QDate, int>> list;
+        auto q = openQuery(connection,
+            QStringLiteral("select Den, narok_PocetDotaciUpraveny from DenniDotace where %1 and %2 order by Den")
+                .arg(employment(connection, {}, datumNastupu), claimDays),
+            key);
+        for (; !q->Eof(); q->Next())
+            list.emplace_back(DateOf(q->FieldByName(QStringLiteral("Den")).AsDateTime()),
+                intOf(q->FieldByName(QStringLiteral("narok_PocetDotaciUpraveny"))));
+        return list;
+    };
+    int limit = 0;
+    std::vector<QDate> strictDays;
+    bool strict = false;
+    switch (_vlastnost.pravidloDotace) {
+    case 1: {
+        auto q = openQuery(connection,
+            QStringLiteral("select Pocet from MesicniDotace where %1 and (obdobi = %2)")
+                .arg(employment(connection, {}, datumNastupu), day(connection, pocatekObdobi)),
+            key);
+        limit = q->IsEmpty() ? 0 : intOf(q->FieldByName(QStringLiteral("Pocet")));
+        break;
+    }
+    case 2:
+        strict = _vlastnost.denDotace_Striktne;
+        for (const auto& [d, count] : claims()) {
+            limit += count;
+            for (int n = 0; strict && n < count; ++n)
+                strictDays.push_back(d);
+        }
+        break;
+    case 21:
+        limit = 65535;
+        break;
+    case 3: {
+        std::vector<TNarokovanyDen> days;
+        for (const auto& [d, count] : claims())
+            if (count > 0)
+                days.push_back({ d, count, 0 });
+        if (_vlastnost.denDotace_Striktne && !days.empty()) {
+            QHash<qint64, double> consumption;
+            auto q = openQuery(connection,
+                QStringLiteral("select DatumCasPohybu, Castka from PohybNaUctu where %1 and (TypPohybu in (1, 2, 3)) "
+                               "and %2")
+                    .arg(employment(connection, {}, datumNastupu),
+                        inPeriod(connection, QStringLiteral("DatumCasPohybu"), pocatekObdobi, pocatekDalsihoObdobi)),
+                key);
+            for (; !q->Eof(); q->Next())
+                consumption[qint64(CutTime(q->FieldByName(QStringLiteral("DatumCasPohybu")).AsDateTime()))]
+                    -= floatOf(q->FieldByName(QStringLiteral("Castka")));
+            for (TNarokovanyDen& d : days)
+                d.spotreba = consumption.value(qint64(EncodeDate(d.den.year(), d.den.month(), d.den.day())), 0);
+        }
+        for (const TDotaceDne& s : DotaceZaNarokovaneDny(_vlastnost, days))
+            VlozPohybNaUctu(TP_Dotace, popis, QVariant(), QVariant(), s.mnozstvi, s.castka,
+                EncodeDate(s.den.year(), s.den.month(), s.den.day()), _errList);
+        return;
+    }
+    default:
+        return;
+    }
+    TListPohyby candidates;
+    candidates.BuildList_PohybyNaUctu_ProDotaci_VsechnyOdbery(connection, rc, osobniCislo, datumNastupu,
+        pocatekObdobi, konecObdobi);
+    QStringList reported;
+    auto link = [](const QString& id) { return id.isEmpty() ? QVariant() : QVariant(id.toInt()); };
+    ProjdiJidlaProDotace(candidates, _vlastnost, limit, strict ? &strictDays : nullptr,
+        [&](const TPohybNaUctu& c, double subsidy, bool) {
+            VlozPohybNaUctu(TP_Dotace, popis, link(c.IDObjednavky), link(c.IDPuvodnihoOdberu), 1, subsidy,
+                c.datumCasPohybu, _errList);
+        },
+        [&](const QString& group, const QString& type) {
+            if (reported.contains(group))
+                return;
+            reported << group;
+            _errList << QString()
+                     << _(QStringLiteral("Dotační skupina %1, kterou pravidlo typu jídla %2 cenové kategorie %3 určuje "
+                                         "pro omezení dotací, neexistuje. Jídla tohoto pravidla nedostala za období %4 "
+                                         "dotaci."))
+                            .arg(group, type, _vlastnost.cenovaKategorie, dmy(pocatekObdobi))
+                     << QStringLiteral("RČ: ") + rc + QStringLiteral(". Os.č.: ") + osobniCislo
+                    + QStringLiteral(". Datum nástupu: ") + dmy(datumNastupu) + QLatin1Char('.')
+                     << kDashes38;
+        });
 }
 
 double TMgr_UctovaniStravy_PracovniPomer::ZapisUcetZaObdobi(const TVlastnostCenoveKategorie* _vlastnost,

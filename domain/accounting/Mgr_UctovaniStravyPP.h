@@ -244,6 +244,7 @@ public:
 
 private:
     double settle(QStringList& _errList);
+    void importujNaroky(const std::function<void()>& import, QStringList& _errList);
     void lockEmployment();
     void doplnPohyby(int _typPohybu, const QString& _linkColumn, bool _testMnozstvi, std::vector<TZdrojPohybu>& _zdroje,
         QStringList& _errList);

@@ -56,6 +56,8 @@ public:
     // in that month), its rules and the category's groups. No such property:
     // T_VlastnostCenoveKategorieNeexistuje_Exception; database errors pass on.
     TVlastnostCenoveKategorie(TADOConnection* _connection, const QString& _cenovaKategorie, TDateTime _obdobi);
+    // Properties filled in memory, without a connection.
+    TVlastnostCenoveKategorie() = default;
     static std::unique_ptr<TVlastnostCenoveKategorie> Load(TADOConnection* _connection,
         const QString& _cenovaKategorie, TDateTime _obdobi);
     ~TVlastnostCenoveKategorie() override;

@@ -94,6 +94,11 @@ void TMgr_Objednavani::SetServerClock(TServerClock clock)
     serverClock() = std::move(clock);
 }
 
+TDateTime TMgr_Objednavani::CasServeru(TADOConnection& connection)
+{
+    return serverClock() ? serverClock()(connection) : GetServerDateTime(connection);
+}
+
 TMgr_Objednavani::TMgr_Objednavani(TADOConnection* _connection, bool _objednavaniPoUzaverce,
     bool _zruseniPoUzaverce, const QString& DBLogSrcDescription, const QString& applicationID,
     const QString& userName)

@@ -137,6 +137,9 @@ public:
     // an empty function restores it).
     using TServerClock = std::function<TDateTime(TADOConnection&)>;
     static void SetServerClock(TServerClock clock);
+    // The server's date and time through that clock; the exchange stamps the
+    // taker's order with it too.
+    static TDateTime CasServeru(TADOConnection& connection);
     // Called between the read of the orders to cancel and the cancel of each.
     std::function<void(int IDObjednavky)> PredZrusenimObjednavky;
 

@@ -22,11 +22,15 @@ int ProvedStrezeneNaRadku(TADOConnection* connection, const QString& sql, const 
     return rows;
 }
 
-bool ZrusNevydanouObjednavku(TADOConnection* connection, int IDObjednavky, TDateTime datumCasZruseni)
+bool ZrusNevydanouObjednavku(
+    TADOConnection* connection, int IDObjednavky, TDateTime datumCasZruseni, const QVariant& stavVlozeniNaBurzu)
 {
-    return ProvedStrezeneNaRadku(connection,
-               QStringLiteral("UPDATE ObjednaneJidlo SET DatumCasZruseni = ? WHERE (ID = ?) AND (DatumCasVydani IS "
-                              "NULL) AND (IDPuvodnihoOdberu IS NULL) AND (DatumCasZruseni IS NULL)"),
-               { QDateTimeFromDateTime(datumCasZruseni), IDObjednavky })
-        == 1;
+    QString sql = QStringLiteral("UPDATE ObjednaneJidlo SET DatumCasZruseni = ? WHERE (ID = ?) AND (DatumCasVydani IS "
+                                 "NULL) AND (IDPuvodnihoOdberu IS NULL) AND (DatumCasZruseni IS NULL)");
+    QVariantList values { QDateTimeFromDateTime(datumCasZruseni), IDObjednavky };
+    if (!stavVlozeniNaBurzu.isNull()) {
+        sql += QStringLiteral(" AND (DatumCasVlozeniNaBurzu IS NOT NULL) AND (COALESCE(StavVlozeniNaBurzu, 0) = ?)");
+        values << stavVlozeniNaBurzu.toInt();
+    }
+    return ProvedStrezeneNaRadku(connection, sql, values) == 1;
 }

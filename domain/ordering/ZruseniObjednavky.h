@@ -17,7 +17,10 @@ class TADOConnection;
 // longer qualifies: no row changed, or (Firebird) an update conflict with a
 // writer that changed the row meanwhile; the savepoint is then rolled back and
 // the caller's transaction goes on. Other errors pass on.
-bool ZrusNevydanouObjednavku(TADOConnection* connection, int IDObjednavky, TDateTime datumCasZruseni);
+// With stavVlozeniNaBurzu the order must also still be offered on the
+// exchange in that state: a take-over cancels only the offer it read.
+bool ZrusNevydanouObjednavku(
+    TADOConnection* connection, int IDObjednavky, TDateTime datumCasZruseni, const QVariant& stavVlozeniNaBurzu = {});
 
 // An update of one row that a concurrent writer may have changed meanwhile:
 // runs the statement in a savepoint and gives the rows changed, or 0 for an

@@ -77,6 +77,7 @@ public:
     QString DefaultExpression; // a literal: 0, 1.5, 'text', NULL, TRUE, FALSE
     QString DisplayFormat;     // FormatDateTime letters for dates, #,##0.00 style for numbers
     QString EditFormat;
+    QString EditMask; // the mask of the edits that enter the value
     QString DisplayValues;     // Booleans: "true text;false text"
     int DisplayWidth = 0;
     int Tag = 0;

@@ -15,6 +15,30 @@ namespace {
 const QString App = QStringLiteral("REFEKTA");
 const QString Browser = QStringLiteral("TOsobyBrowser");
 
+// Counts the script managers its events make and free.
+class TCountingEventManager : public TScriptEventManager {
+public:
+    using TScriptEventManager::TScriptEventManager;
+    int made = 0;
+    int freed = 0;
+
+protected:
+    class TCounted : public TScriptManager {
+    public:
+        TCounted(TCountingEventManager& owner)
+            : TScriptManager(owner.connection, owner.applicationID, owner.userName)
+            , m_owner(owner)
+        {
+            ++m_owner.made;
+        }
+        ~TCounted() override { ++m_owner.freed; }
+
+    private:
+        TCountingEventManager& m_owner;
+    };
+    std::unique_ptr<TScriptManager> createScriptManager() override { return std::make_unique<TCounted>(*this); }
+};
+
 } // namespace
 
 class TestScriptEvents : public QObject {
@@ -157,6 +181,53 @@ private slots:
         QVERIFY(outer.executeEvent(QStringLiteral("AFTER_POST")));
         QCOMPARE(printed, QStringList({ "AFTER_POST", "inner BEFORE_DELETE", "AFTER_POST" }));
         QVERIFY(TfsEventScope::Current() == nullptr);
+    }
+
+    void managersOnlyForCategoriesWithScripts()
+    {
+        store(Browser, QStringLiteral("AFTER_POST_1"), print(QStringLiteral("one ")));
+        TCountingEventManager withScripts(m_conn.get(), App, QString(), Browser);
+        QVERIFY(!withScripts.executeEvent(QStringLiteral("BEFORE_DELETE")));
+        QCOMPARE(withScripts.made, 1);
+        QCOMPARE(withScripts.freed, 1);
+        TCountingEventManager without(m_conn.get(), App, QString(), QStringLiteral("TKartyBrowser"));
+        QVERIFY(!without.executeEvent(QStringLiteral("AFTER_POST")));
+        QCOMPARE(without.made, 0);
+        QVERIFY(printed.isEmpty());
+    }
+
+    void failingScriptFreesItsManager()
+    {
+        store(Browser, QStringLiteral("BEFORE_POST"), QStringLiteral("begin RaiseErrorMessage('Ne'); end."));
+        TCountingEventManager m(m_conn.get(), App, QString(), Browser);
+        QVERIFY_THROWS_EXCEPTION(Exception, m.executeEvent(QStringLiteral("BEFORE_POST")));
+        QCOMPARE(m.made, 1);
+        QCOMPARE(m.freed, 1);
+    }
+
+    // A before-event script that raises keeps the caller from its action.
+    void raisingBeforeEventStopsTheAction()
+    {
+        store(Browser, QStringLiteral("BEFORE_POST_check"),
+            QStringLiteral("begin RaiseErrorMessage('Osobní číslo chybí!'); end."));
+        m_conn->Execute(QStringLiteral("CREATE TABLE OSOBY (ID INTEGER NOT NULL PRIMARY KEY)"));
+        TScriptEventManager m(m_conn.get(), App, QString(), Browser);
+        QString reached;
+        try {
+            m.executeEvent(QStringLiteral("BEFORE_POST"));
+            m_conn->Execute(QStringLiteral("INSERT INTO OSOBY (ID) VALUES (1)"));
+        } catch (const Exception& e) {
+            reached = e.Message();
+        }
+        TADOQuery rows;
+        rows.setConnection(m_conn.get());
+        rows.SQL().setText(QStringLiteral("SELECT COUNT(*) FROM OSOBY"));
+        rows.Open();
+        const int count = rows.Fields()[0]->AsInteger();
+        rows.Close();
+        m_conn->Execute(QStringLiteral("DROP TABLE OSOBY"));
+        QCOMPARE(reached, QStringLiteral("Osobní číslo chybí!"));
+        QCOMPARE(count, 0);
     }
 
     void firstErrorEndsTheEvent()

@@ -247,6 +247,12 @@ private Q_SLOTS:
             const QString& what = f[0];
             if (what == QLatin1String("account")) {
                 account(who(f[1]), date(f[2]), f[3].toInt(), f[4].toDouble());
+            } else if (what == QLatin1String("claim")) {
+                const TEmployment& e = who(f[1]);
+                m_f->insert(QStringLiteral("MesicniDotace"),
+                    { { "RC", e.RC }, { "OsobniCislo", e.OsobniCislo }, { "DatumNastupu", e.DatumNastupu },
+                        { "obdobi", date(f[2]) }, { "Pocet", f[3].toInt() }, { "Pocet_Puvodni", f[3].toInt() },
+                        { "PouzitUpravenyNarok", 0 } });
             } else if (what == QLatin1String("order")) {
                 const int item = itemOf(date(f[3]), f[4], f[5].toInt());
                 const int id = m_f->order(who(f[2]), item, f[6].isEmpty() ? QVariant() : QVariant(moment(f[6])));
@@ -334,11 +340,12 @@ private Q_SLOTS:
             }
         }
 
-        // A second run changes nothing.
+        // A second run changes nothing: the consumption movements keep their
+        // IDs, the subsidies are written again alike.
         std::map<QString, QStringList> before;
         for (const auto& [label, e] : employments)
             for (const TMovement& m : movements(*e, march, orders, pickUps))
-                before[label] << QString::number(m.ID) + QLatin1Char('|') + m.text();
+                before[label] << (m.kind == 11 ? QStringLiteral("subsidy") : QString::number(m.ID)) + QLatin1Char('|') + m.text();
         std::map<QString, QString> rowsBefore;
         for (const auto& [label, e] : employments)
             rowsBefore[label] = row(*e, march);
@@ -349,7 +356,7 @@ private Q_SLOTS:
         for (const auto& [label, e] : employments) {
             QStringList after;
             for (const TMovement& m : movements(*e, march, orders, pickUps))
-                after << QString::number(m.ID) + QLatin1Char('|') + m.text();
+                after << (m.kind == 11 ? QStringLiteral("subsidy") : QString::number(m.ID)) + QLatin1Char('|') + m.text();
             QCOMPARE(after, before[label]);
             QCOMPARE(row(*e, march), rowsBefore[label]);
         }
@@ -517,6 +524,8 @@ private Q_SLOTS:
         c->Execute(QStringLiteral("CREATE TRIGGER NoRow BEFORE INSERT ON UcetStravnikaZaObdobi BEGIN SELECT "
                                   "RAISE(ABORT, 'injected row failure'); END"));
         c->Execute(QStringLiteral("UPDATE VlastnostCenoveKategorie SET UctovatJenOdebrane = 1"));
+        // No subsidies: their inserts would fail too.
+        c->Execute(QStringLiteral("UPDATE VlastnostCenoveKategorie SET PravidloDotace = 22"));
         QStringList errors;
         settle(kPrepaid, QDate(2024, 3, 1), errors);
         // The engine's own text follows "Chyba: "; everything else by hand.

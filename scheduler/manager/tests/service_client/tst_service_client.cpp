@@ -74,6 +74,7 @@ private:
             if (c < 0)
                 continue;
             bool answered = false;
+            QByteArray connectionBytes;
             while (!m_stop) {
                 pollfd q{c, POLLIN, 0};
                 if (::poll(&q, 1, 20) <= 0)
@@ -88,6 +89,11 @@ private:
                     std::lock_guard l(m_mutex);
                     m_received.append(buf, n);
                 }
+                connectionBytes.append(buf, n);
+                // The service ends its turn at EXIT; a client waiting for the answer
+                // would otherwise sit out its whole time-out in every case.
+                if (answered && connectionBytes.endsWith("EXIT\r\n"))
+                    break;
                 if (!answered && !m_silent) {
                     answered = true;
                     ::send(c, m_reply.constData(), size_t(m_reply.size()), MSG_NOSIGNAL);
