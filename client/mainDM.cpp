@@ -99,9 +99,24 @@ void TMainDataModule::SetTerminalsActionHook(TTerminalsActionHook hook)
     terminalsHook() = std::move(hook);
 }
 
+bool TMainDataModule::HasTerminalsActionHook()
+{
+    return bool(terminalsHook());
+}
+
 void TMainDataModule::SetAgentRunner(TAgentRunner runner)
 {
     agentRunner() = std::move(runner);
+}
+
+void TMainDataModule::RunAgent(TAgentExecutor& executor)
+{
+    if (agentRunner()) {
+        agentRunner()(executor);
+        return;
+    }
+    executor.launchAgent(true, true, 50);
+    executor.waitForAgent(true, true);
 }
 
 // ---- construction
@@ -329,12 +344,7 @@ void TMainDataModule::doAccountProcessing()
         QStringList { QStringLiteral("0"), QStringLiteral("-alwayslog"), QStringLiteral("-user:") + userName(),
             QStringLiteral("-ct:") + QString::number(Connection->ConnectionTimeout) },
         OsProgramFolder());
-    if (agentRunner()) {
-        agentRunner()(executor);
-        return;
-    }
-    executor.launchAgent(true, true, 50);
-    executor.waitForAgent(true, true);
+    RunAgent(executor);
 }
 
 void TMainDataModule::withReadingTerminal(const std::function<void(ITerminalDriverBinding& driver, int handle)>& work)

@@ -76,9 +76,14 @@ public:
     // context, the user, the time-out and the connection from the module.
     using TTerminalsActionHook = std::function<void(TMainDataModule& module, int actionType)>;
     static void SetTerminalsActionHook(TTerminalsActionHook hook);
+    static bool HasTerminalsActionHook();
     // Launches an agent that is set up and waits for its end; tests record.
     using TAgentRunner = std::function<void(TAgentExecutor& executor)>;
     static void SetAgentRunner(TAgentRunner runner);
+    // Launches the agent with pipes and a status refresh every 50 ms, and
+    // waits for its end showing its status and messages (or hands it to the
+    // installed runner).
+    static void RunAgent(TAgentExecutor& executor);
 
 protected:
     friend class TAbstractDataModule;

@@ -274,7 +274,9 @@ QAction* TAbstractAppWindow::addMenuItem(QMenu* menu, const QString& name, QActi
     item->setObjectName(name);
     item->setProperty(kBoundAction, QVariant::fromValue(static_cast<QObject*>(action)));
     auto sync = [item, action] {
-        QString text = action->text();
+        // An entry may carry a caption of its own in place of its action's.
+        const QVariant own = item->property("ItemCaption");
+        QString text = own.isValid() ? own.toString() : action->text();
         if (!action->shortcut().isEmpty())
             text += QLatin1Char('\t') + action->shortcut().toString(QKeySequence::NativeText);
         item->setText(text);

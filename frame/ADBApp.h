@@ -137,7 +137,7 @@ public:
     void A_ZmenaHeslaExecute();
     void A_PrihlaseniUzivateleExecute();
     void A_NastaveniParametruDatabazeExecute();
-    void A_RestrukturalizaceDatabazeExecute();
+    virtual void A_RestrukturalizaceDatabazeExecute();
     void A_ObnovaSestav_SkriptuExecute();
     void A_NastaveniZabezpeceniExecute();
     virtual void A_ZalohovaniDatabazeExecute();
@@ -145,7 +145,7 @@ public:
     void A_ProhlizeniLogSouboruExecute();
     void A_VytvoreniReplikyDatabazeExecute();
     void A_SynchronizaceDatabazeSReplikouExecute();
-    void A_KomprimaceDatabazeExecute();
+    virtual void A_KomprimaceDatabazeExecute();
     void A_SeznamPripojenychPocitacuExecute();
     void A_SQL_TerminalExecute();
     void A_ScriptManagerExecute();

@@ -335,10 +335,30 @@ void TVelAbstractDBAppWindow::A_ObnovaDatabazeZeZalohyExecute()
         closeAfterFailedRelogin();
 }
 
+namespace {
+QString& applicationHelpSet()
+{
+    static QString set;
+    return set;
+}
+}
+
+void TVelAbstractDBAppWindow::SetApplicationHelpFile(const QString& helpSet)
+{
+    applicationHelpSet() = helpSet;
+}
+
+QString TVelAbstractDBAppWindow::ApplicationHelpFile()
+{
+    return applicationHelpSet();
+}
+
 QUrl TVelAbstractDBAppWindow::helpPage(int helpContext)
 {
     const QString page = helpContext > 0 ? QString::number(helpContext) : QStringLiteral("index");
-    return QUrl::fromLocalFile(OsProgramFolder() + QStringLiteral("/help/") + page + QStringLiteral(".html"));
+    const QString set = applicationHelpSet();
+    return QUrl::fromLocalFile(OsProgramFolder() + QStringLiteral("/help/")
+        + (set.isEmpty() ? QString() : set + QLatin1Char('/')) + page + QStringLiteral(".html"));
 }
 
 void TVelAbstractDBAppWindow::A_Napoveda_ObsahNapovedyExecute()

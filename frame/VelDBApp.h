@@ -72,8 +72,12 @@ public:
     void A_Napoveda_CoJeNovehoExecute();
     void A_Napoveda_OAplikaciExecute();
 
-    // The help page of a help context in the "help" folder beside the program.
+    // The help page of a help context in the "help" folder beside the
+    // program, inside the folder of the application's help set when one is set.
     static QUrl helpPage(int helpContext);
+    // The program's help set (a folder of pages in "help"); empty by default.
+    static void SetApplicationHelpFile(const QString& helpSet);
+    static QString ApplicationHelpFile();
 
 private:
     TVelBackgroundLayout layoutFor(const QRect& area) const;

@@ -1,0 +1,115 @@
+#include "RefektaProgram.h"
+
+#include "client/mainDM.h"
+#include "client/mainWin.h"
+
+#include "database/DBSecurityLogin.h"
+#include "foundation/RegionalSettings.h"
+#include "foundation/translationUtils.h"
+#include "foundation/ui/GMessags.h"
+#include "frame/ADModule.h"
+#include "frame/ClassRegistry.h"
+#include "frame/VelADMod.h"
+#include "frame/startLogo.h"
+#include "platform/os/OsEnvironment.h"
+#include "platform/os/Translation.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFont>
+#include <QLabel>
+#include <QLinearGradient>
+#include <QPainter>
+
+void registerClientClasses(TFrameClassRegistry&)
+{
+    // The client's windows (the settings form, the terminal communication
+    // form) are added here as they are built.
+}
+
+QString RefektaHelpFile(const QString& language, const QString& programFolder)
+{
+    const QString slovak = QStringLiteral("REFEKTA_SK");
+    if (language.left(2).compare(QLatin1String("SK"), Qt::CaseInsensitive) == 0
+        && QDir(programFolder + QStringLiteral("/help/") + slovak).exists())
+        return slovak;
+    return QStringLiteral("refekta");
+}
+
+namespace {
+
+// The start picture of the Czech set: the product name on the maker's colours.
+QPixmap startPicture(const QSize& size)
+{
+    QPixmap pixmap(size);
+    QPainter p(&pixmap);
+    p.setRenderHint(QPainter::Antialiasing);
+    QLinearGradient gradient(0, 0, 0, size.height());
+    gradient.setColorAt(0, QColor(32, 74, 146));
+    gradient.setColorAt(1, QColor(119, 117, 123));
+    p.fillRect(pixmap.rect(), gradient);
+    QFont title(QStringLiteral("Tahoma"));
+    title.setPixelSize(48);
+    title.setBold(true);
+    p.setFont(title);
+    p.setPen(Qt::white);
+    p.drawText(pixmap.rect().adjusted(0, 0, 0, -40), Qt::AlignCenter, QStringLiteral("Refekta"));
+    QFont line(QStringLiteral("Tahoma"));
+    line.setPixelSize(14);
+    p.setFont(line);
+    p.setPen(QColor(220, 220, 220));
+    p.drawText(pixmap.rect().adjusted(0, 60, 0, 0), Qt::AlignCenter, QStringLiteral("Systém pro řízení stravování"));
+    p.drawText(pixmap.rect().adjusted(0, 0, 0, -16), Qt::AlignHCenter | Qt::AlignBottom,
+        QStringLiteral("Načítání aplikace ..."));
+    return pixmap;
+}
+
+} // namespace
+
+int RefektaProgramBlock(const TRefektaProgramSeams& seams)
+{
+    // 1. The regional settings are Czech whatever the machine's locale.
+    SetFormatSettings(TFormatSettings::czech());
+    // 2. Our catalogues and sources are UTF-8: no design code page to set.
+    // 3. The language switch of the command line.
+    SetLanguageFromCommandLine(QStringList { QCoreApplication::applicationFilePath() } + LoginCommandLine());
+    // 4.
+    TAbstractDataModule::setApplicationID(TMainDataModule::ApplicationID);
+    TVelAbstractDataModule::SetTypeOfProgram(TMainDataModule::TypeOfProgram);
+    // 5. The start logo, freed by the main window when it first shows.
+    auto* logo = new TStartingLogoForm;
+    logo->StartAppImage256_CZ->setPixmap(startPicture(logo->size() - QSize(8, 8)));
+    TMainWindow::SetStartingLogoWindow(logo);
+    logo->show();
+    QCoreApplication::processEvents();
+    // 6.
+    QApplication::setApplicationDisplayName(_(QStringLiteral("Refekta")));
+    TVelAbstractDBAppWindow::SetApplicationHelpFile(RefektaHelpFile(GetCurrentLanguage(), OsProgramFolder()));
+
+    // 7.
+    std::unique_ptr<TMainDataModule> module;
+    std::unique_ptr<TMainWindow> window;
+    try {
+        module = TAbstractDataModule::Create<TMainDataModule>();
+        window = std::make_unique<TMainWindow>();
+    } catch (const std::exception& e) {
+        ShowExceptionMessage(e);
+        if (QWidget* shown = TMainWindow::StartingLogoWindow())
+            delete shown;
+        window.reset();
+        module.reset();
+        return 1;
+    }
+    if (seams.windowCreated)
+        seams.windowCreated(*window);
+    int code = 0;
+    if (!ApplicationTerminated()) {
+        window->show();
+        code = seams.messageLoop ? seams.messageLoop(*window) : QApplication::exec();
+    }
+    if (QWidget* shown = TMainWindow::StartingLogoWindow())
+        delete shown;
+    window.reset();
+    module.reset();
+    return code;
+}

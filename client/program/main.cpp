@@ -1,0 +1,15 @@
+#include "admin/SecurityDialogs.h"
+#include "client/RefektaProgram.h"
+#include "frame/AAppMain.h"
+#include "frame/ClassRegistry.h"
+
+int main(int argc, char** argv)
+{
+    TFrameApplication app(argc, argv);
+    QCoreApplication::setApplicationName(QStringLiteral("REFEKTA"));
+    RegisterSecurityDialogs();
+    TFrameClassRegistry& registry = FrameClassRegistry();
+    registerFrameClasses(registry);
+    registerClientClasses(registry);
+    return RefektaProgramBlock();
+}
