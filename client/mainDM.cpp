@@ -1,11 +1,14 @@
 #include "client/mainDM.h"
 
+#include "client/F_TerminalCommunication.h"
+
 #include "client/core/TerminalDriverBinding.h"
 #include "database/DBPlatform.h"
 #include "foundation/Format.h"
 #include "foundation/GNumbers.h"
 #include "foundation/GSysUtil.h"
 #include "foundation/ui/AgentExecutor.h"
+#include "platform/ui/DialogService.h"
 #include "frame/Formula.h"
 #include "platform/data/ADOConnection.h"
 #include "platform/data/DataSet.h"
@@ -318,8 +321,16 @@ QString TMainDataModule::VratOsobniCisloZamestnance(const QString& RC, TDateTime
 
 void TMainDataModule::terminalsAction(int actionType)
 {
-    if (terminalsHook())
+    if (terminalsHook()) {
         terminalsHook()(*this, actionType);
+        return;
+    }
+    TGConfigurationContainer* formSettings = security && security->userSettingCCF
+        ? NeedChildContainer(security->userSettingCCF, QStringLiteral("TerminalCommunicationForm"))
+        : nullptr;
+    TTerminalCommunicationForm form(
+        ApplicationMainForm(), Connection.get(), Connection->ConnectionTimeout, userName(), formSettings, actionType);
+    DialogService().execDialog(&form, mrCancel, form.windowTitle());
 }
 
 void TMainDataModule::doAccountProcessing()
