@@ -194,8 +194,15 @@ private Q_SLOTS:
         restructure(*c, *structureSource(), 2);
         QVERIFY(foreignKeys(QStringLiteral("PohybNaUctu")).isEmpty());
         QCOMPARE(count(QStringLiteral("SELECT COUNT(*) FROM PohybNaUctu")), 1);
+        // Every other key of the canteen tables was made.
         QCOMPARE(foreignKeys(QStringLiteral("ObjednaneJidlo")).size(), 2);
-        QCOMPARE(foreignKeys(QStringLiteral("PuvodniOdber")).size(), 1);
+        QVERIFY(foreignKeys(QStringLiteral("ObjednaneJidlo")).contains(QStringLiteral("IDPOLOZKYJIDELNICKU>POLOZKAJIDELNICKU")));
+        QCOMPARE(foreignKeys(QStringLiteral("PolozkaJidelnicku")),
+            QStringList { QStringLiteral("KODTYPUROZDELENI,REFEKTA,DEN>JIDELNICEK") });
+        for (const char* t : { "PuvodniOdber", "UcetStravnikaZaObdobi", "DenniDotace", "MesicniDotace" }) {
+            const QStringList keys = foreignKeys(QString::fromLatin1(t));
+            QVERIFY2(keys.size() == 1 && keys.at(0).endsWith(QLatin1String(">PRACOVNIPOMER")), t);
+        }
         const QString log = lastRestructuringLog();
         QVERIFY2(log.contains(QStringLiteral("Upozornění: cizí klíč \"PatriPracovnimuPomeru\" tabulky \"PohybNaUctu\" "
                                              "nebyl vytvořen, protože 1 záznamů")),
