@@ -43,8 +43,7 @@ const QString KodWidthKey = QStringLiteral("kodWidth");
 const QString PopisWidthKey = QStringLiteral("popisWidth");
 
 // What an action handler raises is shown; the form stays as it was.
-template <class F>
-void guarded(F&& f)
+template <class F> void guarded(F&& f)
 {
     try {
         f();
@@ -149,8 +148,8 @@ TTerminalCommunicationForm::TTerminalCommunicationForm(QWidget* owner, TADOConne
     buttons->addStretch(1);
     A_OK = makeAction(this, QStringLiteral("A_OK"), QStringLiteral("&OK"),
         QStringLiteral("Provést operaci pro zvolené terminály"), Qt::Key_F12);
-    A_Cancel = makeAction(
-        this, QStringLiteral("A_Cancel"), QStringLiteral("&Storno"), QStringLiteral("Uzavřit formulář"), Qt::Key_Escape);
+    A_Cancel = makeAction(this, QStringLiteral("A_Cancel"), QStringLiteral("&Storno"),
+        QStringLiteral("Uzavřit formulář"), Qt::Key_Escape);
     B_OK = new QPushButton(A_OK->text(), this);
     B_OK->setObjectName(QStringLiteral("B_OK"));
     B_OK->setToolTip(A_OK->toolTip());
@@ -168,15 +167,15 @@ TTerminalCommunicationForm::TTerminalCommunicationForm(QWidget* owner, TADOConne
     connect(B_OK, &QPushButton::clicked, A_OK, &QAction::trigger);
     connect(B_Cancel, &QPushButton::clicked, A_Cancel, &QAction::trigger);
     connect(CB_QF_JenRefekta, &QCheckBox::clicked, this, [this] { guarded([this] { CB_QF_JenRefektaClick(); }); });
-    connect(DBLCB_QF_Refekta, &TDBLookupControl::Click, this,
-        [this] { guarded([this] { DBLCB_QF_RefektaClick(); }); });
+    connect(DBLCB_QF_Refekta, &TDBLookupControl::Click, this, [this] { guarded([this] { DBLCB_QF_RefektaClick(); }); });
 
     actionCaption = ActionCaption(actionType);
     setWindowTitle(actionCaption);
     P_Nadpis->setText(actionCaption);
     HelpContext = ActionHelpContext(actionType);
 
-    TerminalsListView->setColumnWidth(0, ccf ? ccf->currentGetIntegerDefault(KodWidthKey, DefaultKodWidth) : DefaultKodWidth);
+    TerminalsListView->setColumnWidth(
+        0, ccf ? ccf->currentGetIntegerDefault(KodWidthKey, DefaultKodWidth) : DefaultKodWidth);
     TerminalsListView->setColumnWidth(
         1, ccf ? ccf->currentGetIntegerDefault(PopisWidthKey, DefaultPopisWidth) : DefaultPopisWidth);
 
@@ -185,7 +184,7 @@ TTerminalCommunicationForm::TTerminalCommunicationForm(QWidget* owner, TADOConne
     QL_Refekta->LockType = ltReadOnly;
     QL_Refekta->SQL().Add(QStringLiteral("SELECT Kod, Popis FROM Rozdeleni WHERE KodTypuRozdeleni = %1 AND "
                                          "(DatumZruseni IS NULL OR DatumZruseni >= :datum) ORDER BY Popis")
-            .arg(CanteenDivisionType));
+                              .arg(CanteenDivisionType));
     QL_Refekta->Parameters().ParamByName(QStringLiteral("datum")).Value = QDateTimeFromDateTime(Date()).date();
     QL_Refekta->Open();
     m_refektaSource = std::make_unique<TDataSource>(QL_Refekta);
@@ -300,11 +299,11 @@ bool TTerminalCommunicationForm::ConfirmDispensingNotRunning()
     q.SQL().Add(QStringLiteral("SELECT CasovaPredvolbaVydeje.Terminal FROM CasovaPredvolbaVydeje INNER JOIN Terminal "
                                "ON CasovaPredvolbaVydeje.Terminal = Terminal.Kod WHERE Terminal.KodUrceni = %1 AND "
                                "CasovaPredvolbaVydeje.CasOd <= %2 AND CasovaPredvolbaVydeje.CasDo > %2")
-            .arg(DispensingTerminal)
-            .arg(timeOfDay));
+                    .arg(DispensingTerminal)
+                    .arg(timeOfDay));
     if (onlyCanteen) {
         q.SQL().Add(QStringLiteral("AND Terminal.KodTypuRozdeleni = %1 AND Terminal.KodRozdeleni = :refekta")
-                .arg(CanteenDivisionType));
+                        .arg(CanteenDivisionType));
         q.Parameters().ParamByName(QStringLiteral("refekta")).Value = DBLCB_QF_Refekta->KeyValue();
     }
     q.Open();

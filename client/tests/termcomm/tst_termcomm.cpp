@@ -328,7 +328,8 @@ private Q_SLOTS:
         form->A_OK->trigger();
         // The boxes show CR LF as one line break.
         QCOMPARE(messageTexts(*f.dialogs),
-            asked ? QStringList { QString(Question).replace(QStringLiteral("\r\n"), QStringLiteral("\n")) } : QStringList {});
+            asked ? QStringList { QString(Question).replace(QStringLiteral("\r\n"), QStringLiteral("\n")) }
+                  : QStringList {});
         if (asked) {
             QCOMPARE(f.dialogs->messages.at(0).defaultResult, mrNo);
             QCOMPARE(f.dialogs->messages.at(0).buttons, TMsgDlgButtons(mbYes | mbNo));
