@@ -23,9 +23,21 @@
 
 namespace {
 
+// The terminal communication form over the module's connection, time-out,
+// user and the form's context of the user's settings.
+void openTerminalCommunicationForm(TMainDataModule& module, int actionType)
+{
+    TGConfigurationContainer* formSettings = module.security && module.security->userSettingCCF
+        ? NeedChildContainer(module.security->userSettingCCF, QStringLiteral("TerminalCommunicationForm"))
+        : nullptr;
+    TTerminalCommunicationForm form(ApplicationMainForm(), module.Connection.get(),
+        module.Connection->ConnectionTimeout, module.userName(), formSettings, actionType);
+    DialogService().execDialog(&form, mrCancel, form.windowTitle());
+}
+
 TMainDataModule::TTerminalsActionHook& terminalsHook()
 {
-    static TMainDataModule::TTerminalsActionHook hook;
+    static TMainDataModule::TTerminalsActionHook hook = openTerminalCommunicationForm;
     return hook;
 }
 
@@ -99,7 +111,7 @@ TMainDataModule* MainDM()
 
 void TMainDataModule::SetTerminalsActionHook(TTerminalsActionHook hook)
 {
-    terminalsHook() = std::move(hook);
+    terminalsHook() = hook ? std::move(hook) : TTerminalsActionHook(openTerminalCommunicationForm);
 }
 
 void TMainDataModule::SetAgentRunner(TAgentRunner runner)
@@ -321,16 +333,7 @@ QString TMainDataModule::VratOsobniCisloZamestnance(const QString& RC, TDateTime
 
 void TMainDataModule::terminalsAction(int actionType)
 {
-    if (terminalsHook()) {
-        terminalsHook()(*this, actionType);
-        return;
-    }
-    TGConfigurationContainer* formSettings = security && security->userSettingCCF
-        ? NeedChildContainer(security->userSettingCCF, QStringLiteral("TerminalCommunicationForm"))
-        : nullptr;
-    TTerminalCommunicationForm form(
-        ApplicationMainForm(), Connection.get(), Connection->ConnectionTimeout, userName(), formSettings, actionType);
-    DialogService().execDialog(&form, mrCancel, form.windowTitle());
+    terminalsHook()(*this, actionType);
 }
 
 void TMainDataModule::doAccountProcessing()

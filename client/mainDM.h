@@ -51,8 +51,7 @@ public:
     // The personal number of the latest working relation begun by the day;
     // empty when there is none.
     QString VratOsobniCisloZamestnance(const QString& RC, TDateTime datum);
-    // The terminal communication form for the action (tests replace it
-    // through the hook).
+    // The terminal communication form for the action, or what replaced it.
     void terminalsAction(int actionType);
     // The settlement of meals by the processing agent.
     void doAccountProcessing();
@@ -72,8 +71,8 @@ public:
     static inline const QString ProcessingAgent = QStringLiteral("Refekta_Agent_Processing.exe");
     static inline const QString PeriodBrowserClass = QStringLiteral("TRefektaPeriodBrowser");
 
-    // Opens another window than the terminal communication form for a
-    // terminal action; null restores the form.
+    // What a terminal action opens: the terminal communication form unless
+    // replaced (tests); null restores the form.
     using TTerminalsActionHook = std::function<void(TMainDataModule& module, int actionType)>;
     static void SetTerminalsActionHook(TTerminalsActionHook hook);
     // Launches an agent that is set up and waits for its end; tests record.
