@@ -1,5 +1,6 @@
 #include "admin/SecurityDialogs.h"
 #include "client/RefektaProgram.h"
+#include "domain/accounting/ui/AccountingClasses.h"
 #include "frame/AAppMain.h"
 #include "frame/ClassRegistry.h"
 
@@ -11,5 +12,6 @@ int main(int argc, char** argv)
     TFrameClassRegistry& registry = FrameClassRegistry();
     registerFrameClasses(registry);
     registerClientClasses(registry);
+    registerAccountingClasses(registry);
     return RefektaProgramBlock();
 }
