@@ -142,9 +142,13 @@ void TVelPeriod::loadPropertiesFromCurrentPeriodRecord(const TCustomADODataSet& 
 bool TVelPeriod::loadCurrentUserDefaultPeriod()
 {
     TDateTime stored = 0;
+    // Read without moving the container's current context, which other
+    // readers of the user's settings rely on.
+    const TGConfigurationContainer* season
+        = ChildContainer(ChildContainer(userSettings(), QStringLiteral("Season")), FApplicationID);
     try {
-        TGConfigurationContainer* season = userSettings()->setContext(seasonContext(), false);
-        stored = season->currentGetDateTime(kFirstDay);
+        if (season)
+            stored = season->currentGetDateTime(kFirstDay);
     } catch (const TGContainerException&) {
         stored = 0;
     }
@@ -160,7 +164,7 @@ bool TVelPeriod::selectPeriod()
         throw EPeriodException(Format(QStringLiteral("Prohlížeč období %s není k dispozici!"), { FBrowserClass }));
     for (;;) {
         std::unique_ptr<IPeriodBrowser> browser = factory(
-            FApplicationID, userSettings()->setContext(QStringLiteral("LookupBrowsers"), true), QStringLiteral("Obdobi"));
+            FApplicationID, NeedChildContainer(userSettings(), QStringLiteral("LookupBrowsers")), QStringLiteral("Obdobi"));
         if (loaded())
             browser->locateFirstDay(FFirstDay);
         if (!browser->showModal()) {
@@ -177,7 +181,8 @@ bool TVelPeriod::selectPeriod()
         }
         const TDateTime day = dayOf(chosen);
         if (load(day)) {
-            userSettings()->setContext(seasonContext(), true)->currentSetDateTime(kFirstDay, day, true);
+            NeedChildContainer(NeedChildContainer(userSettings(), QStringLiteral("Season")), FApplicationID)
+                ->currentSetDateTime(kFirstDay, day, true);
             return true;
         }
         warn(QStringLiteral("Nelze načíst zadané období!"));

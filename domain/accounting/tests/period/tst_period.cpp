@@ -246,8 +246,10 @@ private Q_SLOTS:
         QVERIFY(!m_user->currentFindElement(QStringLiteral("Season")));
 
         m_user = std::move(other);
+        m_user->setContext(QStringLiteral("\\"), false);
         QVERIFY(p.TVelPeriod::loadCurrentUserDefaultPeriod());
         QCOMPARE(p.TVelPeriod::firstDay(), day(2024, 2, 1));
+        QCOMPARE(m_user->currentContext(), m_user.get());
 
         // A context without the item: the next user has no period.
         m_user = std::move(contextOnly);
@@ -283,6 +285,8 @@ private Q_SLOTS:
         m_script.passes = { { true, QVariant(), {} }, { true, QVariant(day(2024, 7, 1)), {} },
             { true, QVariant(day(2024, 3, 1)), {} } };
         QVERIFY(p.selectPeriod(false));
+        // The user's settings keep their current context.
+        QCOMPARE(m_user->currentContext(), m_user.get());
         QCOMPARE(m_script.made, 3);
         QCOMPARE(m_warnings, QStringList({ NoPeriodText, NotLoadedText }));
         QCOMPARE(p.TVelPeriod::firstDay(), day(2024, 3, 1));
