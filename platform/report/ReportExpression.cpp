@@ -510,6 +510,9 @@ QVariant FrxEvaluate(const QString& expression, TfrxExpressionContext& context)
     try {
         return Parser(expression, context, t_depth).Run();
     } catch (const NeedHook&) {
+        QVariant value;
+        if (context.ScriptValue(expression, value))
+            return value;
         return context.Hook(Rewrite(expression, context));
     }
 }

@@ -241,6 +241,8 @@ public:
 
 struct CompileOptions {
     bool expression = false;
+    // <Name> and <DataSet."Field"> in a script's text (a report's script).
+    bool references = false;
 };
 
 // Compiles the script's source (or one expression) against its registry and
