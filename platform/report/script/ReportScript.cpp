@@ -228,6 +228,7 @@ public:
         for (const auto& routine : m_script.ScriptFunctions()) {
             const QString name = routine.first;
             const int count = routine.second;
+            m_routines.insert(name.toLower());
             QStringList params;
             for (int i = 0; i < count; ++i)
                 params << QStringLiteral("A%1: Variant").arg(i + 1);
@@ -240,6 +241,22 @@ public:
         const QString onStart = m_rep.Prop(QStringLiteral("OnStartReport")).trimmed();
         if (!onStart.isEmpty())
             Call(m_rep, onStart);
+    }
+
+    // The script with the report's objects, without a preparation.
+    bool CompileOnly(QString* error)
+    {
+        m_script.SetLines(m_rep.ScriptText());
+        m_script.SetExpressionHost(this);
+        AddObjects(m_rep);
+        m_script.AddVariable(QStringLiteral("Report"), QStringLiteral("TfrxReport"),
+            TfsVariant::Object(m_script.AddObject(&m_rep, m_script.FindClass(QStringLiteral("TfrxReport")))));
+        m_script.AddVariable(QStringLiteral("Engine"), QStringLiteral("TfrxEngine"), TfsVariant::Object(0));
+        if (m_script.Compile())
+            return true;
+        if (error)
+            *error = QStringLiteral("%1 na %2").arg(m_script.ErrorMsg(), m_script.ErrorPos());
+        return false;
     }
 
     void Event(TfrxComponent& sender, const QString& procedure) override
@@ -410,11 +427,7 @@ private:
 
     void Call(TfrxComponent& sender, const QString& procedure)
     {
-        bool found = false;
-        for (const auto& [name, count] : m_script.ScriptFunctions())
-            if (name.compare(procedure, Qt::CaseInsensitive) == 0)
-                found = true;
-        if (!found)
+        if (!m_routines.contains(procedure.toLower()))
             throw ERepError(QStringLiteral("%1: ve skriptu sestavy chybí procedura %2").arg(sender.Name(), procedure));
         qint64 handle = m_script.FindHandle(&sender);
         if (!handle)
@@ -441,7 +454,7 @@ private:
             }
             AddObjects(*child);
         }
-        if (&c != &m_rep)
+        if (&c != &m_rep || !m_engine)
             return;
         // Data sources the owner added, by their component names.
         for (const QString& dsName : DataSetNames())
@@ -475,6 +488,7 @@ private:
     QStringList m_expressions;
     QHash<QString, QVariant> m_vars;
     QSet<QString> m_named;
+    QSet<QString> m_routines; // lower-cased names of the script's routines
     std::vector<std::pair<TfrxComponent*, QList<QPair<QString, QString>>>> m_saved;
     std::deque<PropertyGroup> m_groups;
     std::map<TfrxPictureView*, std::unique_ptr<TPicture>> m_pictures;
@@ -855,6 +869,13 @@ void FrxLendConnection(TfrxReport& report, TADOConnection* connection)
 {
     FrxSetScriptLender(report,
         [connection](TfsScript& script) { fsAddConnectionVariable(script, QStringLiteral("connection"), connection); });
+}
+
+bool FrxCompileReportScript(TfrxReport& report, QString* error)
+{
+    FrxInstallReportScript();
+    ReportScriptHost host(report);
+    return host.CompileOnly(error);
 }
 
 TfsScript* FrxReportScript(const TfrxReport& report)

@@ -5,6 +5,8 @@
 // the report's objects, Report and Engine reachable by name, and every
 // expression beyond the engine's own evaluated in the script's scope.
 
+#include <QString>
+
 #include <functional>
 
 class TfrxReport;
@@ -25,6 +27,11 @@ using TfrxScriptLender = std::function<void(TfsScript& script)>;
 void FrxSetScriptLender(TfrxReport& report, TfrxScriptLender lender);
 // Lends the connection as the script's `connection`.
 void FrxLendConnection(TfrxReport& report, TADOConnection* connection);
+
+// Compiles the report's script with its objects as a preparation would, and
+// runs nothing of it (the designer's check, the template fuzz target). False
+// with the message and line:col in error when it does not compile.
+bool FrxCompileReportScript(TfrxReport& report, QString* error = nullptr);
 
 // The script of the report's last preparation (its variables stay readable
 // until the next one); null before the first or without FrxInstallReportScript.

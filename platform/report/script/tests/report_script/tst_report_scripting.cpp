@@ -6,8 +6,10 @@
 #include "platform/report/ReportDataSet.h"
 #include "platform/report/data/ReportDataComponents.h"
 #include "platform/report/script/ReportScript.h"
+#include "platform/script/forms/fsFormsRTTI.h"
 #include "platform/script/fsScript.h"
 #include "platform/script/fsWellKnownObjects.h"
+#include "platform/ui/DialogService.h"
 
 #include <QRegularExpression>
 #include <QTemporaryDir>
@@ -83,10 +85,7 @@ QStringList Prepared(TfrxReport& report)
     return RenderPages(report);
 }
 
-struct RecordedDialogs : TfsDialogService {
-    QStringList Shown;
-    void ShowMessage(const QString& text) override { Shown << text; }
-};
+TfrxReport* g_stopped = nullptr;
 
 } // namespace
 
@@ -100,6 +99,12 @@ private Q_SLOTS:
     {
         registerReportDataClasses();
         FrxInstallReportScript();
+        fsRegisterFormClasses(fsGlobalUnit());
+        // What the preview's Cancel does while a handler runs.
+        fsGlobalUnit().AddMethod(QStringLiteral("procedure TestCancel"), [](TfsMethodHelper&) {
+            g_stopped->SetTerminated(true);
+            return TfsVariant();
+        });
         // A function module of the program, in the global unit.
         fsGlobalUnit().AddMethod(QStringLiteral("function TestTriple(X: Integer): Integer"),
             [](TfsMethodHelper& h) { return TfsVariant(h.GetVParam(0).toInt() * 3); });
@@ -150,6 +155,11 @@ private Q_SLOTS:
         QTest::newRow("function of the global unit")
             << "var K: Integer;\nbegin\n  K := TestTriple(2);\nend." << QStringList {}
             << "[TestTriple(<MainDataSet.\"n\">)];[K]" << Lines({ "Seznam", "1 3;6", "2 6;6", "3 9;6" });
+        QTest::newRow("page built by the script")
+            << "procedure Build(Sender: TfrxComponent);\nbegin\n  Engine.ShowBand(Child1);\n  "
+               "Engine.ShowBand(Child1);\n"
+               "end;\nbegin\nend."
+            << QStringList { "Page1", "OnManualBuild", "Build" } << "" << Lines({ "Seznam", "Dodatek", "Dodatek" });
         QTest::newRow("nested property")
             << "procedure M1Before(Sender: TfrxComponent);\nbegin\n  M1.Frame.Typ := 15;\n  if M1.Frame.Typ = 15 "
                "then M1.Text := 'ramecek';\nend;\nbegin\nend."
@@ -343,12 +353,48 @@ private Q_SLOTS:
 
     void messageOnGuiThread()
     {
-        RecordedDialogs dialogs;
-        TfsScript::SetDefaultDialogService(&dialogs);
+        auto dialogs = std::make_shared<TScriptedDialogService>();
+        dialogs->answerMessage(mrOk);
+        SetDialogService(dialogs);
         ListReport r(QStringLiteral("begin\n  ShowMessage('Ahoj');\nend."));
-        QVERIFY(r.Report.PrepareReport());
-        TfsScript::SetDefaultDialogService(nullptr);
-        QCOMPARE(dialogs.Shown, QStringList { QStringLiteral("Ahoj") });
+        const bool ok = r.Report.PrepareReport();
+        SetDialogService(nullptr);
+        QVERIFY(ok);
+        QCOMPARE(dialogs->messages.size(), 1);
+        QCOMPARE(dialogs->messages[0].text, QStringLiteral("Ahoj"));
+    }
+
+    void windowsOffGuiThread_data()
+    {
+        QTest::addColumn<QString>("script");
+        QTest::newRow("message") << "begin\n  ShowMessage('Ahoj');\nend.";
+        QTest::newRow("form") << "var F: TForm;\nbegin\n  F := TForm.Create(nil);\n  F.Free;\nend.";
+    }
+
+    void windowsOffGuiThread()
+    {
+        QFETCH(QString, script);
+        SetDialogService(std::make_shared<TWidgetDialogService>());
+        ListReport r(script);
+        bool ok = true;
+        std::unique_ptr<QThread> worker(QThread::create([&] { ok = r.Report.PrepareReport(); }));
+        worker->start();
+        worker->wait();
+        SetDialogService(nullptr);
+        QVERIFY(!ok);
+        QCOMPARE(r.Report.Errors(),
+            QStringList { QStringLiteral("Okno nelze otevřít mimo hlavní vlákno programu: sestavy a skripty "
+                                         "zpracovávané na pozadí nesmějí zobrazovat zprávy, dialogy ani formuláře.") });
+    }
+
+    void cancelStopsHandler()
+    {
+        ListReport r(QStringLiteral("procedure Band(Sender: TfrxComponent);\nbegin\n  while True do TestCancel;\nend;\n"
+                                    "begin\nend."));
+        r.On(QStringLiteral("MasterData1"), QStringLiteral("OnBeforePrint"), QStringLiteral("Band"));
+        g_stopped = &r.Report;
+        QVERIFY(!r.Report.PrepareReport());
+        QVERIFY(r.Report.Terminated());
     }
 
     void threads()
