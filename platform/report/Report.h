@@ -131,6 +131,10 @@ public:
     virtual void ShowErrors(TfrxReport& report) = 0;
     virtual void ShowPreparedReport(TfrxReport& report) = 0;
     virtual bool Print(TfrxReport& report) = 0;
+    // Shows a dialog page (TfrxDialogPage) modally; its controls' values go
+    // into their stored properties. The modal result: mrOk (1) goes on.
+    // Raises ERepError where no window may be shown.
+    virtual int ShowDialogPage(TfrxReport& report, TfrxComponent& page);
 };
 void FrxSetReportUI(std::shared_ptr<TfrxReportUI> ui);
 TfrxReportUI* FrxReportUI();

@@ -261,6 +261,8 @@ public:
         } finish{m_script};
         if (m_script && !Guarded([&] { m_script->Start(*this); }))
             return;
+        if (!RunDialogPages())
+            return;
         OpenOwnQueries();
         for (TfrxReportPage* page : m_rep.Pages()) {
             m_layouts.push_back(BuildLayout(page));
@@ -377,6 +379,34 @@ private:
         return false;
     }
 
+    // Dialog pages in their order, before the own queries open (their
+    // parameters may read the controls). Cancel ends the preparation.
+    bool RunDialogPages()
+    {
+        for (int i = 0; i < m_rep.ChildCount(); ++i) {
+            TfrxComponent* page = m_rep.Child(i);
+            if (page->ClassName() != QLatin1String("TfrxDialogPage"))
+                continue;
+            if (!m_ui) {
+                Error(QStringLiteral("%1: dialogovou stránku nelze zobrazit, program nemá okna sestav").arg(page->Name()));
+                m_failed = true;
+                return false;
+            }
+            int result = 0;
+            if (!Guarded([&] { result = m_ui->ShowDialogPage(m_rep, *page); }))
+                return false;
+            if (result != 1) {
+                m_cancelled = true;
+                return false;
+            }
+        }
+        return true;
+    }
+
+public:
+    bool Cancelled() const { return m_cancelled; }
+
+private:
     // Runs the object's handler of the event, if it has one.
     bool Fire(TfrxComponent& c, const QString& event)
     {
@@ -1703,6 +1733,7 @@ private:
     TfrxScriptHost* m_script = nullptr;
     bool m_failed = false;     // a script failed
     bool m_stopReport = false; // the script's Engine.StopReport
+    bool m_cancelled = false;  // a dialog page was cancelled
     int m_pass = 0, m_passes = 1;
     QSet<QString> m_errorSet;
     std::vector<TfrxDataSetComponent*> m_components;
@@ -1775,6 +1806,11 @@ TfrxReportUI& RequireUI()
 } // namespace
 
 TfrxReportUI::~TfrxReportUI() = default;
+
+int TfrxReportUI::ShowDialogPage(TfrxReport&, TfrxComponent& page)
+{
+    throw ERepError(QStringLiteral("%1: dialogovou stránku nelze zobrazit, program nemá okna sestav").arg(page.Name()));
+}
 
 TfrxScriptHost::~TfrxScriptHost() = default;
 
@@ -1868,6 +1904,7 @@ void TfrxReport::SetPreviewButtons(TfrxPreviewButtons buttons)
 bool TfrxReport::PrepareReport()
 {
     m_terminated = false;
+    bool cancelled = false;
     TfrxReportUI* ui = FrxReportUI();
     {
         struct Windows {
@@ -1893,8 +1930,9 @@ bool TfrxReport::PrepareReport()
         }
         TfrxPreparer preparer(*this, ui, m_script.get());
         preparer.Run();
+        cancelled = preparer.Cancelled();
     }
-    if (m_terminated)
+    if (m_terminated || cancelled)
         return false;
     if (m_errors.isEmpty())
         return true;
