@@ -238,7 +238,12 @@ public:
         if (!m_script)
             return false;
         value = m_script->Evaluate(expression);
+        m_scriptExpressions.insert(expression);
         return true;
+    }
+    bool PrefersScript(const QString& expression) const override
+    {
+        return m_script && m_scriptExpressions.contains(expression);
     }
 
     void Run()
@@ -1734,6 +1739,7 @@ private:
     bool m_failed = false;     // a script failed
     bool m_stopReport = false; // the script's Engine.StopReport
     bool m_cancelled = false;  // a dialog page was cancelled
+    QSet<QString> m_scriptExpressions; // evaluated by the script once, so always
     int m_pass = 0, m_passes = 1;
     QSet<QString> m_errorSet;
     std::vector<TfrxDataSetComponent*> m_components;

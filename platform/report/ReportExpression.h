@@ -36,6 +36,13 @@ public:
         Q_UNUSED(value);
         return false;
     }
+    // An expression the script evaluated once goes there straight away (the
+    // script answers fields, variables and aggregates too).
+    virtual bool PrefersScript(const QString& expression) const
+    {
+        Q_UNUSED(expression);
+        return false;
+    }
 };
 
 QVariant FrxEvaluate(const QString& expression, TfrxExpressionContext& context);

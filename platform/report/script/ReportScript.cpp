@@ -621,7 +621,9 @@ void AddDataSetMembers(TfsClassVariable& d)
 
 void RegisterClasses(TfsScript& u)
 {
-    fsRegisterDataClasses(u);
+    // A program whose own scripts use the database published these already.
+    if (!u.FindClass(QStringLiteral("TADOQuery")))
+        fsRegisterDataClasses(u);
 
     TfsClassVariable& comp = u.AddClass(QStringLiteral("TfrxComponent"), QStringLiteral("TPersistent"));
     comp.SetFallback(ComponentFallback);

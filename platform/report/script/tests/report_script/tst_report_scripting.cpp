@@ -4,6 +4,7 @@
 #include "platform/data/DataSet.h"
 #include "platform/report/Report.h"
 #include "platform/report/ReportDataSet.h"
+#include "platform/report/ReportExport.h"
 #include "platform/report/data/ReportDataComponents.h"
 #include "platform/report/script/ReportScript.h"
 #include "platform/script/forms/fsFormsRTTI.h"
@@ -191,7 +192,13 @@ private Q_SLOTS:
             if (o.Lines.size() == 1 && o.Lines[0].Text.size() == 1)
                 fills << o.Fill;
         QCOMPARE(fills, (QList<QColor> { QColor(), QColor(Qt::red), QColor() }));
-        // The page image shows the red cell.
+        // The page image shows the red cell: a band of red 20 units high (20 pixels at 96 dpi).
+        const QImage image = FrxRenderPage(r.Report, 0, 96);
+        int redRows = 0;
+        for (int y = 0; y < image.height(); ++y)
+            if (image.pixelColor(image.width() / 10, y) == QColor(Qt::red))
+                ++redRows;
+        QVERIFY2(redRows >= 18 && redRows <= 21, qPrintable(QString::number(redRows)));
         TfrxMemoView* m1 = static_cast<TfrxMemoView*>(r.Report.FindObject(QStringLiteral("M1")));
         QVERIFY(!m1->HasProp(QStringLiteral("Color")));
     }
