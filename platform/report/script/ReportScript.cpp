@@ -681,6 +681,11 @@ void RegisterClasses(TfsScript& u)
     u.AddClass(QStringLiteral("TfrxPage"), QStringLiteral("TfrxComponent"));
     u.AddClass(QStringLiteral("TfrxReportPage"), QStringLiteral("TfrxPage"));
     u.AddClass(QStringLiteral("TfrxDialogPage"), QStringLiteral("TfrxPage"));
+    u.AddClass(QStringLiteral("TfrxDialogControl"), QStringLiteral("TfrxReportComponent"));
+    for (const char* name : { "TfrxLabelControl", "TfrxEditControl", "TfrxMemoControl", "TfrxButtonControl",
+             "TfrxCheckBoxControl", "TfrxRadioButtonControl", "TfrxListBoxControl", "TfrxComboBoxControl",
+             "TfrxDateEditControl", "TfrxGroupBoxControl", "TfrxPanelControl", "TfrxBevelControl" })
+        u.AddClass(QString::fromLatin1(name), QStringLiteral("TfrxDialogControl"));
 
     TfsClassVariable& rep = u.AddClass(QStringLiteral("TfrxReport"), QStringLiteral("TfrxComponent"));
     rep.AddIndexProperty(

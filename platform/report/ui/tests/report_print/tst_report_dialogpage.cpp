@@ -63,7 +63,9 @@ class TestReportDialogPage : public QObject {
             QStringLiteral("var Activated, Changes: Integer;\n"
                            "procedure PageActivate(Sender: TfrxComponent); begin Activated := Activated + 1; end;\n"
                            "procedure EditChange(Sender: TfrxComponent); begin Changes := Changes + 1; end;\n"
-                           "procedure FillClick(Sender: TfrxComponent); begin Edit1.Text := 'B'; end;\n"
+                           "procedure FillClick(Sender: TfrxComponent);\n"
+                                      "var E: TfrxEditControl;\n"
+                                      "begin\n  E := Edit1;\n  E.Text := 'B';\nend;\n"
                            "begin\nend."));
         auto* q = static_cast<TfrxADOQuery*>(report.AddChild(CreateFrxComponent(QStringLiteral("TfrxADOQuery"))));
         q->SetName(QStringLiteral("ADOQuery1"));
