@@ -42,7 +42,7 @@ bool isBuiltinMember(const QString& low) { return low == QLatin1String("free") |
 class Parser {
 public:
     Parser(const QString& src, const TfsScript* script, Program* prog, bool expr, bool refs = false)
-        : m_src(src), m_tk(tokenize(src, expr)), m_script(script), m_prog(prog), m_expr(expr), m_refs(expr || refs)
+        : m_src(src), m_tk(tokenize(src, expr || refs)), m_script(script), m_prog(prog), m_expr(expr), m_refs(expr || refs)
     {
         m_stackFloor = threadStackFloor();
     }

@@ -141,6 +141,10 @@ private Q_SLOTS:
             << "procedure M1Before(Sender: TfrxComponent);\nbegin\n  M1.Text := 'n=' + "
                "IntToStr(<MainDataSet.\"n\"> * 10);\nend;\nbegin\nend."
             << QStringList { "M1", "OnBeforePrint", "M1Before" } << "" << Lines({ "Seznam", "n=10", "n=20", "n=30" });
+        QTest::newRow("line and page numbers in the script")
+            << "procedure M1Before(Sender: TfrxComponent);\nbegin\n  M1.Text := IntToStr(<Line#>) + '/' + "
+               "IntToStr(<Page#>);\nend;\nbegin\nend."
+            << QStringList{"M1", "OnBeforePrint", "M1Before"} << "" << Lines({"Seznam", "1/1", "2/1", "3/1"});
         QTest::newRow("child band shown by the engine")
             << "procedure TitleAfter(Sender: TfrxComponent);\nbegin\n  Engine.ShowBand(Child1);\nend;\nbegin\nend."
             << QStringList { "T", "OnAfterPrint", "TitleAfter" } << "" << Lines({ "Seznam", "Dodatek", "1", "2", "3" });
