@@ -144,7 +144,7 @@ private Q_SLOTS:
         QTest::newRow("line and page numbers in the script")
             << "procedure M1Before(Sender: TfrxComponent);\nbegin\n  M1.Text := IntToStr(<Line#>) + '/' + "
                "IntToStr(<Page#>);\nend;\nbegin\nend."
-            << QStringList{"M1", "OnBeforePrint", "M1Before"} << "" << Lines({"Seznam", "1/1", "2/1", "3/1"});
+            << QStringList { "M1", "OnBeforePrint", "M1Before" } << "" << Lines({ "Seznam", "1/1", "2/1", "3/1" });
         QTest::newRow("child band shown by the engine")
             << "procedure TitleAfter(Sender: TfrxComponent);\nbegin\n  Engine.ShowBand(Child1);\nend;\nbegin\nend."
             << QStringList { "T", "OnAfterPrint", "TitleAfter" } << "" << Lines({ "Seznam", "Dodatek", "1", "2", "3" });
