@@ -775,6 +775,35 @@ private Q_SLOTS:
         QCOMPARE(i.HelpContext, 54200);
     }
 
+    void choiceDialogsKeepTheirPlacement()
+    {
+        Fixture fx;
+        TGContainerPtr exporty = TGConfigurationContainer::Create();
+        NeedChildContainer(exporty.get(), QStringLiteral("A"));
+        for (bool imports : { true, false }) {
+            TGContainerPtr state = TGConfigurationContainer::Create();
+            TGConfigurationContainer* ws = NeedChildContainer(state.get(), QStringLiteral("WindowState"));
+            for (const auto& [item, value] : { std::pair { "Left", 40 }, std::pair { "Top", 50 },
+                     std::pair { "Width", 420 }, std::pair { "Height", 333 } })
+                ws->currentSetInteger(QLatin1String(item), value, true);
+            QSize shown;
+            fx.dialogs->answerDialog([&shown](QDialog* d) {
+                d->show();
+                shown = d->size();
+                d->resize(380, 290);
+                return int(mrCancel);
+            });
+            QString out;
+            if (imports)
+                TVyberImportuForm::Execute(nullptr, state.get(), exporty.get(), nullptr, {}, out);
+            else
+                TVyberExportuForm::Execute(nullptr, state.get(), exporty.get(), out);
+            QCOMPARE(shown, QSize(420, 333));
+            QCOMPARE(ws->currentGetInteger(QStringLiteral("Width")), 380);
+            QCOMPARE(ws->currentGetInteger(QStringLiteral("Height")), 290);
+        }
+    }
+
     // ---- "ConnectionString"
 
     void connectionStringIsStoredEncrypted()
