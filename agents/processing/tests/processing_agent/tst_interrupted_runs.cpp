@@ -2,6 +2,8 @@
 
 #include "AgentRunner.h"
 
+#include <QSqlError>
+
 class TestInterruptedRuns : public TAgentTest {
     Q_OBJECT
 
@@ -46,11 +48,45 @@ private Q_SLOTS:
         }
         c->CommitTrans();
         const QDate march(2024, 3, 1);
+        // Per personal number: the month's movements without their IDs, and
+        // the account row; two statements for all of them.
         auto snapshot = [&](TADOConnection* x) {
+            QMap<QString, QStringList> movements;
+            QSqlQuery q(x->Database());
+            q.prepare(QStringLiteral("SELECT OsobniCislo, TypPohybu, Castka, Mnozstvi, DatumCasPohybu, IDObjednavky, "
+                                     "IDPuvodnihoOdberu, PopisPohybu FROM PohybNaUctu WHERE DatumCasPohybu >= ? AND "
+                                     "DatumCasPohybu < ?"));
+            q.addBindValue(x->bindValue(QDateTime(march, QTime(0, 0))));
+            q.addBindValue(x->bindValue(QDateTime(march.addMonths(1), QTime(0, 0))));
+            if (!q.exec())
+                return QMap<QString, QString> { { QStringLiteral("failed"), q.lastError().text() } };
+            while (q.next()) {
+                QStringList fields;
+                for (int i = 1; i < 8; ++i)
+                    fields << q.value(i).toString();
+                movements[q.value(0).toString()] << fields.join(QLatin1Char('|'));
+            }
+            QMap<QString, QString> accounts;
+            q.prepare(QStringLiteral("SELECT osobniCislo, zpusobUctovani, castka_Celkem, castka_Dotace, castka_Uhradit, "
+                                     "pocet_NarokNaDotace, pocet_Odebrano, pocet_Dotovano, pocet_Nedotovano, "
+                                     "castka_VkladyHotove, castka_VyberyHotove, castka_SumaOperaciHotove, "
+                                     "castka_AktualniStav FROM UcetStravnikaZaObdobi WHERE obdobi = ?"));
+            q.addBindValue(x->bindValue(march));
+            if (!q.exec())
+                return QMap<QString, QString> { { QStringLiteral("failed"), q.lastError().text() } };
+            while (q.next()) {
+                QStringList fields;
+                for (int i = 1; i < 13; ++i)
+                    fields << q.value(i).toString();
+                accounts[q.value(0).toString()] = fields.join(QLatin1Char('|'));
+            }
             QMap<QString, QString> s;
-            for (const TEmployment& e : all)
-                s[e.OsobniCislo] = MonthMovements(x, e, march).join(QLatin1Char('\n')) + QStringLiteral("\n=")
-                    + AccountRow(x, e, march);
+            for (const TEmployment& e : all) {
+                QStringList m = movements.value(e.OsobniCislo);
+                m.sort();
+                s[e.OsobniCislo] = m.join(QLatin1Char('\n')) + QStringLiteral("\n=")
+                    + accounts.value(e.OsobniCislo, QStringLiteral("none"));
+            }
             return s;
         };
         const QMap<QString, QString> before = snapshot(c);
