@@ -5,8 +5,8 @@
 #include "domain/accounting/Mgr_UctovaniStravy.h"
 #include "domain/accounting/Mgr_UctovaniStravyPP.h"
 #include "domain/accounting/ReadQuery.h"
-#include "foundation/Exceptions.h"
 #include "foundation/DateTimeValue.h"
+#include "foundation/Exceptions.h"
 #include "foundation/GDatutil.h"
 #include "foundation/GSysUtil.h"
 #include "platform/data/ADOConnection.h"
@@ -101,13 +101,14 @@ void TProcessingAgentApplication::execute()
     }
 }
 
-void TProcessingAgentApplication::settlePeriod(TADOConnection* connection, TDateTime obdobi, const QString& rc,
-    bool& errorsFound)
+void TProcessingAgentApplication::settlePeriod(
+    TADOConnection* connection, TDateTime obdobi, const QString& rc, bool& errorsFound)
 {
     TAgentStatusNotificator& n = statusNotificator();
     n.setProgressCurr(0);
     n.showStatus(3, true,
-        QStringLiteral("Zpracování vyúčtování stravy za období: ") + DateOf(obdobi).toString(QStringLiteral("MM/yyyy")));
+        QStringLiteral("Zpracování vyúčtování stravy za období: ")
+            + DateOf(obdobi).toString(QStringLiteral("MM/yyyy")));
     n.setProgressMessage(QStringLiteral("Sestavování seznamu zaměstnanců pro výpočet..."));
     struct THide {
         TAgentStatusNotificator& n;

@@ -21,5 +21,4 @@ private:
 
 // The agent's program block, titled "REFEKTA processing agent"; prepare sees
 // the agent before it runs.
-int RunProcessingAgent(int argc, char** argv,
-    const std::function<void(TProcessingAgentApplication&)>& prepare = {});
+int RunProcessingAgent(int argc, char** argv, const std::function<void(TProcessingAgentApplication&)>& prepare = {});

@@ -14,9 +14,9 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFile>
-#include <QSqlRecord>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <QSqlRecord>
 #include <QTemporaryDir>
 
 #include <algorithm>
@@ -54,8 +54,9 @@ void seed(TCanteenFixture& f)
     for (const char* table : { "DenniDotace", "MesicniDotace", "RozdeleniOsob", "PracovniPomer", "Osoba" })
         c.Execute(QStringLiteral("DELETE FROM %1").arg(QLatin1String(table)));
     c.BeginTrans();
-    f.insert(QStringLiteral("Rozdeleni"), { { "KodTypuRozdeleni", 10 }, { "Kod", QStringLiteral("BEN") },
-                                              { "Popis", QStringLiteral("Zálohová B") }, { "DatumVytvoreni", QDate(2020, 1, 1) } });
+    f.insert(QStringLiteral("Rozdeleni"),
+        { { "KodTypuRozdeleni", 10 }, { "Kod", QStringLiteral("BEN") }, { "Popis", QStringLiteral("Zálohová B") },
+            { "DatumVytvoreni", QDate(2020, 1, 1) } });
     f.insert(QStringLiteral("VlastnostCenoveKategorie"),
         { { "KodTypuRozdeleni", 10 }, { "CenovaKategorie", QStringLiteral("BEN") }, { "PlatnostOd", QDate(2020, 1, 1) },
             { "ZpusobUctovani", 1 }, { "ZaokrouhleniVyuctovani", 0 }, { "CastkaZaokrouhleni", 1.0 },
@@ -79,7 +80,8 @@ void seed(TCanteenFixture& f)
     QSqlQuery person(c.Database()), employment(c.Database()), membership(c.Database()), order(c.Database()),
         claim(c.Database());
     person.prepare(QStringLiteral("INSERT INTO Osoba (RC, Prijmeni, Jmeno) VALUES (?, ?, ?)"));
-    employment.prepare(QStringLiteral("INSERT INTO PracovniPomer (ID, RC, OsobniCislo, DatumNastupu) VALUES (?, ?, ?, ?)"));
+    employment.prepare(
+        QStringLiteral("INSERT INTO PracovniPomer (ID, RC, OsobniCislo, DatumNastupu) VALUES (?, ?, ?, ?)"));
     membership.prepare(QStringLiteral("INSERT INTO RozdeleniOsob (KodTypuRozdeleni, Rozdeleni, RC, OsobniCislo, "
                                       "DatumNastupu, PlatnostOd) VALUES (10, 'BEN', ?, ?, ?, ?)"));
     order.prepare(QStringLiteral("INSERT INTO ObjednaneJidlo (ID, IDPolozkyJidelnicku, RC, OsobniCislo, DatumNastupu, "
@@ -161,8 +163,9 @@ TWritten written(TADOConnection& c)
     v = bound(c, movements.arg(11), month);
     w.subsidies = v.value(0).toLongLong();
     w.subsidySum = v.value(1).toDouble();
-    v = bound(c, QStringLiteral("SELECT COUNT(*), COALESCE(SUM(castka_AktualniStav), 0) FROM UcetStravnikaZaObdobi "
-                                "WHERE obdobi = ?"),
+    v = bound(c,
+        QStringLiteral("SELECT COUNT(*), COALESCE(SUM(castka_AktualniStav), 0) FROM UcetStravnikaZaObdobi "
+                       "WHERE obdobi = ?"),
         { kMonth });
     w.rows = v.value(0).toLongLong();
     w.balanceSum = v.value(1).toDouble();

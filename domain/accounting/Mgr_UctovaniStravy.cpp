@@ -119,7 +119,8 @@ void TMgr_UctovaniStravy::Vyuctovani_Obdobi(TDateTime _obdobi, QStringList& _err
     std::vector<TPP> employments;
     {
         auto q = OpenReadOnlyQuery(connection,
-            QStringLiteral("select RC, OsobniCislo, DatumNastupu, DatumUkonceni from PracovniPomer order by OsobniCislo"));
+            QStringLiteral(
+                "select RC, OsobniCislo, DatumNastupu, DatumUkonceni from PracovniPomer order by OsobniCislo"));
         for (; !q->Eof(); q->Next()) {
             const TField& end = q->FieldByName(QStringLiteral("DatumUkonceni"));
             employments.push_back({ q->FieldByName(QStringLiteral("RC")).AsString(),
@@ -134,15 +135,15 @@ void TMgr_UctovaniStravy::Vyuctovani_Obdobi(TDateTime _obdobi, QStringList& _err
             Vyuctovani_PracovniPomer_Obdobi(pp.rc, pp.osobniCislo, pp.nastup, obdobi, _errList);
 }
 
-double TMgr_UctovaniStravy::Vyuctovani_PracovniPomer(const QString& _rc, const QString& _osobniCislo,
-    TDateTime _datumNastupu, QStringList& _errList)
+double TMgr_UctovaniStravy::Vyuctovani_PracovniPomer(
+    const QString& _rc, const QString& _osobniCislo, TDateTime _datumNastupu, QStringList& _errList)
 {
     return TMgr_UctovaniStravy_PracovniPomer::Vyuctovani_PracovniPomer(connection, importovatDotaceZKORVA(),
         casovaSlozkaProImportDotace(), _rc, _osobniCislo, _datumNastupu, _errList);
 }
 
-double TMgr_UctovaniStravy::Vyuctovani_PracovniPomer_Obdobi(const QString& _rc, const QString& _osobniCislo,
-    TDateTime _datumNastupu, TDateTime _obdobi, QStringList& _errList)
+double TMgr_UctovaniStravy::Vyuctovani_PracovniPomer_Obdobi(
+    const QString& _rc, const QString& _osobniCislo, TDateTime _datumNastupu, TDateTime _obdobi, QStringList& _errList)
 {
     return TMgr_UctovaniStravy_PracovniPomer::Vyuctovani_PracovniPomer_Obdobi(connection, importovatDotaceZKORVA(),
         casovaSlozkaProImportDotace(), _rc, _osobniCislo, _datumNastupu, _obdobi, _errList);

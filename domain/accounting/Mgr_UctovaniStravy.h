@@ -25,7 +25,7 @@ public:
     explicit TMgr_UctovaniStravy(TADOConnection* _connection);
     static std::unique_ptr<TMgr_UctovaniStravy> Create(TADOConnection* _connection);
     ~TMgr_UctovaniStravy() override;
-    void Destroy() {}
+    void Destroy() { }
 
     TADOConnection* connection = nullptr;
     std::unique_ptr<TGlobalSettingsReader> gsReader;
@@ -35,8 +35,8 @@ public:
     void Vyuctovani_Vse(QStringList& _errList);
     // Every employment the period concerns, in the order of personal numbers.
     void Vyuctovani_Obdobi(TDateTime _obdobi, QStringList& _errList);
-    double Vyuctovani_PracovniPomer(const QString& _rc, const QString& _osobniCislo, TDateTime _datumNastupu,
-        QStringList& _errList);
+    double Vyuctovani_PracovniPomer(
+        const QString& _rc, const QString& _osobniCislo, TDateTime _datumNastupu, QStringList& _errList);
     double Vyuctovani_PracovniPomer_Obdobi(const QString& _rc, const QString& _osobniCislo, TDateTime _datumNastupu,
         TDateTime _obdobi, QStringList& _errList);
 

@@ -56,8 +56,9 @@ TGoldenMonth LoadGoldenMonth(TCanteenFixture& f)
     if (!file.open(QIODevice::ReadOnly))
         throw Exception(QStringLiteral("The golden month cannot be read: ") + file.fileName());
     // C settles in a category of its own, billed afterwards to a half.
-    f.insert(QStringLiteral("Rozdeleni"), { { "KodTypuRozdeleni", 10 }, { "Kod", QStringLiteral("SRB") },
-                                              { "Popis", QStringLiteral("SRB") }, { "DatumVytvoreni", QDate(2020, 1, 1) } });
+    f.insert(QStringLiteral("Rozdeleni"),
+        { { "KodTypuRozdeleni", 10 }, { "Kod", QStringLiteral("SRB") }, { "Popis", QStringLiteral("SRB") },
+            { "DatumVytvoreni", QDate(2020, 1, 1) } });
     c->Execute(QStringLiteral("DELETE FROM RozdeleniOsob WHERE RC = ? AND OsobniCislo = ? AND KodTypuRozdeleni = 10"),
         { kSecondNew.RC, kSecondNew.OsobniCislo });
     f.membership(kSecondNew, 10, QStringLiteral("SRB"), QDate(2024, 1, 1));
@@ -96,8 +97,8 @@ TGoldenMonth LoadGoldenMonth(TCanteenFixture& f)
             ordersByLabel[x[1]] = id;
         } else if (what == QLatin1String("meal")) {
             const int item = f.itemAt(date(x[4]), x[5], x[6].toInt());
-            g.pickUps[pickUp(f, who(x[2]), moment(x[3]), item,
-                x[7].isEmpty() ? QVariant() : QVariant(x[7].toDouble()), QVariant(), x[8])]
+            g.pickUps[pickUp(f, who(x[2]), moment(x[3]), item, x[7].isEmpty() ? QVariant() : QVariant(x[7].toDouble()),
+                QVariant(), x[8])]
                 = x[1];
         } else if (what == QLatin1String("goods")) {
             g.pickUps[pickUp(f, who(x[2]), moment(x[3]), QVariant(),
@@ -124,13 +125,14 @@ TGoldenMonth LoadGoldenMonth(TCanteenFixture& f)
     return g;
 }
 
-QStringList MonthMovements(TADOConnection* c, const TEmployment& e, const QDate& month, const QMap<int, QString>& orders,
-    const QMap<int, QString>& pickUps)
+QStringList MonthMovements(TADOConnection* c, const TEmployment& e, const QDate& month,
+    const QMap<int, QString>& orders, const QMap<int, QString>& pickUps)
 {
     QSqlQuery q(c->Database());
-    q.prepare(QStringLiteral("SELECT TypPohybu, Castka, Mnozstvi, DatumCasPohybu, IDObjednavky, IDPuvodnihoOdberu, "
-                             "PopisPohybu FROM PohybNaUctu WHERE RC = ? AND OsobniCislo = ? AND DatumCasPohybu >= ? AND "
-                             "DatumCasPohybu < ?"));
+    q.prepare(
+        QStringLiteral("SELECT TypPohybu, Castka, Mnozstvi, DatumCasPohybu, IDObjednavky, IDPuvodnihoOdberu, "
+                       "PopisPohybu FROM PohybNaUctu WHERE RC = ? AND OsobniCislo = ? AND DatumCasPohybu >= ? AND "
+                       "DatumCasPohybu < ?"));
     q.addBindValue(e.RC);
     q.addBindValue(e.OsobniCislo);
     q.addBindValue(c->bindValue(QDateTime(month, QTime(0, 0))));
@@ -144,10 +146,10 @@ QStringList MonthMovements(TADOConnection* c, const TEmployment& e, const QDate&
             link = orders.value(q.value(4).toInt(), QStringLiteral("order %1").arg(q.value(4).toInt()));
         else if (!q.value(5).isNull())
             link = pickUps.value(q.value(5).toInt(), QStringLiteral("pick-up %1").arg(q.value(5).toInt()));
-        const QString at = QDateTime::fromString(
-            q.value(3).toString().left(19).replace(QLatin1Char('T'), QLatin1Char(' ')),
-            QStringLiteral("yyyy-MM-dd HH:mm:ss"))
-                               .toString(QStringLiteral("yyyy-MM-dd HH:mm"));
+        const QString at
+            = QDateTime::fromString(q.value(3).toString().left(19).replace(QLatin1Char('T'), QLatin1Char(' ')),
+                QStringLiteral("yyyy-MM-dd HH:mm:ss"))
+                  .toString(QStringLiteral("yyyy-MM-dd HH:mm"));
         list << QStringList { QString::number(q.value(0).toInt()), amount(q.value(1).toDouble()),
             q.value(2).isNull() ? QString() : amount(q.value(2).toDouble()), at, link, q.value(6).toString() }
                     .join(QLatin1Char('|'));

@@ -7,8 +7,8 @@
 
 #include <QStringList>
 
-void VyuctujPracovniPomerSeSeznamemChyb(TADOConnection* connection, const QString& RC, const QString& OsobniCislo,
-    TDateTime DatumNastupu)
+void VyuctujPracovniPomerSeSeznamemChyb(
+    TADOConnection* connection, const QString& RC, const QString& OsobniCislo, TDateTime DatumNastupu)
 {
     QStringList errors;
     {

@@ -9,5 +9,5 @@
 
 class TADOConnection;
 
-void VyuctujPracovniPomerSeSeznamemChyb(TADOConnection* connection, const QString& RC, const QString& OsobniCislo,
-    TDateTime DatumNastupu);
+void VyuctujPracovniPomerSeSeznamemChyb(
+    TADOConnection* connection, const QString& RC, const QString& OsobniCislo, TDateTime DatumNastupu);

@@ -62,23 +62,22 @@ protected:
     void configure(const QString& connectionString, const QString& folder = {})
     {
         auto ccf = TGConfigurationContainer::Create();
-        auto parameters = TDatabaseConnectionParameters::Create(ccf->setContext(QStringLiteral("\\Database"), true),
-            QString());
+        auto parameters
+            = TDatabaseConnectionParameters::Create(ccf->setContext(QStringLiteral("\\Database"), true), QString());
         parameters->setConnectionType(2);
         parameters->SetSQLConnectionString(connectionString);
         ccf->saveToFile((folder.isEmpty() ? m_dir->path() : folder) + QStringLiteral("/REFEKTA.CCF"));
     }
-    std::unique_ptr<TAgentExecutor> launch(const QStringList& arguments, const QString& hold = {},
-        const QString& folder = {})
+    std::unique_ptr<TAgentExecutor> launch(
+        const QStringList& arguments, const QString& hold = {}, const QString& folder = {})
     {
-        qputenv("REFEKTA_TEST_NOW",
-            QByteArray::number(EncodeDateTime(kToday, QTime(12, 0)), 'g', 17));
+        qputenv("REFEKTA_TEST_NOW", QByteArray::number(EncodeDateTime(kToday, QTime(12, 0)), 'g', 17));
         if (hold.isEmpty())
             qunsetenv("REFEKTA_TEST_HOLD");
         else
             qputenv("REFEKTA_TEST_HOLD", hold.toUtf8());
-        auto e = std::make_unique<TAgentExecutor>(kAgent, arguments + QStringList { QStringLiteral("-noLog") },
-            folder.isEmpty() ? m_dir->path() : folder);
+        auto e = std::make_unique<TAgentExecutor>(
+            kAgent, arguments + QStringList { QStringLiteral("-noLog") }, folder.isEmpty() ? m_dir->path() : folder);
         e->setStatusReadTimeout(120000);
         e->launchAgent(true, false, 1);
         qunsetenv("REFEKTA_TEST_HOLD");
@@ -147,9 +146,5 @@ protected:
         c->Execute(QStringLiteral("UPDATE Obdobi SET Uzavreno = ? WHERE pocatekObdobi = ?"),
             { closed ? 1 : 0, c->bindValue(period) });
     }
-    int item(const QDate& d, const QString& type, int offer)
-    {
-        return m_f->itemAt(d, type, offer);
-    }
+    int item(const QDate& d, const QString& type, int offer) { return m_f->itemAt(d, type, offer); }
 };
-

@@ -29,7 +29,8 @@ private Q_SLOTS:
         // D without a price category.
         QCOMPARE(r.exitCode, 1);
         QCOMPARE(r.finalMessage, QStringLiteral("Při vyúčtování refekty došlo k chybám!"));
-        QVERIFY2(r.log.contains(QStringLiteral("\r\nChyby při vyúčtování stravy.\r\n") + g.blocks.join(QStringLiteral("\r\n"))),
+        QVERIFY2(r.log.contains(
+                     QStringLiteral("\r\nChyby při vyúčtování stravy.\r\n") + g.blocks.join(QStringLiteral("\r\n"))),
             qPrintable(r.log));
         QMap<QString, QStringList> after;
         for (const auto& [label, e] : g.employments) {
@@ -59,8 +60,9 @@ private Q_SLOTS:
             QVERIFY(prev.exec());
             const double carried = prev.next() && prev.value(0).toInt() == 1 ? prev.value(1).toDouble() : 0;
             QSqlQuery sum(c->Database());
-            sum.prepare(QStringLiteral("SELECT COALESCE(SUM(Castka), 0) FROM PohybNaUctu WHERE RC = ? AND OsobniCislo = ? "
-                                       "AND DatumCasPohybu >= ? AND DatumCasPohybu < ?"));
+            sum.prepare(
+                QStringLiteral("SELECT COALESCE(SUM(Castka), 0) FROM PohybNaUctu WHERE RC = ? AND OsobniCislo = ? "
+                               "AND DatumCasPohybu >= ? AND DatumCasPohybu < ?"));
             sum.addBindValue(q.value(0));
             sum.addBindValue(q.value(1));
             sum.addBindValue(c->bindValue(QDateTime(period, QTime(0, 0))));
@@ -72,7 +74,6 @@ private Q_SLOTS:
         }
         QCOMPARE(checked, 3); // A of March and April, D of March (April does not concern it)
     }
-
 };
 
 class TestProcessingAgentTogether : public TAgentTest {
@@ -125,8 +126,8 @@ private Q_SLOTS:
             });
         QStringList errors;
         TMgr_UctovaniStravy::Create(second.get())
-            ->Vyuctovani_PracovniPomer_Obdobi(kPrepaid.RC, kPrepaid.OsobniCislo, entryOf(kPrepaid),
-                EncodeDateTime(QDate(2024, 3, 1)), errors);
+            ->Vyuctovani_PracovniPomer_Obdobi(
+                kPrepaid.RC, kPrepaid.OsobniCislo, entryOf(kPrepaid), EncodeDateTime(QDate(2024, 3, 1)), errors);
         QVERIFY(released);
         const TAgentRun r = finish(*e);
         QCOMPARE(r.exitCode, 0);

@@ -67,10 +67,11 @@ private Q_SLOTS:
                 movements[q.value(0).toString()] << fields.join(QLatin1Char('|'));
             }
             QMap<QString, QString> accounts;
-            q.prepare(QStringLiteral("SELECT osobniCislo, zpusobUctovani, castka_Celkem, castka_Dotace, castka_Uhradit, "
-                                     "pocet_NarokNaDotace, pocet_Odebrano, pocet_Dotovano, pocet_Nedotovano, "
-                                     "castka_VkladyHotove, castka_VyberyHotove, castka_SumaOperaciHotove, "
-                                     "castka_AktualniStav FROM UcetStravnikaZaObdobi WHERE obdobi = ?"));
+            q.prepare(
+                QStringLiteral("SELECT osobniCislo, zpusobUctovani, castka_Celkem, castka_Dotace, castka_Uhradit, "
+                               "pocet_NarokNaDotace, pocet_Odebrano, pocet_Dotovano, pocet_Nedotovano, "
+                               "castka_VkladyHotove, castka_VyberyHotove, castka_SumaOperaciHotove, "
+                               "castka_AktualniStav FROM UcetStravnikaZaObdobi WHERE obdobi = ?"));
             q.addBindValue(x->bindValue(march));
             if (!q.exec())
                 return QMap<QString, QString> { { QStringLiteral("failed"), q.lastError().text() } };

@@ -67,8 +67,8 @@ private Q_SLOTS:
         // Ended on 31 December 2023, before today.
         QCOMPARE(rows(kSecondOld, QDate(2024, 3, 1)), 0);
         QCOMPARE(rows(kSecondNew, QDate(2024, 3, 1)), 1);
-        QCOMPARE(count(QStringLiteral("SELECT COUNT(*) FROM UcetStravnikaZaObdobi WHERE rc <> ?"), { kSecondOld.RC }),
-            0);
+        QCOMPARE(
+            count(QStringLiteral("SELECT COUNT(*) FROM UcetStravnikaZaObdobi WHERE rc <> ?"), { kSecondOld.RC }), 0);
     }
 
     // January open before the closed February; March then April, so that
@@ -81,8 +81,8 @@ private Q_SLOTS:
         m_f->pickUp(kEnded, QDateTime(QDate(2024, 1, 12), QTime(11, 30)));
         const TAgentRun r = run({ QStringLiteral("0") });
         QCOMPARE(r.exitCode, 0);
-        QCOMPARE(count(QStringLiteral("SELECT COUNT(*) FROM UcetStravnikaZaObdobi WHERE obdobi < ?"),
-                     { QDate(2024, 3, 1) }),
+        QCOMPARE(
+            count(QStringLiteral("SELECT COUNT(*) FROM UcetStravnikaZaObdobi WHERE obdobi < ?"), { QDate(2024, 3, 1) }),
             0);
         QCOMPARE(count(QStringLiteral("SELECT COUNT(*) FROM UcetStravnikaZaObdobi WHERE rc = ? AND obdobi = ? AND "
                                       "ABS(castka_AktualniStav - 100) < 0.00000001"),
@@ -99,19 +99,19 @@ private Q_SLOTS:
         QVERIFY(waitUntilHeld(*e));
         QCOMPARE(e->status()->statusType(), 3);
         QVERIFY(e->status()->abortAvailable());
-        QCOMPARE(e->status()->currStatusWindowCaption(),
-            QStringLiteral("Zpracování vyúčtování stravy za období: 02/2024"));
+        QCOMPARE(
+            e->status()->currStatusWindowCaption(), QStringLiteral("Zpracování vyúčtování stravy za období: 02/2024"));
         e->sendAbortRequest();
         e->loadStatusFormAgent();
         release(fifo);
         const TAgentRun r = finish(*e);
         QCOMPARE(r.exitCode, 2);
         QCOMPARE(r.finalMessage, QStringLiteral("Úloha agenta \"Refekta_Agent_Processing\" přerušena uživatelem!"));
-        QCOMPARE(count(QStringLiteral("SELECT COUNT(*) FROM UcetStravnikaZaObdobi WHERE obdobi = ?"),
-                     { QDate(2024, 2, 1) }),
+        QCOMPARE(
+            count(QStringLiteral("SELECT COUNT(*) FROM UcetStravnikaZaObdobi WHERE obdobi = ?"), { QDate(2024, 2, 1) }),
             1);
-        QCOMPARE(count(QStringLiteral("SELECT COUNT(*) FROM UcetStravnikaZaObdobi WHERE obdobi > ?"),
-                     { QDate(2024, 2, 1) }),
+        QCOMPARE(
+            count(QStringLiteral("SELECT COUNT(*) FROM UcetStravnikaZaObdobi WHERE obdobi > ?"), { QDate(2024, 2, 1) }),
             0);
     }
 
@@ -142,7 +142,6 @@ private Q_SLOTS:
         QVERIFY2(r.log.contains(readerError), qPrintable(r.log));
         QCOMPARE(count(QStringLiteral("SELECT COUNT(*) FROM UcetStravnikaZaObdobi")), 0);
     }
-
 };
 
 int main(int argc, char** argv)

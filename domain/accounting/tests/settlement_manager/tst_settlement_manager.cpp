@@ -60,10 +60,7 @@ protected:
                                     "obdobi = ?"),
             { e.RC, e.OsobniCislo, period });
     }
-    int item(const QDate& d, const QString& type, int offer)
-    {
-        return m_f->itemAt(d, type, offer);
-    }
+    int item(const QDate& d, const QString& type, int offer) { return m_f->itemAt(d, type, offer); }
 };
 
 class TestSettlementManager : public TManagerTest {
@@ -78,10 +75,7 @@ private Q_SLOTS:
     }
     // Each case works in a transaction that is rolled back; every settlement
     // joins it through a savepoint.
-    void init()
-    {
-        c->BeginTrans();
-    }
+    void init() { c->BeginTrans(); }
     void cleanup()
     {
         TPP::SetSettlementSeam({});
@@ -104,25 +98,54 @@ private Q_SLOTS:
         QTest::addColumn<QString>("to");
         QTest::addColumn<bool>("expected");
         const QVariant ended = QDate(2024, 2, 10);
-        QTest::newRow("nothing") << ended << "" << "" << "" << false;
-        QTest::newRow("category, current") << QVariant() << "membership" << "2024-01-01" << "" << true;
-        QTest::newRow("category ends on the last day before") << QVariant() << "membership" << "2024-01-01"
+        QTest::newRow("nothing") << ended << ""
+                                 << ""
+                                 << "" << false;
+        QTest::newRow("category, current") << QVariant() << "membership"
+                                           << "2024-01-01"
+                                           << "" << true;
+        QTest::newRow("category ends on the last day before") << QVariant() << "membership"
+                                                              << "2024-01-01"
                                                               << "2024-02-29" << false;
-        QTest::newRow("category ends on the first day") << QVariant() << "membership" << "2024-01-01"
+        QTest::newRow("category ends on the first day") << QVariant() << "membership"
+                                                        << "2024-01-01"
                                                         << "2024-03-01" << true;
-        QTest::newRow("category from the next month") << QVariant() << "membership" << "2024-04-01" << "" << false;
-        QTest::newRow("category from the last day") << QVariant() << "membership" << "2024-03-31" << "" << true;
-        QTest::newRow("category, ended employment") << ended << "membership" << "2024-01-01" << "" << false;
+        QTest::newRow("category from the next month") << QVariant() << "membership"
+                                                      << "2024-04-01"
+                                                      << "" << false;
+        QTest::newRow("category from the last day") << QVariant() << "membership"
+                                                    << "2024-03-31"
+                                                    << "" << true;
+        QTest::newRow("category, ended employment") << ended << "membership"
+                                                    << "2024-01-01"
+                                                    << "" << false;
         QTest::newRow("category, ended on the first day") << QVariant(QDate(2024, 3, 1)) << "membership"
-                                                          << "2024-01-01" << "" << true;
-        QTest::newRow("movement") << ended << "movement" << "2024-03-31 23:59" << "" << true;
-        QTest::newRow("movement of the next month") << ended << "movement" << "2024-04-01 00:00" << "" << false;
-        QTest::newRow("movement of the month before") << ended << "movement" << "2024-02-29 23:59" << "" << false;
-        QTest::newRow("pick-up") << ended << "pickup" << "2024-03-01 00:00" << "" << true;
-        QTest::newRow("pick-up of the next month") << ended << "pickup" << "2024-04-01 00:00" << "" << false;
-        QTest::newRow("order") << ended << "order" << "2024-03-04" << "" << true;
-        QTest::newRow("cancelled order") << ended << "cancelled" << "2024-03-08" << "" << true;
-        QTest::newRow("order of the next month") << ended << "order" << "2024-04-01" << "" << false;
+                                                          << "2024-01-01"
+                                                          << "" << true;
+        QTest::newRow("movement") << ended << "movement"
+                                  << "2024-03-31 23:59"
+                                  << "" << true;
+        QTest::newRow("movement of the next month") << ended << "movement"
+                                                    << "2024-04-01 00:00"
+                                                    << "" << false;
+        QTest::newRow("movement of the month before") << ended << "movement"
+                                                      << "2024-02-29 23:59"
+                                                      << "" << false;
+        QTest::newRow("pick-up") << ended << "pickup"
+                                 << "2024-03-01 00:00"
+                                 << "" << true;
+        QTest::newRow("pick-up of the next month") << ended << "pickup"
+                                                   << "2024-04-01 00:00"
+                                                   << "" << false;
+        QTest::newRow("order") << ended << "order"
+                               << "2024-03-04"
+                               << "" << true;
+        QTest::newRow("cancelled order") << ended << "cancelled"
+                                         << "2024-03-08"
+                                         << "" << true;
+        QTest::newRow("order of the next month") << ended << "order"
+                                                 << "2024-04-01"
+                                                 << "" << false;
     }
     void concerned()
     {
@@ -152,8 +175,8 @@ private Q_SLOTS:
                 kind == QLatin1String("cancelled") ? QVariant(QDateTime(QDate(2024, 3, 1), QTime(8, 0))) : QVariant());
         }
         const TDateTime endDate = end.isNull() ? TDateTime(0) : first(end.toDate());
-        QCOMPARE(TMgr_UctovaniStravy::LzeUctovatPP(c, first(QDate(2024, 3, 1)), kOther.RC, kOther.OsobniCislo,
-                     entryOf(kOther), endDate),
+        QCOMPARE(TMgr_UctovaniStravy::LzeUctovatPP(
+                     c, first(QDate(2024, 3, 1)), kOther.RC, kOther.OsobniCislo, entryOf(kOther), endDate),
             expected);
     }
 
@@ -221,10 +244,9 @@ private Q_SLOTS:
         });
         QStringList errors;
         TMgr_UctovaniStravy::Create(c)->Vyuctovani_Vse(errors);
-        QCOMPARE(settled,
-            (QStringList { "03 101", "03 102", "03 105", "04 101", "04 102", "04 105" }));
-        QCOMPARE(count(QStringLiteral("SELECT COUNT(*) FROM UcetStravnikaZaObdobi WHERE obdobi < ?"),
-                     { QDate(2024, 3, 1) }),
+        QCOMPARE(settled, (QStringList { "03 101", "03 102", "03 105", "04 101", "04 102", "04 105" }));
+        QCOMPARE(
+            count(QStringLiteral("SELECT COUNT(*) FROM UcetStravnikaZaObdobi WHERE obdobi < ?"), { QDate(2024, 3, 1) }),
             0);
     }
 
@@ -347,8 +369,8 @@ private Q_SLOTS:
             QCOMPARE(m.text, QStringLiteral("Při vyúčtování se vyskytly chyby!\nPřejete si zobrazit seznam chyb?"));
         }
         if (!viewers.isEmpty())
-            QVERIFY2(viewerText.join(QLatin1Char('\n')).contains(
-                         QStringLiteral("Pracovní poměr nemá přiřazenou cenovou kategorii.")),
+            QVERIFY2(viewerText.join(QLatin1Char('\n'))
+                         .contains(QStringLiteral("Pracovní poměr nemá přiřazenou cenovou kategorii.")),
                 qPrintable(viewerText.join(QLatin1Char('\n'))));
         QCOMPARE(rows(kSecondOld, QDate(2024, 3, 1)), 1);
     }
@@ -400,8 +422,8 @@ private Q_SLOTS:
                     return;
                 other = std::thread([&] {
                     QStringList errors;
-                    mgr2->Vyuctovani_PracovniPomer_Obdobi(kPrepaid.RC, kPrepaid.OsobniCislo, entryOf(kPrepaid),
-                        first(QDate(2024, 3, 1)), errors);
+                    mgr2->Vyuctovani_PracovniPomer_Obdobi(
+                        kPrepaid.RC, kPrepaid.OsobniCislo, entryOf(kPrepaid), first(QDate(2024, 3, 1)), errors);
                 });
                 std::unique_lock lock(mutex);
                 changed.wait(lock, [&] { return secondReported; });
@@ -415,8 +437,8 @@ private Q_SLOTS:
             }
         });
         QStringList errors;
-        mgr1->Vyuctovani_PracovniPomer_Obdobi(kPrepaid.RC, kPrepaid.OsobniCislo, entryOf(kPrepaid),
-            first(QDate(2024, 3, 1)), errors);
+        mgr1->Vyuctovani_PracovniPomer_Obdobi(
+            kPrepaid.RC, kPrepaid.OsobniCislo, entryOf(kPrepaid), first(QDate(2024, 3, 1)), errors);
         other.join();
         QVERIFY(secondPoints.contains(QStringLiteral("locked")));
         if (m_engine == Engine::Firebird)
