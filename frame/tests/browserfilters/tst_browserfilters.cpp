@@ -121,53 +121,43 @@ class TestBrowserFilters : public QObject {
 private:
     QTemporaryDir dir;
     QString engineNow;
-    QString firebirdCs, firebirdWhy;
-    bool firebirdTried = false;
     std::unique_ptr<BFModule> module;
+    // The connection of the engine not in use.
+    std::unique_ptr<TADOConnection> otherConnection;
     std::unique_ptr<TADOQuery> data;
     TGContainerPtr settings;
     std::unique_ptr<TBrowserFilter> handler;
     std::shared_ptr<TScriptedDialogService> dialogs;
 
     // The module on the engine with the fixture's rows afresh; false when
-    // the engine is absent (the row skipped, or failed in CI).
+    // the engine is absent (the row skipped, or failed in CI). The module is
+    // made once; the two engines' connections take turns in it.
     bool useEngine(const QString& engine)
     {
         handler.reset();
         data.reset();
+        if (!module) {
+            TAbstractDataModule::setApplicationID(App);
+            module = TAbstractDataModule::Create<BFModule>(
+                QStringLiteral("Provider=SQLite;Data Source=") + dir.filePath(QStringLiteral("bf.db")));
+            prepare(*module->Connection, false);
+            module->structure->loadFromCCF(ReadContainerText(StructureText, QStringLiteral("structure")).get());
+            engineNow = QStringLiteral("SQLite");
+        }
         if (engine != engineNow) {
-            module.reset();
-            engineNow.clear();
-            QString cs;
-            if (engine == QLatin1String("Firebird")) {
-                if (!firebirdTried) {
-                    firebirdTried = true;
-                    firebirdCs = testdb::createFirebirdDatabase(QStringLiteral("bf"), firebirdWhy);
-                }
-                if (firebirdCs.isEmpty()) {
-                    testdb::skipOrFail(firebirdWhy, __FILE__, __LINE__);
+            if (!otherConnection) {
+                QString why;
+                const QString cs = testdb::createFirebirdDatabase(QStringLiteral("bf"), why);
+                if (cs.isEmpty()) {
+                    testdb::skipOrFail(why, __FILE__, __LINE__);
                     return false;
                 }
-                cs = firebirdCs;
-            } else {
-                cs = QStringLiteral("Provider=SQLite;Data Source=") + dir.filePath(QStringLiteral("bf.db"));
+                otherConnection = std::make_unique<TADOConnection>();
+                otherConnection->setConnectionString(cs);
+                otherConnection->Open();
+                prepare(*otherConnection, true);
             }
-            TAbstractDataModule::setApplicationID(App);
-            module = TAbstractDataModule::Create<BFModule>(cs);
-            TADOConnection& c = *module->Connection;
-            if (!c.GetTableNames().contains(QStringLiteral("SYS_FLT"), Qt::CaseInsensitive)) {
-                // Filter rows belong to users of an application.
-                testdb::createSystemTables(c,
-                    { QStringLiteral("SYS_DDEF"), QStringLiteral("SYS_USR"), QStringLiteral("SYS_FLT") },
-                    { App, QStringLiteral("JINA") });
-                for (const QString& app : { App, QStringLiteral("JINA") })
-                    for (const char* user : { "ADAM", "BETA", "CYRIL", "¤" })
-                        c.Execute(QStringLiteral("INSERT INTO SYS_USR (applicationID, UserName, GActive, "
-                                                 "ADAuthentication) VALUES (?, ?, 1, 0)"),
-                            { app, QString::fromUtf8(user) });
-                createTable(c, engine == QLatin1String("Firebird"));
-            }
-            module->structure->loadFromCCF(ReadContainerText(StructureText, QStringLiteral("structure")).get());
+            std::swap(module->Connection, otherConnection);
             engineNow = engine;
         }
         Fixture::useEngine(engine == QLatin1String("Firebird") ? cdtFirebird : cdtSQLite);
@@ -179,6 +169,19 @@ private:
         settings = TGConfigurationContainer::Create();
         handler = std::make_unique<TBrowserFilter>(QStringLiteral("SYS_FLT"), 0, Browser, data.get(), settings.get());
         return true;
+    }
+    static void prepare(TADOConnection& c, bool firebird)
+    {
+        // Filter rows belong to users of an application.
+        testdb::createSystemTables(c,
+            { QStringLiteral("SYS_DDEF"), QStringLiteral("SYS_USR"), QStringLiteral("SYS_FLT") },
+            { App, QStringLiteral("JINA") });
+        for (const QString& app : { App, QStringLiteral("JINA") })
+            for (const char* user : { "ADAM", "BETA", "CYRIL", "¤" })
+                c.Execute(QStringLiteral("INSERT INTO SYS_USR (applicationID, UserName, GActive, ADAuthentication) "
+                                         "VALUES (?, ?, 1, 0)"),
+                    { app, QString::fromUtf8(user) });
+        createTable(c, firebird);
     }
     void insert(const Row& r)
     {
@@ -290,6 +293,7 @@ private slots:
     void cleanupTestCase()
     {
         module.reset();
+        otherConnection.reset();
         TSecurity::setRestrictionBuilder(nullptr);
     }
 
