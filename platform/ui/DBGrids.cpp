@@ -285,6 +285,14 @@ void TColumn::RestoreDefaults()
     changed(false);
 }
 
+void TColumn::setTitleUnderline(bool underline)
+{
+    if (m_titleUnderline == underline)
+        return;
+    m_titleUnderline = underline;
+    changed(false);
+}
+
 void TColumn::Assign(const TColumn& s)
 {
     if (&s == this)
@@ -301,6 +309,7 @@ void TColumn::Assign(const TColumn& s)
     m_titleAlignment = s.m_titleAlignment;
     m_titleColor = s.m_titleColor;
     m_titleFontColor = s.m_titleFontColor;
+    m_titleUnderline = s.m_titleUnderline;
     NoButton = s.NoButton;
     changed(true);
 }
@@ -970,7 +979,10 @@ void TDBGridTitle::paintSection(QPainter* painter, const QRect& rect, int logica
         painter->fillRect(
             rect, c ? colorOr(c->TitleColor(), pal.color(QPalette::Button)) : pal.color(QPalette::Button));
         if (c) {
-            painter->setFont(m_grid->TitleFont().toQFont());
+            QFont titleFont = m_grid->TitleFont().toQFont();
+            if (c->TitleUnderline())
+                titleFont.setUnderline(true);
+            painter->setFont(titleFont);
             painter->setPen(colorOr(c->TitleFontColor(), pal.color(QPalette::ButtonText)));
             painter->setClipRect(rect, Qt::IntersectClip);
             const QRect textRect = rect.adjusted(2, 0, -2, 0);
