@@ -208,7 +208,7 @@ void TAbstractBrowser::buildComponents()
     connect(DBGrid, &TDBGrid::ColEnter, this, [this] { DBGridColEnter(); });
     connect(QuickSearchEdit, &QLineEdit::textEdited, this, [this] { QuickSearchEditChange(); });
     connect(QuickSearchTimer, &QTimer::timeout, this, [this] { QuickSearchTimerTimer(); });
-    connect(qApp, &QApplication::focusChanged, this, [this](QWidget* old, QWidget* now) {
+    m_focusConnection = connect(qApp, &QApplication::focusChanged, this, [this](QWidget* old, QWidget* now) {
         if (old && QuickSearchPanel->isVisible() && QuickSearchPanel->isAncestorOf(old)
             && !(now && QuickSearchPanel->isAncestorOf(now)))
             QuickSearchPanelExit();
@@ -453,6 +453,8 @@ void TAbstractBrowser::createColumnSettingsAndRowSettings()
 
 TAbstractBrowser::~TAbstractBrowser()
 {
+    // The base destructors hide the form, which moves the focus.
+    disconnect(m_focusConnection);
     delete browserForm.data();
     TCustomADODataSet* ds = DataSource ? DataSource->DataSet() : nullptr;
     if (ds) {
@@ -548,7 +550,8 @@ bool TAbstractBrowser::isActiveBrowser() const
 {
     if (auto* sub = qobject_cast<QMdiSubWindow*>(parentWidget()))
         return sub->mdiArea() && sub->mdiArea()->activeSubWindow() == sub;
-    return isActiveWindow();
+    // An embedded list is never the active form: its host window is.
+    return isWindow() && isActiveWindow();
 }
 
 QString TAbstractBrowser::getBrowserClassNameForReports()
@@ -766,12 +769,22 @@ void TAbstractBrowser::openDataSet()
 void TAbstractBrowser::createDataSetFields()
 {
     TCustomADODataSet* ds = mainDataSet();
+    // Fields made by an open are gone after the close that follows: only
+    // fields that outlive it count as the dataset's own.
+    const bool wasActive = ds->Active();
+    if (wasActive && ds->FieldCount() > 0) {
+        ds->Close();
+        if (ds->FieldCount() > 0)
+            ds->Open();
+    }
     if (ds->FieldCount() == 0) {
         if (TAbstractDataModule* dm = MainDataModule())
             dm->createPersistentFields(*ds, false);
     } else if (auto* q = dynamic_cast<TADOQuery*>(ds)) {
         GetQueryBaseFieldNames(*q, true);
     }
+    if (wasActive && !ds->Active())
+        ds->Open();
     if (auto* q = dynamic_cast<TADOQuery*>(ds); q && userColumnsSettings)
         userColumnsSettings->CreateFields(*q, DBGrid);
 }

@@ -291,5 +291,6 @@ private:
     int m_stateHandler = -1;
     QString m_stateText, m_countText;
     QPoint m_dragStart;
+    QMetaObject::Connection m_focusConnection;
     bool m_dragPending = false;
 };
