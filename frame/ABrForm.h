@@ -41,8 +41,7 @@ struct TBrowserFormClass {
     std::function<TAbstractBrowserForm*(QWidget* owner, TGConfigurationContainer* ccf, void* extraData)> create;
     explicit operator bool() const { return bool(create); }
 
-    template <class T>
-    static TBrowserFormClass of()
+    template <class T> static TBrowserFormClass of()
     {
         const QMetaObject& mo = T::staticMetaObject;
         const int info = mo.indexOfClassInfo("ClassName");

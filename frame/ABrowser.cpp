@@ -272,7 +272,8 @@ void TAbstractBrowser::buildActions()
     connect(A_Refresh, &QAction::triggered, this, [this] {
         refreshDataSet(true);
         if (reopenFastFilterLookupsOnRefresh())
-            for (QWidget* panel : { static_cast<QWidget*>(PanelFastFilter), static_cast<QWidget*>(PanelUserFastFilter) })
+            for (QWidget* panel :
+                { static_cast<QWidget*>(PanelFastFilter), static_cast<QWidget*>(PanelUserFastFilter) })
                 for (TDBLookupControl* c : panel->findChildren<TDBLookupControl*>())
                     if (TCustomADODataSet* list = c->ListSource() ? c->ListSource()->DataSet() : nullptr;
                         list && list->Active())
@@ -282,16 +283,16 @@ void TAbstractBrowser::buildActions()
         { K(Qt::CTRL | Qt::Key_F), K(Qt::CTRL | Qt::Key_S) }, &TAbstractBrowser::startQuickSearch);
     A_OrderSetting = newAction("A_OrderSetting", QStringLiteral("Nastavení řazení..."), { K(Qt::CTRL | Qt::Key_R) },
         &TAbstractBrowser::editOrderSettings);
-    A_FilterSetting
-        = newAction("A_FilterSetting", QStringLiteral("Nastavení &filtrů..."), {}, &TAbstractBrowser::editFilterSettings);
+    A_FilterSetting = newAction(
+        "A_FilterSetting", QStringLiteral("Nastavení &filtrů..."), {}, &TAbstractBrowser::editFilterSettings);
     A_ColumnsSetting = newAction("A_ColumnsSetting", QStringLiteral("Nastavení vzh&ledu..."),
         { K(Qt::CTRL | Qt::Key_L) }, &TAbstractBrowser::editColumnsSettings);
     A_Reports = newAction("A_Reports", QStringLiteral("Nastavení a &tisk sestav..."), { K(Qt::CTRL | Qt::Key_T) },
         &TAbstractBrowser::showReportsBrowser);
-    A_Exports = newAction("A_Exports", QStringLiteral("Nastavení a generování exportů..."),
-        { K(Qt::CTRL | Qt::Key_E) }, &TAbstractBrowser::showExports);
-    A_ExportToXMLFile = newAction(
-        "A_ExportToXMLFile", QStringLiteral("Export do XML souboru"), {}, &TAbstractBrowser::exportToXML);
+    A_Exports = newAction("A_Exports", QStringLiteral("Nastavení a generování exportů..."), { K(Qt::CTRL | Qt::Key_E) },
+        &TAbstractBrowser::showExports);
+    A_ExportToXMLFile
+        = newAction("A_ExportToXMLFile", QStringLiteral("Export do XML souboru"), {}, &TAbstractBrowser::exportToXML);
     A_ImportFromXMLFile = newAction(
         "A_ImportFromXMLFile", QStringLiteral("Import z XML souboru"), {}, &TAbstractBrowser::importFromXML);
     A_ImportFromCSVFile = newAction(
@@ -305,8 +306,8 @@ void TAbstractBrowser::buildActions()
         if (TAbstractDataModule* dm = MainDataModule(); dm && mainDataSet())
             dm->showRecordChangesInfo(*mainDataSet());
     });
-    A_ShowSQL = newAction(
-        "A_ShowSQL", QStringLiteral("Zobraz aktuální SQL"), { K(Qt::CTRL | Qt::ALT | Qt::Key_B) }, &TAbstractBrowser::showSQL);
+    A_ShowSQL = newAction("A_ShowSQL", QStringLiteral("Zobraz aktuální SQL"), { K(Qt::CTRL | Qt::ALT | Qt::Key_B) },
+        &TAbstractBrowser::showSQL);
 
     for (QAction* a : { A_NewRecord, A_NewRecordFromCopy, A_EditRecord, A_DeleteRecord })
         ToolBar->addAction(a);
@@ -373,8 +374,7 @@ void TAbstractBrowser::CreateCustom()
     // 8.
     dataSetOriginallyActive = ds->Active();
     ds->Close();
-    if (auto* q = dynamic_cast<TADOQuery*>(ds))
-    {
+    if (auto* q = dynamic_cast<TADOQuery*>(ds)) {
         originalSQL = q->SQL().lines();
         m_sqlSaved = true;
     }
@@ -431,8 +431,8 @@ void TAbstractBrowser::CreateCustom()
     m_constructed = true;
     // 15.
     if (!userCanReadTable)
-        throw Exception(Format(
-            QStringLiteral("Na prohlížení záznamů v tabulce: \"%s\" nemáte právo!"), { mainTableTitle() }));
+        throw Exception(
+            Format(QStringLiteral("Na prohlížení záznamů v tabulce: \"%s\" nemáte právo!"), { mainTableTitle() }));
 }
 
 void TAbstractBrowser::createColumnSettingsAndRowSettings()
@@ -445,7 +445,8 @@ void TAbstractBrowser::createColumnSettingsAndRowSettings()
             st->getListOfPrimaryKeyFieldsNames(keyNames, GetDataSetTableName(*ds));
     columnSettings = std::make_unique<TDBGridColumnsSettings>(settingsNode(QStringLiteral("ColumnsSettings")), DBGrid,
         withKeys ? &keyNames : nullptr, getDefaultColumnsReadOnlyStatus());
-    rowSettings = std::make_unique<TDBGridRowSettingsManager>(settingsNode(QStringLiteral("RowSettings"), true), this, ds);
+    rowSettings
+        = std::make_unique<TDBGridRowSettingsManager>(settingsNode(QStringLiteral("RowSettings"), true), this, ds);
     rowSettings->AttachToGrid(DBGrid);
     loadRowSettings();
     rowSettings->InitExpressions();
@@ -846,10 +847,17 @@ void TAbstractBrowser::showRecordState()
     QString state;
     if (ds) {
         switch (ds->State()) {
-        case dsEdit: state = QStringLiteral("Editace"); break;
-        case dsInsert: state = QStringLiteral("Vkládání"); break;
-        case dsFilter: state = QStringLiteral("Filtrování"); break;
-        default: break;
+        case dsEdit:
+            state = QStringLiteral("Editace");
+            break;
+        case dsInsert:
+            state = QStringLiteral("Vkládání");
+            break;
+        case dsFilter:
+            state = QStringLiteral("Filtrování");
+            break;
+        default:
+            break;
         }
     }
     const QString count = ds && ds->Active() ? recordCountText(recordCount) : QString();
@@ -1057,7 +1065,8 @@ void TAbstractBrowser::activateCurrentFilter()
 
 void TAbstractBrowser::showCurrentFilterName(const QString& filterName)
 {
-    LabelFilterSetting->setText(filterName.isEmpty() ? QString() : QStringLiteral("<a href=\"#\">%1</a>").arg(filterName.toHtmlEscaped()));
+    LabelFilterSetting->setText(
+        filterName.isEmpty() ? QString() : QStringLiteral("<a href=\"#\">%1</a>").arg(filterName.toHtmlEscaped()));
     PanelSelectedFilter->setVisible(!filterName.isEmpty());
 }
 
@@ -1096,8 +1105,9 @@ void TAbstractBrowser::createUserFilters()
         userFilterSettings->LoadAllUsersSettingsWhenEmpty(name);
     PanelUserFastFilter->setVisible(false);
     if (userFilterSettings->Parameters().Count() > 0) {
-        userFilterSettings->Parameters().CreateControlsForUserParameters(PanelUserFastFilter,
-            [this] { activateCurrentFilter(); }, settingsNode(QStringLiteral("UserDefinedFiltersValues")));
+        userFilterSettings->Parameters().CreateControlsForUserParameters(
+            PanelUserFastFilter, [this] { activateCurrentFilter(); },
+            settingsNode(QStringLiteral("UserDefinedFiltersValues")));
         PanelUserFastFilter->setVisible(true);
     }
 }

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "frame/ABrForm.h"
 #include "foundation/ConfigurationContainer.h"
+#include "frame/ABrForm.h"
 #include "frame/ANMForm.h"
 #include "frame/DbGrRowS.h"
 #include "platform/data/DataSet.h"
@@ -43,9 +43,9 @@ public:
     virtual QString GetQueryFilter(const QString& filterName, TGConfigurationContainer* parameters) = 0;
 };
 // (connection, filter table, type number, browser class name, dataset, settings node)
-using TBrowserFilterFactory = std::function<std::unique_ptr<IBrowserFilter>(TADOConnection* connection,
-    const QString& filterTable, int typeNumber, const QString& browserClassName, TCustomADODataSet* dataSet,
-    TGConfigurationContainer* ccf)>;
+using TBrowserFilterFactory
+    = std::function<std::unique_ptr<IBrowserFilter>(TADOConnection* connection, const QString& filterTable,
+        int typeNumber, const QString& browserClassName, TCustomADODataSet* dataSet, TGConfigurationContainer* ccf)>;
 void SetBrowserFilterFactory(TBrowserFilterFactory factory);
 
 // What a caller hands a browser as its extra data: a dataset to show, or
@@ -82,8 +82,8 @@ public:
 
     // ---- fields
     std::unique_ptr<IScriptEventManager> scriptEventManager;
-    TCustomADODataSet::DataSetEvent FOldBeforeScroll, FOldAfterScroll, FOldBeforePost, FOldAfterPost,
-        FOldOnNewRecord, FOldBeforeDelete, FOldAfterDelete;
+    TCustomADODataSet::DataSetEvent FOldBeforeScroll, FOldAfterScroll, FOldBeforePost, FOldAfterPost, FOldOnNewRecord,
+        FOldBeforeDelete, FOldAfterDelete;
     QString dataSetRestrictionFilter;
     bool userCanReadTable = false;
     int lastMouseClickY = -1;
@@ -129,11 +129,11 @@ public:
     // "&Aktuální okno": the main window shows it while the browser is active.
     QMenu* MainMenuGroup = nullptr;
 
-    QAction *A_NewRecord = nullptr, *A_NewRecordFromCopy = nullptr, *A_EditRecord = nullptr,
-            *A_DeleteRecord = nullptr, *A_Refresh = nullptr, *A_QuickSearch = nullptr, *A_OrderSetting = nullptr,
-            *A_FilterSetting = nullptr, *A_ColumnsSetting = nullptr, *A_Reports = nullptr, *A_Exports = nullptr,
-            *A_ExportToXMLFile = nullptr, *A_ImportFromXMLFile = nullptr, *A_ImportFromCSVFile = nullptr,
-            *A_ShowRecordChangesInfo = nullptr, *A_ShowSQL = nullptr;
+    QAction *A_NewRecord = nullptr, *A_NewRecordFromCopy = nullptr, *A_EditRecord = nullptr, *A_DeleteRecord = nullptr,
+            *A_Refresh = nullptr, *A_QuickSearch = nullptr, *A_OrderSetting = nullptr, *A_FilterSetting = nullptr,
+            *A_ColumnsSetting = nullptr, *A_Reports = nullptr, *A_Exports = nullptr, *A_ExportToXMLFile = nullptr,
+            *A_ImportFromXMLFile = nullptr, *A_ImportFromCSVFile = nullptr, *A_ShowRecordChangesInfo = nullptr,
+            *A_ShowSQL = nullptr;
 
     // ---- overridable operations
     virtual TBrowserFormClass getBrowserFormClass() { return {}; }

@@ -396,7 +396,8 @@ private Q_SLOTS:
         const QString error = errorOf([&] { flt->Insert(); });
         QCOMPARE(error.isEmpty(), writable);
         if (!writable) {
-            QCOMPARE(error, QStringLiteral("Na vkládání nových záznamů do tabulky: \"Filtry uživatelů\" nemáte právo!"));
+            QCOMPARE(
+                error, QStringLiteral("Na vkládání nových záznamů do tabulky: \"Filtry uživatelů\" nemáte právo!"));
             QCOMPARE(flt->State(), dsBrowse);
         } else {
             flt->Cancel();
@@ -598,6 +599,37 @@ private Q_SLOTS:
         QCOMPARE(look->Width(), width);
     }
 
+    void defaultRowColours()
+    {
+        auto q = p->query(QStringLiteral("SELECT * FROM OSOBA"));
+        auto b = p->browser(q.get());
+        QVERIFY(b->rowSettings && b->columnSettings);
+        QCOMPARE(b->rowSettings->GetCount(), 2);
+        const TDBGridRowSettingsRec even = b->rowSettings->GetGridRowSettings(0);
+        const TDBGridRowSettingsRec odd = b->rowSettings->GetGridRowSettings(1);
+        QCOMPARE(even.rowtype, rrtEVEN);
+        QCOMPARE(even.backgroundcolor, TColor(0xE1E1E1));
+        QCOMPARE(odd.rowtype, rrtODD);
+        QCOMPARE(odd.backgroundcolor, TColor(0xF0F0F0));
+        for (const TDBGridRowSettingsRec& r : { even, odd }) {
+            QCOMPARE(r.textcolor, TColor(-1));
+            QCOMPARE(r.conditiontype, rctNONE);
+            QVERIFY(r.description.isEmpty());
+        }
+        b.reset();
+        // Rules of the user's own stay as they are.
+        TGConfigurationContainer* rows = p->ccf->currentFindElement(QStringLiteral("RowSettings"));
+        QVERIFY(rows);
+        TDBGridRowSettingsManager own(rows, nullptr, nullptr);
+        TDBGridRowSettingsRec red;
+        red.backgroundcolor = 0x0000FF;
+        own.LoadSettingsFromArray({ red });
+        own.StoreSettingsToCCF(rows);
+        b = p->browser(q.get());
+        QCOMPARE(b->rowSettings->GetCount(), 1);
+        QCOMPARE(b->rowSettings->GetGridRowSettings(0).backgroundcolor, TColor(0x0000FF));
+    }
+
     void designedColumnsStay()
     {
         auto q = p->query(QStringLiteral("SELECT * FROM OSOBA"));
@@ -728,8 +760,8 @@ private Q_SLOTS:
         // The wheel: one record per notch.
         QWidget* viewport = b->DBGrid->viewport();
         auto wheel = [&](int delta) {
-            QWheelEvent e(QPointF(5, 5), viewport->mapToGlobal(QPointF(5, 5)), QPoint(), QPoint(0, delta),
-                Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+            QWheelEvent e(QPointF(5, 5), viewport->mapToGlobal(QPointF(5, 5)), QPoint(), QPoint(0, delta), Qt::NoButton,
+                Qt::NoModifier, Qt::NoScrollPhase, false);
             QApplication::sendEvent(viewport, &e);
         };
         wheel(-120);
