@@ -386,11 +386,9 @@ void TAbstractBrowser::CreateCustom()
     userCanReadTable = applyDBRights();
     // 11.
     if (userCanReadTable) {
-        if (filterFactory()) {
-            TAbstractDataModule* dm = MainDataModule();
-            filter = filterFactory()(dm ? dm->Connection.get() : ds->Connection(), QStringLiteral("SYS_FLT"), 0,
-                getExtendedClassName(40), ds, settingsNode(QStringLiteral("FilterSettings")));
-        }
+        if (filterFactory())
+            filter = filterFactory()(QStringLiteral("SYS_FLT"), 0, getExtendedClassName(40), ds,
+                settingsNode(QStringLiteral("FilterSettings")));
         createColumnSettingsAndRowSettings();
         createUserFilters();
         fillColumnsMenu();

@@ -30,22 +30,26 @@ class TSecurity;
 class TUserFilterManager;
 class IScriptEventManager;
 
-// The named SQL filters of one list as the browser uses them: the filter
-// units give the implementation through SetBrowserFilterFactory; without
-// one a list has no named filters.
+// The named SQL filters of one list as the browser uses them, in the names
+// of the filter handler (TBrowserFilter); the filter units give the
+// implementation through SetBrowserFilterFactory. Without one a list has no
+// named filters.
 class IBrowserFilter {
 public:
     virtual ~IBrowserFilter();
-    virtual QStringList GetFiltersList() const = 0;
-    virtual QString actualFilter() const = 0;
-    virtual void setActualFilter(const QString& name) = 0;
-    // The WHERE text of the named filter with the given parameter values.
-    virtual QString GetQueryFilter(const QString& filterName, TGConfigurationContainer* parameters) = 0;
+    // Appends the visible names; the index of the actual filter's, or -1.
+    virtual int GetFiltersList(QStringList& AStringList) const = 0;
+    virtual QString GetActualFilter() const = 0;
+    virtual void SetActualFilter(const QString& Value) = 0;
+    virtual void ExecuteListFilterDialog(TGConfigurationContainer* SQLFilterParametersCCF) = 0;
+    // The named filter's WHERE condition; errors of the stored filter pass on.
+    virtual QString GetQueryFilter(
+        const QString& FilterName, const TGConfigurationContainer* SQLFilterParametersCCF) const = 0;
 };
-// (connection, filter table, type number, browser class name, dataset, settings node)
+// (filter table, type number, browser class name, dataset, settings node)
 using TBrowserFilterFactory
-    = std::function<std::unique_ptr<IBrowserFilter>(TADOConnection* connection, const QString& filterTable,
-        int typeNumber, const QString& browserClassName, TCustomADODataSet* dataSet, TGConfigurationContainer* ccf)>;
+    = std::function<std::unique_ptr<IBrowserFilter>(const QString& FiltersTableName, int TypeNumber,
+        const QString& BrowserClassName, TCustomADODataSet* DataSet, TGConfigurationContainer* UserSettingCcfFilter)>;
 void SetBrowserFilterFactory(TBrowserFilterFactory factory);
 
 // What a caller hands a browser as its extra data: a dataset to show, or

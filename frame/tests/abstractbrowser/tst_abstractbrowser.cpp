@@ -313,6 +313,47 @@ private Q_SLOTS:
         QCOMPARE(plain->ClassName(), QStringLiteral("TCSB_Refekta"));
     }
 
+    void filterHandlerOfTheList()
+    {
+        struct NoFilters : IBrowserFilter {
+            int GetFiltersList(QStringList&) const override { return -1; }
+            QString GetActualFilter() const override { return {}; }
+            void SetActualFilter(const QString&) override { }
+            void ExecuteListFilterDialog(TGConfigurationContainer*) override { }
+            QString GetQueryFilter(const QString&, const TGConfigurationContainer*) const override { return {}; }
+        };
+        QStringList made;
+        TCustomADODataSet* madeFor = nullptr;
+        TGConfigurationContainer* node = nullptr;
+        SetBrowserFilterFactory([&](const QString& table, int type, const QString& name, TCustomADODataSet* ds,
+                                    TGConfigurationContainer* ccf) -> std::unique_ptr<IBrowserFilter> {
+            made << table << QString::number(type) << name;
+            madeFor = ds;
+            node = ccf;
+            return std::make_unique<NoFilters>();
+        });
+        auto q = p->query(QStringLiteral("SELECT * FROM OSOBA"));
+        auto b = p->browser<LongNameBrowser>(q.get(), nullptr, QStringLiteral("XY_ZZZ"));
+        SetBrowserFilterFactory(nullptr);
+        QCOMPARE(made, (QStringList { "SYS_FLT", "0", "TSeznamOsobSDlouhymNazvemTridyProTisk1XY" }));
+        QCOMPARE(madeFor, q.get());
+        QVERIFY(b->filter);
+        QCOMPARE(node,
+            p->ccf->currentFindElement(QStringLiteral("XY_ZZZ"))->currentFindElement(QStringLiteral("FilterSettings")));
+        // Without the read right nothing is made.
+        b.reset();
+        made.clear();
+        p->security->noRead << QStringLiteral("OSOBA");
+        SetBrowserFilterFactory([&](const QString&, int, const QString&, TCustomADODataSet*,
+                                    TGConfigurationContainer*) -> std::unique_ptr<IBrowserFilter> {
+            made << QStringLiteral("made");
+            return std::make_unique<NoFilters>();
+        });
+        QVERIFY(!errorOf([&] { p->browser(q.get()); }).isEmpty());
+        SetBrowserFilterFactory(nullptr);
+        QVERIFY(made.isEmpty());
+    }
+
     void actions_data()
     {
         QTest::addColumn<bool>("insert");
@@ -398,6 +439,23 @@ private Q_SLOTS:
         if (!writable) {
             QCOMPARE(
                 error, QStringLiteral("Na vkládání nových záznamů do tabulky: \"Filtry uživatelů\" nemáte právo!"));
+            QCOMPARE(flt->State(), dsBrowse);
+        } else {
+            flt->Cancel();
+        }
+        // A change of a stored row is refused alike.
+        b.reset();
+        p->execute(QStringLiteral("INSERT INTO SYS_FLT (applicationID, UserName, TypeNumber, BrowserClassName, "
+                                  "FilterName, GPublic) VALUES ('TESTAPP', 'EVA', 0, 'TCSB_Refekta', 'Vše', 0)"));
+        b = p->browser(flt.get());
+        b->show();
+        b->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(b.get()));
+        b->DBGrid->setFocus();
+        const QString editError = errorOf([&] { flt->Edit(); });
+        QCOMPARE(editError.isEmpty(), writable);
+        if (!writable) {
+            QCOMPARE(editError, QStringLiteral("Na editaci záznamů v tabulce: \"Filtry uživatelů\" nemáte právo!"));
             QCOMPARE(flt->State(), dsBrowse);
         } else {
             flt->Cancel();
