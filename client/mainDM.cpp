@@ -1,11 +1,14 @@
 #include "client/mainDM.h"
 
+#include "client/F_TerminalCommunication.h"
+
 #include "client/core/TerminalDriverBinding.h"
 #include "database/DBPlatform.h"
 #include "foundation/Format.h"
 #include "foundation/GNumbers.h"
 #include "foundation/GSysUtil.h"
 #include "foundation/ui/AgentExecutor.h"
+#include "platform/ui/DialogService.h"
 #include "frame/Formula.h"
 #include "platform/data/ADOConnection.h"
 #include "platform/data/DataSet.h"
@@ -20,9 +23,21 @@
 
 namespace {
 
+// The terminal communication form over the module's connection, time-out,
+// user and the form's context of the user's settings.
+void openTerminalCommunicationForm(TMainDataModule& module, int actionType)
+{
+    TGConfigurationContainer* formSettings = module.security && module.security->userSettingCCF
+        ? NeedChildContainer(module.security->userSettingCCF, QStringLiteral("TerminalCommunicationForm"))
+        : nullptr;
+    TTerminalCommunicationForm form(ApplicationMainForm(), module.Connection.get(),
+        module.Connection->ConnectionTimeout, module.userName(), formSettings, actionType);
+    DialogService().execDialog(&form, mrCancel, form.windowTitle());
+}
+
 TMainDataModule::TTerminalsActionHook& terminalsHook()
 {
-    static TMainDataModule::TTerminalsActionHook hook;
+    static TMainDataModule::TTerminalsActionHook hook = openTerminalCommunicationForm;
     return hook;
 }
 
@@ -96,7 +111,7 @@ TMainDataModule* MainDM()
 
 void TMainDataModule::SetTerminalsActionHook(TTerminalsActionHook hook)
 {
-    terminalsHook() = std::move(hook);
+    terminalsHook() = hook ? std::move(hook) : TTerminalsActionHook(openTerminalCommunicationForm);
 }
 
 bool TMainDataModule::HasTerminalsActionHook()
@@ -333,8 +348,7 @@ QString TMainDataModule::VratOsobniCisloZamestnance(const QString& RC, TDateTime
 
 void TMainDataModule::terminalsAction(int actionType)
 {
-    if (terminalsHook())
-        terminalsHook()(*this, actionType);
+    terminalsHook()(*this, actionType);
 }
 
 void TMainDataModule::doAccountProcessing()

@@ -51,7 +51,7 @@ public:
     // The personal number of the latest working relation begun by the day;
     // empty when there is none.
     QString VratOsobniCisloZamestnance(const QString& RC, TDateTime datum);
-    // The terminal selection form, through the hook its window installs.
+    // The terminal communication form for the action, or what replaced it.
     void terminalsAction(int actionType);
     // The settlement of meals by the processing agent.
     void doAccountProcessing();
@@ -71,9 +71,8 @@ public:
     static inline const QString ProcessingAgent = QStringLiteral("Refekta_Agent_Processing.exe");
     static inline const QString PeriodBrowserClass = QStringLiteral("TRefektaPeriodBrowser");
 
-    // The terminal communication form opens through this (its window's
-    // issue installs it); the form gets the module, the action, its settings
-    // context, the user, the time-out and the connection from the module.
+    // What a terminal action opens: the terminal communication form unless
+    // replaced (tests); null restores the form.
     using TTerminalsActionHook = std::function<void(TMainDataModule& module, int actionType)>;
     static void SetTerminalsActionHook(TTerminalsActionHook hook);
     static bool HasTerminalsActionHook();

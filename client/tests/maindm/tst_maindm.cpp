@@ -2,6 +2,7 @@
 
 #include "client/core/GlobalSettingsReader.h"
 #include "client/core/TerminalDriverBinding.h"
+#include "client/F_TerminalCommunication.h"
 #include "client/mainDM.h"
 #include "database/DBPlatform.h"
 #include "database/DBPublicVariables.h"
@@ -607,6 +608,38 @@ private Q_SLOTS:
         f.driverLog->readRaises = true;
         QCOMPARE(failure(), QStringLiteral("čtečka neodpovídá"));
         QCOMPARE(f.driverLog->calls, sequence);
+    }
+
+    void terminalActionOpensTheForm()
+    {
+        Fixture f;
+        TestModule* m = f.open(Engine::SQLite);
+        QVERIFY(m);
+        m->security->userName = QStringLiteral("novak");
+        f.insert(QStringLiteral("Terminal"), { "Kod", "Popis", "Driver", "KodUrceni" }, { "T1", "Výdej", "Zelt_R", 4 });
+        struct {
+            int action = -1, timeout = -1, count = -1;
+            QString user;
+            TADOConnection* connection = nullptr;
+            TGConfigurationContainer* settings = nullptr;
+        } seen;
+        f.dialogs->answerDialog([&](QDialog* d) {
+            auto* form = qobject_cast<TTerminalCommunicationForm*>(d);
+            if (!form)
+                return int(mrAbort);
+            seen = { form->actionType, form->agentConnectionTimeout, form->count(), form->userName, form->connection,
+                form->ccf };
+            return int(mrCancel);
+        });
+        m->terminalsAction(3);
+        QCOMPARE(f.dialogs->dialogs, QStringList { "Generování (příprava) výdeje do výdejních terminálů" });
+        QCOMPARE(seen.action, 3);
+        QCOMPARE(seen.count, 1);
+        QCOMPARE(seen.user, QStringLiteral("novak"));
+        QCOMPARE(seen.timeout, m->Connection->ConnectionTimeout);
+        QCOMPARE(seen.connection, m->Connection.get());
+        QVERIFY(seen.settings);
+        QCOMPARE(seen.settings, m->security->userSettingCCF->currentFindElement(QStringLiteral("TerminalCommunicationForm")));
     }
 
     void readingTheTemplate()

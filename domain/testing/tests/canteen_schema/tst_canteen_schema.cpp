@@ -153,28 +153,11 @@ private Q_SLOTS:
                 0);
     }
 
-    void upgradeKeepsTheRows()
-    {
-        TRefektaTestDatabase db(m_engine);
-        const TGContainerPtr previous = structureWithout(kCanteenTables, previousStamp());
-        c = db.createOrSkip(__FILE__, __LINE__, previous.get());
-        if (!c)
-            return;
-        c->Execute(QStringLiteral("INSERT INTO Osoba (RC, Prijmeni) VALUES ('1', 'Novák')"));
-        c->Execute(QStringLiteral("INSERT INTO PracovniPomer (RC, OsobniCislo, DatumNastupu, ID) VALUES ('1', '1', ?, 1)"),
-            { QDate(2020, 1, 1) });
-        restructure(*c, *structureSource(), 2);
-        for (const QString& t : kCanteenTables)
-            QVERIFY2(hasTable(t), qPrintable(t));
-        QCOMPARE(count(QStringLiteral("SELECT COUNT(*) FROM PracovniPomer")), 1);
-        QCOMPARE(codes(QStringLiteral("S_AnoNe"), QStringLiteral("kod"), QStringLiteral("popis")),
-            QStringLiteral("0=Ne;1=Ano"));
-        QCOMPARE(count(QStringLiteral("SELECT COUNT(*) FROM TypPohybu")), 7);
-    }
-
-    // The previous version already had the movements, without their key;
-    // one movement belongs to an employment deleted since.
-    void orphanLeavesItsKeyOut()
+    // One upgrade from the previous stamp (a database on the server takes
+    // seconds to make and to restructure): the previous version had the
+    // movements without their key, and one movement belongs to an employment
+    // deleted since; every other canteen table is new.
+    void upgradeKeepsTheRowsAndLeavesAnOrphansKeyOut()
     {
         TRefektaTestDatabase db(m_engine);
         QStringList others = kCanteenTables;
@@ -188,14 +171,38 @@ private Q_SLOTS:
         if (!c)
             return;
         QVERIFY(foreignKeys(QStringLiteral("PohybNaUctu")).isEmpty());
+        for (const QString& t : others)
+            QVERIFY2(!hasTable(t), qPrintable(t));
+        c->Execute(QStringLiteral("INSERT INTO Osoba (RC, Prijmeni) VALUES ('1', 'Novák')"));
+        c->Execute(QStringLiteral("INSERT INTO PracovniPomer (RC, OsobniCislo, DatumNastupu, ID) VALUES ('1', '1', ?, 1)"),
+            { QDate(2020, 1, 1) });
         c->Execute(QStringLiteral("INSERT INTO PohybNaUctu (ID, TypPohybu, Castka, Mnozstvi, RC, OsobniCislo, "
                                   "DatumNastupu) VALUES (1, 21, 100, 1, 'X', 'Y', ?)"),
             { QDate(2020, 1, 1) });
         restructure(*c, *structureSource(), 2);
-        QVERIFY(foreignKeys(QStringLiteral("PohybNaUctu")).isEmpty());
+
+        // The rows are kept and the new tables have their default records.
+        for (const QString& t : kCanteenTables)
+            QVERIFY2(hasTable(t), qPrintable(t));
+        QCOMPARE(count(QStringLiteral("SELECT COUNT(*) FROM PracovniPomer")), 1);
         QCOMPARE(count(QStringLiteral("SELECT COUNT(*) FROM PohybNaUctu")), 1);
+        QCOMPARE(codes(QStringLiteral("S_AnoNe"), QStringLiteral("kod"), QStringLiteral("popis")),
+            QStringLiteral("0=Ne;1=Ano"));
+        QCOMPARE(codes(QStringLiteral("S_ZpusobUctovaniJidel"), QStringLiteral("kod"), QStringLiteral("popis")),
+            QStringLiteral("0=Srážkově;1=Zálohově"));
+        QCOMPARE(count(QStringLiteral("SELECT COUNT(*) FROM TypPohybu")), 7);
+
+        // The orphan's key is left out with a warning; every other key of the
+        // canteen tables was made.
+        QVERIFY(foreignKeys(QStringLiteral("PohybNaUctu")).isEmpty());
         QCOMPARE(foreignKeys(QStringLiteral("ObjednaneJidlo")).size(), 2);
-        QCOMPARE(foreignKeys(QStringLiteral("PuvodniOdber")).size(), 1);
+        QVERIFY(foreignKeys(QStringLiteral("ObjednaneJidlo")).contains(QStringLiteral("IDPOLOZKYJIDELNICKU>POLOZKAJIDELNICKU")));
+        QCOMPARE(foreignKeys(QStringLiteral("PolozkaJidelnicku")),
+            QStringList { QStringLiteral("KODTYPUROZDELENI,REFEKTA,DEN>JIDELNICEK") });
+        for (const char* t : { "PuvodniOdber", "UcetStravnikaZaObdobi", "DenniDotace", "MesicniDotace" }) {
+            const QStringList keys = foreignKeys(QString::fromLatin1(t));
+            QVERIFY2(keys.size() == 1 && keys.at(0).endsWith(QLatin1String(">PRACOVNIPOMER")), t);
+        }
         const QString log = lastRestructuringLog();
         QVERIFY2(log.contains(QStringLiteral("Upozornění: cizí klíč \"PatriPracovnimuPomeru\" tabulky \"PohybNaUctu\" "
                                              "nebyl vytvořen, protože 1 záznamů")),
