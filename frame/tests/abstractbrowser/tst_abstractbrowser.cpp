@@ -220,7 +220,16 @@ QString errorOf(const std::function<void()>& f)
 struct Program {
     Program()
     {
-        f.makeDatabaseFrom(Structure);
+        // The database is made once; each case starts from a copy of it.
+        static QTemporaryDir templateDir;
+        const QString templatePath = templateDir.filePath(QStringLiteral("template.sqlite"));
+        if (!QFile::exists(templatePath)) {
+            f.makeDatabaseFrom(Structure);
+            QFile::copy(f.databasePath(), templatePath);
+        } else {
+            f.writeStructureText(Structure);
+            QFile::copy(templatePath, f.databasePath());
+        }
         f.useDatabase();
         module = TAbstractDataModule::Create<TestModule>();
         TSecurity& old = *module->security;
