@@ -332,16 +332,13 @@ TGConfigurationContainer* TAbstractBrowser::settingsNode(const QString& name, bo
 void TAbstractBrowser::CreateCustom()
 {
     TWaitCursor hourglass;
-    // 2.
     initializeBrowser();
-    // 3.
     if (isMDIChild())
         StatusBar->setVisible(false);
     LabelOrderSetting->clear();
     showCurrentFilterName(QString());
     KeyPreview = true;
     QuickSearchTimer->stop();
-    // 4.
     TCustomADODataSet* ds = nullptr;
     auto* extraSource = static_cast<TDataSource*>(nullptr);
     if (extraData) {
@@ -357,10 +354,8 @@ void TAbstractBrowser::CreateCustom()
     if (!DataSource->DataSet())
         throw Exception(
             Format(QStringLiteral("Ve třídě browseru \"%s\" není přiřazen DataSource.DataSet!"), { ClassName() }));
-    // 5.
     createUserColumns();
     createDataSetFields();
-    // 6.
     if (extraSource) {
         auto* q = dynamic_cast<TADOQuery*>(ds);
         if (!q)
@@ -369,22 +364,17 @@ void TAbstractBrowser::CreateCustom()
                 { ClassName() }));
         q->setDataSource(extraSource);
     }
-    // 7.
     CheckFieldOrigins(*ds);
-    // 8.
     dataSetOriginallyActive = ds->Active();
     ds->Close();
     if (auto* q = dynamic_cast<TADOQuery*>(ds)) {
         originalSQL = q->SQL().lines();
         m_sqlSaved = true;
     }
-    // 9.
     addDateButtonsToDBEdits(this);
     setDateTimeFieldsEvents(ds);
-    // 10.
     createDBGridColumns();
     userCanReadTable = applyDBRights();
-    // 11.
     if (userCanReadTable) {
         if (filterFactory())
             filter = filterFactory()(QStringLiteral("SYS_FLT"), 0, getExtendedClassName(40), ds,
@@ -404,7 +394,6 @@ void TAbstractBrowser::CreateCustom()
         }
         fillReportsMenu();
     }
-    // 12.
     const QString category = ClassName();
     RegisterScriptEventCategory(category,
         { QStringLiteral("BEFORE_POST"), QStringLiteral("AFTER_POST"), QStringLiteral("BEFORE_DELETE"),
@@ -415,9 +404,7 @@ void TAbstractBrowser::CreateCustom()
                 TAbstractDataModule::getApplicationID(), dm->userName(), category,
                 [dm](TGConfigurationContainer& variables) { dm->addScriptVariables(&variables); });
     }
-    // 13.
     hookDataSet();
-    // 14.
     if (userCanReadTable) {
         openDataSet();
         countRecords();
@@ -427,7 +414,6 @@ void TAbstractBrowser::CreateCustom()
             createBrowserForm();
     }
     m_constructed = true;
-    // 15.
     if (!userCanReadTable)
         throw Exception(
             Format(QStringLiteral("Na prohlížení záznamů v tabulce: \"%s\" nemáte právo!"), { mainTableTitle() }));
