@@ -286,6 +286,14 @@ void TColumn::RestoreDefaults()
     changed(false);
 }
 
+void TColumn::setTitleUnderline(bool underline)
+{
+    if (m_titleUnderline == underline)
+        return;
+    m_titleUnderline = underline;
+    changed(false);
+}
+
 void TColumn::Assign(const TColumn& s)
 {
     if (&s == this)
@@ -302,6 +310,7 @@ void TColumn::Assign(const TColumn& s)
     m_titleAlignment = s.m_titleAlignment;
     m_titleColor = s.m_titleColor;
     m_titleFontColor = s.m_titleFontColor;
+    m_titleUnderline = s.m_titleUnderline;
     NoButton = s.NoButton;
     m_checkBox = s.m_checkBox;
     m_checkedValue = s.m_checkedValue;
@@ -1053,7 +1062,10 @@ void TDBGridTitle::paintSection(QPainter* painter, const QRect& rect, int logica
         painter->fillRect(
             rect, c ? colorOr(c->TitleColor(), pal.color(QPalette::Button)) : pal.color(QPalette::Button));
         if (c) {
-            painter->setFont(m_grid->TitleFont().toQFont());
+            QFont titleFont = m_grid->TitleFont().toQFont();
+            if (c->TitleUnderline())
+                titleFont.setUnderline(true);
+            painter->setFont(titleFont);
             painter->setPen(colorOr(c->TitleFontColor(), pal.color(QPalette::ButtonText)));
             painter->setClipRect(rect, Qt::IntersectClip);
             const QRect textRect = rect.adjusted(2, 0, -2, 0);

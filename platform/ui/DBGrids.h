@@ -97,6 +97,10 @@ public:
     void setTitleColor(TColor color);
     TColor TitleFontColor() const;
     void setTitleFontColor(TColor color);
+    // The title underlined over the grid's title font (the column the list
+    // is ordered by).
+    bool TitleUnderline() const { return m_titleUnderline; }
+    void setTitleUnderline(bool underline);
 
     // No drop-down button for look-up fields in the cell editor.
     bool NoButton = false;
@@ -135,6 +139,7 @@ private:
     bool m_checkBox = false;
     QString m_checkedValue;
     QString m_uncheckedValue;
+    bool m_titleUnderline = false;
 };
 
 // The ordered columns of a grid (or a copy of them kept elsewhere, which
