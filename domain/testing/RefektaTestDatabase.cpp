@@ -208,7 +208,10 @@ bool TRefektaTestDatabase::create(QString& why, const TGConfigurationContainer* 
     m_copiedConnectionString.clear();
     m_database = std::make_unique<TestDatabase>(m_engine == Engine::SQLite ? TestDatabase::SQLite
                                                                            : TestDatabase::Firebird);
-    if (!m_database->create(why))
+    // A copy of the Firebird template needs no database of its own from the
+    // server: making one and dropping it again costs more than the copy.
+    const bool firebirdCopy = m_engine == Engine::Firebird && !structure;
+    if (!firebirdCopy && !m_database->create(why))
         return false;
     if (m_engine == Engine::SQLite && !structure) {
         if (!QFile::copy(sqliteTemplate(), sqliteFile(m_database->connectionString()))) {
@@ -218,10 +221,21 @@ bool TRefektaTestDatabase::create(QString& why, const TGConfigurationContainer* 
         m_connection = openAnother();
         return true;
     }
-    if (m_engine == Engine::Firebird && !structure) {
+    if (firebirdCopy) {
+        if (qEnvironmentVariable("FB_HOST").isEmpty() || qEnvironmentVariable("FB_WORKDIR").isEmpty()) {
+            why = QStringLiteral("Firebird is not available (FB_HOST and FB_WORKDIR are not set)");
+            return false;
+        }
+        QString source;
+        try {
+            source = firebirdTemplate();
+        } catch (const Exception& e) {
+            why = e.Message();
+            return false;
+        }
         m_copiedFile = QDir(qEnvironmentVariable("FB_WORKDIR"))
                            .filePath(QStringLiteral("refekta_%1.fdb").arg(QUuid::createUuid().toString(QUuid::Id128)));
-        if (!QFile::copy(firebirdTemplate(), m_copiedFile)) {
+        if (!QFile::copy(source, m_copiedFile)) {
             why = QStringLiteral("cannot copy the template database");
             return false;
         }

@@ -272,7 +272,9 @@ private:
 private Q_SLOTS:
     void init()
     {
-        m_db = std::make_unique<TestDatabase>(m_engine);
+        // Every case restructures a database of its own; a copy of an empty
+        // one is as fresh as a new one.
+        m_db = std::make_unique<TestDatabase>(m_engine, true);
         m_conn = m_db->connectOrSkip(__FILE__, __LINE__);
         if (!m_conn)
             return;
