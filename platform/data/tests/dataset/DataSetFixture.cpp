@@ -119,6 +119,13 @@ bool TestDatabase::create(QString& why)
     return true;
 }
 
+QString TestDatabase::file() const
+{
+    if (m_engine == SQLite)
+        return m_dir.filePath(QStringLiteral("test.db"));
+    return m_copiedFile.isEmpty() ? m_fbPath : m_copiedFile;
+}
+
 QString TestDatabase::memoType() const
 {
     return m_engine == SQLite ? QStringLiteral("MEMO") : QStringLiteral("BLOB SUB_TYPE 1");

@@ -41,6 +41,8 @@ public:
     Engine engine() const { return m_engine; }
     QString name() const { return m_engine == SQLite ? QStringLiteral("SQLite") : QStringLiteral("Firebird"); }
     const QString& connectionString() const { return m_connectionString; }
+    // The database's file: SQLite's, or the one the Firebird server opens.
+    QString file() const;
     // Column types that differ between the engines.
     QString memoType() const;
     QString blobType() const;
