@@ -2,11 +2,14 @@
 
 #include "client/mainDM.h"
 #include "client/mainWin.h"
+#include "client/settings/F_VyberExportu.h"
+#include "client/settings/F_VyberImportu.h"
 
 #include "database/DBSecurityLogin.h"
 #include "foundation/RegionalSettings.h"
 #include "foundation/translationUtils.h"
 #include "foundation/ui/GMessags.h"
+#include "frame/AAppMain.h"
 #include "frame/ADModule.h"
 #include "frame/ClassRegistry.h"
 #include "frame/VelADMod.h"
@@ -21,10 +24,30 @@
 #include <QLinearGradient>
 #include <QPainter>
 
-void registerClientClasses(TFrameClassRegistry&)
+void registerClientClasses(TFrameClassRegistry& registry)
 {
-    // The client's windows (the settings form, the terminal communication
-    // form) are added here as they are built.
+    // The choice of the payroll definitions that the main window's commands
+    // run: "name" of one import, "names" of the exports joined by ';'.
+    auto definitions = [](bool imports) -> const TGConfigurationContainer* {
+        const TMainDataModule* m = MainDM();
+        if (!m || !m->settings)
+            return nullptr;
+        return imports ? m->settings->importyCCF() : m->settings->exportyCCF();
+    };
+    registry.registerModalEntry(QStringLiteral("TVyberImportuForm"),
+        [definitions](TAbstractAppWindow* owner, TGConfigurationContainer* context, QVariantMap& args) {
+            QString name;
+            const bool chosen = TVyberImportuForm::Execute(owner, context, definitions(true), nullptr, {}, name);
+            args[QStringLiteral("name")] = name;
+            return QVariant(chosen);
+        });
+    registry.registerModalEntry(QStringLiteral("TVyberExportuForm"),
+        [definitions](TAbstractAppWindow* owner, TGConfigurationContainer* context, QVariantMap& args) {
+            QString names;
+            const bool chosen = TVyberExportuForm::Execute(owner, context, definitions(false), names);
+            args[QStringLiteral("names")] = names;
+            return QVariant(chosen);
+        });
 }
 
 QString RefektaHelpFile(const QString& language, const QString& programFolder)

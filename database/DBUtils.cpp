@@ -141,6 +141,12 @@ void DB_AddRecordToLog(TADOConnection& connection, const QString& applicationID,
     }
 }
 
+void SetLogRowCounter(int value)
+{
+    std::lock_guard<std::mutex> lock(g_logMutex);
+    g_logCounter = value;
+}
+
 int PurgeLogThreshold(TConnectedDatabaseType db)
 {
     return db == cdtAccess ? 8000 : 50000;

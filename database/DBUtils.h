@@ -23,6 +23,10 @@ class TGConfigurationContainer;
 // without a trace.
 void DB_AddRecordToLog(TADOConnection& connection, const QString& applicationID, const QString& userName,
                        const QString& description, const QString& category = {}, const QString& comment = {});
+// Sets the log row counter of the process: the next row takes value + 1 (0
+// after 10000). A process starts at 0; tests reach the wrap without writing
+// ten thousand rows.
+void SetLogRowCounter(int value);
 // Deletes the log rows older than three months once the log has grown too
 // large, and logs that it did. Never raises.
 void PurgeLog(TADOConnection& connection, const QString& applicationID, const QString& userName);

@@ -2,6 +2,7 @@
 #include "platform/report/Report.h"
 #include "platform/report/ReportExpression.h"
 #include "platform/report/data/ReportDataComponents.h"
+#include "platform/report/script/ReportScript.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -70,6 +71,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     }
     AnyContext ctx;
     WalkTexts(report, ctx);
+    // The template's script is compiled, never run.
+    (void)FrxCompileReportScript(report);
     // The preview's buttons as stored.
     if (FrxPreviewButtonsFromText(FrxPreviewButtonsToText(report.PreviewButtons())) != report.PreviewButtons())
         std::abort();

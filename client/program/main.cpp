@@ -1,8 +1,30 @@
 #include "admin/SecurityDialogs.h"
 #include "client/RefektaProgram.h"
 #include "domain/accounting/ui/AccountingClasses.h"
+#include "client/core/SecurityKeys.h"
+#include "client/mainWin.h"
+#include "database/DBSecurityLogin.h"
 #include "frame/AAppMain.h"
+#include "frame/ADModule.h"
 #include "frame/ClassRegistry.h"
+#include "scripting/ScriptManager.h"
+#include "scripting/ScriptingServices.h"
+
+namespace {
+
+// "ExitAfterStart": the program connects, shows its window, runs what the
+// start posted (the START scripts among it) and closes again, so that an
+// installation can be checked from a shell. "NEQ" spares the question.
+bool exitAfterStart()
+{
+    for (const QString& a : LoginCommandLine())
+        if ((a.startsWith(QLatin1Char('-')) || a.startsWith(QLatin1Char('/')))
+            && a.mid(1).compare(QLatin1String("ExitAfterStart"), Qt::CaseInsensitive) == 0)
+            return true;
+    return false;
+}
+
+} // namespace
 
 int main(int argc, char** argv)
 {
@@ -13,5 +35,18 @@ int main(int argc, char** argv)
     registerFrameClasses(registry);
     registerClientClasses(registry);
     registerAccountingClasses(registry);
-    return RefektaProgramBlock();
+    // Before the first window: the windows make their script event managers
+    // when they are created.
+    registerScriptingClasses();
+    // Locked scripts and exported script files of the installation are
+    // scrambled with its own byte.
+    SetScriptKeyByte(ScriptKeyByte(TAbstractDataModule::getMainConfigurationContainer()));
+    TRefektaProgramSeams seams;
+    if (exitAfterStart())
+        seams.messageLoop = [](TMainWindow& window) {
+            QCoreApplication::sendPostedEvents();
+            window.close();
+            return 0;
+        };
+    return RefektaProgramBlock(seams);
 }

@@ -52,9 +52,9 @@ TCanteenFixture::TCanteenFixture(Engine engine)
 
 TADOConnection* TCanteenFixture::createOrSkip(const char* file, int line)
 {
-    if (!m_db.createOrSkip(file, line))
+    // The seed is made once per process and copied for each fixture.
+    if (!m_db.createPreparedOrSkip(file, line, QStringLiteral("canteen"), [this](TADOConnection&) { seed(); }))
         return nullptr;
-    seed();
     return m_db.connection();
 }
 

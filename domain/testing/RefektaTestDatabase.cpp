@@ -16,6 +16,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <map>
+
 namespace refektatest {
 
 namespace K = DBStructureKeys;
@@ -119,6 +121,18 @@ const QString& firebirdTemplate()
     return made.file;
 }
 
+// Databases that a test prepared once, by its key: SQLite files in a
+// temporary folder, Firebird files in the server's folder.
+struct PreparedTemplates {
+    QTemporaryDir dir;
+    std::map<QString, QString> files;
+    ~PreparedTemplates()
+    {
+        for (const auto& [name, file] : files)
+            QFile::remove(file);
+    }
+};
+
 } // namespace
 
 QString engineName(Engine engine)
@@ -201,6 +215,28 @@ TRefektaTestDatabase::~TRefektaTestDatabase()
 
 bool TRefektaTestDatabase::create(QString& why, const TGConfigurationContainer* structure)
 {
+    if (structure) {
+        reset();
+        if (!m_database->create(why))
+            return false;
+        m_connection = openAnother();
+        restructure(*m_connection, *structure, 1);
+        return true;
+    }
+    QString source;
+    try {
+        if (m_engine == Engine::Firebird && !firebirdAvailable(why))
+            return false;
+        source = m_engine == Engine::SQLite ? sqliteTemplate() : firebirdTemplate();
+    } catch (const Exception& e) {
+        why = e.Message();
+        return false;
+    }
+    return copyOf(why, source);
+}
+
+void TRefektaTestDatabase::reset()
+{
     m_connection.reset();
     if (!m_copiedFile.isEmpty())
         QFile::remove(m_copiedFile);
@@ -208,33 +244,82 @@ bool TRefektaTestDatabase::create(QString& why, const TGConfigurationContainer* 
     m_copiedConnectionString.clear();
     m_database = std::make_unique<TestDatabase>(m_engine == Engine::SQLite ? TestDatabase::SQLite
                                                                            : TestDatabase::Firebird);
-    if (!m_database->create(why))
+}
+
+bool TRefektaTestDatabase::firebirdAvailable(QString& why)
+{
+    if (!qEnvironmentVariable("FB_HOST").isEmpty() && !qEnvironmentVariable("FB_WORKDIR").isEmpty())
+        return true;
+    why = QStringLiteral("Firebird is not available (FB_HOST and FB_WORKDIR are not set)");
+    return false;
+}
+
+bool TRefektaTestDatabase::copyOf(QString& why, const QString& source)
+{
+    reset();
+    if (m_engine == Engine::SQLite) {
+        if (!m_database->create(why))
+            return false;
+        if (!QFile::copy(source, sqliteFile(m_database->connectionString()))) {
+            why = QStringLiteral("cannot copy the template database");
+            return false;
+        }
+        m_connection = openAnother();
+        return true;
+    }
+    // A copy needs no database of its own from the server: making one and
+    // dropping it again costs more than the copy.
+    m_copiedFile = QDir(qEnvironmentVariable("FB_WORKDIR"))
+                       .filePath(QStringLiteral("refekta_%1.fdb").arg(QUuid::createUuid().toString(QUuid::Id128)));
+    if (!QFile::copy(source, m_copiedFile)) {
+        m_copiedFile.clear();
+        why = QStringLiteral("cannot copy the template database");
         return false;
-    if (m_engine == Engine::SQLite && !structure) {
-        if (!QFile::copy(sqliteTemplate(), sqliteFile(m_database->connectionString()))) {
-            why = QStringLiteral("cannot copy the template database");
-            return false;
-        }
-        m_connection = openAnother();
-        return true;
     }
-    if (m_engine == Engine::Firebird && !structure) {
-        m_copiedFile = QDir(qEnvironmentVariable("FB_WORKDIR"))
-                           .filePath(QStringLiteral("refekta_%1.fdb").arg(QUuid::createUuid().toString(QUuid::Id128)));
-        if (!QFile::copy(firebirdTemplate(), m_copiedFile)) {
-            why = QStringLiteral("cannot copy the template database");
-            return false;
-        }
-        // The server's own user opens the file.
-        QFile::setPermissions(m_copiedFile, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup
-                | QFileDevice::WriteGroup | QFileDevice::ReadOther | QFileDevice::WriteOther);
-        m_copiedConnectionString = firebirdConnectionString(m_copiedFile);
-        m_connection = openAnother();
-        return true;
-    }
+    // The server's own user opens the file.
+    QFile::setPermissions(m_copiedFile, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup
+            | QFileDevice::WriteGroup | QFileDevice::ReadOther | QFileDevice::WriteOther);
+    m_copiedConnectionString = firebirdConnectionString(m_copiedFile);
     m_connection = openAnother();
-    restructure(*m_connection, structure ? *structure : *structureSource(), 1);
     return true;
+}
+
+bool TRefektaTestDatabase::createPrepared(QString& why, const QString& key,
+    const std::function<void(TADOConnection&)>& prepare)
+{
+    static PreparedTemplates prepared;
+    const QString name = engineName(m_engine) + QLatin1Char('/') + key;
+    const auto found = prepared.files.find(name);
+    if (found != prepared.files.end())
+        return copyOf(why, found->second);
+    if (!create(why))
+        return false;
+    prepare(*m_connection);
+    // Closed while its file is copied, so that the copy is whole.
+    m_connection->Close();
+    const QString file = m_engine == Engine::SQLite ? sqliteFile(connectionString()) : firebirdFile(connectionString());
+    const QString made = QDir(m_engine == Engine::SQLite ? prepared.dir.path() : qEnvironmentVariable("FB_WORKDIR"))
+                             .filePath(QStringLiteral("prepared_%1.db").arg(QUuid::createUuid().toString(QUuid::Id128)));
+    if (!QFile::copy(file, made)) {
+        why = QStringLiteral("cannot copy the prepared database");
+        return false;
+    }
+    prepared.files[name] = made;
+    m_connection->Open();
+    return true;
+}
+
+TADOConnection* TRefektaTestDatabase::createPreparedOrSkip(const char* file, int line, const QString& key,
+    const std::function<void(TADOConnection&)>& prepare)
+{
+    QString why;
+    if (createPrepared(why, key, prepare))
+        return m_connection.get();
+    if (qEnvironmentVariable("CI") == QLatin1String("true"))
+        QTest::qFail(qPrintable(why), file, line);
+    else
+        QTest::qSkip(qPrintable(why), file, line);
+    return nullptr;
 }
 
 TADOConnection* TRefektaTestDatabase::createOrSkip(const char* file, int line, const TGConfigurationContainer* structure)

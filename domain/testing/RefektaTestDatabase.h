@@ -12,6 +12,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <memory>
 
 class TestDatabase;
@@ -54,6 +55,13 @@ public:
     // null then.
     TADOConnection* createOrSkip(const char* file, int line, const TGConfigurationContainer* structure = nullptr);
 
+    // A copy of the database of the structure file's own structure that
+    // prepare changed, made once per process for the key: cases that each
+    // need the same fresh rows get them without making them again.
+    bool createPrepared(QString& why, const QString& key, const std::function<void(TADOConnection&)>& prepare);
+    TADOConnection* createPreparedOrSkip(const char* file, int line, const QString& key,
+                                         const std::function<void(TADOConnection&)>& prepare);
+
     Engine engine() const { return m_engine; }
     TADOConnection* connection() const { return m_connection.get(); }
     QString connectionString() const;
@@ -61,6 +69,12 @@ public:
     std::unique_ptr<TADOConnection> openAnother() const;
 
 private:
+    // A new, not yet created database object, the old one dropped.
+    void reset();
+    static bool firebirdAvailable(QString& why);
+    // The database is a copy of the file.
+    bool copyOf(QString& why, const QString& source);
+
     Engine m_engine;
     std::unique_ptr<TestDatabase> m_database;
     // A Firebird database copied from the template file: its file and

@@ -18,9 +18,12 @@
 #include <atomic>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <vector>
 
+class TfrxBand;
 class TfrxDataSet;
+class TfrxExpressionContext;
 class TfrxReport;
 
 // Evaluates what the engine cannot: receives the expression with the
@@ -128,9 +131,62 @@ public:
     virtual void ShowErrors(TfrxReport& report) = 0;
     virtual void ShowPreparedReport(TfrxReport& report) = 0;
     virtual bool Print(TfrxReport& report) = 0;
+    // Shows a dialog page (TfrxDialogPage) modally; its controls' values go
+    // into their stored properties. The modal result: mrOk (1) goes on.
+    // Raises ERepError where no window may be shown.
+    virtual int ShowDialogPage(TfrxReport& report, TfrxComponent& page);
 };
 void FrxSetReportUI(std::shared_ptr<TfrxReportUI> ui);
 TfrxReportUI* FrxReportUI();
+
+// What a report's script steers while the report is prepared.
+class TfrxEngine {
+public:
+    virtual ~TfrxEngine() = default;
+    virtual TfrxReport& Report() = 0;
+    // Fields, variables, system values and aggregates at the current record.
+    virtual TfrxExpressionContext& Context() = 0;
+    virtual TfrxDataSet* FindDataSet(const QString& name) const = 0;
+    // Engine units from the top of the printable area.
+    virtual double CurY() const = 0;
+    virtual void SetCurY(double y) = 0;
+    virtual int PageNo() const = 0;
+    virtual int TotalPages() const = 0;
+    virtual bool FinalPass() const = 0;
+    virtual bool DoublePass() const = 0;
+    // What is left above the page footer.
+    virtual double FreeSpace() const = 0;
+    virtual void ShowBand(TfrxBand* band) = 0;
+    virtual void NewPage() = 0;
+    virtual void NewColumn() = 0;
+    // Ends the preparation; the pages so far stand as the report.
+    virtual void StopReport() = 0;
+};
+
+// A report's script during one preparation. Each call raises an Exception
+// whose message goes into the error list and ends the preparation.
+class TfrxScriptHost {
+public:
+    virtual ~TfrxScriptHost();
+    // Compiles the script, runs its main block, then OnStartReport.
+    virtual void Start(TfrxEngine& engine) = 0;
+    // Calls the named procedure with the object as Sender.
+    virtual void Event(TfrxComponent& sender, const QString& procedure) = 0;
+    // An expression beyond the engine's own, in the script's scope.
+    virtual QVariant Evaluate(const QString& expression) = 0;
+    // A variable the script set (Set, Report.Variables[]).
+    virtual bool Variable(const QString& name, QVariant& value) = 0;
+    // OnStopReport; only after a preparation that did not fail.
+    virtual void Stop() = 0;
+    // Always last: what handlers changed in the template is put back.
+    virtual void Finish() = 0;
+    // Safe from any thread: a running handler stops at its next statement.
+    virtual void Terminate() = 0;
+};
+// The script library installs the factory at start-up; without one the
+// engine runs no script.
+using TfrxScriptHostFactory = std::function<std::unique_ptr<TfrxScriptHost>(TfrxReport& report)>;
+void FrxSetScriptHostFactory(TfrxScriptHostFactory factory);
 
 class TfrxReport : public TfrxComponent {
 public:
@@ -207,7 +263,9 @@ public:
     // Set while preparing (the progress window's Cancel) to stop it; the
     // pages prepared so far are kept and PrepareReport answers false.
     bool Terminated() const { return m_terminated.load(); }
-    void SetTerminated(bool v) { m_terminated.store(v); }
+    void SetTerminated(bool v);
+    // The script of the last preparation, kept until the next one.
+    TfrxScriptHost* ScriptHost() const { return m_script.get(); }
     TfrxPreviewButtons PreviewButtons() const;
     void SetPreviewButtons(TfrxPreviewButtons buttons);
     bool PreviewAllowEdit() const { return BoolProp(QStringLiteral("PreviewOptions.AllowEdit"), true); }
@@ -231,4 +289,6 @@ private:
     QStringList m_errors;
     std::vector<TfrxPreparedPage> m_prepared;
     std::atomic<bool> m_terminated{false};
+    std::unique_ptr<TfrxScriptHost> m_script;
+    mutable std::mutex m_scriptLock; // a Cancel from another thread reaches the running script
 };

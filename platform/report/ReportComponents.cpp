@@ -157,7 +157,12 @@ ClassRegistry& Registry()
 }
 
 // Containers of the template that hold no printable object themselves.
-const char* const kStructural[] = {"TfrxReport", "TfrxDataPage", "Datasets", "Variables", "item"};
+const char* const kStructural[] = {"TfrxReport", "TfrxDataPage", "Datasets", "Variables", "item",
+                                   // Dialog pages and their controls: the report windows show them.
+                                   "TfrxDialogPage", "TfrxLabelControl", "TfrxEditControl", "TfrxMemoControl",
+                                   "TfrxButtonControl", "TfrxCheckBoxControl", "TfrxRadioButtonControl",
+                                   "TfrxListBoxControl", "TfrxComboBoxControl", "TfrxDateEditControl",
+                                   "TfrxGroupBoxControl", "TfrxPanelControl", "TfrxBevelControl"};
 
 } // namespace
 

@@ -9,6 +9,7 @@
 #include "foundation/Exceptions.h"
 
 #include <QColor>
+#include <QImage>
 #include <QList>
 #include <QPair>
 #include <QString>
@@ -196,6 +197,9 @@ public:
     void SetFileLink(const QString& path) { SetProp(QStringLiteral("FileLink"), path); }
     bool KeepAspectRatio() const { return BoolProp(QStringLiteral("KeepAspectRatio"), true); }
     bool Center() const { return BoolProp(QStringLiteral("Center")); }
+    // An image a report script gave the picture for one preparation; never
+    // stored with the template.
+    QImage ScriptImage;
 };
 
 class TfrxCheckBoxView : public TfrxView {

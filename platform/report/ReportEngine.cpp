@@ -191,9 +191,60 @@ struct Walker {
 
 } // namespace
 
-class TfrxPreparer : public TfrxExpressionContext {
+class TfrxPreparer : public TfrxExpressionContext, public TfrxEngine {
 public:
-    TfrxPreparer(TfrxReport& report, TfrxReportUI* ui) : m_rep(report), m_ui(ui) {}
+    TfrxPreparer(TfrxReport& report, TfrxReportUI* ui, TfrxScriptHost* script)
+        : m_rep(report), m_ui(ui), m_script(script)
+    {
+    }
+
+    // --- what scripts steer
+
+    TfrxReport& Report() override { return m_rep; }
+    TfrxExpressionContext& Context() override { return *this; }
+    TfrxDataSet* FindDataSet(const QString& name) const override
+    {
+        for (TfrxDataSet* ds : m_ownSets)
+            if (ds->IsNamed(name))
+                return ds;
+        return m_rep.FindDataSet(name);
+    }
+    double CurY() const override { return m_curY; }
+    void SetCurY(double y) override { m_curY = y; }
+    int PageNo() const override { return m_pageNo - m_segStarts.back() + 1; }
+    int TotalPages() const override { return m_totalPages; }
+    bool FinalPass() const override { return m_pass + 1 >= m_passes; }
+    bool DoublePass() const override { return m_passes > 1; }
+    double FreeSpace() const override { return std::max(0.0, m_footerTop - m_curY); }
+    void ShowBand(TfrxBand* band) override
+    {
+        if (band && m_layout)
+            PrintBand(band, true);
+    }
+    void NewPage() override
+    {
+        if (m_layout)
+            NewPageNow();
+    }
+    void NewColumn() override
+    {
+        if (m_layout)
+            NewColumnOrPage();
+    }
+    void StopReport() override { m_stopReport = true; }
+
+    bool ScriptValue(const QString& expression, QVariant& value) override
+    {
+        if (!m_script)
+            return false;
+        value = m_script->Evaluate(expression);
+        m_scriptExpressions.insert(expression);
+        return true;
+    }
+    bool PrefersScript(const QString& expression) const override
+    {
+        return m_script && m_scriptExpressions.contains(expression);
+    }
 
     void Run()
     {
@@ -203,8 +254,21 @@ public:
         m_start = QDateTime::currentDateTime();
         ReportUnknown(m_rep);
         CollectComponents(m_rep);
-        OpenOwnQueries();
         bool needTotal = m_rep.BoolProp(QStringLiteral("EngineOptions.DoublePass"));
+        m_passes = needTotal ? 2 : 1;
+        struct Finish {
+            TfrxScriptHost* script;
+            ~Finish()
+            {
+                if (script)
+                    script->Finish();
+            }
+        } finish{m_script};
+        if (m_script && !Guarded([&] { m_script->Start(*this); }))
+            return;
+        if (!RunDialogPages())
+            return;
+        OpenOwnQueries();
         for (TfrxReportPage* page : m_rep.Pages()) {
             m_layouts.push_back(BuildLayout(page));
             needTotal = needTotal || UsesTotalPages(*page);
@@ -213,7 +277,9 @@ public:
         for (PageLayout& l : m_layouts)
             RegisterAggregates(l);
         const int passes = needTotal ? 2 : 1;
+        m_passes = passes;
         for (int pass = 0; pass < passes && !Stopped(); ++pass) {
+            m_pass = pass;
             m_pages.clear();
             m_outline.clear();
             m_pageNo = 0;
@@ -230,6 +296,8 @@ public:
             for (size_t i = 0; i < m_segStarts.size(); ++i)
                 m_segCounts.push_back((i + 1 < m_segStarts.size() ? m_segStarts[i + 1] : m_pageNo + 1) - m_segStarts[i]);
         }
+        if (m_script && !m_failed && !m_rep.m_terminated)
+            Guarded([&] { m_script->Stop(); });
         m_rep.m_prepared = std::move(m_pages);
         m_rep.m_outline = std::move(m_outline);
     }
@@ -245,6 +313,8 @@ public:
 
     bool NamedValue(const QString& name, QVariant& value) override
     {
+        if (m_script && m_script->Variable(name, value))
+            return true;
         const QString n = name.toUpper();
         if (n == QLatin1String("PAGE#") || n == QLatin1String("PAGE")) {
             value = m_pageNo - m_segStarts.back() + 1;
@@ -299,6 +369,69 @@ public:
     }
 
 private:
+    // A script's failure ends the preparation.
+    bool Guarded(const std::function<void()>& f)
+    {
+        try {
+            f();
+            return true;
+        } catch (const Exception& e) {
+            Error(e.Message());
+        } catch (const std::exception& e) {
+            Error(QString::fromLocal8Bit(e.what()));
+        }
+        m_failed = true;
+        return false;
+    }
+
+    // Dialog pages in their order, before the own queries open (their
+    // parameters may read the controls). Cancel ends the preparation.
+    bool RunDialogPages()
+    {
+        for (int i = 0; i < m_rep.ChildCount(); ++i) {
+            TfrxComponent* page = m_rep.Child(i);
+            if (page->ClassName() != QLatin1String("TfrxDialogPage"))
+                continue;
+            if (!m_ui) {
+                Error(QStringLiteral("%1: dialogovou stránku nelze zobrazit, program nemá okna sestav").arg(page->Name()));
+                m_failed = true;
+                return false;
+            }
+            int result = 0;
+            if (!Guarded([&] { result = m_ui->ShowDialogPage(m_rep, *page); }))
+                return false;
+            if (result != 1) {
+                m_cancelled = true;
+                return false;
+            }
+        }
+        return true;
+    }
+
+public:
+    bool Cancelled() const { return m_cancelled; }
+
+private:
+    // Runs the object's handler of the event, if it has one.
+    bool Fire(TfrxComponent& c, const QString& event)
+    {
+        if (!m_script || m_failed)
+            return !m_failed;
+        const QString procedure = c.Prop(event).trimmed();
+        if (procedure.isEmpty())
+            return true;
+        return Guarded([&] { m_script->Event(c, procedure); });
+    }
+
+    void FireObjects(TfrxBand* band, const QString& event)
+    {
+        if (!m_script)
+            return;
+        for (int i = 0; i < band->ChildCount() && !m_failed; ++i)
+            if (auto* v = dynamic_cast<TfrxView*>(band->Child(i)))
+                Fire(*v, event);
+    }
+
     void Error(const QString& message)
     {
         if (m_quiet > 0)
@@ -357,14 +490,6 @@ private:
             Error(QStringLiteral("%1: %2").arg(q->Name(), QString::fromLocal8Bit(e.what())));
         }
         return false;
-    }
-
-    TfrxDataSet* FindDataSet(const QString& name) const
-    {
-        for (TfrxDataSet* ds : m_ownSets)
-            if (ds->IsNamed(name))
-                return ds;
-        return m_rep.FindDataSet(name);
     }
 
     static bool UsesTotalPages(const TfrxComponent& c)
@@ -690,6 +815,8 @@ private:
     void RunPage(PageLayout& l)
     {
         m_layout = &l;
+        if (!Fire(*l.Page, QStringLiteral("OnBeforePrint")))
+            return;
         const TfrxReportPage* p = l.Page;
         m_marginL = p->LeftMargin() * frxUnitsPerMm;
         m_marginT = p->TopMargin() * frxUnitsPerMm;
@@ -706,7 +833,11 @@ private:
             ContinuePage();
         else
             NewPage(true);
-        RunRoots(l);
+        const QString manual = p->Prop(QStringLiteral("OnManualBuild")).trimmed();
+        if (m_script && !manual.isEmpty())
+            Guarded([&] { m_script->Event(*l.Page, manual); });
+        else
+            RunRoots(l);
         if (l.Summary)
             PrintBand(l.Summary, false);
         EndPage(true);
@@ -865,6 +996,14 @@ private:
     // it count once the page it prints on is known.
     void PrintBand(TfrxBand* band, bool inColumn, bool body = true, bool record = false, int depth = 0)
     {
+        if (m_script) {
+            if (Stopped() || !Fire(*band, QStringLiteral("OnBeforePrint")))
+                return;
+            FireObjects(band, QStringLiteral("OnBeforePrint"));
+            FireObjects(band, QStringLiteral("OnAfterData"));
+            if (m_failed)
+                return;
+        }
         TfrxBand* child = depth < kMaxChildChain ? ChildOf(band) : nullptr;
         if (!band->Visible()) {
             if (record)
@@ -885,6 +1024,14 @@ private:
             PrintBand(child, inColumn, body, false, depth + 1);
     }
 
+    void AfterPrint(TfrxBand* band)
+    {
+        if (!m_script)
+            return;
+        FireObjects(band, QStringLiteral("OnAfterPrint"));
+        Fire(*band, QStringLiteral("OnAfterPrint"));
+    }
+
     void PrintOne(TfrxBand* band, bool inColumn, bool body, bool record)
     {
         m_band = band;
@@ -895,6 +1042,16 @@ private:
         m_quiet += remeasure;
         MeasuredBand mb = Measure(band);
         m_quiet -= remeasure;
+        if (m_script && !band->Prop(QStringLiteral("OnAfterCalcHeight")).trimmed().isEmpty()) {
+            // The handler sees the height the band will take and may change it.
+            const double designed = band->Height();
+            band->SetHeight(mb.Height);
+            if (!Fire(*band, QStringLiteral("OnAfterCalcHeight")))
+                return;
+            if (std::abs(band->Height() - mb.Height) > kEps)
+                mb = Measure(band);
+            band->SetHeight(designed);
+        }
         const bool split = body && band->AllowSplit();
         if (body && !split && !m_atColumnTop && m_curY + mb.Height > m_footerTop + kEps) {
             BreakForBand();
@@ -925,6 +1082,7 @@ private:
             m_orphan.reset();
         }
         PrintSubreports(band, pageBefore == m_pages.size() ? y0 : -1);
+        AfterPrint(band);
     }
 
     double X(bool inColumn) const { return m_marginL + m_xOffset + (inColumn ? m_column * m_colWidth : 0); }
@@ -1556,6 +1714,10 @@ private:
         o.ObjectKind = TfrxPreparedObject::Kind::Picture;
         o.KeepAspectRatio = p.KeepAspectRatio();
         o.Center = p.Center();
+        if (!p.ScriptImage.isNull()) {
+            o.Image = p.ScriptImage;
+            return;
+        }
         if (!p.DataField().isEmpty()) {
             const QVariant v = DataValue(p);
             if (!v.isNull() && !o.Image.loadFromData(v.toByteArray()))
@@ -1569,10 +1731,16 @@ private:
             Error(QStringLiteral("%1: nelze načíst obrázek %2").arg(p.Name(), path));
     }
 
-    bool Stopped() const { return m_rep.m_terminated.load(std::memory_order_relaxed); }
+    bool Stopped() const { return m_failed || m_stopReport || m_rep.m_terminated.load(std::memory_order_relaxed); }
 
     TfrxReport& m_rep;
     TfrxReportUI* m_ui = nullptr;
+    TfrxScriptHost* m_script = nullptr;
+    bool m_failed = false;     // a script failed
+    bool m_stopReport = false; // the script's Engine.StopReport
+    bool m_cancelled = false;  // a dialog page was cancelled
+    QSet<QString> m_scriptExpressions; // evaluated by the script once, so always
+    int m_pass = 0, m_passes = 1;
     QSet<QString> m_errorSet;
     std::vector<TfrxDataSetComponent*> m_components;
     std::vector<TfrxDataSet*> m_ownSets; // their data sets, in the same order
@@ -1645,6 +1813,45 @@ TfrxReportUI& RequireUI()
 
 TfrxReportUI::~TfrxReportUI() = default;
 
+int TfrxReportUI::ShowDialogPage(TfrxReport&, TfrxComponent& page)
+{
+    throw ERepError(QStringLiteral("%1: dialogovou stránku nelze zobrazit, program nemá okna sestav").arg(page.Name()));
+}
+
+TfrxScriptHost::~TfrxScriptHost() = default;
+
+namespace {
+
+std::mutex& ScriptFactoryMutex()
+{
+    static std::mutex m;
+    return m;
+}
+
+TfrxScriptHostFactory& ScriptFactorySlot()
+{
+    static TfrxScriptHostFactory f;
+    return f;
+}
+
+} // namespace
+
+void FrxSetScriptHostFactory(TfrxScriptHostFactory factory)
+{
+    std::lock_guard lock(ScriptFactoryMutex());
+    ScriptFactorySlot() = std::move(factory);
+}
+
+void TfrxReport::SetTerminated(bool v)
+{
+    m_terminated.store(v);
+    if (v) {
+        std::lock_guard lock(m_scriptLock);
+        if (m_script)
+            m_script->Terminate();
+    }
+}
+
 void FrxSetReportUI(std::shared_ptr<TfrxReportUI> ui)
 {
     std::lock_guard lock(UIMutex());
@@ -1703,6 +1910,7 @@ void TfrxReport::SetPreviewButtons(TfrxPreviewButtons buttons)
 bool TfrxReport::PrepareReport()
 {
     m_terminated = false;
+    bool cancelled = false;
     TfrxReportUI* ui = FrxReportUI();
     {
         struct Windows {
@@ -1716,10 +1924,21 @@ bool TfrxReport::PrepareReport()
         } windows{ui, *this};
         if (ui)
             ui->BeginPrepare(*this);
-        TfrxPreparer preparer(*this, ui);
+        TfrxScriptHostFactory factory;
+        {
+            std::lock_guard lock(ScriptFactoryMutex());
+            factory = ScriptFactorySlot();
+        }
+        std::unique_ptr<TfrxScriptHost> script = factory ? factory(*this) : nullptr;
+        {
+            std::lock_guard lock(m_scriptLock);
+            m_script = std::move(script);
+        }
+        TfrxPreparer preparer(*this, ui, m_script.get());
         preparer.Run();
+        cancelled = preparer.Cancelled();
     }
-    if (m_terminated)
+    if (m_terminated || cancelled)
         return false;
     if (m_errors.isEmpty())
         return true;

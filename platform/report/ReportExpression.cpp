@@ -507,9 +507,17 @@ QString Rewrite(const QString& s, TfrxExpressionContext& ctx)
 QVariant FrxEvaluate(const QString& expression, TfrxExpressionContext& context)
 {
     DepthGuard guard;
+    if (context.PrefersScript(expression)) {
+        QVariant value;
+        if (context.ScriptValue(expression, value))
+            return value;
+    }
     try {
         return Parser(expression, context, t_depth).Run();
     } catch (const NeedHook&) {
+        QVariant value;
+        if (context.ScriptValue(expression, value))
+            return value;
         return context.Hook(Rewrite(expression, context));
     }
 }

@@ -28,6 +28,21 @@ public:
     virtual bool AggregateValue(const QString& key, QVariant& value) = 0;
     // Expressions beyond the engine's own; throws ERepError when there is no hook.
     virtual QVariant Hook(const QString& expression) = 0;
+    // A report script evaluates the expression as written, before the
+    // hook sees it; false when there is no script.
+    virtual bool ScriptValue(const QString& expression, QVariant& value)
+    {
+        Q_UNUSED(expression);
+        Q_UNUSED(value);
+        return false;
+    }
+    // An expression the script evaluated once goes there straight away (the
+    // script answers fields, variables and aggregates too).
+    virtual bool PrefersScript(const QString& expression) const
+    {
+        Q_UNUSED(expression);
+        return false;
+    }
 };
 
 QVariant FrxEvaluate(const QString& expression, TfrxExpressionContext& context);

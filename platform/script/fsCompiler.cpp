@@ -41,8 +41,8 @@ bool isBuiltinMember(const QString& low) { return low == QLatin1String("free") |
 
 class Parser {
 public:
-    Parser(const QString& src, const TfsScript* script, Program* prog, bool expr)
-        : m_src(src), m_tk(tokenize(src, expr)), m_script(script), m_prog(prog), m_expr(expr)
+    Parser(const QString& src, const TfsScript* script, Program* prog, bool expr, bool refs = false)
+        : m_src(src), m_tk(tokenize(src, expr || refs)), m_script(script), m_prog(prog), m_expr(expr), m_refs(expr || refs)
     {
         m_stackFloor = threadStackFloor();
     }
@@ -237,6 +237,7 @@ private:
     const TfsScript* m_script;
     Program* m_prog;
     bool m_expr;
+    bool m_refs; // <...> references
     const char* m_stackFloor = nullptr;
     int m_nesting = 0;
     int m_loops = 0;
@@ -1932,7 +1933,7 @@ ExprP Parser::parseFactor()
             next();
             return parseBracket(at);
         }
-        if (m_expr && isOp("<")) {
+        if (m_refs && isOp("<")) {
             next();
             return parseAngleReference();
         }
@@ -2714,7 +2715,7 @@ ExprP Parser::parseSelectors(ExprP base)
 std::unique_ptr<Program> compile(const QString& source, const TfsScript& script, const CompileOptions& options)
 {
     auto prog = std::make_unique<Program>();
-    Parser p(source, &script, prog.get(), options.expression);
+    Parser p(source, &script, prog.get(), options.expression, options.references);
     if (options.expression)
         p.parseExpressionOnly();
     else

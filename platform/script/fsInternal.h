@@ -197,6 +197,14 @@ struct Ctx {
     bool errSet = false;
 
     static constexpr size_t ChunkSize = 8192;
+    // Slots of the first chunk ever handed out; they are cleared when the
+    // run ends and the chunk is kept for the thread's next run (a report
+    // calls its handlers thousands of times).
+    size_t firstChunkUsed = 0;
+    Ctx() = default;
+    Ctx(const Ctx&) = delete;
+    Ctx& operator=(const Ctx&) = delete;
+    ~Ctx();
     TfsVariant* alloc(size_t n, size_t& savedChunk, size_t& savedTop);
     void release(TfsVariant* base, size_t n, size_t savedChunk, size_t savedTop);
     [[noreturn]] void terminated();
@@ -241,6 +249,8 @@ public:
 
 struct CompileOptions {
     bool expression = false;
+    // <Name> and <DataSet."Field"> in a script's text (a report's script).
+    bool references = false;
 };
 
 // Compiles the script's source (or one expression) against its registry and

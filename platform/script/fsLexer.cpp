@@ -251,6 +251,11 @@ std::vector<Token> tokenize(const QString& src, bool expression)
     end.col = int(n - lineStart) + 1;
     end.pos = end.endPos = int(n);
     out.push_back(end);
+    // Set('Name', Value) of report scripts is a call, never the start of a set type.
+    for (size_t k = 0; k + 1 < out.size(); ++k)
+        if (out[k].t == Tk::Keyword && out[k].low == QLatin1String("set") && out[k + 1].t == Tk::Op &&
+            out[k + 1].text == QLatin1String("("))
+            out[k].t = Tk::Ident;
     return out;
 }
 

@@ -34,6 +34,20 @@ TfsVariant Expr::v(Ctx& c)
 
 Program::~Program() = default;
 
+namespace {
+thread_local std::unique_ptr<TfsVariant[]> t_spareChunk;
+}
+
+Ctx::~Ctx()
+{
+    if (chunks.empty() || t_spareChunk)
+        return;
+    TfsVariant* first = chunks.front().get();
+    for (size_t k = 0; k < firstChunkUsed; ++k)
+        first[k] = TfsVariant();
+    t_spareChunk = std::move(chunks.front());
+}
+
 TfsVariant* Ctx::alloc(size_t n, size_t& savedChunk, size_t& savedTop)
 {
     savedChunk = chunk;
@@ -41,7 +55,7 @@ TfsVariant* Ctx::alloc(size_t n, size_t& savedChunk, size_t& savedTop)
     if (n > ChunkSize)
         runError(QStringLiteral("Příliš mnoho lokálních proměnných"));
     if (chunks.empty()) {
-        chunks.emplace_back(new TfsVariant[ChunkSize]);
+        chunks.emplace_back(t_spareChunk ? std::move(t_spareChunk) : std::unique_ptr<TfsVariant[]>(new TfsVariant[ChunkSize]));
         chunk = 0;
         top = 0;
     }
@@ -53,6 +67,8 @@ TfsVariant* Ctx::alloc(size_t n, size_t& savedChunk, size_t& savedTop)
     }
     TfsVariant* base = chunks[chunk].get() + top;
     top += n;
+    if (chunk == 0)
+        firstChunkUsed = std::max(firstChunkUsed, top);
     return base;
 }
 

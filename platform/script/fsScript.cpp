@@ -1,8 +1,10 @@
 #include "platform/script/fsScript.h"
 
+#include "platform/script/fsExpression.h"
 #include "platform/script/fsOps.h"
 
 #include <atomic>
+#include <optional>
 
 namespace {
 
@@ -228,7 +230,9 @@ bool TfsScript::Compile()
     m_errorPos.clear();
     m_errorLine = m_errorCol = 0;
     try {
-        m_program = fs::compile(m_source, *this, fs::CompileOptions());
+        fs::CompileOptions options;
+        options.references = m_host != nullptr;
+        m_program = fs::compile(m_source, *this, options);
     } catch (const EfsScriptError& e) {
         setError(e.Message(), e.line(), e.col());
         return false;
@@ -250,10 +254,32 @@ void TfsScript::prepareRun()
 
 namespace {
 
+class ScriptHostAdapter : public fs::ExprHost {
+public:
+    explicit ScriptHostAdapter(TfsExpressionHost* host) : m_host(host) {}
+    TfsVariant reference(const QString& dataSet, const QString& name) override
+    {
+        return m_host->GetValue(dataSet, name);
+    }
+    TfsVariant aggregate(const QString& function, const QString& band, fs::Expr* argument, fs::Ctx& c,
+                         const QString& argumentText) override
+    {
+        return m_host->Aggregate(function, band, [argument, &c] { return argument->v(c); }, argumentText);
+    }
+
+private:
+    TfsExpressionHost* m_host;
+};
+
 struct RunScope {
     fs::Ctx c;
+    std::optional<ScriptHostAdapter> adapter;
     explicit RunScope(TfsScript& s, std::vector<TfsVariant>& globals)
     {
+        if (s.ExpressionHost()) {
+            adapter.emplace(s.ExpressionHost());
+            c.host = &*adapter;
+        }
         c.globals = globals.data();
         c.stop = &s.terminateFlag();
         c.script = &s;
@@ -348,6 +374,17 @@ TfsVariant TfsScript::CallFunction(const QString& name, const std::vector<TfsVar
         setError(e.Message(), line, col);
         throw EfsScriptError(e.Message(), line, col);
     }
+}
+
+std::vector<std::pair<QString, int>> TfsScript::ScriptFunctions() const
+{
+    std::vector<std::pair<QString, int>> out;
+    if (!m_program)
+        return out;
+    for (const auto& f : m_program->funcs)
+        if (f->level == 0 && f->defined)
+            out.emplace_back(f->name, int(f->params.size()));
+    return out;
 }
 
 TfsDialogService* TfsScript::DialogService() const

@@ -16,6 +16,7 @@
 
 class TfsScript;
 class TfsClassVariable;
+class TfsExpressionHost;
 
 // An error of a script: compile errors and run-time errors of the language
 // itself carry the line and the column where they happened.
@@ -275,6 +276,13 @@ public:
     void SetVariable(const QString& name, const TfsVariant& value);
     // Calls a function or procedure of the compiled script by name.
     TfsVariant CallFunction(const QString& name, const std::vector<TfsVariant>& args = {});
+    // The routines the compiled script declares at its outer level, with
+    // their parameter counts; empty before a successful compile.
+    std::vector<std::pair<QString, int>> ScriptFunctions() const;
+    // What <DataSet."Field"> and band aggregates inside the script's own
+    // text reach while it runs (a report's fields); not owned.
+    void SetExpressionHost(TfsExpressionHost* host) { m_host = host; }
+    TfsExpressionHost* ExpressionHost() const { return m_host; }
 
     // Asks a running script to stop at its next statement; safe from any thread.
     void Terminate() { m_terminate.store(true, std::memory_order_relaxed); }
@@ -330,6 +338,7 @@ private:
     qint64 m_nextHandle = 1;
     std::atomic<bool> m_terminate{false};
     TfsDialogService* m_dialogs = nullptr;
+    TfsExpressionHost* m_host = nullptr;
     int m_maxDepth = 2000;
 };
 

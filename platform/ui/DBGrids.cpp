@@ -7,6 +7,7 @@
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QStyleOption>
 #include <QTimer>
 
 namespace {
@@ -285,6 +286,14 @@ void TColumn::RestoreDefaults()
     changed(false);
 }
 
+void TColumn::setTitleUnderline(bool underline)
+{
+    if (m_titleUnderline == underline)
+        return;
+    m_titleUnderline = underline;
+    changed(false);
+}
+
 void TColumn::Assign(const TColumn& s)
 {
     if (&s == this)
@@ -301,8 +310,28 @@ void TColumn::Assign(const TColumn& s)
     m_titleAlignment = s.m_titleAlignment;
     m_titleColor = s.m_titleColor;
     m_titleFontColor = s.m_titleFontColor;
+    m_titleUnderline = s.m_titleUnderline;
     NoButton = s.NoButton;
+    m_checkBox = s.m_checkBox;
+    m_checkedValue = s.m_checkedValue;
+    m_uncheckedValue = s.m_uncheckedValue;
     changed(true);
+}
+
+void TColumn::setCheckBox(const QString& checkedValue, const QString& uncheckedValue)
+{
+    m_checkBox = true;
+    m_checkedValue = checkedValue;
+    m_uncheckedValue = uncheckedValue;
+    changed(false);
+}
+
+void TColumn::clearCheckBox()
+{
+    m_checkBox = false;
+    m_checkedValue.clear();
+    m_uncheckedValue.clear();
+    changed(false);
 }
 
 // ---------------------------------------------------------------- TDBGridColumns
@@ -624,16 +653,17 @@ QVariant TDBGridModel::data(const QModelIndex& index, int role) const
         return {};
     switch (role) {
     case Qt::DisplayRole: {
+        if (c->CheckBox())
+            return QString();
         const RowCache* rc = rowCache(index.row());
         return rc ? rc->cells.value(index.column()).text : QString();
     }
-    case Qt::EditRole: {
-        if (index.row() == currentRow())
-            if (const TField* f = c->Field())
-                return f->Text();
-        const RowCache* rc = rowCache(index.row());
-        return rc ? rc->cells.value(index.column()).text : QString();
-    }
+    case Qt::EditRole:
+        return cellValue(index, c);
+    case Qt::CheckStateRole:
+        if (!c->CheckBox())
+            return {};
+        return int(cellValue(index, c) == c->CheckedValue() ? Qt::Checked : Qt::Unchecked);
     case Qt::FontRole:
         return m_grid->Font().toQFont();
     case Qt::ForegroundRole:
@@ -688,27 +718,57 @@ QVariant TDBGridModel::headerData(int section, Qt::Orientation orientation, int 
     }
 }
 
-Qt::ItemFlags TDBGridModel::flags(const QModelIndex& index) const
+QString TDBGridModel::cellValue(const QModelIndex& index, TColumn* c) const
 {
-    Qt::ItemFlags result = Qt::ItemIsEnabled | Qt::ItemIsSelectable;
+    if (index.row() == currentRow())
+        if (const TField* f = c->Field())
+            return f->Text();
+    const RowCache* rc = rowCache(index.row());
+    return rc ? rc->cells.value(index.column()).text : QString();
+}
+
+bool TDBGridModel::cellEditable(const QModelIndex& index) const
+{
     TColumn* c = column(index.column());
     TCustomADODataSet* ds = m_grid->DataSet();
     if (!c || !ds || !ds->Active())
-        return result;
+        return false;
     if (!(m_grid->Options() & dgEditing) || m_grid->ReadOnly() || c->ReadOnly() || !ds->CanModify())
-        return result;
+        return false;
     const TField* f = c->Field();
     if (!f || f->ReadOnly || f->Calculated() || f->Lookup() || f->IsBlob())
-        return result;
+        return false;
     if (ds->State() == dsBrowse && m_grid->DataSource() && !m_grid->DataSource()->AutoEdit)
+        return false;
+    return true;
+}
+
+Qt::ItemFlags TDBGridModel::flags(const QModelIndex& index) const
+{
+    Qt::ItemFlags result = Qt::ItemIsEnabled | Qt::ItemIsSelectable;
+    if (!cellEditable(index))
         return result;
-    return result | Qt::ItemIsEditable;
+    TColumn* c = column(index.column());
+    return result | (c->CheckBox() ? Qt::ItemIsUserCheckable : Qt::ItemIsEditable);
 }
 
 bool TDBGridModel::setData(const QModelIndex& index, const QVariant& value, int role)
 {
-    if (role != Qt::EditRole || !(flags(index) & Qt::ItemIsEditable))
+    TColumn* c = column(index.column());
+    if (!c || !cellEditable(index))
         return false;
+    if (c->CheckBox()) {
+        if (role != Qt::CheckStateRole)
+            return false;
+        return writeCell(index, Qt::CheckState(value.toInt()) == Qt::Checked ? c->CheckedValue() : c->UncheckedValue());
+    }
+    if (role != Qt::EditRole)
+        return false;
+    return writeCell(index, value.toString());
+}
+
+bool TDBGridModel::writeCell(const QModelIndex& index, const QString& text)
+{
     TColumn* c = column(index.column());
     TCustomADODataSet* ds = m_grid->DataSet();
     try {
@@ -722,8 +782,8 @@ bool TDBGridModel::setData(const QModelIndex& index, const QVariant& value, int 
         TField* f = c->Field();
         if (!f)
             return false;
-        if (f->Text() != value.toString())
-            f->setText(value.toString());
+        if (f->Text() != text)
+            f->setText(text);
     } catch (const std::exception& e) {
         m_grid->showError(ExceptionText(e));
         return false;
@@ -914,7 +974,18 @@ void TDBGridDelegate::paint(QPainter* painter, const QStyleOptionViewItem& optio
     painter->setPen(text);
     painter->setClipRect(r, Qt::IntersectClip);
     const QString value = index.data(Qt::DisplayRole).toString();
-    if (memo) {
+    if (c->CheckBox()) {
+        QStyleOptionButton box;
+        const QStyle* style = m_grid->style();
+        const QSize size(style->pixelMetric(QStyle::PM_IndicatorWidth, nullptr, m_grid),
+            style->pixelMetric(QStyle::PM_IndicatorHeight, nullptr, m_grid));
+        box.rect = QStyle::alignedRect(Qt::LeftToRight, Qt::AlignCenter, size, r);
+        box.state = QStyle::State_Enabled
+            | (index.data(Qt::CheckStateRole).toInt() == Qt::Checked ? QStyle::State_On : QStyle::State_Off);
+        if (!(index.flags() & Qt::ItemIsUserCheckable))
+            box.state &= ~QStyle::State_Enabled;
+        style->drawPrimitive(QStyle::PE_IndicatorCheckBox, &box, painter, m_grid);
+    } else if (memo) {
         const QFontMetrics fm(painter->font());
         const int top = r.top() + (r.height() - fm.boundingRect(QLatin1Char('X')).height()) / 2;
         painter->drawText(QPoint(r.left() + 1, top + fm.ascent()), value);
@@ -938,6 +1009,27 @@ QWidget* TDBGridDelegate::createEditor(QWidget* parent, const QStyleOptionViewIt
         if (const TField* f = c->Field(); f && IsStringType(f->DataType()) && f->Size > 0)
             edit->setMaxLength(f->Size);
     return edit;
+}
+
+bool TDBGridDelegate::editorEvent(
+    QEvent* event, QAbstractItemModel* model, const QStyleOptionViewItem& option, const QModelIndex& index)
+{
+    TColumn* c = m_grid->gridModel().column(index.column());
+    if (!c || !c->CheckBox())
+        return QStyledItemDelegate::editorEvent(event, model, option, index);
+    if (!(index.flags() & Qt::ItemIsUserCheckable))
+        return false;
+    bool toggle = false;
+    if (event->type() == QEvent::MouseButtonRelease) {
+        const auto* me = static_cast<QMouseEvent*>(event);
+        toggle = me->button() == Qt::LeftButton && option.rect.contains(me->position().toPoint());
+    } else if (event->type() == QEvent::KeyPress) {
+        toggle = static_cast<QKeyEvent*>(event)->key() == Qt::Key_Space;
+    }
+    if (!toggle)
+        return event->type() == QEvent::MouseButtonDblClick;
+    const bool checked = index.data(Qt::CheckStateRole).toInt() == Qt::Checked;
+    return model->setData(index, int(checked ? Qt::Unchecked : Qt::Checked), Qt::CheckStateRole);
 }
 
 // ---------------------------------------------------------------- TDBGridTitle
@@ -970,7 +1062,10 @@ void TDBGridTitle::paintSection(QPainter* painter, const QRect& rect, int logica
         painter->fillRect(
             rect, c ? colorOr(c->TitleColor(), pal.color(QPalette::Button)) : pal.color(QPalette::Button));
         if (c) {
-            painter->setFont(m_grid->TitleFont().toQFont());
+            QFont titleFont = m_grid->TitleFont().toQFont();
+            if (c->TitleUnderline())
+                titleFont.setUnderline(true);
+            painter->setFont(titleFont);
             painter->setPen(colorOr(c->TitleFontColor(), pal.color(QPalette::ButtonText)));
             painter->setClipRect(rect, Qt::IntersectClip);
             const QRect textRect = rect.adjusted(2, 0, -2, 0);

@@ -97,9 +97,22 @@ public:
     void setTitleColor(TColor color);
     TColor TitleFontColor() const;
     void setTitleFontColor(TColor color);
+    // The title underlined over the grid's title font (the column the list
+    // is ordered by).
+    bool TitleUnderline() const { return m_titleUnderline; }
+    void setTitleUnderline(bool underline);
 
     // No drop-down button for look-up fields in the cell editor.
     bool NoButton = false;
+
+    // The cell shows a check box instead of the text: ticked when the field's
+    // text equals checkedValue. Where the cell may be edited, a click or the
+    // space bar writes the other value; there is no text editor.
+    void setCheckBox(const QString& checkedValue, const QString& uncheckedValue);
+    void clearCheckBox();
+    bool CheckBox() const { return m_checkBox; }
+    QString CheckedValue() const { return m_checkedValue; }
+    QString UncheckedValue() const { return m_uncheckedValue; }
 
     unsigned AssignedValues() const { return m_assigned; }
     void RestoreDefaults();
@@ -123,6 +136,10 @@ private:
     int m_titleAlignment = AlignLeftJustify;
     TColor m_titleColor = clBtnFace;
     TColor m_titleFontColor = clWindowText;
+    bool m_checkBox = false;
+    QString m_checkedValue;
+    QString m_uncheckedValue;
+    bool m_titleUnderline = false;
 };
 
 // The ordered columns of a grid (or a copy of them kept elsewhere, which
@@ -271,6 +288,10 @@ private:
         TBookmark bookmark;
     };
     const RowCache* rowCache(int row) const;
+    // The field's text of the cell: the edited value on the current row.
+    QString cellValue(const QModelIndex& index, TColumn* column) const;
+    bool cellEditable(const QModelIndex& index) const;
+    bool writeCell(const QModelIndex& index, const QString& text);
     RowCache readRow(TCustomADODataSet& ds, int recNo) const;
     void onDataChange(TField* field);
     void onStateChange();
@@ -302,6 +323,9 @@ public:
     explicit TDBGridDelegate(TDBGrid* grid);
     void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
     QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+    // Check-box cells toggle on a click anywhere in the cell or on the space bar.
+    bool editorEvent(QEvent* event, QAbstractItemModel* model, const QStyleOptionViewItem& option,
+        const QModelIndex& index) override;
 
 private:
     TDBGrid* m_grid;

@@ -9,6 +9,7 @@
 #include <QMutex>
 #include <QPointer>
 #include <QPushButton>
+#include <QThread>
 
 #include <cstdio>
 
@@ -89,10 +90,19 @@ TModalResult ClosedBoxResult(TMsgDlgButtons buttons)
     return mrOk;
 }
 
+void CheckWindowThread()
+{
+    const QCoreApplication* app = QCoreApplication::instance();
+    if (app && QThread::currentThread() != app->thread())
+        throw EWindowThread(QStringLiteral("Okno nelze otevřít mimo hlavní vlákno programu: sestavy a skripty "
+                                           "zpracovávané na pozadí nesmějí zobrazovat zprávy, dialogy ani formuláře."));
+}
+
 // ---- widgets
 
 TModalResult TWidgetDialogService::messageBox(const TMessageRequest& r)
 {
+    CheckWindowThread();
     QMessageBox box(r.owner ? r.owner : QApplication::activeWindow());
     box.setWindowTitle(r.caption);
     box.setText(r.text);
@@ -129,6 +139,7 @@ TModalResult TWidgetDialogService::messageBox(const TMessageRequest& r)
 
 int TWidgetDialogService::execDialog(QDialog* dialog, int closedResult, const QString&)
 {
+    CheckWindowThread();
     // Buttons end the dialog with their modal result; the window's close
     // button rejects it with 0.
     const int r = dialog->exec();
@@ -137,11 +148,13 @@ int TWidgetDialogService::execDialog(QDialog* dialog, int closedResult, const QS
 
 void TWidgetDialogService::showDialog(QWidget* dialog)
 {
+    CheckWindowThread();
     dialog->show();
 }
 
 QString TWidgetDialogService::chooseFile(const TFileRequest& r)
 {
+    CheckWindowThread();
     QFileDialog dlg(r.owner, r.caption, r.fileName, r.filter);
     dlg.setAcceptMode(r.kind == TFileDialogKind::Save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
     // The overwrite question is the programs' own.

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "foundation/Exceptions.h"
+
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -69,6 +71,13 @@ public:
     virtual QString chooseFile(const TFileRequest& request) = 0;
     virtual bool hasScreen() const = 0;
 };
+
+// Widgets live on the thread of the application object only. Whatever would
+// make a window (a box, a dialog, a script's form) asks this first and so
+// fails with EWindowThread on another thread (a report prepared by the print
+// service) instead of bringing the program down.
+REFEKTA_DECLARE_EXCEPTION(EWindowThread, Exception)
+void CheckWindowThread();
 
 // The service in force: the widget service when a QApplication exists,
 // otherwise the service of a program without a screen.

@@ -55,7 +55,7 @@ void TInternalScheduler::Execute()
 {
     m_window.start(TSchedulerClock::nowMSecs());
     while (!Terminated()) {
-        Sleep(200);
+        Sleep(m_tickInterval.load());
         if (Terminated())
             break;
         // Taken on every tick, so that a window never spans a suspension.

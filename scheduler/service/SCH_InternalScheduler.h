@@ -29,6 +29,8 @@ public:
 
     void setPassHook(TPassHook hook);
     void setChangedHook(TChangedHook hook);
+    // The pause before each tick: 200 ms; tests set it shorter.
+    void setTickInterval(int ms) { m_tickInterval = ms; }
     // Ticks taken so far, also those of a suspension.
     int ticks() const { return m_ticks.load(); }
 
@@ -46,5 +48,6 @@ private:
     TChangedHook m_changedHook;
     std::mutex m_hookMutex;
     std::atomic<int> m_ticks{0};
+    std::atomic<int> m_tickInterval{200};
     TSchedulerErrorRecorder m_errors{QStringLiteral("Chyba interního plánovače")};
 };

@@ -178,8 +178,14 @@ void TPendingTaskQueue::waitWhileRunning(bool abortOnLine)
         }
         if (!running)
             return;
-        QThread::msleep(500);
+        QThread::msleep(ulong(m_waitInterval.load()));
     }
+}
+
+void TPendingTaskQueue::setIntervals(int passMs, int waitMs)
+{
+    m_passInterval = passMs;
+    m_waitInterval = waitMs;
 }
 
 void TPendingTaskQueue::resumeTasksExecuting()
@@ -214,7 +220,7 @@ bool TPendingTaskQueue::isBlocked(TScheduledTask* task) const
 void TPendingTaskQueue::Execute()
 {
     while (!Terminated()) {
-        Sleep(100);
+        Sleep(m_passInterval.load());
         if (Terminated())
             break;
         try {

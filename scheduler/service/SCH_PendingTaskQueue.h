@@ -38,6 +38,9 @@ public:
     // Polls every 500 ms until no queued task has a launcher; with
     // abortOnLine, running on-line tasks are asked to abort first.
     void waitWhileRunning(bool abortOnLine);
+    // The pause before each pass (100 ms) and between the looks of
+    // waitWhileRunning (500 ms); tests set them shorter.
+    void setIntervals(int passMs, int waitMs);
 
     // The folder agents start from; empty for the program's own folder.
     void setAgentFolder(const QString& folder);
@@ -100,6 +103,8 @@ private:
     TTaskList* taskList;
     std::atomic<bool> FTasksExecutingSuspended{false};
     std::atomic<int> m_passes{0};
+    std::atomic<int> m_passInterval{100};
+    std::atomic<int> m_waitInterval{500};
     QString m_agentFolder;
     mutable std::mutex m_settingsMutex;
     TReapedTaskHook m_reapedHook;

@@ -52,6 +52,11 @@ void TSmtpSink::run()
 {
     std::vector<int> silentOnes;
     while (!m_stop) {
+        if (m_hangUp.exchange(false)) {
+            for (int fd : silentOnes)
+                ::close(fd);
+            silentOnes.clear();
+        }
         pollfd p{m_listen, POLLIN, 0};
         if (::poll(&p, 1, 20) <= 0)
             continue;

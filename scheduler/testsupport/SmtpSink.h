@@ -11,7 +11,7 @@
 
 // A mail server on 127.0.0.1 for tests, speaking just enough SMTP (RFC 5321,
 // AUTH PLAIN of RFC 4954) to take messages; it records what each session sent.
-// A silent sink accepts connections and never answers.
+// A silent sink accepts connections and never answers until it hangs up.
 class TSmtpSink {
 public:
     struct Session {
@@ -27,6 +27,9 @@ public:
     quint16 port() const { return m_port; }
     QList<Session> sessions() const;
     int connections() const { return m_connections.load(); }
+    // A silent sink closes the connections it holds, as a server that gives
+    // up on its clients, so that a test need not wait for their time-out.
+    void hangUp() { m_hangUp = true; }
 
 private:
     void run();
@@ -37,6 +40,7 @@ private:
     bool m_offerAuth;
     bool m_silent;
     std::atomic<bool> m_stop{false};
+    std::atomic<bool> m_hangUp{false};
     std::atomic<int> m_connections{0};
     mutable std::mutex m_mutex;
     QList<Session> m_sessions;

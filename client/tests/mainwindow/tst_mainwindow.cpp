@@ -3,6 +3,8 @@
 #include "client/RefektaProgram.h"
 #include "client/mainDM.h"
 #include "client/mainWin.h"
+#include "client/settings/F_VyberExportu.h"
+#include "client/settings/F_VyberImportu.h"
 
 #include "database/DBPasswordHash.h"
 #include "foundation/ui/AgentExecutor.h"
@@ -12,6 +14,7 @@
 #include "platform/os/Translation.h"
 
 #include <QListWidget>
+#include <QListWidgetItem>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
@@ -122,10 +125,11 @@ public:
             if (onAgent)
                 onAgent();
         });
+        // The client's own entries only where a case asks for them: most
+        // cases stand in for them with recording entries.
         TFrameClassRegistry& r = FrameClassRegistry();
         r.clear();
         registerFrameClasses(r);
-        registerClientClasses(r);
         // One restructured database serves every case as a copy.
         static QTemporaryDir templates;
         const QString copy = templates.filePath(QStringLiteral("template.sqlite"));
@@ -155,6 +159,7 @@ public:
         UseLanguage(QStringLiteral("cs"));
     }
 
+    void useClientClasses() { registerClientClasses(FrameClassRegistry()); }
     void registerEntry(const QString& name, QVariant answer = true, std::function<void(QVariantMap&)> fill = {})
     {
         FrameClassRegistry().registerModalEntry(name,
@@ -558,6 +563,53 @@ private Q_SLOTS:
                 QStringLiteral("-alwaysLog"), QStringLiteral("-user:") + f.module->userName(),
                 QStringLiteral("-ct:") + QString::number(f.module->Connection->ConnectionTimeout) };
         QCOMPARE(f.agents, expected);
+    }
+
+    // The client's own choice dialogs behind both payroll commands.
+    void payrollCommandsOpenTheChoiceDialogs()
+    {
+        Fixture f;
+        f.useClientClasses();
+        f.period->closed = true;
+        TMainWindow& w = f.start();
+        f.show();
+        QVERIFY(w.A_ImportDatZMezd->isEnabled());
+        QVERIFY(w.A_Export->isEnabled());
+        for (const char* name : { "Mzdy B", "Mzdy A" })
+            NeedChildContainer(f.module->settings->importyCCF(), QString::fromUtf8(name));
+        for (const char* name : { "Export 1", "Export 2", "Export 3" })
+            f.exportDefinition(QString::fromUtf8(name));
+
+        QStringList offered;
+        f.dialogs->answerDialog([&](QDialog* d) {
+            auto* form = qobject_cast<TVyberImportuForm*>(d);
+            if (!form)
+                return int(mrCancel);
+            for (int i = 0; i < form->LB_Imports->count(); ++i)
+                offered << form->LB_Imports->item(i)->text();
+            return int(mrOk);
+        });
+        w.A_ImportDatZMezd->trigger();
+        QCOMPARE(offered, (QStringList { QStringLiteral("Mzdy A"), QStringLiteral("Mzdy B") }));
+        const QList<QStringList> imported { { TMainWindow::PayrollAgent, QStringLiteral("1"),
+            QStringLiteral("-name:Mzdy A"), QStringLiteral("-alwaysLog"),
+            QStringLiteral("-user:") + f.module->userName(),
+            QStringLiteral("-ct:") + QString::number(f.module->Connection->ConnectionTimeout) } };
+        QCOMPARE(f.agents, imported);
+
+        f.agents.clear();
+        f.dialogs->answerDialog([](QDialog* d) {
+            auto* form = qobject_cast<TVyberExportuForm*>(d);
+            if (!form)
+                return int(mrCancel);
+            form->CLB_Exports->item(1)->setCheckState(Qt::Unchecked);
+            form->A_OK->trigger();
+            return form->result();
+        });
+        w.A_Export->trigger();
+        QCOMPARE(f.agents,
+            (QList<QStringList> { f.payrollExport(QStringLiteral("Export 1"), QString()),
+                f.payrollExport(QStringLiteral("Export 3"), QString()) }));
     }
 
     // ---- terminal log import

@@ -221,6 +221,8 @@ private slots:
         ROW_DATABASE(d);
         TADOConnection& c = *d->connection;
         clearLog(c);
+        // Ten rows before the wrap, whatever the cases before wrote.
+        SetLogRowCounter(9990);
         DB_AddRecordToLog(c, QStringLiteral("APP"), QStringLiteral("a"), QStringLiteral("start"));
         int last = 0;
         {

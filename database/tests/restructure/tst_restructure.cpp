@@ -15,9 +15,11 @@
 
 #include "database/tests/TestFailures.h"
 #include <QApplication>
+#include <QDir>
 #include <QFile>
 #include <QSqlQuery>
 #include <QTemporaryDir>
+#include <QUuid>
 #include <QtTest>
 
 #include <fcntl.h>
@@ -161,6 +163,25 @@ private:
     bool m_locked = false;
 };
 
+// The database at version 1 with its rows, per engine, made by the first case
+// that needs it; the others get a copy.
+struct Version1Files {
+    QTemporaryDir dir;
+    QString files[2];
+    ~Version1Files()
+    {
+        for (const QString& f : files)
+            if (!f.isEmpty())
+                QFile::remove(f);
+    }
+};
+
+Version1Files& version1Files()
+{
+    static Version1Files made;
+    return made;
+}
+
 // Fails the run where the foreign keys would be created again.
 class FailingStructure : public TDBStructure {
 public:
@@ -245,10 +266,26 @@ private:
         s.setCommandLine(commandLine);
         return s.restructureDatabase(m_conn.get(), QStringLiteral("novak"), mode, true, true, true);
     }
-    // A database at version 1 with two kinds and three meals.
+    // A database at version 1 with two kinds and three meals. The first case
+    // of an engine makes it by the restructuring; the others get a copy of
+    // its file, since making it is most of a case's time on Firebird.
     void atVersion1()
     {
         writeSdf(kVersion1);
+        QString& made = version1Files().files[m_engine];
+        if (!made.isEmpty()) {
+            m_conn->Close();
+            QFile::remove(m_db->file());
+            QVERIFY(QFile::copy(made, m_db->file()));
+            // The server's own user opens the file.
+            QFile::setPermissions(m_db->file(), QFileDevice::ReadOwner | QFileDevice::WriteOwner
+                    | QFileDevice::ReadGroup | QFileDevice::WriteGroup | QFileDevice::ReadOther
+                    | QFileDevice::WriteOther);
+            m_conn->Open();
+            QCOMPARE(storedVersion(), kV1);
+            QCOMPARE(meals(), kMeals);
+            return;
+        }
         TDBStructure s(m_conn.get(), kApp);
         QVERIFY(run(s, 1));
         m_conn->Execute(QStringLiteral("INSERT INTO DRUH (Kod, Nazev) VALUES (1, 'polévky')"));
@@ -256,6 +293,15 @@ private:
         m_conn->Execute(QStringLiteral("INSERT INTO JIDLO (Kod, Nazev, Druh) VALUES (10, 'gulášová', 1)"));
         m_conn->Execute(QStringLiteral("INSERT INTO JIDLO (Kod, Nazev, Druh) VALUES (11, 'svíčková', 2)"));
         m_conn->Execute(QStringLiteral("INSERT INTO JIDLO (Kod, Nazev, Druh) VALUES (12, 'knedlíky', NULL)"));
+        // Closed while its file is copied, so that the copy is whole.
+        m_conn->Close();
+        const QString file = m_engine == TestDatabase::SQLite
+            ? version1Files().dir.filePath(QStringLiteral("version1.db"))
+            : QDir(qEnvironmentVariable("FB_WORKDIR"))
+                  .filePath(QStringLiteral("restructure_v1_%1.fdb").arg(QUuid::createUuid().toString(QUuid::Id128)));
+        QVERIFY(QFile::copy(m_db->file(), file));
+        made = file;
+        m_conn->Open();
     }
     QString meals()
     {
@@ -272,7 +318,9 @@ private:
 private Q_SLOTS:
     void init()
     {
-        m_db = std::make_unique<TestDatabase>(m_engine);
+        // Every case restructures a database of its own; a copy of an empty
+        // one is as fresh as a new one.
+        m_db = std::make_unique<TestDatabase>(m_engine, true);
         m_conn = m_db->connectOrSkip(__FILE__, __LINE__);
         if (!m_conn)
             return;

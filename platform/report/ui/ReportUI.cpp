@@ -79,6 +79,15 @@ public:
 
     bool Print(TfrxReport& report) override { return FrxPrintReport(report, report.PrintOptions); }
 
+    int ShowDialogPage(TfrxReport& report, TfrxComponent& page) override
+    {
+        if (!FrxOnWindowThread())
+            throw ERepError(QStringLiteral("%1: dialogovou stránku sestavy nelze zobrazit mimo vlákno oken programu "
+                                           "(sestava se připravuje na pozadí)")
+                                .arg(page.Name()));
+        return FrxShowDialogPage(report, page, ApplicationMainForm());
+    }
+
 private:
     // Used on the windows' thread only.
     QHash<const TfrxReport*, QPointer<TfrxProgressWindow>> m_progress;

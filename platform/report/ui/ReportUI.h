@@ -30,6 +30,13 @@ void FrxSetReportEditor(TfrxReportEditor editor);
 bool FrxHasReportEditor();
 bool FrxEditReport(TfrxReport& report, QWidget* owner);
 
+// Builds the window of a dialog page (TfrxDialogPage) from its controls and
+// shows it modally through the dialog service; each control's value goes
+// into its stored properties, so the report's script and expressions read
+// it ([Edit1.Text]). Handlers of OnActivate, OnClick and OnChange run in the
+// report's script. Gives the modal result (a button's ModalResult).
+int FrxShowDialogPage(TfrxReport& report, TfrxComponent& page, QWidget* owner);
+
 // An error box through the dialog service.
 void FrxShowErrorBox(QWidget* owner, const QString& caption, const QString& text);
 

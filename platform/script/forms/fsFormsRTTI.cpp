@@ -153,6 +153,7 @@ void fsRegisterFormClasses(TfsScript& u)
 
     TfsClassVariable& tform = u.AddClass(QStringLiteral("TForm"), QStringLiteral("TCustomForm"));
     auto create = [](TfsMethodHelper& h) {
+        CheckWindowThread();
         (void)h.ObjectParam(0, QStringLiteral("TComponent"));
         return adopt(h, new TScriptForm);
     };
@@ -161,6 +162,7 @@ void fsRegisterFormClasses(TfsScript& u)
 
     TfsClassVariable& bar = u.AddClass(QStringLiteral("TProgressBar"), QStringLiteral("TWinControl"));
     bar.AddConstructor(QStringLiteral("constructor Create(AOwner: TComponent)"), [](TfsMethodHelper& h) {
+        CheckWindowThread();
         (void)h.ObjectParam(0, QStringLiteral("TComponent"));
         auto* b = new QProgressBar;
         b->setRange(0, 100);

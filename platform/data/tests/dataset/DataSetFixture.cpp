@@ -4,14 +4,38 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFile>
 #include <QUuid>
 
 #include <ibase.h>
 
-TestDatabase::TestDatabase(Engine engine) : m_engine(engine) {}
+namespace {
+
+// The empty Firebird database that copies are made from, removed with the process.
+struct EmptyFirebirdTemplate {
+    QString file;
+    ~EmptyFirebirdTemplate()
+    {
+        if (!file.isEmpty())
+            QFile::remove(file);
+    }
+};
+
+QString firebirdConnectionString(const QString& host, int port, const QString& file)
+{
+    return QStringLiteral("Provider=LCPI.IBProvider.3;Location=%1%2:%3;User ID=%4;Password=\"%5\";ctype=WIN1250")
+        .arg(host, port > 0 ? QStringLiteral("/%1").arg(port) : QString(), file, qEnvironmentVariable("FB_USER"),
+             qEnvironmentVariable("FB_PASSWORD"));
+}
+
+} // namespace
+
+TestDatabase::TestDatabase(Engine engine, bool copyOfEmpty) : m_engine(engine), m_copyOfEmpty(copyOfEmpty) {}
 
 TestDatabase::~TestDatabase()
 {
+    if (!m_copiedFile.isEmpty())
+        QFile::remove(m_copiedFile);
     if (m_fbPath.isEmpty())
         return;
     // Drop the database so that repeated runs leave nothing behind.
@@ -53,6 +77,35 @@ bool TestDatabase::create(QString& why)
         return false;
     }
     const int port = qEnvironmentVariableIntValue("FB_PORT");
+    if (m_copyOfEmpty) {
+        static EmptyFirebirdTemplate empty;
+        if (empty.file.isEmpty()) {
+            // Nothing is attached to the new database: its file is copied
+            // as it stands, then the server drops it.
+            TestDatabase database(Firebird);
+            if (!database.create(why))
+                return false;
+            empty.file = QDir(work).filePath(
+                QStringLiteral("empty_%1.fdb").arg(QUuid::createUuid().toString(QUuid::Id128)));
+            if (!QFile::copy(database.m_fbPath, empty.file)) {
+                empty.file.clear();
+                why = QStringLiteral("cannot copy the empty Firebird database");
+                return false;
+            }
+        }
+        m_copiedFile = QDir(work).filePath(QStringLiteral("dataset_%1.fdb").arg(QUuid::createUuid().toString(QUuid::Id128)));
+        if (!QFile::copy(empty.file, m_copiedFile)) {
+            m_copiedFile.clear();
+            why = QStringLiteral("cannot copy the empty Firebird database");
+            return false;
+        }
+        // The server's own user opens the file.
+        QFile::setPermissions(m_copiedFile, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup
+                                                | QFileDevice::WriteGroup | QFileDevice::ReadOther
+                                                | QFileDevice::WriteOther);
+        m_connectionString = firebirdConnectionString(host, port, m_copiedFile);
+        return true;
+    }
     m_fbPath = QDir(work).filePath(QStringLiteral("dataset_%1.fdb").arg(QUuid::createUuid().toString(QUuid::Id128)));
     try {
         TADOConnection::CreateFirebirdDatabase(host, port, m_fbPath, qEnvironmentVariable("FB_USER"),
@@ -62,10 +115,15 @@ bool TestDatabase::create(QString& why)
         m_fbPath.clear();
         return false;
     }
-    m_connectionString = QStringLiteral("Provider=LCPI.IBProvider.3;Location=%1%2:%3;User ID=%4;Password=\"%5\";ctype=WIN1250")
-                             .arg(host, port > 0 ? QStringLiteral("/%1").arg(port) : QString(), m_fbPath,
-                                  qEnvironmentVariable("FB_USER"), qEnvironmentVariable("FB_PASSWORD"));
+    m_connectionString = firebirdConnectionString(host, port, m_fbPath);
     return true;
+}
+
+QString TestDatabase::file() const
+{
+    if (m_engine == SQLite)
+        return m_dir.filePath(QStringLiteral("test.db"));
+    return m_copiedFile.isEmpty() ? m_fbPath : m_copiedFile;
 }
 
 QString TestDatabase::memoType() const

@@ -13,7 +13,10 @@
 class TestDatabase {
 public:
     enum Engine { SQLite, Firebird };
-    explicit TestDatabase(Engine engine);
+    // With copyOfEmpty a Firebird database is a copy of an empty one that the
+    // server made once for the process: much cheaper than making one for
+    // each case, and alike but for its file name.
+    explicit TestDatabase(Engine engine, bool copyOfEmpty = false);
     ~TestDatabase();
 
     // False (with the reason) when the engine is not available here.
@@ -38,6 +41,8 @@ public:
     Engine engine() const { return m_engine; }
     QString name() const { return m_engine == SQLite ? QStringLiteral("SQLite") : QStringLiteral("Firebird"); }
     const QString& connectionString() const { return m_connectionString; }
+    // The database's file: SQLite's, or the one the Firebird server opens.
+    QString file() const;
     // Column types that differ between the engines.
     QString memoType() const;
     QString blobType() const;
@@ -47,5 +52,7 @@ private:
     Engine m_engine;
     QTemporaryDir m_dir;
     QString m_connectionString;
+    bool m_copyOfEmpty;
     QString m_fbPath;
+    QString m_copiedFile;
 };

@@ -674,6 +674,64 @@ private Q_SLOTS:
         QVERIFY(!(m.flags(m.index(0, count)) & Qt::ItemIsEditable));
     }
 
+    void gridCheckBoxColumn()
+    {
+        ShownGrid g(people());
+        auto& ds = g.ds;
+        TDBGrid& grid = g.grid;
+        QVERIFY(g.exposed);
+        TDBGridModel& m = grid.gridModel();
+        TColumn* active = grid.Columns().FindColumn(QStringLiteral("AKTIVNI"));
+        active->setCheckBox(QStringLiteral("1"), QStringLiteral("0"));
+        const int col = m.sectionOf(active);
+        // Ticked where the text is the checked value; no text shown, no text editor.
+        QCOMPARE(m.data(m.index(0, col), Qt::CheckStateRole).toInt(), int(Qt::Checked));
+        QCOMPARE(m.data(m.index(1, col), Qt::CheckStateRole).toInt(), int(Qt::Unchecked));
+        QCOMPARE(m.data(m.index(0, col), Qt::DisplayRole).toString(), QString());
+        QVERIFY(m.flags(m.index(1, col)) & Qt::ItemIsUserCheckable);
+        QVERIFY(!(m.flags(m.index(1, col)) & Qt::ItemIsEditable));
+        QVERIFY(!m.setData(m.index(1, col), QStringLiteral("1"), Qt::EditRole));
+        QCOMPARE(ds->State(), dsBrowse);
+
+        // A click in the cell ticks it: the record is edited with the checked value.
+        grid.setFocus();
+        grid.setCurrentIndex(m.index(1, col));
+        QTest::mouseClick(grid.viewport(), Qt::LeftButton, {}, grid.visualRect(m.index(1, col)).center());
+        QCOMPARE(ds->State(), dsEdit);
+        QCOMPARE(ds->RecNo(), 2);
+        QCOMPARE(ds->FieldByName(QStringLiteral("AKTIVNI")).AsInteger(), 1);
+        QCOMPARE(m.data(m.index(1, col), Qt::CheckStateRole).toInt(), int(Qt::Checked));
+        ds->Post();
+        QCOMPARE(db->stored(QStringLiteral("SELECT AKTIVNI FROM OSOBY WHERE ID = 2")).toInt(), 1);
+        // The space bar clears it again.
+        QTest::keyClick(grid.viewport(), Qt::Key_Space);
+        QCOMPARE(ds->FieldByName(QStringLiteral("AKTIVNI")).AsInteger(), 0);
+        ds->Cancel();
+
+        // A read-only column (or field) cannot be toggled.
+        active->setReadOnly(true);
+        QVERIFY(!(m.flags(m.index(0, col)) & Qt::ItemIsUserCheckable));
+        QVERIFY(!m.setData(m.index(0, col), int(Qt::Unchecked), Qt::CheckStateRole));
+        QTest::mouseClick(grid.viewport(), Qt::LeftButton, {}, grid.visualRect(m.index(0, col)).center());
+        QCOMPARE(ds->State(), dsBrowse);
+        QCOMPARE(db->stored(QStringLiteral("SELECT AKTIVNI FROM OSOBY WHERE ID = 1")).toInt(), 1);
+        active->setReadOnly(false);
+        ds->FieldByName(QStringLiteral("AKTIVNI")).ReadOnly = true;
+        QVERIFY(!(m.flags(m.index(0, col)) & Qt::ItemIsUserCheckable));
+        ds->FieldByName(QStringLiteral("AKTIVNI")).ReadOnly = false;
+
+        // Values other than the two show unticked; the copy of a column keeps the box.
+        TDBGridColumns copy(&grid, nullptr);
+        copy.Assign(grid.Columns());
+        QVERIFY(copy.FindColumn(QStringLiteral("AKTIVNI"))->CheckBox());
+        QCOMPARE(copy.FindColumn(QStringLiteral("AKTIVNI"))->CheckedValue(), QStringLiteral("1"));
+        QVERIFY(!copy.FindColumn(QStringLiteral("JMENO"))->CheckBox());
+        active->clearCheckBox();
+        QCOMPARE(m.data(m.index(0, col), Qt::CheckStateRole), QVariant());
+        QCOMPARE(m.data(m.index(0, col), Qt::DisplayRole).toString(), QStringLiteral("1"));
+        QVERIFY(m.flags(m.index(0, col)) & Qt::ItemIsEditable);
+    }
+
     void gridPostsInPlaceEdit()
     {
         ShownGrid g(people());

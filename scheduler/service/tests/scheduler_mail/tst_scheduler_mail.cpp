@@ -25,6 +25,7 @@ private Q_SLOTS:
     void authOnlyWithUser();
     void emptyServerLeavesRecord();
     void silentServerHoldsNothing();
+    void silentServerTimesOut();
     void tlsRule_data();
     void tlsRule();
     void headerInjection();
@@ -49,6 +50,10 @@ void TstSchedulerMail::init()
     m_rec = &m_bed->rec;
     m_log = &m_bed->log;
     m_scheduler = m_bed->scheduler.get();
+    // Short pauses of the queue and the schedule: the cases wait for what a
+    // pass does, never for the absence of a start.
+    m_scheduler->pendingTaskQueue()->setIntervals(10, 10);
+    m_scheduler->internalScheduler()->setTickInterval(20);
     m_scheduler->addTask(110, QString(), QString(), QStringLiteral("Provedení agenta"), QString(), QString(), QString(), false);
 }
 
@@ -192,7 +197,9 @@ void TstSchedulerMail::silentServerHoldsNothing()
 {
     TSmtpSink sink(true, true);
     useSink(sink);
-    m_scheduler->pendingTaskQueue()->setSMTPTimeout(8000);
+    // Longer than the checks below take on a loaded machine; the sink hangs
+    // up once they are done.
+    m_scheduler->pendingTaskQueue()->setSMTPTimeout(60000);
     m_scheduler->scheduleTask(mailTask(QStringLiteral("K1"), 1, tsemtTaskError));
     auto r = FakeTask(QStringLiteral("R"), m_rec->parameters(QStringLiteral("R"), QStringLiteral("run")));
     m_scheduler->scheduleTask(r);
@@ -209,7 +216,20 @@ void TstSchedulerMail::silentServerHoldsNothing()
     for (const auto& rec : records)
         if (rec.tag == QStringLiteral("R") && rec.kind == QStringLiteral("start"))
             QVERIFY2(rec.line.contains(QStringLiteral(" fds=0,1,2 ")), qPrintable(rec.line));
+    QCOMPARE(failures(), 0);
+    sink.hangUp();
     QTRY_COMPARE_WITH_TIMEOUT(failures(), 1, Timeout);
+}
+
+void TstSchedulerMail::silentServerTimesOut()
+{
+    TSmtpSink sink(true, true);
+    useSink(sink);
+    m_scheduler->pendingTaskQueue()->setSMTPTimeout(300);
+    m_scheduler->scheduleTask(mailTask(QStringLiteral("K1"), 1, tsemtTaskError));
+    m_scheduler->executeScheduledTask(QStringLiteral("K1"));
+    QTRY_COMPARE_WITH_TIMEOUT(failures(), 1, Timeout);
+    QTRY_COMPARE_WITH_TIMEOUT(sink.connections(), 1, Timeout);
 }
 
 void TstSchedulerMail::tlsRule_data()

@@ -74,6 +74,11 @@ void TstSchedulerQueue::init()
     m_rec = &m_bed->rec;
     m_log = &m_bed->log;
     m_scheduler = m_bed->scheduler.get();
+    // Short pauses: a wait for passes or ticks takes a few milliseconds. What
+    // must not have started is checked on the queue's state as well, since an
+    // agent may take longer than that to record its start.
+    m_scheduler->pendingTaskQueue()->setIntervals(10, 10);
+    m_scheduler->internalScheduler()->setTickInterval(20);
 }
 
 void TstSchedulerQueue::cleanup()
@@ -97,6 +102,7 @@ void TstSchedulerQueue::nonConcurrentListWaitsForReaping()
     passes(3);
     QCOMPARE(m_rec->starts(QStringLiteral("B")), 0);
     QVERIFY(task(QStringLiteral("B"))->isPending());
+    QVERIFY(!task(QStringLiteral("B"))->executor());
     m_rec->release(QStringLiteral("A"));
     QTRY_COMPARE_WITH_TIMEOUT(m_rec->starts(QStringLiteral("B")), 1, Timeout);
     QVERIFY(m_rec->position(QStringLiteral("end"), QStringLiteral("A")) < m_rec->position(QStringLiteral("start"), QStringLiteral("B")));
@@ -112,11 +118,13 @@ void TstSchedulerQueue::nonConcurrentTaskRunsAlone()
     m_scheduler->executeScheduledTask(QStringLiteral("B"));
     passes(3);
     QCOMPARE(m_rec->starts(QStringLiteral("B")), 0); // waits while A runs
+    QVERIFY(!task(QStringLiteral("B"))->executor());
     m_rec->release(QStringLiteral("A"));
     QTRY_COMPARE_WITH_TIMEOUT(m_rec->starts(QStringLiteral("B")), 1, Timeout);
     m_scheduler->executeScheduledTask(QStringLiteral("C"));
     passes(3);
     QCOMPARE(m_rec->starts(QStringLiteral("C")), 0); // nothing starts while B runs
+    QVERIFY(!task(QStringLiteral("C"))->executor());
     m_rec->release(QStringLiteral("B"));
     QTRY_COMPARE_WITH_TIMEOUT(m_rec->starts(QStringLiteral("C")), 1, Timeout);
 }
@@ -157,6 +165,7 @@ void TstSchedulerQueue::startByHandOfQueuedAndRunning()
     passes(3);
     QCOMPARE(m_rec->starts(QStringLiteral("A")), 1);
     QCOMPARE(m_rec->starts(QStringLiteral("B")), 1);
+    QVERIFY(!task(QStringLiteral("A"))->isPending() && !task(QStringLiteral("B"))->isPending());
 }
 
 void TstSchedulerQueue::deleteQueuedAndRunning()
@@ -176,6 +185,7 @@ void TstSchedulerQueue::deleteQueuedAndRunning()
     QTRY_VERIFY_WITH_TIMEOUT(!task(QStringLiteral("A"))->isPending(), Timeout);
     passes(3);
     QCOMPARE(m_rec->starts(QStringLiteral("B")), 0);
+    QCOMPARE(m_scheduler->pendingTaskQueue()->count(), 0);
     m_scheduler->deleteScheduledTask(QStringLiteral("A"));
     QVERIFY(m_scheduler->IsEmpty());
 }
@@ -273,6 +283,7 @@ void TstSchedulerQueue::intervalLongerThanRun()
     m_scheduler->loadSheduledTaskListFromCCF(ccf.get()); // the first interval counts from here
     ticks(3);
     QCOMPARE(m_rec->starts(QStringLiteral("A")), 0);
+    QVERIFY(!task(QStringLiteral("A"))->isPending());
     clock.advance(10 * 60000);
     QTRY_COMPARE_WITH_TIMEOUT(m_rec->starts(QStringLiteral("A")), 1, Timeout);
     clock.advance(25 * 60000); // the run takes 25 minutes
@@ -281,6 +292,10 @@ void TstSchedulerQueue::intervalLongerThanRun()
     m_rec->release(QStringLiteral("A"));
     QTRY_COMPARE_WITH_TIMEOUT(m_rec->starts(QStringLiteral("A")), 2, Timeout);
     ticks(5);
+    QCOMPARE(m_rec->starts(QStringLiteral("A")), 2);
+    QTRY_VERIFY_WITH_TIMEOUT(!task(QStringLiteral("A"))->isPending(), Timeout);
+    ticks(5);
+    QVERIFY(!task(QStringLiteral("A"))->isPending());
     QCOMPARE(m_rec->starts(QStringLiteral("A")), 2);
 }
 
@@ -300,6 +315,7 @@ void TstSchedulerQueue::suspensionSkipsDailyStart()
     ticks(3);
     passes(3);
     QCOMPARE(m_rec->starts(QStringLiteral("A")), 0);
+    QVERIFY(!task(QStringLiteral("A"))->isPending());
     clock.set(t0 + 24 * 3600000LL + 3 * 60000); // the next day, 08:01
     QTRY_COMPARE_WITH_TIMEOUT(m_rec->starts(QStringLiteral("A")), 1, Timeout);
     QCOMPARE(m_log->count(QStringLiteral("Plánování úloh pozastaveno.")), 1);
@@ -463,6 +479,7 @@ void TstSchedulerQueue::damagedScheduleKeepsQueue()
     QTRY_VERIFY_WITH_TIMEOUT(!task(QStringLiteral("B"))->isPending(), Timeout);
     passes(3);
     QCOMPARE(m_rec->starts(QStringLiteral("B")), 1);
+    QVERIFY(!task(QStringLiteral("B"))->isPending());
 }
 
 void TstSchedulerQueue::passErrorRecordedOnce()
@@ -492,6 +509,10 @@ void TstSchedulerQueue::passErrorRecordedOnce()
 
 void TstSchedulerQueue::lockStress()
 {
+    // At the service's own pace: quicker passes start and end far more runs
+    // of the same requests, and the case then waits for all of them.
+    m_scheduler->pendingTaskQueue()->setIntervals(100, 500);
+    m_scheduler->internalScheduler()->setTickInterval(200);
     const QStringList codes = {"S0", "S1", "S2", "S3"};
     for (const QString& c : codes)
         m_scheduler->scheduleTask(FakeTask(c, m_rec->parameters(c, QStringLiteral("finish"))));

@@ -1,0 +1,1 @@
+set(BENCH_LIBS platform_report_script)
