@@ -104,6 +104,23 @@ void onClick(QWidget* w, std::function<void()> fn)
     w->installEventFilter(new ClickFilter(w, std::move(fn)));
 }
 
+// A list ("a;b") has no single bounds; a range "from..to" splits at its
+// first "..", and a lone value is the lower bound.
+void showRangeBounds(const QString& whole, QLineEdit* from, QLineEdit* to)
+{
+    if (whole.contains(QLatin1Char(';'))) {
+        from->clear();
+        to->clear();
+    } else if (whole.contains(QLatin1String(".."))) {
+        const int at = int(whole.indexOf(QLatin1String("..")));
+        from->setText(whole.left(at));
+        to->setText(whole.mid(at + 2));
+    } else {
+        from->setText(whole);
+        to->clear();
+    }
+}
+
 } // namespace
 
 TEditFilterForm* OpenEditFilterForm()
@@ -888,17 +905,7 @@ void TEditFilterForm::showSimpleRow(int row)
     RadioButtonNeprazdna->setChecked(kind == 2);
     RadioButtonRozsah->setChecked(kind == 3);
     EditVycet->setText(whole);
-    if (whole.contains(QLatin1Char(';'))) {
-        EditOd->clear();
-        EditDo->clear();
-    } else if (whole.contains(QLatin1String(".."))) {
-        const int at = int(whole.indexOf(QLatin1String("..")));
-        EditOd->setText(whole.left(at));
-        EditDo->setText(whole.mid(at + 2));
-    } else {
-        EditOd->setText(whole);
-        EditDo->clear();
-    }
+    showRangeBounds(whole, EditOd, EditDo);
     propertySettingOrGettingIsPerformed = false;
 }
 
@@ -948,18 +955,7 @@ void TEditFilterForm::rangeEdited(QLineEdit* edit)
         return;
     propertySettingOrGettingIsPerformed = true;
     if (edit == EditVycet) {
-        const QString whole = EditVycet->text();
-        if (whole.contains(QLatin1Char(';'))) {
-            EditOd->clear();
-            EditDo->clear();
-        } else if (whole.contains(QLatin1String(".."))) {
-            const int at = int(whole.indexOf(QLatin1String("..")));
-            EditOd->setText(whole.left(at));
-            EditDo->setText(whole.mid(at + 2));
-        } else {
-            EditOd->setText(whole);
-            EditDo->clear();
-        }
+        showRangeBounds(EditVycet->text(), EditOd, EditDo);
     } else {
         const QString from = EditOd->text(), to = EditDo->text();
         EditVycet->setText(from.isEmpty() && to.isEmpty() ? QString() : from + QStringLiteral("..") + to);

@@ -682,39 +682,40 @@ void TFormulaEditorForm::saveToFile(const QString& fileName) const
     root->saveToFile(fileName);
 }
 
-void TFormulaEditorForm::loadClick()
+namespace {
+
+// Loading and saving ask for a formula file alike and show a failure in
+// place, so the form stays open with its text untouched.
+template <typename Action>
+void withFormulaFile(TFileDialogKind kind, const QString& caption, QWidget* owner, Action action)
 {
     TFileRequest r;
-    r.kind = TFileDialogKind::Open;
-    r.caption = _(QStringLiteral("Cesta ke zdrojovému souboru vzorce"));
+    r.kind = kind;
+    r.caption = caption;
     r.filter = _(QStringLiteral("Soubory vzorců (*.frm)|*.frm|Všechny soubory (*.*)|*.*"));
     r.defaultExtension = QStringLiteral("frm");
-    r.owner = this;
+    r.owner = owner;
     const QString file = DialogService().chooseFile(r);
     if (file.isEmpty())
         return;
     try {
-        loadFromFile(file);
+        action(file);
     } catch (const Exception& e) {
         ShowExceptionMessage(e);
     }
 }
 
+} // namespace
+
+void TFormulaEditorForm::loadClick()
+{
+    withFormulaFile(TFileDialogKind::Open, _(QStringLiteral("Cesta ke zdrojovému souboru vzorce")), this,
+        [this](const QString& file) { loadFromFile(file); });
+}
+
 void TFormulaEditorForm::saveClick()
 {
-    TFileRequest r;
-    r.kind = TFileDialogKind::Save;
-    r.filter = _(QStringLiteral("Soubory vzorců (*.frm)|*.frm|Všechny soubory (*.*)|*.*"));
-    r.defaultExtension = QStringLiteral("frm");
-    r.owner = this;
-    const QString file = DialogService().chooseFile(r);
-    if (file.isEmpty())
-        return;
-    try {
-        saveToFile(file);
-    } catch (const Exception& e) {
-        ShowExceptionMessage(e);
-    }
+    withFormulaFile(TFileDialogKind::Save, QString(), this, [this](const QString& file) { saveToFile(file); });
 }
 
 void TFormulaEditorForm::setLanguage(int index)

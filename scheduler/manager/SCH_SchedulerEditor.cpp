@@ -125,6 +125,19 @@ TGConfigurationContainer* childNode(TGConfigurationContainer* node, const QStrin
     TGConfigurationContainer* child = node->currentFindElement(name);
     return child && child->isContainer() ? child : nullptr;
 }
+
+// Loading and saving the planner's settings offer the same kind of file.
+QString chooseSettingsFile(TFileDialogKind kind, const QString& caption, QWidget* owner)
+{
+    TFileRequest request;
+    request.kind = kind;
+    request.caption = caption;
+    request.filter = FileFilter;
+    request.defaultExtension = FileExtension;
+    request.owner = owner;
+    return DialogService().chooseFile(request);
+}
+
 } // namespace
 
 // ---------------------------------------------------------------- the timer around actions
@@ -706,13 +719,7 @@ void TSchedulerEditor::A_RefreshExecute()
 void TSchedulerEditor::A_LoadExecute()
 {
     TTimerPause pause(this);
-    TFileRequest request;
-    request.kind = TFileDialogKind::Open;
-    request.caption = QStringLiteral("Načíst nastavení plánovače");
-    request.filter = FileFilter;
-    request.defaultExtension = FileExtension;
-    request.owner = this;
-    const QString fileName = DialogService().chooseFile(request);
+    const QString fileName = chooseSettingsFile(TFileDialogKind::Open, QStringLiteral("Načíst nastavení plánovače"), this);
     if (fileName.isEmpty())
         return;
     if (!QFileInfo(fileName).isFile())
@@ -732,13 +739,7 @@ void TSchedulerEditor::A_SaveExecute()
 {
     TTimerPause pause(this);
     refreshList();
-    TFileRequest request;
-    request.kind = TFileDialogKind::Save;
-    request.caption = QStringLiteral("Uložit nastavení plánovače");
-    request.filter = FileFilter;
-    request.defaultExtension = FileExtension;
-    request.owner = this;
-    const QString fileName = DialogService().chooseFile(request);
+    const QString fileName = chooseSettingsFile(TFileDialogKind::Save, QStringLiteral("Uložit nastavení plánovače"), this);
     if (fileName.isEmpty())
         return;
     if (QFileInfo::exists(fileName)

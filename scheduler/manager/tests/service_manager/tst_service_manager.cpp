@@ -67,6 +67,20 @@ QString local(quint16 port)
     return QStringLiteral("127.0.0.1:%1").arg(port);
 }
 
+// Two running services told apart by their status: the second one's planning
+// is suspended.
+bool startPair(TServiceDaemon& first, TServiceDaemon& second)
+{
+    first.writeIni();
+    second.writeIni();
+    if (!first.start() || !second.start())
+        return false;
+    auto c = second.client();
+    c->suspendTasksExecuting(false, false);
+    c->disconnect();
+    return true;
+}
+
 // The picture, the text and the enabled actions (s suspend, r resume, e editor).
 QString state(TServiceManagerMainWindow& w)
 {
@@ -202,17 +216,9 @@ void TstServiceManager::hostParsing()
 
 void TstServiceManager::hostTexts()
 {
-    // The first service is the ini's; the second is told apart by its suspension.
+    // The first service is the ini's.
     TServiceDaemon first, second;
-    first.writeIni();
-    second.writeIni();
-    QVERIFY(first.start());
-    QVERIFY(second.start());
-    {
-        auto c = second.client();
-        c->suspendTasksExecuting(false, false);
-        c->disconnect();
-    }
+    QVERIFY(startPair(first, second));
     Bed bed(first.port);
     const struct {
         QString text;
@@ -237,15 +243,7 @@ void TstServiceManager::hostTexts()
 void TstServiceManager::hostTakesEffectOnNextConnection()
 {
     TServiceDaemon first, second;
-    first.writeIni();
-    second.writeIni();
-    QVERIFY(first.start());
-    QVERIFY(second.start());
-    {
-        auto c = second.client();
-        c->suspendTasksExecuting(false, false);
-        c->disconnect();
-    }
+    QVERIFY(startPair(first, second));
     Bed bed(first.port);
     auto w = bed.window(local(first.port));
     w->refreshStatus();
