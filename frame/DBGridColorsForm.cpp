@@ -21,6 +21,7 @@
 #include <QAction>
 #include <QCheckBox>
 #include <QCloseEvent>
+#include <QFileInfo>
 #include <QComboBox>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -83,6 +84,17 @@ public:
 private:
     TDBGridRowSettingsManager* m_manager;
 };
+
+// The file dialog leaves the overwrite question to the program.
+QString chooseExchangeFile(QWidget* owner, TFileDialogKind kind, const QString& filter, const QString& extension)
+{
+    TFileRequest req { kind, QString(), QString(), filter, extension, owner };
+    const QString file = DialogService().chooseFile(req);
+    if (kind == TFileDialogKind::Save && !file.isEmpty() && QFileInfo::exists(file)
+        && !QuestMsg(QStringLiteral("Soubor \"%1\" již existuje. Přejete si ho přepsat?").arg(file), false))
+        return QString();
+    return file;
+}
 
 QString alignmentText(int i)
 {
@@ -474,16 +486,14 @@ QWidget* TDBGridColumnsEditorForm::buildRowsPage()
         }
     });
     connect(A_Row_Save, &QAction::triggered, this, [this] {
-        TFileRequest req { TFileDialogKind::Save, QString(), QString(), QStringLiteral("Nastavení řádků (*.rowset)"),
-            QStringLiteral("rowset"), this };
-        const QString file = DialogService().chooseFile(req);
+        const QString file = chooseExchangeFile(this, TFileDialogKind::Save,
+            QStringLiteral("Nastavení řádků (*.rowset)"), QStringLiteral("rowset"));
         if (!file.isEmpty())
             DBGridRowSettingsManager->StoreSettingsToFile(file, BrowserName());
     });
     connect(A_Row_Load, &QAction::triggered, this, [this] {
-        TFileRequest req { TFileDialogKind::Open, QString(), QString(), QStringLiteral("Nastavení řádků (*.rowset)"),
-            QStringLiteral("rowset"), this };
-        const QString file = DialogService().chooseFile(req);
+        const QString file = chooseExchangeFile(this, TFileDialogKind::Open,
+            QStringLiteral("Nastavení řádků (*.rowset)"), QStringLiteral("rowset"));
         if (file.isEmpty()
             || !WarnQuestMsg(QStringLiteral("Současné nastavení bude ztraceno. Přejete si pokračovat?"), false))
             return;
@@ -598,16 +608,14 @@ QWidget* TDBGridColumnsEditorForm::buildFiltersPage()
             FillParameters(i + 1);
     });
     connect(A_Filter_Save, &QAction::triggered, this, [this] {
-        TFileRequest req { TFileDialogKind::Save, QString(), QString(),
-            QStringLiteral("Nastavení filtrů (*.userfilter)"), QStringLiteral("userfilter"), this };
-        const QString file = DialogService().chooseFile(req);
+        const QString file = chooseExchangeFile(this, TFileDialogKind::Save,
+            QStringLiteral("Nastavení filtrů (*.userfilter)"), QStringLiteral("userfilter"));
         if (!file.isEmpty())
             UserFilterManager->SaveToFile(file, BrowserName());
     });
     connect(A_Filter_Load, &QAction::triggered, this, [this] {
-        TFileRequest req { TFileDialogKind::Open, QString(), QString(),
-            QStringLiteral("Nastavení filtrů (*.userfilter)"), QStringLiteral("userfilter"), this };
-        const QString file = DialogService().chooseFile(req);
+        const QString file = chooseExchangeFile(this, TFileDialogKind::Open,
+            QStringLiteral("Nastavení filtrů (*.userfilter)"), QStringLiteral("userfilter"));
         if (file.isEmpty())
             return;
         if (UserFilterManager->Count() > 0
@@ -704,16 +712,14 @@ QWidget* TDBGridColumnsEditorForm::buildUserColumnsPage()
         FillUserColumns(i);
     });
     connect(A_UserColumn_Save, &QAction::triggered, this, [this] {
-        TFileRequest req { TFileDialogKind::Save, QString(), QString(),
-            QStringLiteral("Nastavení uživatelských sloupců (*.usercolumn)"), QStringLiteral("usercolumn"), this };
-        const QString file = DialogService().chooseFile(req);
+        const QString file = chooseExchangeFile(this, TFileDialogKind::Save,
+            QStringLiteral("Nastavení uživatelských sloupců (*.usercolumn)"), QStringLiteral("usercolumn"));
         if (!file.isEmpty())
             UserColumnsManager->SaveToFile(file, BrowserName());
     });
     connect(A_UserColumn_Load, &QAction::triggered, this, [this] {
-        TFileRequest req { TFileDialogKind::Open, QString(), QString(),
-            QStringLiteral("Nastavení uživatelských sloupců (*.usercolumn)"), QStringLiteral("usercolumn"), this };
-        const QString file = DialogService().chooseFile(req);
+        const QString file = chooseExchangeFile(this, TFileDialogKind::Open,
+            QStringLiteral("Nastavení uživatelských sloupců (*.usercolumn)"), QStringLiteral("usercolumn"));
         if (file.isEmpty())
             return;
         if (UserColumnsManager->Count() > 0

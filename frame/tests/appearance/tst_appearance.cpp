@@ -493,6 +493,35 @@ private Q_SLOTS:
         QCOMPARE(b.rules->GetCount(), 2);
     }
 
+    void ruleFilesAskBeforeOverwritingAndLoading()
+    {
+        Program& p = program();
+        Browser_ b(p);
+        QTemporaryDir dir;
+        const QString file = dir.filePath(QStringLiteral("r.rowset"));
+        auto f = b.editor(false);
+        f->A_Row_New->trigger();
+        f->E_Popis->setText(QStringLiteral("Uložené"));
+        f->C_RowSettingsChange();
+        dialogs().answerFile(file);
+        f->A_Row_Save->trigger();
+        QCOMPARE(dialogs().files.value(0).defaultExtension, QStringLiteral("rowset"));
+        QVERIFY(QFileInfo::exists(file));
+        QCOMPARE(dialogs().messages.size(), 0);
+        // Saving over it asks; No keeps the file as it was.
+        f->A_Row_New->trigger();
+        dialogs().answerFile(file);
+        dialogs().answerMessage(mrNo);
+        f->A_Row_Save->trigger();
+        QCOMPARE(dialogs().messages.size(), 1);
+        dialogs().answerFile(file);
+        dialogs().answerMessage(mrOk);
+        f->A_Row_Load->trigger();
+        QCOMPARE(dialogs().messages.last().text,
+            QStringLiteral("Současné nastavení bude ztraceno. Přejete si pokračovat?"));
+        QCOMPARE(texts(f->LV_RowSettings), QStringList { "Uložené" });
+    }
+
     // ---- quick filters
 
     void quickFilters()
