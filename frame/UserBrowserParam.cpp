@@ -12,6 +12,7 @@
 #include "platform/data/DataSet.h"
 #include "platform/os/Translation.h"
 #include "platform/ui/DBCtrls.h"
+#include "platform/ui/DialogService.h"
 
 #include <QBuffer>
 #include <QCheckBox>
@@ -767,5 +768,5 @@ bool TUserBrowserParameterForm::Execute(QWidget* AOwner, const QString& BrowserN
 {
     TUserBrowserParameterForm form(AOwner, BrowserName, AParameter);
     PositionDialogOverOwner(&form, AOwner);
-    return form.exec() == QDialog::Accepted;
+    return DialogService().execDialog(&form, mrCancel, form.windowTitle()) == mrOk;
 }

@@ -2,7 +2,9 @@
 
 #include <QApplication>
 #include <QDialog>
+#include <QColorDialog>
 #include <QFileDialog>
+#include <QFontDialog>
 #include <QLineEdit>
 #include <QMdiSubWindow>
 #include <QMessageBox>
@@ -98,6 +100,20 @@ void CheckWindowThread()
                                            "zpracovávané na pozadí nesmějí zobrazovat zprávy, dialogy ani formuláře."));
 }
 
+bool TDialogService::chooseColor(QColor& color, QWidget*)
+{
+    LogDialogLine(QStringLiteral("Barva %1").arg(color.name()));
+    LogDialogLine(QStringLiteral("Odpověď bez obrazovky: Storno"));
+    return false;
+}
+
+bool TDialogService::chooseFont(QFont& font, QWidget*)
+{
+    LogDialogLine(QStringLiteral("Písmo %1").arg(font.family()));
+    LogDialogLine(QStringLiteral("Odpověď bez obrazovky: Storno"));
+    return false;
+}
+
 // ---- widgets
 
 TModalResult TWidgetDialogService::messageBox(const TMessageRequest& r)
@@ -166,6 +182,26 @@ QString TWidgetDialogService::chooseFile(const TFileRequest& r)
     return dlg.selectedFiles().constFirst();
 }
 
+bool TWidgetDialogService::chooseColor(QColor& color, QWidget* owner)
+{
+    CheckWindowThread();
+    const QColor chosen = QColorDialog::getColor(color, owner);
+    if (!chosen.isValid())
+        return false;
+    color = chosen;
+    return true;
+}
+
+bool TWidgetDialogService::chooseFont(QFont& font, QWidget* owner)
+{
+    CheckWindowThread();
+    bool ok = false;
+    const QFont chosen = QFontDialog::getFont(&ok, font, owner);
+    if (ok)
+        font = chosen;
+    return ok;
+}
+
 // ---- without a screen
 
 TModalResult THeadlessDialogService::messageBox(const TMessageRequest& r)
@@ -230,6 +266,40 @@ void TScriptedDialogService::answerText(const QString& text, int result)
 void TScriptedDialogService::answerFile(const QString& fileName)
 {
     m_fileAnswers.append(fileName);
+}
+
+void TScriptedDialogService::answerColor(const QColor& color)
+{
+    m_colorAnswers.append(color);
+}
+
+void TScriptedDialogService::answerFont(const std::optional<QFont>& font)
+{
+    m_fontAnswers.append(font);
+}
+
+bool TScriptedDialogService::chooseColor(QColor& color, QWidget*)
+{
+    colors.append(color);
+    if (m_colorAnswers.isEmpty())
+        return false;
+    const QColor answer = m_colorAnswers.takeFirst();
+    if (!answer.isValid())
+        return false;
+    color = answer;
+    return true;
+}
+
+bool TScriptedDialogService::chooseFont(QFont& font, QWidget*)
+{
+    fonts.append(font);
+    if (m_fontAnswers.isEmpty())
+        return false;
+    const std::optional<QFont> answer = m_fontAnswers.takeFirst();
+    if (!answer)
+        return false;
+    font = *answer;
+    return true;
 }
 
 TModalResult TScriptedDialogService::messageBox(const TMessageRequest& request)

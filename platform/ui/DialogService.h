@@ -2,12 +2,15 @@
 
 #include "foundation/Exceptions.h"
 
+#include <QColor>
+#include <QFont>
 #include <QList>
 #include <QString>
 #include <QStringList>
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 class QDialog;
 class QWidget;
@@ -69,6 +72,9 @@ public:
     virtual void showDialog(QWidget* dialog) = 0;
     // An empty text means cancelled.
     virtual QString chooseFile(const TFileRequest& request) = 0;
+    // False means cancelled; the value is changed only when confirmed.
+    virtual bool chooseColor(QColor& color, QWidget* owner);
+    virtual bool chooseFont(QFont& font, QWidget* owner);
     virtual bool hasScreen() const = 0;
 };
 
@@ -102,6 +108,8 @@ public:
     int execDialog(QDialog* dialog, int closedResult, const QString& description) override;
     void showDialog(QWidget* dialog) override;
     QString chooseFile(const TFileRequest& request) override;
+    bool chooseColor(QColor& color, QWidget* owner) override;
+    bool chooseFont(QFont& font, QWidget* owner) override;
     bool hasScreen() const override { return true; }
 };
 
@@ -129,20 +137,33 @@ public:
     // (the one named "Edit", else the first) and the dialog ends with result.
     void answerText(const QString& text, int result = mrOk);
     void answerFile(const QString& fileName);
+    // An invalid colour, or no font, answers Storno.
+    void answerColor(const QColor& color);
+    void answerFont(const std::optional<QFont>& font);
 
     QList<TMessageRequest> messages;
     QStringList dialogs;
     QList<TFileRequest> files;
     QList<QWidget*> shown;
+    QList<QColor> colors; // the colour each colour dialog opened on
+    QList<QFont> fonts;
 
     TModalResult messageBox(const TMessageRequest& request) override;
     int execDialog(QDialog* dialog, int closedResult, const QString& description) override;
     void showDialog(QWidget* dialog) override;
     QString chooseFile(const TFileRequest& request) override;
+    bool chooseColor(QColor& color, QWidget* owner) override;
+    bool chooseFont(QFont& font, QWidget* owner) override;
     bool hasScreen() const override { return true; }
-    int pendingAnswers() const { return int(m_messageAnswers.size() + m_dialogAnswers.size() + m_fileAnswers.size()); }
+    int pendingAnswers() const
+    {
+        return int(m_messageAnswers.size() + m_dialogAnswers.size() + m_fileAnswers.size() + m_colorAnswers.size()
+            + m_fontAnswers.size());
+    }
 
 private:
+    QList<QColor> m_colorAnswers;
+    QList<std::optional<QFont>> m_fontAnswers;
     QList<MessageAnswer> m_messageAnswers;
     QList<DialogAnswer> m_dialogAnswers;
     QStringList m_fileAnswers;
