@@ -4,6 +4,7 @@
 #include "foundation/Exceptions.h"
 #include "foundation/TObject.h"
 
+#include "frame/ABrowser.h"
 #include "frame/ADBForm.h"
 
 #include <QString>
@@ -34,8 +35,9 @@ struct TFilterFileContent {
 // for browsers, SYS_RMCF and SYS_RMRF for report categories and reports):
 // which filters the user sees, which one is in use, their dialogs, and the
 // WHERE text of a filter. It holds no state of its own beyond the settings
-// node of the context; nothing given to it is owned.
-class TBrowserFilter : public TObject {
+// node of the context; nothing given to it is owned. A browser reaches it
+// as its IBrowserFilter.
+class TBrowserFilter : public TObject, public IBrowserFilter {
 public:
     // ExtendedBrowserClassName only for the tables that have that column.
     TBrowserFilter(const QString& FiltersTableName, int TypeNumber, const QString& BrowserClassName,
@@ -52,22 +54,23 @@ public:
 
     // Appends the visible filter names, ordered by name; the index of the
     // first appended name equal to the actual filter, or -1.
-    int GetFiltersList(QStringList& AStringList) const;
-    QString GetActualFilter() const;
+    int GetFiltersList(QStringList& AStringList) const override;
+    QString GetActualFilter() const override;
     // An empty value removes the key.
-    void SetActualFilter(const QString& Value);
+    void SetActualFilter(const QString& Value) override;
     bool GetOnlyUserFilters() const;
     void SetOnlyUserFilters(bool Value);
 
     // The list dialog, modal.
-    void ExecuteListFilterDialog(TGConfigurationContainer* SQLFilterParametersCCF);
+    void ExecuteListFilterDialog(TGConfigurationContainer* SQLFilterParametersCCF) override;
     // The filter editor over the container, modal; true when it closed with OK.
     virtual bool ExecuteEditFilterDialog(const QString& FilterName, TGConfigurationContainer* FilterCcf, bool CanModify,
         TGConfigurationContainer* SQLFilterParametersCCF);
     // The named filter's WHERE condition in parentheses; empty for an empty
     // name, an absent filter or an empty filter. Of several visible rows of
     // that name the current user's own wins. Errors of the stored filter pass on.
-    QString GetQueryFilter(const QString& FilterName, const TGConfigurationContainer* SQLFilterParametersCCF) const;
+    QString GetQueryFilter(
+        const QString& FilterName, const TGConfigurationContainer* SQLFilterParametersCCF) const override;
 
     // ---- what the dialog shares
     // Users and rights in force: only then do filters belong to users.

@@ -2,6 +2,7 @@
 
 #include "foundation/Exceptions.h"
 #include "frame/ADBApp.h"
+#include "frame/BrwsrFlt.h"
 
 TFrameClassRegistry& FrameClassRegistry()
 {
@@ -59,6 +60,13 @@ void TFrameClassRegistry::clear()
 void registerFrameClasses(TFrameClassRegistry&)
 {
     RegisterApplicationScriptEvents();
+    // Every browser made from now on keeps its named filters in SYS_FLT.
+    SetBrowserFilterFactory([](const QString& FiltersTableName, int TypeNumber, const QString& BrowserClassName,
+                                TCustomADODataSet* DataSet, TGConfigurationContainer* UserSettingCcfFilter)
+                                -> std::unique_ptr<IBrowserFilter> {
+        return std::make_unique<TBrowserFilter>(
+            FiltersTableName, TypeNumber, BrowserClassName, DataSet, UserSettingCcfFilter);
+    });
     // The frame's registered windows (the log browsers, the SQL terminal)
     // are added here as they are built.
 }

@@ -1,9 +1,12 @@
 #include "frame/tests/dbappwindow/DBAppFixture.h"
 
+#include "database/ContainerText.h"
 #include "database/DBUtils.h"
 #include "foundation/ClockSeam.h"
 #include "frame/ABrowser.h"
 #include "frame/ADBApp.h"
+#include "frame/BrwsrFlt.h"
+#include "frame/ClassRegistry.h"
 #include "frame/DbGrUserColumns.h"
 #include "platform/ui/DBGrids.h"
 
@@ -130,6 +133,9 @@ struct Knobs {
     bool canSearchWithoutOrder = false;
     // The SQL that a stored filter makes at start; empty for none.
     QString filterSQL;
+    // The actual named filter's WHERE condition joins the original SQL, as a
+    // client-server list does it.
+    bool whereFromFilter = false;
     bool designedColumns = false;
 };
 Knobs g_knobs;
@@ -196,6 +202,13 @@ public:
         ++filterActivations;
         if (!knobs.filterSQL.isEmpty())
             static_cast<TADOQuery*>(mainDataSet())->SQL().setText(knobs.filterSQL);
+        if (knobs.whereFromFilter && filter) {
+            const QString where = filter->GetQueryFilter(filter->GetActualFilter(), nullptr);
+            QString sql = originalSQL.join(QLatin1Char('\n'));
+            if (!where.isEmpty())
+                sql += QStringLiteral(" WHERE ") + where;
+            static_cast<TADOQuery*>(mainDataSet())->SQL().setText(sql);
+        }
     }
 };
 
@@ -286,6 +299,7 @@ private Q_SLOTS:
     }
     void cleanup()
     {
+        SetBrowserFilterFactory(nullptr);
         p.reset();
         SetClockForTests(nullptr);
     }
@@ -361,6 +375,43 @@ private Q_SLOTS:
         QVERIFY(!errorOf([&] { p->browser(q.get()); }).isEmpty());
         SetBrowserFilterFactory(nullptr);
         QVERIFY(made.isEmpty());
+    }
+
+    void registeredFilterHandler()
+    {
+        p->addPersons(3);
+        const TGContainerPtr second = ReadContainerText(
+            QStringLiteral("Line0 { SpojkaSQL = \"AND\" Line0 { FieldName = \"Jmeno\" Operator = \"=\" "
+                           "LeftOperand = \"Osoba 2\" RightOperand = \"\" IsOwnCondition = false } }"),
+            QStringLiteral("filter"));
+        p->execute(QStringLiteral("INSERT INTO SYS_USR (applicationID, UserName) VALUES ('TESTAPP', 'EVA')"));
+        p->execute(QStringLiteral("INSERT INTO SYS_FLT (applicationID, UserName, TypeNumber, BrowserClassName, "
+                                  "FilterName, FilterCCF, GPublic) VALUES ('TESTAPP', 'EVA', 0, 'TCSB_Refekta', "
+                                  "'Druhá osoba', ?, 0)"),
+            { second->saveToBytes() });
+        registerFrameClasses(FrameClassRegistry());
+        g_knobs.whereFromFilter = true;
+        auto q = p->query(QStringLiteral("SELECT * FROM OSOBA"));
+        auto b = p->browser(q.get());
+        auto* handler = dynamic_cast<TBrowserFilter*>(b->filter.get());
+        QVERIFY(handler);
+        QCOMPARE(handler->FiltersTableName, QStringLiteral("SYS_FLT"));
+        QCOMPARE(handler->BrowserClassName, QStringLiteral("TCSB_Refekta"));
+        QCOMPARE(handler->BrowserDataSet, q.get());
+        QStringList names;
+        QCOMPARE(b->filter->GetFiltersList(names), -1);
+        QCOMPARE(names, QStringList { "Druhá osoba" });
+        QCOMPARE(q->RecordCount(), 3);
+
+        // The chosen filter is kept in the list's settings and narrows its
+        // query at the next refresh.
+        b->filter->SetActualFilter(QStringLiteral("Druhá osoba"));
+        QCOMPARE(b->filter->GetFiltersList(names = {}), 0);
+        b->refreshDataSet(false);
+        QVERIFY(q->Active());
+        QCOMPARE(q->RecordCount(), 1);
+        QCOMPARE(q->FieldByName(QStringLiteral("ID")).AsInteger(), 2);
+        QVERIFY(q->SQL().Text().contains(QStringLiteral("WHERE")));
     }
 
     void actions_data()
