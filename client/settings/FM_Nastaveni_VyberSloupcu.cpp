@@ -124,8 +124,14 @@ TFrame_Nastaveni_VyberSloupcu::TFrame_Nastaveni_VyberSloupcu(QWidget* AOwner)
 
 TFrame_Nastaveni_VyberSloupcu::~TFrame_Nastaveni_VyberSloupcu() = default;
 
-QString TFrame_Nastaveni_VyberSloupcu::flagYes() { return _(QStringLiteral("Ano")); }
-QString TFrame_Nastaveni_VyberSloupcu::flagNo() { return _(QStringLiteral("Ne")); }
+QString TFrame_Nastaveni_VyberSloupcu::flagYes()
+{
+    return _(QStringLiteral("Ano"));
+}
+QString TFrame_Nastaveni_VyberSloupcu::flagNo()
+{
+    return _(QStringLiteral("Ne"));
+}
 
 void TFrame_Nastaveni_VyberSloupcu::setColumns(const QStringList& headings)
 {
@@ -133,11 +139,24 @@ void TFrame_Nastaveni_VyberSloupcu::setColumns(const QStringList& headings)
     ListViewSloupce->setHeaderLabels(headings);
 }
 
-void TFrame_Nastaveni_VyberSloupcu::UpravDataProZobrazeni(QString&, QString&) {}
-void TFrame_Nastaveni_VyberSloupcu::UpravDataProZapis(QString&) {}
-QString TFrame_Nastaveni_VyberSloupcu::VratVzorecekPodleControlu() { return E_Hodnota->text(); }
-void TFrame_Nastaveni_VyberSloupcu::NastavControlyPodleVzorecku(const QString& value) { E_Hodnota->setText(value); }
-void TFrame_Nastaveni_VyberSloupcu::ListChanged() { ListViewChange(nullptr); }
+void TFrame_Nastaveni_VyberSloupcu::UpravDataProZobrazeni(QString&, QString&)
+{
+}
+void TFrame_Nastaveni_VyberSloupcu::UpravDataProZapis(QString&)
+{
+}
+QString TFrame_Nastaveni_VyberSloupcu::VratVzorecekPodleControlu()
+{
+    return E_Hodnota->text();
+}
+void TFrame_Nastaveni_VyberSloupcu::NastavControlyPodleVzorecku(const QString& value)
+{
+    E_Hodnota->setText(value);
+}
+void TFrame_Nastaveni_VyberSloupcu::ListChanged()
+{
+    ListViewChange(nullptr);
+}
 
 QTreeWidgetItem* TFrame_Nastaveni_VyberSloupcu::selectedItem() const
 {
@@ -239,8 +258,14 @@ void TFrame_Nastaveni_VyberSloupcu::moveSelectedTo(int index)
     item->setSelected(true);
 }
 
-void TFrame_Nastaveni_VyberSloupcu::MoveSelectedItemFirst() { moveSelectedTo(0); }
-void TFrame_Nastaveni_VyberSloupcu::MoveSelectedItemLast() { moveSelectedTo(ListViewSloupce->topLevelItemCount() - 1); }
+void TFrame_Nastaveni_VyberSloupcu::MoveSelectedItemFirst()
+{
+    moveSelectedTo(0);
+}
+void TFrame_Nastaveni_VyberSloupcu::MoveSelectedItemLast()
+{
+    moveSelectedTo(ListViewSloupce->topLevelItemCount() - 1);
+}
 
 void TFrame_Nastaveni_VyberSloupcu::MoveSelectedItemUp()
 {
@@ -269,8 +294,7 @@ void TFrame_Nastaveni_VyberSloupcu::SmazatPolozku()
 
 bool TFrame_Nastaveni_VyberSloupcu::eventFilter(QObject* watched, QEvent* event)
 {
-    if ((watched == E_NadpisSloupce || watched == E_Hodnota)
-        && (event->type() == QEvent::FocusOut || isEnter(event)))
+    if ((watched == E_NadpisSloupce || watched == E_Hodnota) && (event->type() == QEvent::FocusOut || isEnter(event)))
         UpdateListViewItem();
     return QFrame::eventFilter(watched, event);
 }
@@ -343,9 +367,11 @@ TFrame_Nastaveni_DenniVysledky::TFrame_Nastaveni_DenniVysledky(QWidget* AOwner, 
     source->addWidget(CB_Jednotka);
     CB_PovolitEditaci = checkBox(sourcePanel(), "CB_PovolitEditaci", QStringLiteral("Povolit editaci hodnot"));
     CB_PovolitEditaci->setEnabled(false);
-    CHB_ZobrazovatPrazdne = checkBox(sourcePanel(), "CHB_ZobrazovatPrazdne", QStringLiteral("Zobrazovat prázdné kolonky"));
+    CHB_ZobrazovatPrazdne
+        = checkBox(sourcePanel(), "CHB_ZobrazovatPrazdne", QStringLiteral("Zobrazovat prázdné kolonky"));
     auto* note = new QLabel(
-        QStringLiteral("Upozornění: kódy zobrazovaných časových složek nesmí obsahovat podtržítka ani jiné speciální znaky!"),
+        QStringLiteral(
+            "Upozornění: kódy zobrazovaných časových složek nesmí obsahovat podtržítka ani jiné speciální znaky!"),
         sourcePanel());
     note->setWordWrap(true);
     source->addWidget(note);
@@ -403,7 +429,10 @@ void TFrame_Nastaveni_DenniVysledky::PridatPolozku()
         VlozPolozkuDoListView(caption, value, false);
 }
 
-void TFrame_Nastaveni_DenniVysledky::ListChanged() { ListViewChange(CB_PovolitEditaci); }
+void TFrame_Nastaveni_DenniVysledky::ListChanged()
+{
+    ListViewChange(CB_PovolitEditaci);
+}
 
 // ---- monthly results and head counts
 
@@ -418,7 +447,8 @@ TFrame_Nastaveni_MesicniVysledky::TFrame_Nastaveni_MesicniVysledky(QWidget* AOwn
     source->addWidget(DBGrid_CasoveSlozky);
     CHB_PouzeNastaveneRadky
         = checkBox(sourcePanel(), "CHB_PouzeNastaveneRadky", QStringLiteral("Zobrazovat pouze nastavené řádky"));
-    CHB_NezobrazovatNulove = checkBox(sourcePanel(), "CHB_NezobrazovatNulove", QStringLiteral("Nezobrazovat nulové řádky"));
+    CHB_NezobrazovatNulove
+        = checkBox(sourcePanel(), "CHB_NezobrazovatNulove", QStringLiteral("Nezobrazovat nulové řádky"));
     auto* heading = new QLabel(QStringLiteral("Řádky sestavy"), this);
     static_cast<QVBoxLayout*>(layout())->insertWidget(0, heading);
 }
@@ -437,7 +467,8 @@ TFrame_Nastaveni_PoctyOsob::TFrame_Nastaveni_PoctyOsob(QWidget* AOwner, TADOConn
     source->addWidget(new QLabel(QStringLiteral("Seznam časových složek"), sourcePanel()));
     DBGrid_CasoveSlozky = CreateTimeComponentGrid(sourcePanel(), connection);
     source->addWidget(DBGrid_CasoveSlozky);
-    CHB_ZobrazovatPrazdne = checkBox(sourcePanel(), "CHB_ZobrazovatPrazdne", QStringLiteral("Zobrazovat prázdné kolonky"));
+    CHB_ZobrazovatPrazdne
+        = checkBox(sourcePanel(), "CHB_ZobrazovatPrazdne", QStringLiteral("Zobrazovat prázdné kolonky"));
 }
 
 void TFrame_Nastaveni_PoctyOsob::PridatPolozku()
@@ -506,7 +537,8 @@ TFrame_Nastaveni_Monitorovani::TFrame_Nastaveni_Monitorovani(QWidget* AOwner)
     LB_SeznamPolozek->setSortingEnabled(true);
     LB_SeznamPolozek->sortItems();
     source->addWidget(LB_SeznamPolozek);
-    CHB_RychleMonitorovani = checkBox(sourcePanel(), "CHB_RychleMonitorovani", QStringLiteral("Použít rychlé monitorování"));
+    CHB_RychleMonitorovani
+        = checkBox(sourcePanel(), "CHB_RychleMonitorovani", QStringLiteral("Použít rychlé monitorování"));
     CHB_BezPrihlaseni
         = checkBox(sourcePanel(), "CHB_BezPrihlaseni", QStringLiteral("Povolit monitorování bez přihlášení"));
     source->addWidget(new QLabel(QStringLiteral("Počet dnů pro dohledání poslední operace"), sourcePanel()));
@@ -519,7 +551,8 @@ TFrame_Nastaveni_Monitorovani::TFrame_Nastaveni_Monitorovani(QWidget* AOwner)
     for (const auto& choice : Trideni())
         CB_Trideni->addItem(choice.second, choice.first);
     source->addWidget(CB_Trideni);
-    auto* note = new QLabel(QStringLiteral("Monitorování bez přihlášení je dostupné na stránce portálu mon.php místo korva.php."),
+    auto* note = new QLabel(
+        QStringLiteral("Monitorování bez přihlášení je dostupné na stránce portálu mon.php místo korva.php."),
         sourcePanel());
     note->setWordWrap(true);
     source->addWidget(note);
@@ -583,9 +616,10 @@ TFrame_Nastaveni_OsobniUdaje::TFrame_Nastaveni_OsobniUdaje(QWidget* AOwner, TADO
     LB_PoleProOsobni = new QListWidget(sourcePanel());
     LB_PoleProOsobni->setObjectName(QStringLiteral("LB_PoleProOsobni"));
     source->addWidget(LB_PoleProOsobni);
-    auto* note = new QLabel(QStringLiteral("Poznámka: Nastavení je společné pro všechny aplikace a proto nejsou některá "
-                                           "pole v některých aplikacích dostupná!"),
-        sourcePanel());
+    auto* note
+        = new QLabel(QStringLiteral("Poznámka: Nastavení je společné pro všechny aplikace a proto nejsou některá "
+                                    "pole v některých aplikacích dostupná!"),
+            sourcePanel());
     note->setWordWrap(true);
     source->addWidget(note);
 
@@ -647,9 +681,10 @@ TFrame_Nastaveni_Uzivatelske::TFrame_Nastaveni_Uzivatelske(QWidget* AOwner)
     L_NadpisSloupce->setText(QStringLiteral("Menu Id"));
     L_Hodnota->setText(QStringLiteral("Položka menu"));
     QLayout* source = sourcePanel()->layout();
+    source->addWidget(new QLabel(
+        QStringLiteral("(Id musí být jedinečný text a nesmí obsahovat žádné speciální znaky)"), sourcePanel()));
     source->addWidget(
-        new QLabel(QStringLiteral("(Id musí být jedinečný text a nesmí obsahovat žádné speciální znaky)"), sourcePanel()));
-    source->addWidget(new QLabel(QStringLiteral("(pokud není položka menu zadaná, nebude se zobrazovat) "), sourcePanel()));
+        new QLabel(QStringLiteral("(pokud není položka menu zadaná, nebude se zobrazovat) "), sourcePanel()));
     source->addWidget(new QLabel(QStringLiteral("Cesta k PHP souboru"), sourcePanel()));
     E_PHPSoubor = new QLineEdit(sourcePanel());
     E_PHPSoubor->setObjectName(QStringLiteral("E_PHPSoubor"));

@@ -71,7 +71,7 @@ protected:
     virtual QString VratVzorecekPodleControlu();
     virtual void NastavControlyPodleVzorecku(const QString& value);
     // Adds an entry from the member's own source.
-    virtual void PridatPolozku() {}
+    virtual void PridatPolozku() { }
     // Runs on every change of the list; members with an edit check box pass it.
     virtual void ListChanged();
 

@@ -171,33 +171,45 @@ private slots:
         QTest::addColumn<QString>("text");
         QTest::addColumn<QStringList>("rows");
         QTest::addColumn<QString>("written");
-        QTest::newRow("empty text, empty list") << "base" << "" << QStringList() << "";
+        QTest::newRow("empty text, empty list") << "base"
+                                                << "" << QStringList() << "";
         QTest::newRow("empty entries and a trailing separator skipped")
-            << "base" << ";A:x;;B:y;" << QStringList { "A|x", "B|y" } << "A:x;B:y";
-        QTest::newRow("a value is cut at its first colon") << "base" << "A:x:y" << QStringList { "A|x" } << "A:x";
-        QTest::newRow("runs of colons count as one") << "base" << "A::x" << QStringList { "A|x" } << "A:x";
-        QTest::newRow("a caption without a value") << "base" << "A" << QStringList { "A|" } << "A:";
+            << "base"
+            << ";A:x;;B:y;" << QStringList { "A|x", "B|y" } << "A:x;B:y";
+        QTest::newRow("a value is cut at its first colon") << "base"
+                                                           << "A:x:y" << QStringList { "A|x" } << "A:x";
+        QTest::newRow("runs of colons count as one") << "base"
+                                                     << "A::x" << QStringList { "A|x" } << "A:x";
+        QTest::newRow("a caption without a value") << "base"
+                                                   << "A" << QStringList { "A|" } << "A:";
         QTest::newRow("daily: the star flag with editing on")
-            << "denni" << "Práce:*#H_ODP;Dovolená:#D_DOV" << QStringList { "Práce|#H_ODP|Ano", "Dovolená|#D_DOV|Ne" }
+            << "denni"
+            << "Práce:*#H_ODP;Dovolená:#D_DOV" << QStringList { "Práce|#H_ODP|Ano", "Dovolená|#D_DOV|Ne" }
             << "Práce:*#H_ODP;Dovolená:#D_DOV";
         QTest::newRow("daily: the units and the note")
-            << "denni" << "H:#H_A;D:#D_B;K:#K_C;Poznámka:Poznamka"
+            << "denni"
+            << "H:#H_A;D:#D_B;K:#K_C;Poznámka:Poznamka"
             << QStringList { "H|#H_A|Ne", "D|#D_B|Ne", "K|#K_C|Ne", "Poznámka|Poznamka|Ne" }
             << "H:#H_A;D:#D_B;K:#K_C;Poznámka:Poznamka";
         QTest::newRow("daily: editing off keeps the star in the value")
-            << "denni bez editace" << "Práce:*#H_ODP" << QStringList { "Práce|*#H_ODP|" } << "Práce:*#H_ODP";
-        QTest::newRow("monthly: values as typed") << "mesicni" << "Odpracováno:_ODP;Součet:_ODP+_DOV"
-                                                  << QStringList { "Odpracováno|_ODP", "Součet|_ODP+_DOV" }
-                                                  << "Odpracováno:_ODP;Součet:_ODP+_DOV";
-        QTest::newRow("head counts") << "pocty" << "Dovolená:_DOV" << QStringList { "Dovolená|_DOV" }
-                                     << "Dovolená:_DOV";
+            << "denni bez editace"
+            << "Práce:*#H_ODP" << QStringList { "Práce|*#H_ODP|" } << "Práce:*#H_ODP";
+        QTest::newRow("monthly: values as typed")
+            << "mesicni"
+            << "Odpracováno:_ODP;Součet:_ODP+_DOV" << QStringList { "Odpracováno|_ODP", "Součet|_ODP+_DOV" }
+            << "Odpracováno:_ODP;Součet:_ODP+_DOV";
+        QTest::newRow("head counts") << "pocty"
+                                     << "Dovolená:_DOV" << QStringList { "Dovolená|_DOV" } << "Dovolená:_DOV";
         QTest::newRow("monitoring: codes shown as names and written as codes")
-            << "monitorovani" << "Jméno:jmeno;Foto:foto;Jiné:nezname"
-            << QStringList { "Jméno|Jméno", "Foto|Fotografie", "Jiné|nezname" } << "Jméno:jmeno;Foto:foto;Jiné:nezname";
-        QTest::newRow("monitoring: user data") << "monitorovani" << "U9:uzivatelska9"
-                                               << QStringList { "U9|Uživatelská data 9" } << "U9:uzivatelska9";
+            << "monitorovani"
+            << "Jméno:jmeno;Foto:foto;Jiné:nezname" << QStringList { "Jméno|Jméno", "Foto|Fotografie", "Jiné|nezname" }
+            << "Jméno:jmeno;Foto:foto;Jiné:nezname";
+        QTest::newRow("monitoring: user data")
+            << "monitorovani"
+            << "U9:uzivatelska9" << QStringList { "U9|Uživatelská data 9" } << "U9:uzivatelska9";
         QTest::newRow("personal data: both tables")
-            << "osobni" << "Příjmení:Osoba.Prijmeni;Číslo:PracovniPomer.OsobniCislo"
+            << "osobni"
+            << "Příjmení:Osoba.Prijmeni;Číslo:PracovniPomer.OsobniCislo"
             << QStringList { "Příjmení|Osoba.Prijmeni", "Číslo|PracovniPomer.OsobniCislo" }
             << "Příjmení:Osoba.Prijmeni;Číslo:PracovniPomer.OsobniCislo";
     }
@@ -278,9 +290,12 @@ private slots:
     {
         QTest::addColumn<QString>("member");
         QTest::addColumn<QString>("row");
-        QTest::newRow("daily") << "denni" << "Dovolená|_DOV|Ne";
-        QTest::newRow("monthly") << "mesicni" << "Dovolená|_DOV";
-        QTest::newRow("head counts") << "pocty" << "Dovolená|_DOV";
+        QTest::newRow("daily") << "denni"
+                               << "Dovolená|_DOV|Ne";
+        QTest::newRow("monthly") << "mesicni"
+                                 << "Dovolená|_DOV";
+        QTest::newRow("head counts") << "pocty"
+                                     << "Dovolená|_DOV";
     }
     void addFromTimeComponents()
     {
@@ -318,11 +333,16 @@ private slots:
         QTest::addColumn<int>("newUnit");
         QTest::addColumn<QString>("typed");
         QTest::addColumn<QString>("written");
-        QTest::newRow("hours") << "#H_ODP" << 0 << "_ODP" << 0 << "_ODP" << "#H_ODP";
-        QTest::newRow("days") << "#D_ODP" << 1 << "_ODP" << 1 << "_DOV" << "#D_DOV";
-        QTest::newRow("calendar days") << "#K_ODP" << 2 << "_ODP" << 1 << "_ODP" << "#D_ODP";
-        QTest::newRow("no prefix shows hours and the whole value") << "_ODP" << 0 << "_ODP" << 2 << "_ODP" << "#K_ODP";
-        QTest::newRow("the note keeps no unit") << "Poznamka" << 0 << "Poznamka" << 1 << "poznamka" << "poznamka";
+        QTest::newRow("hours") << "#H_ODP" << 0 << "_ODP" << 0 << "_ODP"
+                               << "#H_ODP";
+        QTest::newRow("days") << "#D_ODP" << 1 << "_ODP" << 1 << "_DOV"
+                              << "#D_DOV";
+        QTest::newRow("calendar days") << "#K_ODP" << 2 << "_ODP" << 1 << "_ODP"
+                                       << "#D_ODP";
+        QTest::newRow("no prefix shows hours and the whole value") << "_ODP" << 0 << "_ODP" << 2 << "_ODP"
+                                                                   << "#K_ODP";
+        QTest::newRow("the note keeps no unit") << "Poznamka" << 0 << "Poznamka" << 1 << "poznamka"
+                                                << "poznamka";
     }
     void dailyUnits()
     {
@@ -372,14 +392,22 @@ private slots:
         QTest::addColumn<int>("selected");
         QTest::addColumn<QString>("action");
         QTest::addColumn<QString>("written");
-        QTest::newRow("first") << 2 << "A_MoveFirst" << "C:3;A:1;B:2";
-        QTest::newRow("up") << 1 << "A_MoveUp" << "B:2;A:1;C:3";
-        QTest::newRow("up from the top") << 0 << "A_MoveUp" << "A:1;B:2;C:3";
-        QTest::newRow("down") << 0 << "A_MoveDown" << "B:2;A:1;C:3";
-        QTest::newRow("down from the bottom") << 2 << "A_MoveDown" << "A:1;B:2;C:3";
-        QTest::newRow("last") << 0 << "A_MoveLast" << "B:2;C:3;A:1";
-        QTest::newRow("delete") << 1 << "A_Smazat" << "A:1;C:3";
-        QTest::newRow("new") << 1 << "A_Novy" << "A:1;B:2;C:3;Nový:";
+        QTest::newRow("first") << 2 << "A_MoveFirst"
+                               << "C:3;A:1;B:2";
+        QTest::newRow("up") << 1 << "A_MoveUp"
+                            << "B:2;A:1;C:3";
+        QTest::newRow("up from the top") << 0 << "A_MoveUp"
+                                         << "A:1;B:2;C:3";
+        QTest::newRow("down") << 0 << "A_MoveDown"
+                              << "B:2;A:1;C:3";
+        QTest::newRow("down from the bottom") << 2 << "A_MoveDown"
+                                              << "A:1;B:2;C:3";
+        QTest::newRow("last") << 0 << "A_MoveLast"
+                              << "B:2;C:3;A:1";
+        QTest::newRow("delete") << 1 << "A_Smazat"
+                                << "A:1;C:3";
+        QTest::newRow("new") << 1 << "A_Novy"
+                             << "A:1;B:2;C:3;Nový:";
     }
     void moves()
     {
@@ -416,10 +444,18 @@ private slots:
         QTest::addColumn<QString>("code");
         QTest::addColumn<QString>("shown");
         QTest::addColumn<QString>("returned");
-        QTest::newRow("none") << "" << "Netřídit" << "";
-        QTest::newRow("title") << "titul" << "Titul" << "titul";
-        QTest::newRow("user data") << "uzivatelska5" << "Uživatelská data 5" << "uzivatelska5";
-        QTest::newRow("not a sort choice") << "jmeno" << "" << "";
+        QTest::newRow("none") << ""
+                              << "Netřídit"
+                              << "";
+        QTest::newRow("title") << "titul"
+                               << "Titul"
+                               << "titul";
+        QTest::newRow("user data") << "uzivatelska5"
+                                   << "Uživatelská data 5"
+                                   << "uzivatelska5";
+        QTest::newRow("not a sort choice") << "jmeno"
+                                           << ""
+                                           << "";
     }
     void monitoringSort()
     {
@@ -449,7 +485,9 @@ private slots:
         QTest::addColumn<QString>("caption");
         QTest::addColumn<QString>("message");
         QTest::addColumn<QString>("written");
-        QTest::newRow("accepted") << "Rodné číslo" << "" << "Rodné číslo:Osoba.RC";
+        QTest::newRow("accepted") << "Rodné číslo"
+                                  << ""
+                                  << "Rodné číslo:Osoba.RC";
         QTest::newRow("colon refused") << "RČ: osoby"
                                        << "Nadpis řádku nesmí obsahovat znak dvojtečka (\":\")!"
                                        << "Osoba.RC:Osoba.RC";
@@ -478,11 +516,12 @@ private slots:
         QTest::addColumn<QString>("captions");
         QTest::addColumn<QStringList>("headings");
         QTest::addColumn<QList<int>>("widths"); // -1: the default width
-        QTest::newRow("headings with widths") << "Příjmení:120;Jméno:100;Titul:50;RČ:80"
-                                              << QStringList { "Příjmení", "Jméno", "Titul", "RČ" }
-                                              << QList<int> { 120, 100, 50, 80 };
+        QTest::newRow("headings with widths")
+            << "Příjmení:120;Jméno:100;Titul:50;RČ:80" << QStringList { "Příjmení", "Jméno", "Titul", "RČ" }
+            << QList<int> { 120, 100, 50, 80 };
         QTest::newRow("a shorter list takes the display labels")
-            << "Příjmení:120;Jméno" << QStringList { "Příjmení", "Jméno", "Titul", "RC" } << QList<int> { 120, -1, -1, -1 };
+            << "Příjmení:120;Jméno" << QStringList { "Příjmení", "Jméno", "Titul", "RC" }
+            << QList<int> { 120, -1, -1, -1 };
         QTest::newRow("an empty position takes the display label")
             << "Příjmení;;Titul" << QStringList { "Příjmení", "Jmeno", "Titul", "RC" } << QList<int> { -1, -1, -1, -1 };
         QTest::newRow("a width that is no number stays in the heading")
@@ -494,9 +533,10 @@ private slots:
         QFETCH(QString, captions);
         QFETCH(QStringList, headings);
         QFETCH(QList<int>, widths);
-        TVyberZaznamuFormular f(nullptr, captions, "Prijmeni;Jmeno;Titul;RC", "RC",
-            "select * from Osoba order by ID", m_c.get());
-        const TVyberZaznamuFormular plain(nullptr, "", "Prijmeni;Jmeno;Titul;RC", "RC", "select * from Osoba", m_c.get());
+        TVyberZaznamuFormular f(
+            nullptr, captions, "Prijmeni;Jmeno;Titul;RC", "RC", "select * from Osoba order by ID", m_c.get());
+        const TVyberZaznamuFormular plain(
+            nullptr, "", "Prijmeni;Jmeno;Titul;RC", "RC", "select * from Osoba", m_c.get());
         QCOMPARE(headingsOf(f.ListView), headings);
         for (int c = 0; c < widths.size(); ++c)
             QCOMPARE(f.ListView->header()->sectionSize(c),
@@ -509,11 +549,16 @@ private slots:
     {
         QTest::addColumn<QString>("keys");
         QTest::addColumn<QString>("checked");
-        QTest::newRow("a key twice checks one row") << "cd02;cd02" << "cd02";
-        QTest::newRow("letter case ignored") << "CD02;Ab01" << "ab01;cd02";
-        QTest::newRow("accents matter") << "áb01" << "";
-        QTest::newRow("runs of separators and unknown keys") << ";;ef03;;xx;" << "ef03";
-        QTest::newRow("none") << "" << "";
+        QTest::newRow("a key twice checks one row") << "cd02;cd02"
+                                                    << "cd02";
+        QTest::newRow("letter case ignored") << "CD02;Ab01"
+                                             << "ab01;cd02";
+        QTest::newRow("accents matter") << "áb01"
+                                        << "";
+        QTest::newRow("runs of separators and unknown keys") << ";;ef03;;xx;"
+                                                             << "ef03";
+        QTest::newRow("none") << ""
+                              << "";
     }
     void pickerPreselection()
     {
@@ -532,11 +577,21 @@ private slots:
         QTest::addColumn<QString>("clicks"); // buttons pressed before the closing one
         QTest::addColumn<bool>("result");
         QTest::addColumn<QString>("selected");
-        QTest::newRow("confirmed unchanged, in list order") << "ef03;ab01" << "B_OK" << "" << true << "ab01;ef03";
-        QTest::newRow("confirmed with nothing checked") << "zz99" << "B_OK" << "" << true << "";
-        QTest::newRow("unchecked all and confirmed") << "ab01" << "B_OK" << "B_ZrusitVyber" << true << "";
-        QTest::newRow("checked all and confirmed") << "" << "B_OK" << "B_VybratVse" << true << "ab01;cd02;ef03";
-        QTest::newRow("cancelled leaves the text") << "ef03" << "B_Storno" << "B_VybratVse" << false << "ef03";
+        QTest::newRow("confirmed unchanged, in list order") << "ef03;ab01"
+                                                            << "B_OK"
+                                                            << "" << true << "ab01;ef03";
+        QTest::newRow("confirmed with nothing checked") << "zz99"
+                                                        << "B_OK"
+                                                        << "" << true << "";
+        QTest::newRow("unchecked all and confirmed") << "ab01"
+                                                     << "B_OK"
+                                                     << "B_ZrusitVyber" << true << "";
+        QTest::newRow("checked all and confirmed") << ""
+                                                   << "B_OK"
+                                                   << "B_VybratVse" << true << "ab01;cd02;ef03";
+        QTest::newRow("cancelled leaves the text") << "ef03"
+                                                   << "B_Storno"
+                                                   << "B_VybratVse" << false << "ef03";
     }
     void pickerExecute()
     {
@@ -566,10 +621,18 @@ private slots:
         QTest::addColumn<QString>("visible");
         QTest::addColumn<QString>("primary");
         QTest::addColumn<QString>("sql");
-        QTest::newRow("missing visible field") << "Prijmeni;Neni" << "RC" << "select * from Osoba";
-        QTest::newRow("missing key field") << "Prijmeni" << "Neni" << "select * from Osoba";
-        QTest::newRow("missing field over no rows") << "Neni" << "RC" << "select * from Osoba where 0 = 1";
-        QTest::newRow("bad SQL") << "Prijmeni" << "RC" << "select * from";
+        QTest::newRow("missing visible field") << "Prijmeni;Neni"
+                                               << "RC"
+                                               << "select * from Osoba";
+        QTest::newRow("missing key field") << "Prijmeni"
+                                           << "Neni"
+                                           << "select * from Osoba";
+        QTest::newRow("missing field over no rows") << "Neni"
+                                                    << "RC"
+                                                    << "select * from Osoba where 0 = 1";
+        QTest::newRow("bad SQL") << "Prijmeni"
+                                 << "RC"
+                                 << "select * from";
     }
     void pickerFailures()
     {
@@ -577,8 +640,8 @@ private slots:
         QFETCH(QString, primary);
         QFETCH(QString, sql);
         QString values = "ab01";
-        QVERIFY_THROWS_EXCEPTION(Exception,
-            TVyberZaznamuFormular::Execute(nullptr, m_c.get(), "", values, "", visible, primary, sql));
+        QVERIFY_THROWS_EXCEPTION(
+            Exception, TVyberZaznamuFormular::Execute(nullptr, m_c.get(), "", values, "", visible, primary, sql));
         QVERIFY(m_dialogs->dialogs.isEmpty());
         QCOMPARE(values, QString("ab01"));
     }
@@ -591,7 +654,8 @@ private slots:
             return int(mrOk);
         });
         QString values;
-        QVERIFY(TVyberZaznamuFormular::Execute(nullptr, m_c.get(), "", values, "", "Prijmeni", "RC", "select * from Osoba"));
+        QVERIFY(TVyberZaznamuFormular::Execute(
+            nullptr, m_c.get(), "", values, "", "Prijmeni", "RC", "select * from Osoba"));
         QCOMPARE(caption, QString("Výběr záznamů"));
     }
 
@@ -618,7 +682,8 @@ private slots:
         QFETCH(QString, text);
         QString table, caption;
         TVyberZaznamuDoStringuBrowser::setBrowserFactory(
-            [&](QWidget*, const QString& tableName, TGConfigurationContainer*) -> std::unique_ptr<TRecordChoiceBrowser> {
+            [&](QWidget*, const QString& tableName,
+                TGConfigurationContainer*) -> std::unique_ptr<TRecordChoiceBrowser> {
                 table = tableName;
                 auto b = std::make_unique<TFakeBrowser>();
                 b->rows = QStringList { "K1", "K2", "K3" };
@@ -630,7 +695,8 @@ private slots:
                 };
                 return b;
             });
-        QCOMPARE(TVyberZaznamuDoStringuBrowser::VyberZaznamu(records, nullptr, "Kod", "Skupina", nullptr, "Skupiny"), result);
+        QCOMPARE(TVyberZaznamuDoStringuBrowser::VyberZaznamu(records, nullptr, "Kod", "Skupina", nullptr, "Skupiny"),
+            result);
         QCOMPARE(records, text);
         QCOMPARE(table, QString("Skupina"));
         QCOMPARE(caption, QString("Skupiny"));
@@ -653,10 +719,14 @@ private slots:
         QTest::addColumn<QString>("button");
         QTest::addColumn<bool>("result");
         QTest::addColumn<int>("number");
-        QTest::newRow("cancelled stays") << 5 << "12" << "B_Storno" << false << 5;
-        QTest::newRow("confirmed gives the typed number") << 5 << "12" << "B_OK" << true << 12;
-        QTest::newRow("negative") << 0 << "-3" << "B_OK" << true << -3;
-        QTest::newRow("confirmed untouched") << 7 << "" << "B_OK" << true << 7;
+        QTest::newRow("cancelled stays") << 5 << "12"
+                                         << "B_Storno" << false << 5;
+        QTest::newRow("confirmed gives the typed number") << 5 << "12"
+                                                          << "B_OK" << true << 12;
+        QTest::newRow("negative") << 0 << "-3"
+                                  << "B_OK" << true << -3;
+        QTest::newRow("confirmed untouched") << 7 << ""
+                                             << "B_OK" << true << 7;
     }
     void integerDialog()
     {
