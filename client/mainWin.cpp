@@ -680,7 +680,7 @@ void TMainWindow::A_RestrukturalizaceDatabazeExecute()
 void TMainWindow::MainSelectPeriod()
 {
     TMainDataModule& m = mainModule();
-    if (m.structure && m.structure->DBStructureCorrectlyLoadedFromDatabase())
+    if (m.structure && m.structure->DBStructureCorrectlyLoadedFromDatabase() && m.period && m.period->canSelectPeriod())
         A_ObdobiExecute();
 }
 

@@ -33,6 +33,9 @@ public:
     // The user picks a period, which becomes the current one and the user's
     // default; false when none was picked.
     virtual bool selectPeriod(bool selectionRequired) = 0;
+    // Whether a window to pick a period from is there at all: the start-up
+    // prompt is left out while it is not, instead of failing at every start.
+    virtual bool canSelectPeriod() const { return true; }
 };
 
 // Makes the period of an application with the class name of its look-up

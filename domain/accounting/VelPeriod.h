@@ -117,6 +117,7 @@ public:
     QString firstDaySQLConst() const override { return TVelPeriod::firstDaySQLConst(); }
     QString lastDaySQLConst() const override { return TVelPeriod::lastDaySQLConst(); }
     bool selectPeriod(bool selectionRequired) override;
+    bool canSelectPeriod() const override { return FindPeriodBrowserClass(browserClass()) != nullptr; }
 
 protected:
     bool FIsClosed = false;
