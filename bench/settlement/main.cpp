@@ -29,8 +29,16 @@ using namespace refektatest;
 
 namespace {
 
-constexpr int kEmployments = 5000;
-constexpr int kRuns = 5;
+// BENCH_SETTLEMENT_EMPLOYMENTS and BENCH_SETTLEMENT_RUNS make a smaller run
+// for profiling; the bar holds only for the full one.
+int envOr(const char* name, int fallback)
+{
+    bool ok = false;
+    const int v = qEnvironmentVariableIntValue(name, &ok);
+    return ok && v > 0 ? v : fallback;
+}
+const int kEmployments = envOr("BENCH_SETTLEMENT_EMPLOYMENTS", 5000);
+const int kRuns = envOr("BENCH_SETTLEMENT_RUNS", 5);
 constexpr double kBarMs = 60000;
 const QDate kMonth(2024, 4, 1); // 22 working days
 
@@ -175,7 +183,9 @@ TWritten written(TADOConnection& c)
 void check(const TWritten& w, const QStringList& errors, const char* run)
 {
     // Soup 15 and lunch 60 a day, 25 of the lunch subsidised.
-    const TWritten expected { 220000, 110000, 5000, -220000.0 / 2 * 75, 110000 * 25.0, kEmployments * 22 * -50.0 };
+    const qint64 meals = qint64(kEmployments) * 44;
+    const TWritten expected { meals, meals / 2, kEmployments, -double(meals) / 2 * 75, double(meals) / 2 * 25.0,
+        kEmployments * 22 * -50.0 };
     if (!(w == expected) || !errors.isEmpty())
         fail(QStringLiteral("%1: %2 meals (%3), %4 subsidies (%5), %6 rows (%7), %8 errors %9")
                  .arg(QLatin1String(run))
@@ -248,7 +258,7 @@ int main(int argc, char** argv)
             ++groups;
             orders += q.value(3).toLongLong();
         }
-        if (groups != kEmployments || orders != 220000)
+        if (groups != kEmployments || orders != qint64(kEmployments) * 44)
             fail(QStringLiteral("baseline: %1 groups, %2 orders").arg(groups).arg(orders));
     });
 

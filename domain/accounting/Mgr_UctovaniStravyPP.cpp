@@ -960,6 +960,7 @@ void TMgr_UctovaniStravy_PracovniPomer::SetSettlementSeam(TSettlementSeam seam)
 
 bool TMgr_UctovaniStravy_PracovniPomer::executeWrite(const QString& sql, const QVariantList& values, QString& error)
 {
+    nextMovementID = 0;
     // A failed statement takes back only its own work: the settlement goes on.
     connection->BeginTrans();
     try {
@@ -983,14 +984,24 @@ void TMgr_UctovaniStravy_PracovniPomer::VlozPohybNaUctu(int _typPohybu, const QS
     static const QString sql = QStringLiteral(
         "INSERT INTO PohybNaUctu (ID, DatumCasPohybu, TypPohybu, Castka, Mnozstvi, RC, OsobniCislo, DatumNastupu, "
         "PopisPohybu, IDObjednavky, IDPuvodnihoOdberu) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
+    auto insert = [&](int id) {
+        connection->Execute(sql,
+            { id, QDateTimeFromDateTime(_datumCasPohybu), _typPohybu, _castka, _mnozstvi, rc, osobniCislo,
+                DateOf(datumNastupu), _popisPohybu.left(160), _IDObjednavky.isNull() ? QVariant() : _IDObjednavky,
+                _IDPuvodnihoOdberu.isNull() ? QVariant() : _IDPuvodnihoOdberu });
+    };
     try {
-        InsertWithNextSerialNumber(*connection, QStringLiteral("PohybNaUctu"), QStringLiteral("ID"), {}, [&](int id) {
-            connection->Execute(sql,
-                { id, QDateTimeFromDateTime(_datumCasPohybu), _typPohybu, _castka, _mnozstvi, rc, osobniCislo,
-                    DateOf(datumNastupu), _popisPohybu.left(160),
-                    _IDObjednavky.isNull() ? QVariant() : _IDObjednavky,
-                    _IDPuvodnihoOdberu.isNull() ? QVariant() : _IDPuvodnihoOdberu });
-        });
+        if (connection->Engine() == TDBEngine::SQLite && connection->InTransaction()) {
+            // SQLite's write transaction lets no other writer take a number:
+            // the largest is read once and counted on from there.
+            if (nextMovementID == 0)
+                nextMovementID
+                    = getNextRecordSerialNumber(*connection, QStringLiteral("PohybNaUctu"), QStringLiteral("ID"), {});
+            insert(nextMovementID);
+            ++nextMovementID;
+        } else {
+            InsertWithNextSerialNumber(*connection, QStringLiteral("PohybNaUctu"), QStringLiteral("ID"), {}, insert);
+        }
     } catch (const Exception& e) {
         _errList << QString() << kDashes39 << _(QStringLiteral("Chyba při vkládání záznamu pohybu na účtu"))
                  << QStringLiteral("SQL text: ") + sql << QStringLiteral("Chyba: ") + e.Message() + QLatin1Char('.');
@@ -1532,6 +1543,7 @@ double TMgr_UctovaniStravy_PracovniPomer::Proved_Vyuctovani(QStringList& _errLis
         if (!firebird)
             seam("waiting");
         connection->BeginTrans();
+        nextMovementID = 0;
         QStringList blocks;
         try {
             if (firebird) {

@@ -249,4 +249,7 @@ private:
     void doplnPohyby(int _typPohybu, const QString& _linkColumn, bool _testMnozstvi, std::vector<TZdrojPohybu>& _zdroje,
         QStringList& _errList);
     bool executeWrite(const QString& sql, const QVariantList& values, QString& error);
+    // The next movement's ID inside SQLite's write transaction (0: read it
+    // again); any delete of the settlement may lower the largest.
+    int nextMovementID = 0;
 };

@@ -23,6 +23,38 @@
 
 namespace {
 
+// SQLite's statements of Execute by their text, per Qt connection, prepared
+// once: the same few statements run for every row a procedure writes. Each
+// inner map is used only by its connection's thread.
+using TPreparedStatements = std::map<QString, std::unique_ptr<QSqlQuery>>;
+std::mutex g_preparedMutex;
+// Never destroyed: a connection left open at exit must not finalize its
+// statements after the driver is gone.
+auto& g_prepared = *new std::map<QString, TPreparedStatements>;
+
+TPreparedStatements& preparedOf(const QString& qtName)
+{
+    std::lock_guard lock(g_preparedMutex);
+    return g_prepared[qtName];
+}
+
+void dropPrepared(const QString& qtName)
+{
+    TPreparedStatements dropped;
+    {
+        std::lock_guard lock(g_preparedMutex);
+        auto it = g_prepared.find(qtName);
+        if (it == g_prepared.end())
+            return;
+        dropped.swap(it->second);
+        g_prepared.erase(it);
+    }
+}
+
+} // namespace
+
+namespace {
+
 TADOConnection::SQLiteHook& sqliteHook()
 {
     static TADOConnection::SQLiteHook hook;
@@ -164,6 +196,7 @@ void TADOConnection::Close()
         threads.swap(m_threads);
     }
     for (auto& [thread, tc] : threads) {
+        dropPrepared(tc->qtName);
         if (thread != QThread::currentThread()) {
             // A thread's connection can only be dropped from the registry here;
             // the driver closes it as it goes.
@@ -506,6 +539,8 @@ int TADOConnection::Execute(const QString& sql, const QVariantList& values)
         m_keyCache.clear();
     }
     QSqlDatabase db = Database();
+    if (schema)
+        dropPrepared(threadConnection().qtName);
     finishReads();
     if (schema && values.isEmpty() && m_engine == TDBEngine::Firebird && !InTransaction()
         && db.driver()->handle().isValid()) {
@@ -513,6 +548,33 @@ int TADOConnection::Execute(const QString& sql, const QVariantList& values)
         return 0;
     }
     int affected = 0;
+    if (!schema && !values.isEmpty() && m_engine == TDBEngine::SQLite) {
+        constexpr std::size_t kPreparedLimit = 64;
+        auto& prepared = preparedOf(threadConnection().qtName);
+        auto it = prepared.find(sql);
+        if (it == prepared.end()) {
+            auto q = std::make_unique<QSqlQuery>(db);
+            if (!q->prepare(ParseSQLParameters(sql).sql))
+                RaiseSqlError(m_engine, q->lastError(), sql);
+            if (prepared.size() >= kPreparedLimit)
+                prepared.clear();
+            it = prepared.emplace(sql, std::move(q)).first;
+        }
+        QSqlQuery& q = *it->second;
+        retryBusySnapshot([&] {
+            for (int i = 0; i < values.size(); ++i)
+                q.bindValue(i, bindValue(values[i]));
+            const bool ok = q.exec();
+            if (ok)
+                affected = q.numRowsAffected();
+            const QSqlError error = q.lastError();
+            // Reset, so that the statement holds nothing until it runs again.
+            q.finish();
+            if (!ok)
+                RaiseSqlError(m_engine, error, sql);
+        });
+        return affected;
+    }
     retryBusySnapshot([&] {
         QSqlQuery q(db);
         bool ok;
