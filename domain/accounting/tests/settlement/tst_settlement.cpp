@@ -5,6 +5,7 @@
 #include "domain/accounting/Mgr_UctovaniStravyPP.h"
 #include "domain/accounting/VlastnostCenoveKategorie.h"
 #include "domain/testing/CanteenFixture.h"
+#include "domain/testing/GoldenMonth.h"
 #include "foundation/Exceptions.h"
 #include "foundation/GNumbers.h"
 #include "platform/data/ADOConnection.h"
@@ -147,25 +148,7 @@ protected:
         return list;
     }
     // The account row as "method|celkem|...|stav".
-    QString row(const TEmployment& e, const QDate& period)
-    {
-        QSqlQuery q(c->Database());
-        q.prepare(QStringLiteral("SELECT zpusobUctovani, castka_Celkem, castka_Dotace, castka_Uhradit, "
-                                 "pocet_NarokNaDotace, pocet_Odebrano, pocet_Dotovano, pocet_Nedotovano, "
-                                 "castka_VkladyHotove, castka_VyberyHotove, castka_SumaOperaciHotove, castka_AktualniStav "
-                                 "FROM UcetStravnikaZaObdobi WHERE rc = ? AND osobniCislo = ? AND obdobi = ?"));
-        q.addBindValue(e.RC);
-        q.addBindValue(e.OsobniCislo);
-        q.addBindValue(c->bindValue(period));
-        if (!q.exec() || !q.next())
-            return QStringLiteral("none");
-        QStringList values;
-        for (int i = 0; i < 12; ++i) {
-            const bool isCount = i == 0 || (i >= 4 && i <= 7);
-            values << (isCount ? QString::number(q.value(i).toInt()) : amount(q.value(i).toDouble()));
-        }
-        return values.join(QLatin1Char('|'));
-    }
+    QString row(const TEmployment& e, const QDate& period) { return AccountRow(c, e, period); }
     // The same written by hand: "method|celkem|..." with plain numbers.
     static QString rowText(const QStringList& fields)
     {
