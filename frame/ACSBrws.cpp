@@ -791,7 +791,7 @@ void TAbstractClientServerBrowser::getQuickSearchCondition(TField* field, QStrin
         QStringList likes;
         for (const QString& t : { T, T.toUpper(), T.toLower(), capital })
             likes << QStringLiteral("(%1 LIKE %2)").arg(X, pattern(t));
-        condition = QStringLiteral("((") + likes.join(QStringLiteral(" OR ")) + QStringLiteral("))");
+        condition = QLatin1Char('(') + likes.join(QStringLiteral(" OR ")) + QLatin1Char(')');
         return;
     }
     if (isQuickSearchIntegerType(type)) {
