@@ -898,6 +898,24 @@ private Q_SLOTS:
         QCOMPARE(idsOf(*query), (QList<int> { 2, 4, 6 }));
     }
 
+    void withoutNamedFilters_data() { testdb::EngineConnections::addRows(); }
+    void withoutNamedFilters()
+    {
+        QFETCH(QString, engine);
+        if (!useEngine(engine))
+            return;
+        SetBrowserFilterFactory(nullptr);
+        restrictToCzech();
+        auto b = browser(newQuery(QStringLiteral("select ID, Jmeno, Stat from OSOBA")));
+        QVERIFY(!b->filter);
+        QCOMPARE(idsOf(*query), (QList<int> { 1, 2, 4, 6 }));
+        const int i = b->userFilterSettings->AddFilter(QStringLiteral("Od"));
+        b->userFilterSettings->GetUserFilterItem(i)->filtersql = QStringLiteral("OSOBA.ID > 3");
+        b->activateCurrentFilter();
+        QCOMPARE(idsOf(*query), (QList<int> { 4, 6 }));
+        QVERIFY(messages().isEmpty());
+    }
+
     void quickFilterAtConstruction_data() { testdb::EngineConnections::addRows(); }
     void quickFilterAtConstruction()
     {
@@ -1002,8 +1020,11 @@ private Q_SLOTS:
         QCOMPARE(b->recordCountText(), QStringLiteral("2 záznamy"));
         master.Next();
         QCOMPARE(b->recordCountText(), QStringLiteral("1 záznam"));
+        // Without rows nothing scrolls: the count follows all the same.
+        master.Next();
+        QCOMPARE(b->recordCountText(), QString());
         master.Prior();
-        QCOMPARE(b->recordCountText(), QStringLiteral("2 záznamy"));
+        QCOMPARE(b->recordCountText(), QStringLiteral("1 záznam"));
         b.reset();
         masterSource.setDataSet(nullptr);
     }
