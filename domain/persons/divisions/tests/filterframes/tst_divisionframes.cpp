@@ -233,6 +233,13 @@ private Q_SLOTS:
         frame.SetCcf(ccf.get(), true);
         TFiltrRozdeleni_1Typ_Frame oneType(f.browser());
         oneType.SetFrame(ccf.get(), 7);
+        // The look-up lists on this engine, with a row restriction.
+        QCOMPARE(Fixture::keys(*frame.QL_TypRozdeleni, QStringLiteral("Kod")), (QStringList { "10", "9", "8", "7" }));
+        frame.QL_TypRozdeleni->Locate(QStringLiteral("Kod"), 7);
+        QCOMPARE(Fixture::keys(*frame.QL_Skupina, QStringLiteral("Kod")), (QStringList { "A", "D", "E" }));
+        f.module->fakeSecurity().restrictions = { { "Rozdeleni", "Rozdeleni.Kod <> 'D'" } };
+        oneType.NastavObdobi(EncodeDate(2026, 2, 1), EncodeDate(2026, 2, 28));
+        QCOMPARE(Fixture::keys(*oneType.QL_Skupina, QStringLiteral("Kod")), (QStringList { "A", "B" }));
 
         const QString byRelation = frame.GetSQLFilterText(true, 0, QStringLiteral("P"), false);
         QCOMPARE(byRelation,
