@@ -73,8 +73,7 @@ void TFiltrOsoba_Frame::LoadDefaultValues()
 void TFiltrOsoba_Frame::BuildPersonQuery(bool filtrovatAktivni, bool filtrovatPP, TDateTime datumod, TDateTime datumdo)
 {
     const TMainDataModule* dm = MainDM();
-    // The engine's own operator: "+" would add the names as numbers where
-    // "||" concatenates.
+    // The engine's own operator: "+" joins no texts on Firebird or SQLite.
     const QString concat = dm ? dm->SQLStrConcatOperator() : QStringLiteral("||");
     TSQLStrings& sql = QL_F_Osoba->SQL();
     QL_F_Osoba->Close();
@@ -98,6 +97,8 @@ void TFiltrOsoba_Frame::BuildPersonQuery(bool filtrovatAktivni, bool filtrovatPP
 
 void TFiltrOsoba_Frame::NastavVyberOsob(bool filtrovatAktivni, bool filtrovatPP, TDateTime datumod, TDateTime datumdo)
 {
+    if (!MainDM())
+        throw Exception(QStringLiteral("Není vytvořen datový modul aplikace!"));
     BuildPersonQuery(filtrovatAktivni, filtrovatPP, datumod, datumdo);
     QL_F_Osoba->Open();
 }
