@@ -567,6 +567,10 @@ private Q_SLOTS:
         QCOMPARE(t->FieldByName(QStringLiteral("ID")).AsInteger(), 2); // the current row stays
         t->First();
         QVERIFY(t->BookmarkValid(bm));
+        // found where it stands now, without moving there
+        QCOMPARE(t->BookmarkRecNo(bm), 3);
+        QCOMPARE(t->RecNo(), 1);
+        QCOMPARE(t->BookmarkRecNo(TBookmark()), 0);
         t->GotoBookmark(bm);
         QCOMPARE(t->FieldByName(QStringLiteral("ID")).AsInteger(), 2);
         // the row goes away: the bookmark is no longer valid
@@ -575,12 +579,14 @@ private Q_SLOTS:
         t->Close();
         t->Open();
         QVERIFY(!t->BookmarkValid(bm));
+        QCOMPARE(t->BookmarkRecNo(bm), 0);
         QVERIFY_THROWS_EXCEPTION(EDatabaseError, t->GotoBookmark(bm));
         // within one open a bookmark follows its row through deletes of others
         QVERIFY(t->Locate(QStringLiteral("ID"), 3));
         const TBookmark b3 = t->GetBookmark();
         QVERIFY(t->Locate(QStringLiteral("ID"), 0));
         t->Delete();
+        QCOMPARE(t->BookmarkRecNo(b3), 2);
         t->GotoBookmark(b3);
         QCOMPARE(t->FieldByName(QStringLiteral("ID")).AsInteger(), 3);
     }
