@@ -1,6 +1,6 @@
 #pragma once
 
-#include "frame/ABrowser.h"
+#include "frame/ANestBrw.h"
 #include "frame/DBMover.h"
 
 #include <QPointer>
@@ -10,8 +10,7 @@
 
 class TAbstractShiftForm;
 
-// The base of a shift form's side lists.
-using TShiftBrowserBase = TAbstractBrowser;
+using TShiftBrowserBase = TAbstractNestedBrowser;
 
 // A side list of a shift form: a nested list that neither inserts nor
 // deletes, selects whole rows, several at once, and lets rows be dragged

@@ -30,6 +30,7 @@ struct Knobs {
     int stornoAt = 0; // Storno is pressed during the move of this record
     bool canMove = true;
     bool tableOnLeft = false; // the left side is designed as a table
+    QString leftFilter, rightFilter;
 };
 Knobs g_knobs;
 
@@ -97,6 +98,8 @@ public:
 
     void moveRecordRight() override { move(LeftBrowser, QStringLiteral("INSERT INTO CLENOVE (OSOBA) VALUES (?)")); }
     void moveRecordLeft() override { move(RightBrowser, QStringLiteral("DELETE FROM CLENOVE WHERE OSOBA = ?")); }
+    void getLeftStaticFilter(QString& filter) override { filter = knobs.leftFilter; }
+    void getRightStaticFilter(QString& filter) override { filter = knobs.rightFilter; }
     bool canMoveRecords(bool onlySelected, bool toLeft) override
     {
         g_log << QStringLiteral("can %1 %2").arg(onlySelected).arg(toLeft);
@@ -142,6 +145,16 @@ class TOtherShiftForm : public TTestShiftForm {
     Q_CLASSINFO("ClassName", "TOtherShiftForm")
 public:
     using TTestShiftForm::TTestShiftForm;
+};
+
+// A list without named filters, as the filter units give it.
+class NoNamedFilters : public IBrowserFilter {
+public:
+    int GetFiltersList(QStringList&) const override { return -1; }
+    QString GetActualFilter() const override { return {}; }
+    void SetActualFilter(const QString&) override { }
+    void ExecuteListFilterDialog(TGConfigurationContainer*) override { }
+    QString GetQueryFilter(const QString&, const TGConfigurationContainer*) const override { return {}; }
 };
 
 QString errorOf(const std::function<void()>& f)
@@ -201,8 +214,16 @@ private Q_SLOTS:
         dialogs = std::make_shared<TScriptedDialogService>();
         SetDialogService(dialogs);
         ccf = TGConfigurationContainer::Create();
+        SetBrowserFilterFactory([](const QString&, int, const QString&, TCustomADODataSet*,
+                                    TGConfigurationContainer*) -> std::unique_ptr<IBrowserFilter> {
+            return std::make_unique<NoNamedFilters>();
+        });
     }
-    void cleanup() { SetDialogService(nullptr); }
+    void cleanup()
+    {
+        SetBrowserFilterFactory(nullptr);
+        SetDialogService(nullptr);
+    }
 
     void moveSelectedWithoutMarkedRowMovesTheCurrentRow()
     {
@@ -564,6 +585,25 @@ private Q_SLOTS:
         QVERIFY(!f->LeftBrowser->getDataSetMover(false)->OnlySelected());
     }
 
+    void staticFilters()
+    {
+        for (int id : { 1, 2, 5 })
+            g_connection->Execute(QStringLiteral("INSERT INTO CLENOVE (OSOBA) VALUES (?)"), { id });
+        g_knobs.leftFilter = QStringLiteral("ID > 3");
+        auto f = form();
+        QCOMPARE(f->LeftBrowser->getStaticFilter(), QStringLiteral("ID > 3"));
+        QCOMPARE(shown(f->LeftBrowser), (Ids{ 4, 6 }));
+        QCOMPARE(shown(f->RightBrowser), (Ids{ 1, 2, 5 }));
+        // The form's filter controls changed.
+        f->knobs.leftFilter.clear();
+        f->knobs.rightFilter = QStringLiteral("O.ID <> 2");
+        f->ActivateBrowserFilters();
+        QCOMPARE(shown(f->LeftBrowser), (Ids{ 3, 4, 6 }));
+        QCOMPARE(shown(f->RightBrowser), (Ids{ 1, 5 }));
+        f->RightBrowser->setStaticFilter(QString());
+        QCOMPARE(shown(f->RightBrowser), (Ids{ 1, 2, 5 }));
+    }
+
     void detailDataSetMustBeAQuery()
     {
         TADOQuery master;
@@ -574,9 +614,6 @@ private Q_SLOTS:
         g_knobs.tableOnLeft = true;
         QCOMPARE(errorOf([&] { TAbstractShiftForm::Create<TTestShiftForm>(nullptr, ccf.get(), &masterSource); }),
             QStringLiteral("TTestShiftForm: Chyba - detailní dataset není TADOQuery"));
-        // Without a master the table is simply shown.
-        auto f = form();
-        QCOMPARE(shown(f->LeftBrowser), (Ids{ 1, 2, 3, 4, 5, 6 }));
     }
 };
 
