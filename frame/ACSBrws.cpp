@@ -122,6 +122,9 @@ TAbstractClientServerBrowser::TAbstractClientServerBrowser(
 
 TAbstractClientServerBrowser::~TAbstractClientServerBrowser()
 {
+    if (m_afterOpenHandler >= 0)
+        if (TCustomADODataSet* ds = mainDataSet())
+            ds->AfterOpen.remove(m_afterOpenHandler);
     orderSettings.reset();
 }
 
@@ -198,6 +201,15 @@ void TAbstractClientServerBrowser::CreateCustom()
     QuickSearchFieldCombo->setEnabled(!location);
     if (onlyOriginalOrder())
         A_OrderSetting->setEnabled(false);
+    // An open without rows scrolls nowhere: an empty detail would go on
+    // showing its previous count.
+    if (mainDataSetIsDetail())
+        m_afterOpenHandler = mainDataSet()->AfterOpen.add([this](TCustomADODataSet& ds) {
+            if (ds.IsEmpty()) {
+                countRecords();
+                showRecordState();
+            }
+        });
     recoverFromFailedOpen();
 }
 
@@ -382,6 +394,7 @@ bool TAbstractClientServerBrowser::applyWhereAndOrder()
     if (!q)
         return true;
     TWaitCursor hourglass;
+    m_userFastFilterFailed = false;
     QStringList SQL;
     try {
         decomposeOriginalSQL();
@@ -563,6 +576,7 @@ void TAbstractClientServerBrowser::activateCurrentOrderSetting()
         return;
     }
     LabelOrderSetting->clear();
+    m_userFastFilterFailed = false;
     const QString remembered = currentOrderByPart;
     const QString name = orderSettings->getCurrentSetting();
     if (!name.isEmpty()) {
@@ -694,12 +708,10 @@ void TAbstractClientServerBrowser::activateCurrentFilter()
         currentQuickSearchWherePart.clear();
         hideQuickSearch();
     }
-    if (!filter) {
-        showCurrentFilterName(QString());
-        currentFilterWherePart.clear();
-        return;
-    }
-    const QString name = filter->GetActualFilter();
+    // Without named filters the rest of the conditions still apply: the
+    // user's quick filters come here too.
+    const QString name = filter ? filter->GetActualFilter() : QString();
+    m_userFastFilterFailed = false;
     bool ok = true;
     if (!name.isEmpty()) {
         TGContainerPtr parameters = TGConfigurationContainer::Create();
@@ -726,7 +738,8 @@ void TAbstractClientServerBrowser::activateCurrentFilter()
     if (!ok) {
         ErrorMsg(Format(QStringLiteral("Filtr: \"%s\" je zadán chybně. Filtr není aktivován!"), { name }));
         currentFilterWherePart = remembered;
-        filter->SetActualFilter(QString());
+        if (filter)
+            filter->SetActualFilter(QString());
         showCurrentFilterName(QString());
         checkFilterMenuItem(QString());
         return;
@@ -791,7 +804,7 @@ void TAbstractClientServerBrowser::getQuickSearchCondition(TField* field, QStrin
         QStringList likes;
         for (const QString& t : { T, T.toUpper(), T.toLower(), capital })
             likes << QStringLiteral("(%1 LIKE %2)").arg(X, pattern(t));
-        condition = QStringLiteral("((") + likes.join(QStringLiteral(" OR ")) + QStringLiteral("))");
+        condition = QLatin1Char('(') + likes.join(QStringLiteral(" OR ")) + QLatin1Char(')');
         return;
     }
     if (isQuickSearchIntegerType(type)) {
