@@ -12,6 +12,7 @@
 #include "foundation/ui/GMessags.h"
 #include "frame/ABrowser.h"
 #include "frame/ADModule.h"
+#include "frame/ReportingInterface.h"
 #include "frame/ScriptingInterface.h"
 #include "platform/ui/DBCtrls.h"
 #include "platform/ui/DBGrids.h"
@@ -83,28 +84,6 @@ bool editingOrInserting(const TCustomADODataSet* ds)
 {
     return ds && (ds->State() == dsEdit || ds->State() == dsInsert);
 }
-
-// The reporting subsystem as the form uses it: the attached reports of a
-// class name, preview and print by name and the reports window. Nothing is
-// shown while the program has no reporting.
-class FormReporting {
-public:
-    static std::unique_ptr<FormReporting> create() { return nullptr; }
-    static bool available() { return false; }
-    void getReportsList(const QString&, QStringList&, bool) { }
-    void previewReportByName(const QString&, const QString&, TCustomADODataSet*, TDBGrid*, bool,
-        TGConfigurationContainer*, bool)
-    {
-    }
-    void printReportByName(const QString&, const QString&, TCustomADODataSet*, TDBGrid*, bool,
-        TGConfigurationContainer*, bool, int, int, bool)
-    {
-    }
-    void showReportsBrowser(QWidget*, TGConfigurationContainer*, const QString&, TCustomADODataSet*, TDBGrid*, bool,
-        TGConfigurationContainer*)
-    {
-    }
-};
 
 } // namespace
 
@@ -411,10 +390,10 @@ void TAbstractBrowserForm::buildActions()
     connect(SB_SelectReport, &QToolButton::clicked, this, [this] { SB_SelectReportClick(); });
 
     // The reporting subsystem shows the reports; without it nothing can.
-    if (!FormReporting::available())
+    if (!HasReporting())
         for (QWidget* w : { static_cast<QWidget*>(SB_SelectReport) })
             w->setVisible(false);
-    if (!FormReporting::available())
+    if (!HasReporting())
         for (QAction* a : { A_Reports, A_PrintDefaultReport, A_PreviewDefaultReport })
             a->setVisible(false);
 }
@@ -1294,7 +1273,7 @@ void TAbstractBrowserForm::fillReportsMenu()
     TWaitCursor hourglass;
     const QString defaultName = getDefaultReportName();
     PopupMenuReports->clear();
-    std::unique_ptr<FormReporting> reporting = FormReporting::create();
+    std::unique_ptr<IReporting> reporting = CreateReporting();
     if (!reporting)
         return;
     QStringList names;
@@ -1303,7 +1282,11 @@ void TAbstractBrowserForm::fillReportsMenu()
         QAction* item = PopupMenuReports->addAction(menuCaption(name));
         item->setCheckable(true);
         item->setChecked(name == defaultName);
-        connect(item, &QAction::triggered, this, [this, item] { reportsMenuClick(item); });
+        connect(item, &QAction::triggered, this, [this, item] {
+            // The check mark shows the default report, not the last click.
+            item->setChecked(withoutHotKey(item->text()) == getDefaultReportName());
+            reportsMenuClick(item);
+        });
     }
 }
 
@@ -1380,22 +1363,22 @@ void TAbstractBrowserForm::runReport(const QString& name, bool preview)
         ~Enable() { form->setScriptEventsActive(true); }
     } enable { this };
     postCurrentRecord();
-    std::unique_ptr<FormReporting> reporting = FormReporting::create();
+    std::unique_ptr<IReporting> reporting = CreateReporting();
     if (!reporting)
         return;
     TGContainerPtr variables = TGConfigurationContainer::Create();
     addReportVariables(variables.get());
     if (preview)
-        reporting->previewReportByName(
-            getClassNameForReports(), name, mainDataSet(), nullptr, true, variables.get(), false);
+        reporting->previewReportByName(getClassNameForReports(), name, mainDataSet(), nullptr, true,
+            reporting->fastReportGenerator(), variables.get(), false);
     else
-        reporting->printReportByName(
-            getClassNameForReports(), name, mainDataSet(), nullptr, true, variables.get(), true, 0, 1, false);
+        reporting->printReportByName(getClassNameForReports(), name, mainDataSet(), nullptr, true,
+            reporting->fastReportGenerator(), variables.get(), true, 0, 1, false);
 }
 
 void TAbstractBrowserForm::showReportsBrowser()
 {
-    std::unique_ptr<FormReporting> reporting = FormReporting::create();
+    std::unique_ptr<IReporting> reporting = CreateReporting();
     if (!reporting)
         return;
     setScriptEventsActive(false);
@@ -1412,7 +1395,7 @@ void TAbstractBrowserForm::showReportsBrowser()
     try {
         addReportVariables(variables.get());
         reporting->showReportsBrowser(this, NeedChildContainer(userCCF, QStringLiteral("Reports")),
-            getClassNameForReports(), ds, nullptr, true, variables.get());
+            getClassNameForReports(), ds, nullptr, reporting->fastReportGenerator(), true, variables.get());
         fillReportsMenu();
     } catch (...) {
         finish();

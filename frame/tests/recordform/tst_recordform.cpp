@@ -4,6 +4,9 @@
 #include "frame/ABrForm.h"
 #include "frame/ABrHForm.h"
 #include "frame/ABrowser.h"
+#include "frame/ANestBrw.h"
+#include "frame/CCSBrws.h"
+#include "frame/ReportingInterface.h"
 #include "platform/ui/DBCtrls.h"
 #include "platform/ui/DBGrids.h"
 
@@ -121,6 +124,78 @@ public:
     }
 };
 
+class NoGenerator : public TAbstractReportGenerator {
+public:
+    void CR_PreviewReport(TCustomADODataSet*, const QString&, const QString&, TGConfigurationContainer*, TDBGrid*, bool,
+        bool, TGConfigurationContainer*, const QString&, bool) override
+    {
+    }
+    TGContainerPtr CR_CreateReportCCFFromDBGrid(const QString&, TDBGrid*) override
+    {
+        return TGConfigurationContainer::Create();
+    }
+};
+
+TGConfigurationContainer* g_reportsCcf = nullptr;
+
+// Records the report calls; each report moves the dataset, as a report
+// walking its rows does, and tells how many events had been raised.
+class RecordingReporting : public IReporting {
+public:
+    TReportGeneratorClass fastReportGenerator() override
+    {
+        return { QStringLiteral("TFastReportGenerator"), [](QWidget*) { return std::make_unique<NoGenerator>(); } };
+    }
+    static void walk(TCustomADODataSet* ds, QString& entry)
+    {
+        const qsizetype events = g_log.size();
+        ds->Last();
+        entry += QStringLiteral(" events=%1").arg(g_log.size() - events);
+    }
+    void showReportsBrowser(QWidget*, TGConfigurationContainer* ccf, const QString& name, TCustomADODataSet* ds,
+        TDBGrid* grid, const TReportGeneratorClass& generator, bool onlyByDesigner,
+        TGConfigurationContainer*) override
+    {
+        g_reportsCcf = ccf;
+        QString entry = QStringLiteral("browser %1 %2 grid=%3 designer=%4")
+                            .arg(name, generator.ClassName)
+                            .arg(grid != nullptr)
+                            .arg(onlyByDesigner);
+        walk(ds, entry);
+        g_log << entry;
+    }
+    void getReportsList(const QString&, QStringList& list, bool) override
+    {
+        list << QStringLiteral("Měsíční") << QStringLiteral("Tisk & export");
+    }
+    void previewReportByName(const QString& cls, const QString& report, TCustomADODataSet* ds, TDBGrid* grid,
+        bool onlySelected, const TReportGeneratorClass& generator, TGConfigurationContainer*, bool all) override
+    {
+        QString entry = QStringLiteral("preview %1 '%2' grid=%3 selected=%4 %5 all=%6")
+                            .arg(cls, report)
+                            .arg(grid != nullptr)
+                            .arg(onlySelected)
+                            .arg(generator.ClassName)
+                            .arg(all);
+        walk(ds, entry);
+        g_log << entry;
+    }
+    void printReportByName(const QString& cls, const QString& report, TCustomADODataSet* ds, TDBGrid*, bool,
+        const TReportGeneratorClass&, TGConfigurationContainer*, bool dialog, int printer, int copies,
+        bool all) override
+    {
+        QString entry = QStringLiteral("print %1 '%2' dialog=%3 printer=%4 copies=%5 all=%6")
+                            .arg(cls, report)
+                            .arg(dialog)
+                            .arg(printer)
+                            .arg(copies)
+                            .arg(all);
+        walk(ds, entry);
+        g_log << entry;
+    }
+    void showListExports(QWidget*, const QString&, TCustomADODataSet*, TDBGrid*, bool) override { }
+};
+
 // What the next form and browser are made with.
 struct Knobs {
     TCustomADODataSet* dataSet = nullptr;
@@ -210,6 +285,24 @@ public:
     bool passDataSourceToBrowserForm() override { return knobs.passDataSource; }
     bool protectSystemTables() override { return knobs.protectSystemTables; }
     bool refreshAfterRecordFormPost() override { return false; }
+};
+
+// A list of the persons nested in a record form.
+class TNestedPersons : public TAbstractNestedBrowser, protected virtual TBrowserOwnedQuery {
+    Q_OBJECT
+    Q_CLASSINFO("ClassName", "TNestedPersons")
+public:
+    TNestedPersons(QWidget* owner, TGConfigurationContainer* ccf, const QString& id, void* extra)
+        : TAbstractNestedBrowser(owner, ccf, id, extra)
+    {
+    }
+    TCustomADODataSet* getBrowserDataSet() override
+    {
+        m_ownedQuery = std::make_unique<TADOQuery>(QStringLiteral("Q_Nested"));
+        m_ownedQuery->setConnection(MainDataModule()->Connection.get());
+        m_ownedQuery->SQL().setText(QStringLiteral("SELECT * FROM OSOBA"));
+        return m_ownedQuery.get();
+    }
 };
 
 QString errorOf(const std::function<void()>& f)
@@ -349,7 +442,11 @@ private Q_SLOTS:
         g_knobs = Knobs();
         p = std::make_unique<Program>();
     }
-    void cleanup() { p.reset(); }
+    void cleanup()
+    {
+        SetReportingFactory(nullptr);
+        p.reset();
+    }
 
     void readRight()
     {
@@ -647,6 +744,88 @@ private Q_SLOTS:
         QVERIFY(form->B_Reports->isHidden() || !form->ToolBar->actions().last()->isVisible());
     }
 
+    void reports()
+    {
+        SetReportingFactory([] { return std::make_unique<RecordingReporting>(); });
+        p->addPersons(3);
+        auto q = p->query(QStringLiteral("SELECT * FROM OSOBA ORDER BY ID"));
+        auto b = p->browser(q.get());
+        TestForm* form = p->form(*b);
+        for (QAction* a : { form->A_Reports, form->A_PrintDefaultReport, form->A_PreviewDefaultReport })
+            QVERIFY2(a->isVisible(), qPrintable(a->objectName()));
+        QStringList items, menuLog;
+        QString defaultName;
+        p->show(form, bfEditRecord, [&](TestForm& f) {
+            auto item = [&](const QString& name) -> QAction* {
+                for (QAction* a : f.PopupMenuReports->actions())
+                    if (a->text().remove(QLatin1String("&&")) == QString(name).remove(QLatin1Char('&')))
+                        return a;
+                return nullptr;
+            };
+            items << f.reportsMenuItems().join(QLatin1Char(','));
+            runPosted();
+            g_log.clear();
+            // Print without a default: the menu under "Tisk" chooses one.
+            f.A_PrintDefaultReport->trigger();
+            QVERIFY(f.PopupMenuReports->isVisible());
+            QCOMPARE(f.selectReportSenderControl.data(), f.B_Print);
+            item(QStringLiteral("Tisk & export"))->trigger();
+            f.PopupMenuReports->hide();
+            items << f.reportsMenuItems().join(QLatin1Char(','));
+            defaultName = f.userCCF->currentGetStringDefault(QStringLiteral("DefaultReportName"), QString());
+            g_log << QStringLiteral("chosen");
+            // Now it prints.
+            f.A_PrintDefaultReport->trigger();
+            runPosted();
+            g_log << QStringLiteral("printed");
+            // The toolbar's drop-down previews and keeps the default.
+            f.PopupMenuReports->popup(QPoint(0, 0));
+            QVERIFY(!f.selectReportSenderControl);
+            item(QStringLiteral("Měsíční"))->trigger();
+            f.PopupMenuReports->hide();
+            runPosted();
+            items << f.reportsMenuItems().join(QLatin1Char(','));
+            g_log << QStringLiteral("previewed");
+            menuLog = g_log;
+            // The reports window, and the record it left is left again.
+            f.A_MoveToFirstRecord->trigger();
+            runPosted();
+            g_log.clear();
+            f.A_Reports->trigger();
+            g_log << QStringLiteral("record %1").arg(q->FieldByName(QStringLiteral("ID")).AsInteger());
+            runPosted();
+            f.A_Storno->trigger();
+        });
+        QCOMPARE(items, QStringList({ "Měsíční,Tisk & export", "Měsíční,*Tisk & export", "Měsíční,*Tisk & export" }));
+        QCOMPARE(defaultName, QStringLiteral("Tisk & export"));
+        QVERIFY(g_reportsCcf);
+        QCOMPARE(g_reportsCcf, ChildContainer(form->userCCF, QStringLiteral("Reports")));
+        const QString open = QStringLiteral("TTestRecordForm:OPEN_REC");
+        const QString close = QStringLiteral("TTestRecordForm:CLOSE_REC");
+        QCOMPARE(menuLog,
+            QStringList({ "chosen", "print TCSB_Osoby 'Tisk & export' dialog=1 printer=0 copies=1 all=0 events=0", open,
+                "printed", "preview TCSB_Osoby 'Měsíční' grid=0 selected=1 TFastReportGenerator all=0 events=0",
+                open, "previewed" }));
+        // The report's walk of the rows raises nothing; the record it ends
+        // on is opened for the scripts afterwards.
+        QCOMPARE(g_log,
+            QStringList({ "browser TCSB_Osoby TFastReportGenerator grid=0 designer=1 events=0", "record 1",
+                close }));
+        g_log.clear();
+        p->show(form, bfEditRecord, [&](TestForm& f) {
+            runPosted();
+            g_log.clear();
+            f.A_PrintDefaultReport->trigger();
+            f.A_PreviewDefaultReport->trigger();
+            runPosted();
+            f.A_Storno->trigger();
+        });
+        QCOMPARE(g_log,
+            QStringList({ "print TCSB_Osoby 'Tisk & export' dialog=1 printer=0 copies=1 all=0 events=0",
+                "preview TCSB_Osoby 'Tisk & export' grid=0 selected=1 TFastReportGenerator all=0 events=0", open,
+                open, close }));
+    }
+
     void windowState_data()
     {
         QTest::addColumn<int>("border");
@@ -769,15 +948,13 @@ private Q_SLOTS:
     void escape()
     {
         p->addPersons(1);
-        auto inner = p->query(QStringLiteral("SELECT * FROM OSOBA"));
         auto q = p->query(QStringLiteral("SELECT * FROM OSOBA"));
         auto b = p->browser(q.get());
         TestForm* form = p->form(*b);
-        // A browser nested in the form, as record forms hold their details.
-        g_knobs.dataSet = inner.get();
-        auto* nested = TAbstractBrowser::Create<TestBrowser>(form->DataPanel, p->ccf.get(), QStringLiteral("V"));
-        nested->setWindowFlags(Qt::Widget);
-        form->DataPanel->layout()->addWidget(nested);
+        TAbstractNestedBrowser* nested = TAbstractNestedBrowser::CreateNestedBrowsers(form,
+            NeedChildContainer(form->userCCF, QStringLiteral("EmbeddedBrowsers")),
+            { TNestedBrowserClass::of<TNestedPersons>() }, { nullptr }, form->DataPanel, false, QString());
+        QVERIFY(nested);
         // Its quick-search edit gives the focus to its grid; the form stays.
         QString focused;
         QCOMPARE(p->show(form, bfEditRecord,
