@@ -272,8 +272,8 @@ void TAbstractBrowserForm::buildComponents()
     connect(PopupMenuReports, &QMenu::aboutToShow, this, [this] { PopupMenuReportsPopup(); });
 }
 
-QAction* TAbstractBrowserForm::newAction(const char* name, const QString& caption, const QKeySequence& key,
-    int image, const QString& hint, const std::function<void()>& run)
+QAction* TAbstractBrowserForm::newAction(const char* name, const QString& caption, const QKeySequence& key, int image,
+    const QString& hint, const std::function<void()>& run)
 {
     auto* a = new QAction(caption, this);
     a->setObjectName(QString::fromLatin1(name));
@@ -311,21 +311,21 @@ void TAbstractBrowserForm::buildActions()
         [this] { A_StornoExecute(); });
     A_NewRecord = newAction("A_NewRecord", QStringLiteral("&Nový"), K(Qt::ALT | Qt::Key_Insert), 0,
         QStringLiteral("Nový záznam|Nový záznam (Alt+Ins,F4)"), [this] { newRecord(); });
-    A_NewRecordFromCopy = newAction("A_NewRecordFromCopy", QStringLiteral("Nový z &kopie"), K(Qt::CTRL | Qt::Key_K),
-        1, QStringLiteral("Nový záznam z kopie aktuálního|Nový záznam z kopie aktuálního záznamu (Ctrl+K)"),
+    A_NewRecordFromCopy = newAction("A_NewRecordFromCopy", QStringLiteral("Nový z &kopie"), K(Qt::CTRL | Qt::Key_K), 1,
+        QStringLiteral("Nový záznam z kopie aktuálního|Nový záznam z kopie aktuálního záznamu (Ctrl+K)"),
         [this] { newRecordFromCopy(); });
     A_DeleteRecord = newAction("A_DeleteRecord", QStringLiteral("&Zrušit"), K(Qt::ALT | Qt::Key_Delete), 3,
         QStringLiteral("Zrušit záznam|Zrušit aktuální záznam  (Alt+Del,F8)"), [this] { deleteRecord(); });
     A_MoveToFirstRecord = newAction("A_MoveToFirstRecord", QStringLiteral("První záznam"), K(Qt::CTRL | Qt::Key_Home),
         23, QStringLiteral("Skok na první záznam"), [this] { moveMaster(&TCustomADODataSet::First); });
-    A_MoveToPrevRecord = newAction("A_MoveToPrevRecord", QStringLiteral("Předchozí záznam"),
-        K(Qt::CTRL | Qt::Key_PageUp), 24, QStringLiteral("Skok na předchozí záznam"),
-        [this] { moveMaster(&TCustomADODataSet::Prior); });
+    A_MoveToPrevRecord
+        = newAction("A_MoveToPrevRecord", QStringLiteral("Předchozí záznam"), K(Qt::CTRL | Qt::Key_PageUp), 24,
+            QStringLiteral("Skok na předchozí záznam"), [this] { moveMaster(&TCustomADODataSet::Prior); });
     A_LookupMove = newAction("A_LookupMove", QString(), K(Qt::CTRL | Qt::Key_S), 22,
         QStringLiteral("Změna akt. záznamu výběrem ze seznamu"), [this] { A_LookupMoveExecute(); });
-    A_MoveToNextRecord = newAction("A_MoveToNextRecord", QStringLiteral("Následující záznam"),
-        K(Qt::CTRL | Qt::Key_PageDown), 25, QStringLiteral("Skok na následující záznam"),
-        [this] { moveMaster(&TCustomADODataSet::Next); });
+    A_MoveToNextRecord
+        = newAction("A_MoveToNextRecord", QStringLiteral("Následující záznam"), K(Qt::CTRL | Qt::Key_PageDown), 25,
+            QStringLiteral("Skok na následující záznam"), [this] { moveMaster(&TCustomADODataSet::Next); });
     A_MoveToLastRecord = newAction("A_MoveToLastRecord", QStringLiteral("Poslední záznam"), K(Qt::CTRL | Qt::Key_End),
         26, QStringLiteral("Skok na poslední záznam"), [this] { moveMaster(&TCustomADODataSet::Last); });
     A_PostCurrentRecord = newAction("A_PostCurrentRecord", QStringLiteral("Zapsat změny"), K(), 11,
@@ -370,9 +370,8 @@ void TAbstractBrowserForm::buildActions()
     B_Reports->setMenu(PopupMenuReports);
     B_Reports->setPopupMode(QToolButton::MenuButtonPopup);
     QAction* reportsButton = ToolBar->addWidget(B_Reports);
-    connect(A_Reports, &QAction::changed, this, [this, reportsButton] {
-        reportsButton->setVisible(A_Reports->isVisible());
-    });
+    connect(A_Reports, &QAction::changed, this,
+        [this, reportsButton] { reportsButton->setVisible(A_Reports->isVisible()); });
 
     auto bind = [](QAbstractButton* button, QAction* action) {
         button->setText(action->text());
@@ -742,7 +741,8 @@ void TAbstractBrowserForm::FormShow()
                     }
                     ErrorMsg(QStringLiteral("Chyba při vytváření kopie záznamu!") + QLatin1Char('\r')
                         + QString::fromUtf8(e.what()));
-                    QMetaObject::invokeMethod(this, [this] { done(mrCancel); }, Qt::QueuedConnection);
+                    QMetaObject::invokeMethod(
+                        this, [this] { done(mrCancel); }, Qt::QueuedConnection);
                 }
                 break;
             case bfEditRecord:
@@ -1177,8 +1177,10 @@ void TAbstractBrowserForm::A_LookupMoveExecute()
     try {
         combo->lower();
         // The choice moves the master first; the combo goes afterwards.
-        connect(combo, &TDBLookupControl::CloseUpSignal, this,
-            [this] { QMetaObject::invokeMethod(this, [this] { LookupMoveCloseUp(); }, Qt::QueuedConnection); });
+        connect(combo, &TDBLookupControl::CloseUpSignal, this, [this] {
+            QMetaObject::invokeMethod(
+                this, [this] { LookupMoveCloseUp(); }, Qt::QueuedConnection);
+        });
         const QPoint at = BottomPanel->pos() + ToolBar->pos() + ToolButton_LookupMove->pos();
         combo->setGeometry(QRect(at, ToolButton_LookupMove->size()));
         combo->setDropDownWidth(BottomPanel->width() - ToolBar->x() - ToolButton_LookupMove->x());

@@ -153,8 +153,7 @@ public:
         entry += QStringLiteral(" events=%1").arg(g_log.size() - events);
     }
     void showReportsBrowser(QWidget*, TGConfigurationContainer* ccf, const QString& name, TCustomADODataSet* ds,
-        TDBGrid* grid, const TReportGeneratorClass& generator, bool onlyByDesigner,
-        TGConfigurationContainer*) override
+        TDBGrid* grid, const TReportGeneratorClass& generator, bool onlyByDesigner, TGConfigurationContainer*) override
     {
         g_reportsCcf = ccf;
         QString entry = QStringLiteral("browser %1 %2 grid=%3 designer=%4")
@@ -383,8 +382,8 @@ struct Program {
     }
     // Shows the form for the operation and runs the body while it shows.
     // The modal result, or -1 when the body left the form open.
-    int show(TAbstractBrowserForm* form, int operation, const std::function<void(TestForm&)>& body,
-        bool activate = false)
+    int show(
+        TAbstractBrowserForm* form, int operation, const std::function<void(TestForm&)>& body, bool activate = false)
     {
         f.dialogs->answerDialog([&](QDialog* d) {
             d->show();
@@ -804,13 +803,12 @@ private Q_SLOTS:
         const QString close = QStringLiteral("TTestRecordForm:CLOSE_REC");
         QCOMPARE(menuLog,
             QStringList({ "chosen", "print TCSB_Osoby 'Tisk & export' dialog=1 printer=0 copies=1 all=0 events=0", open,
-                "printed", "preview TCSB_Osoby 'Měsíční' grid=0 selected=1 TFastReportGenerator all=0 events=0",
-                open, "previewed" }));
+                "printed", "preview TCSB_Osoby 'Měsíční' grid=0 selected=1 TFastReportGenerator all=0 events=0", open,
+                "previewed" }));
         // The report's walk of the rows raises nothing; the record it ends
         // on is opened for the scripts afterwards.
         QCOMPARE(g_log,
-            QStringList({ "browser TCSB_Osoby TFastReportGenerator grid=0 designer=1 events=0", "record 1",
-                close }));
+            QStringList({ "browser TCSB_Osoby TFastReportGenerator grid=0 designer=1 events=0", "record 1", close }));
         g_log.clear();
         p->show(form, bfEditRecord, [&](TestForm& f) {
             runPosted();
@@ -822,8 +820,8 @@ private Q_SLOTS:
         });
         QCOMPARE(g_log,
             QStringList({ "print TCSB_Osoby 'Tisk & export' dialog=1 printer=0 copies=1 all=0 events=0",
-                "preview TCSB_Osoby 'Tisk & export' grid=0 selected=1 TFastReportGenerator all=0 events=0", open,
-                open, close }));
+                "preview TCSB_Osoby 'Tisk & export' grid=0 selected=1 TFastReportGenerator all=0 events=0", open, open,
+                close }));
     }
 
     void windowState_data()
@@ -845,7 +843,8 @@ private Q_SLOTS:
         auto b = p->browser(q.get());
         TestForm* form = p->form(*b);
         TGConfigurationContainer* user = form->userCCF;
-        QCOMPARE(user, NeedChildContainer(NeedChildContainer(p->security->userSettingCCF, "DBForms"), "TTestRecordForm"));
+        QCOMPARE(
+            user, NeedChildContainer(NeedChildContainer(p->security->userSettingCCF, "DBForms"), "TTestRecordForm"));
         p->show(form, bfEditRecord, [](TestForm& f) { f.A_Storno->trigger(); });
         delete b->browserForm.data();
         QCOMPARE(ChildContainer(user, QStringLiteral("WindowState")) != nullptr, saved);
@@ -868,16 +867,14 @@ private Q_SLOTS:
         QTest::newRow("order by name and origin, key, filled to four")
             << s << QString("ID") << QString("Mesto;Jmeno;ID;Stat");
         s.fields[4].readable = false;
-        QTest::newRow("an order field the user may not read")
-            << s << QString("ID") << QString("Jmeno;ID;Stat;Ulice");
+        QTest::newRow("an order field the user may not read") << s << QString("ID") << QString("Jmeno;ID;Stat;Ulice");
         s.fields[4].readable = true;
         s.primaryKeys = { { "ID", false } };
         s.orderBy.clear();
         QTest::newRow("key not readable: first usable field is the key")
             << s << QString("ID") << QString("ID;Jmeno;Stat;Mesto");
         s.fields[0].readable = false;
-        QTest::newRow("unreadable fields are not shown")
-            << s << QString("ID") << QString("Jmeno;Stat;Mesto;Ulice");
+        QTest::newRow("unreadable fields are not shown") << s << QString("ID") << QString("Jmeno;Stat;Mesto;Ulice");
 
         TLookupMoveSource table;
         table.fields = person;
@@ -894,12 +891,11 @@ private Q_SLOTS:
         QTest::newRow("memo-only master: first non-memo field as key") << memo << QString("Kod") << QString();
 
         TLookupMoveSource keys;
-        keys.fields = { F { "A", "T.A", ftInteger, true }, F { "B", "T.B", ftInteger, true },
-            F { "C", "T.C", ftBlob, true } };
+        keys.fields
+            = { F { "A", "T.A", ftInteger, true }, F { "B", "T.B", ftInteger, true }, F { "C", "T.C", ftBlob, true } };
         keys.isQuery = true;
         keys.primaryKeys = { { "T.B", true }, { "A", false } };
-        QTest::newRow("key by origin, a second key not readable")
-            << keys << QString("B") << QString("B;A");
+        QTest::newRow("key by origin, a second key not readable") << keys << QString("B") << QString("B;A");
     }
     void lookupMoveColumns()
     {
@@ -940,8 +936,8 @@ private Q_SLOTS:
         const QString open = QStringLiteral("TTestRecordForm:OPEN_REC");
         const QString close = QStringLiteral("TTestRecordForm:CLOSE_REC");
         QCOMPARE(g_log,
-            QStringList({ open, "next", close, open, "jump", close, open, "ok", close, "again", open, "storno",
-                close }));
+            QStringList(
+                { open, "next", close, open, "jump", close, open, "ok", close, "again", open, "storno", close }));
         QCOMPARE(q->FieldByName(QStringLiteral("ID")).AsInteger(), 3);
     }
 
@@ -957,7 +953,8 @@ private Q_SLOTS:
         QVERIFY(nested);
         // Its quick-search edit gives the focus to its grid; the form stays.
         QString focused;
-        QCOMPARE(p->show(form, bfEditRecord,
+        QCOMPARE(p->show(
+                     form, bfEditRecord,
                      [&](TestForm& f) {
                          nested->QuickSearchPanel->setVisible(true);
                          nested->QuickSearchEdit->setFocus();
@@ -970,7 +967,8 @@ private Q_SLOTS:
         QCOMPARE(focused, QStringLiteral("DBGrid"));
         // An open combo list closes, the form stays.
         bool closed = false;
-        QCOMPARE(p->show(form, bfEditRecord,
+        QCOMPARE(p->show(
+                     form, bfEditRecord,
                      [&](TestForm& f) {
                          f.Combo->setFocus();
                          f.Combo->showPopup();
@@ -1003,9 +1001,8 @@ private Q_SLOTS:
         auto master = p->query(QStringLiteral("SELECT * FROM OSOBA"));
         g_knobs.passDataSource = true;
         g_knobs.detailSQL = QStringLiteral("SELECT * FROM ADRESA WHERE ID = :ID");
-        g_knobs.designedNewRecord = [](TCustomADODataSet& d) {
-            d.FieldByName(QStringLiteral("Stat")).setAsString(QStringLiteral("DE"));
-        };
+        g_knobs.designedNewRecord
+            = [](TCustomADODataSet& d) { d.FieldByName(QStringLiteral("Stat")).setAsString(QStringLiteral("DE")); };
         auto b = p->browser(master.get());
         QString stat, city;
         p->show(p->form(*b), bfNewRecord, [&](TestForm& f) {
@@ -1033,14 +1030,13 @@ private Q_SLOTS:
         QTest::addColumn<QStringList>("enabled");
         const QStringList all { "NewRecord", "NewRecordFromCopy", "DeleteRecord" };
         QTest::newRow("all rights") << QStringList() << QStringList() << all;
-        QTest::newRow("no insert right") << QStringList { "insert" } << QStringList()
-                                         << QStringList { "DeleteRecord" };
+        QTest::newRow("no insert right") << QStringList { "insert" } << QStringList() << QStringList { "DeleteRecord" };
         QTest::newRow("no delete right") << QStringList { "delete" } << QStringList()
                                          << QStringList { "NewRecord", "NewRecordFromCopy" };
-        QTest::newRow("browser without copy") << QStringList() << QStringList { "A_NewRecordFromCopy" }
-                                              << QStringList { "NewRecord", "DeleteRecord" };
-        QTest::newRow("browser without delete") << QStringList() << QStringList { "A_DeleteRecord" }
-                                                << QStringList { "NewRecord", "NewRecordFromCopy" };
+        QTest::newRow("browser without copy")
+            << QStringList() << QStringList { "A_NewRecordFromCopy" } << QStringList { "NewRecord", "DeleteRecord" };
+        QTest::newRow("browser without delete")
+            << QStringList() << QStringList { "A_DeleteRecord" } << QStringList { "NewRecord", "NewRecordFromCopy" };
     }
     void recordActions()
     {
@@ -1111,7 +1107,8 @@ private Q_SLOTS:
         g_knobs.passDataSource = true;
         auto b = p->browser(q.get());
         QCOMPARE(errorOf([&] { p->form(*b); }),
-            QStringLiteral("Ve třídě browseru formu \"TTestRecordForm\" není do dataSource přiřazen detailní dataSet!"));
+            QStringLiteral(
+                "Ve třídě browseru formu \"TTestRecordForm\" není do dataSource přiřazen detailní dataSet!"));
         QCOMPARE(errorOf([&] { delete TAbstractBrowserForm::Create<TestForm>(nullptr, nullptr, nullptr); }),
             QStringLiteral("Ve třídě browseru formu \"TTestRecordForm\" není přiřazen dataSource.dataSet"));
     }
@@ -1141,10 +1138,9 @@ private Q_SLOTS:
                 "ToolButton_MoveToNextRecord", "ToolButton_MoveToLastRecord", "|", "ToolButton_PostCurrentRecord",
                 "ToolButton_CancelCurrentRecord", "|", "B_Reports" }));
         QVERIFY(RegisteredScriptEventCodes(QStringLiteral("TAbstractBrowserHeaderForm"))
-                == QStringList({ "OPEN_REC", "CLOSE_REC" }));
+            == QStringList({ "OPEN_REC", "CLOSE_REC" }));
     }
 };
-
 
 QTEST_MAIN(TestRecordForm)
 #include "tst_recordform.moc"
