@@ -707,7 +707,9 @@ void TAbstractBrowserForm::unhookDataSets()
 void TAbstractBrowserForm::FormShow()
 {
     TAbstractStatusSavingForm::FormShow();
-    if (m_showing)
+    // A form shown as a plain window (not made through its class, or
+    // without a dataset) has no record to work on.
+    if (m_showing || !m_constructed || !mainDataSet())
         return;
     try {
         {
