@@ -142,12 +142,12 @@ void refuseNotEditable(const QStringList& refused, const QString& tableTitle)
 // post from the browser does.
 void guardImportPosts(TCustomADODataSet& target, bool checkRights)
 {
-    target.BeforePost = [checkRights](TCustomADODataSet& ds) {
+    target.BeforePost.add([checkRights](TCustomADODataSet& ds) {
         TSecurity* sec = security();
         if (sec && checkRights)
             sec->checkDataSetRecordValueAccordingToRestriction(ds);
         SetAuditFields(ds, sec ? sec->userName : QString(), Now());
-    };
+    });
 }
 
 // The text import of a list: the rights of its user hold for what it writes.
@@ -163,7 +163,9 @@ public:
     void OpenImportDataSet() override
     {
         TImportTextForm::OpenImportDataSet();
-        guardImportPosts(*Q_Import, checkRights());
+        if (!m_guarded)
+            guardImportPosts(*Q_Import, checkRights());
+        m_guarded = true;
     }
 
     void ImportFile(const QString& filename, const QString& fieldnames) override
@@ -200,6 +202,7 @@ private:
         return dm && dm->structure ? dm->structure->getTableTitle(tablename) : tablename;
     }
     TAbstractBrowser* m_browser;
+    bool m_guarded = false;
 };
 
 } // namespace

@@ -79,15 +79,21 @@ bool typeForm(TFieldType t, TypeForm& form)
     }
 }
 
+// Plain names are kept to ASCII, which every XML reader takes as a name;
+// any other name goes into rs:name.
 bool isValidXmlName(const QString& name)
 {
     if (name.isEmpty())
         return false;
-    auto startChar = [](QChar c) { return c.isLetter() || c == QLatin1Char('_'); };
-    if (!startChar(name.at(0)))
+    auto letter = [](QChar c) {
+        return (c >= QLatin1Char('a') && c <= QLatin1Char('z')) || (c >= QLatin1Char('A') && c <= QLatin1Char('Z'))
+            || c == QLatin1Char('_');
+    };
+    if (!letter(name.at(0)))
         return false;
     for (QChar c : name)
-        if (!(startChar(c) || c.isDigit() || c == QLatin1Char('-') || c == QLatin1Char('.')))
+        if (!(letter(c) || (c >= QLatin1Char('0') && c <= QLatin1Char('9')) || c == QLatin1Char('-')
+                || c == QLatin1Char('.')))
             return false;
     // Names starting "xml" are reserved.
     return !name.startsWith(QLatin1String("xml"), Qt::CaseInsensitive);

@@ -498,6 +498,22 @@ private Q_SLOTS:
         QCOMPARE(captions(b.PopupMenuColumnsSetting), (QStringList { "Implicitní nastavení", "*Úzké" }));
     }
 
+    void appearanceEditor()
+    {
+        p->addPersons(1);
+        TestBrowser& b = p->open();
+        p->f.dialogs->answerDialog([&b](QDialog* d) {
+            // A layout made while the editor is open shows in the menu after it.
+            b.columnSettings->createSetting(QStringLiteral("Široké"));
+            g_log << d->windowTitle();
+            return int(mrCancel);
+        });
+        b.A_ColumnsSetting->trigger();
+        QCOMPARE(g_log, QStringList { "Editor nastavení vzhledu" });
+        QCOMPARE(captions(b.PopupMenuColumnsSetting), (QStringList { "Implicitní nastavení", "*Široké" }));
+        QCOMPARE(b.rowSettings->GetCount(), 2);
+    }
+
     // ---------------------------------------------------------------- reports
 
     void reportsHiddenWithoutReporting()
@@ -776,6 +792,62 @@ private Q_SLOTS:
         QVERIFY(errorOf([&] { b.importFromXML(); }).startsWith(QStringLiteral("Soubor není ve formátu XML sady záznamů")));
         QVERIFY(p->rows().isEmpty());
         QCOMPARE(p->progress.log.last(), QStringLiteral("hide"));
+    }
+
+    void rowsetReaderRefusals_data()
+    {
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<QString>("what");
+        QTest::newRow("value") << "bad_value.xml" << "hodnota \"x1\" sloupce \"ID\" neodpovídá jeho typu";
+        QTest::newRow("twice") << "duplicate_column.xml" << "sloupec \"id\" je uveden dvakrát";
+        QTest::newRow("type") << "unknown_type.xml" << "sloupec \"ID\" má nepodporovaný datový typ \"variant\"";
+        QTest::newRow("attribute") << "unknown_attribute.xml" << "hodnota sloupce \"Jiny\", který schéma neuvádí";
+        QTest::newRow("order") << "data_without_schema.xml" << "data nejsou uvedena za schématem";
+        QTest::newRow("empty") << "empty.xml" << "";
+        QTest::newRow("text") << "not_xml.xml" << "";
+    }
+    void rowsetReaderRefusals()
+    {
+        QFETCH(QString, file);
+        QFETCH(QString, what);
+        const QString error = errorOf([&] { RowsetXml::Read(readFile(fixturePath(file))); });
+        QVERIFY2(error.startsWith(QStringLiteral("Soubor není ve formátu XML sady záznamů (řádek ")), qPrintable(error));
+        QVERIFY2(error.endsWith(what), qPrintable(error));
+    }
+
+    void rowsetTypesAndNames()
+    {
+        const TRowset r = RowsetXml::Read(readFile(fixturePath(QStringLiteral("types_and_names.xml"))));
+        QStringList columns;
+        for (const TRowsetColumn& c : r.columns)
+            columns << QStringLiteral("%1 %2 %3 %4").arg(c.name, FieldTypeName(c.type)).arg(c.size).arg(c.nullable);
+        QCOMPARE(columns, (QStringList { "Číslo dokladu ftWideString 20 1", "Aktivni ftBoolean 2 0", "Cas ftTime 0 0",
+                              "Kdy ftTimeStamp 0 0", "Cena ftCurrency 0 0", "G ftGuid 0 0", "B ftBytes 4 0",
+                              "N ftLargeint 0 0" }));
+        QCOMPARE(r.rows.size(), 2);
+        const QVector<QVariant> first { QStringLiteral("A/1"), true, QDateTime(QDate(1899, 12, 30), QTime(8, 30)),
+            QDateTime(QDate(2024, 2, 29), QTime(23, 59, 59, 125)), 12.3456,
+            QStringLiteral("{6F9619FF-8B86-D011-B42D-00C04FC964FF}"), QByteArray::fromHex("00ff00ff"),
+            qlonglong(9007199254740993LL) };
+        QCOMPARE(r.rows[0], first);
+        const QVector<QVariant> second { QString(), false, QDateTime(QDate(1899, 12, 30), QTime(0, 0, 0, 500)),
+            QVariant(), QVariant(), QVariant(), QVariant(), QVariant() };
+        QCOMPARE(r.rows[1], second);
+        // Written again, a name that is no XML name stands in rs:name.
+        const QByteArray written = RowsetXml::Write(r);
+        QVERIFY(written.contains("name=\"c0\" rs:name=\"Číslo dokladu\""));
+        const TRowset again = RowsetXml::Read(written);
+        QCOMPARE(again.rows, r.rows);
+        QCOMPARE(again.columns.size(), r.columns.size());
+
+        // Column names reach the private table quoted.
+        TRowset quoted;
+        quoted.columns = { { QStringLiteral("Název \"x\"); DROP TABLE ROWSET; --"), ftWideString, 10 } };
+        quoted.rows = { { QStringLiteral("a") } };
+        RowsetXml::TRowsetDataSet ds(quoted);
+        QCOMPARE(ds.dataSet().FieldCount(), 1);
+        QCOMPARE(ds.dataSet().RecordCount(), 1);
+        QCOMPARE(ds.dataSet().Fields()[0]->AsString(), QStringLiteral("a"));
     }
 
     // ---------------------------------------------------------------- CSV
