@@ -188,8 +188,7 @@ public:
             for (const TImportColumnItem& item : items)
                 if (item.kind != TImportColumnItem::Skip && item.kind != TImportColumnItem::Count)
                     written << item.field;
-            refuseNotEditable(fieldsNotEditable(*sec, *Q_Import, written),
-                tableTitle());
+            refuseNotEditable(fieldsNotEditable(*sec, *Q_Import, written), tableTitle());
         }
         ImportDataFromTextFile(*Q_Import, filename, tablename, fieldnames, true);
     }
@@ -305,6 +304,12 @@ void TAbstractBrowser::applyCurrentColumnsSetting()
         if (columnSettings) {
             const QString current = columnSettings->getCurrentSetting();
             columnSettings->loadColumnsSettingFromCCF(current, true);
+            // A stored layout may mark any column editable; the user's field
+            // rights and the protection of system tables hold over it.
+            if (TSecurity* sec = security(); sec && checkDBRights()) {
+                sec->adjustDBGridAccordingToDBRights(DBGrid);
+                protectSystemColumns();
+            }
             for (QAction* item : PopupMenuColumnsSetting->actions())
                 item->setChecked(nameOf(item) == current);
             findSearchedField();
@@ -394,8 +399,7 @@ int TAbstractBrowser::askReportRecordSet()
     QDialog dialog(this);
     dialog.setObjectName(QStringLiteral("RecordSetDialog"));
     dialog.setWindowTitle(QStringLiteral("Volba množiny záznamů"));
-    dialog.setWindowFlags(
-        (dialog.windowFlags() | Qt::MSWindowsFixedSizeDialogHint) & ~Qt::WindowContextHelpButtonHint
+    dialog.setWindowFlags((dialog.windowFlags() | Qt::MSWindowsFixedSizeDialogHint) & ~Qt::WindowContextHelpButtonHint
         & ~Qt::WindowMinMaxButtonsHint & ~Qt::WindowCloseButtonHint);
     dialog.setFixedSize(200, 120);
     auto* group = new QGroupBox(QStringLiteral("    Sloučit záznamy    "), &dialog);
@@ -447,8 +451,8 @@ void TAbstractBrowser::reportsMenuClick(QAction* item)
         if (onlySelected)
             title += QStringLiteral("  (") + QStringLiteral("Vybrané záznamy") + QStringLiteral(")");
         else if (const QString name = filter ? filter->GetActualFilter() : QString(); !name.isEmpty())
-            title += QStringLiteral("  (") + QStringLiteral("filtr") + QStringLiteral(": ") + name
-                + QStringLiteral(")");
+            title
+                += QStringLiteral("  (") + QStringLiteral("filtr") + QStringLiteral(": ") + name + QStringLiteral(")");
         if (!generatorClass)
             return;
         std::unique_ptr<TAbstractReportGenerator> generator = generatorClass.create(this);
