@@ -6,6 +6,7 @@
 #include "platform/data/ADOConnection.h"
 #include "platform/data/DataSet.h"
 #include "platform/data/Fields.h"
+#include "platform/ui/Image.h"
 
 #include <array>
 #include <utility>
@@ -250,4 +251,56 @@ void LoadPersonPictureByRC(TADOConnection& connection, const QString& RC, TPictu
         e.prependContext(kPersonLoadFailed);
         throw;
     }
+}
+
+void LoadPersonPictureByRC(TADOConnection& connection, const QString& RC, TImage* image)
+{
+    if (!image)
+        return;
+    TPicture picture;
+    try {
+        LoadPersonPictureByRC(connection, RC, &picture);
+    } catch (...) {
+        image->clearPicture();
+        throw;
+    }
+    image->setPicture(picture);
+}
+
+bool SaveImageToDataSet(TCustomADODataSet& dataSet, const TImage* image, bool post)
+{
+    return SavePictureToDataSet(dataSet, image ? &image->Picture() : nullptr, post);
+}
+
+int SaveImageControlToDatabase(TADOConnection& connection, const QString& description, const TImage* image, int id)
+{
+    return SavePictureToDatabase(connection, description, image ? &image->Picture() : nullptr, id);
+}
+
+void LoadImageFromDataSet(const TCustomADODataSet& dataSet, TImage* image)
+{
+    if (!image)
+        return;
+    TPicture picture;
+    try {
+        LoadPictureFromDataSet(dataSet, &picture);
+    } catch (...) {
+        image->clearPicture();
+        throw;
+    }
+    image->setPicture(picture);
+}
+
+void LoadImageControlFromDatabase(TADOConnection& connection, int id, TImage* image)
+{
+    if (!image)
+        return;
+    TPicture picture;
+    try {
+        LoadPictureFromDatabase(connection, id, &picture);
+    } catch (...) {
+        image->clearPicture();
+        throw;
+    }
+    image->setPicture(picture);
 }

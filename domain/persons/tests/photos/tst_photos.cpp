@@ -1,10 +1,15 @@
+#include "client/RefektaDBStructure.h"
+#include "database/DatabaseCreator.h"
 #include "domain/persons/FotografieDB.h"
+#include "domain/persons/PersonsClasses.h"
+#include "frame/ClassRegistry.h"
 #include "domain/testing/CanteenFixture.h"
 #include "foundation/ConfigurationContainer.h"
 #include "foundation/Picture.h"
 #include "platform/data/ADOConnection.h"
 #include "platform/data/DataSet.h"
 #include "platform/data/Fields.h"
+#include "platform/ui/Image.h"
 
 #include <QBuffer>
 #include <QtTest>
@@ -96,6 +101,13 @@ public:
 };
 
 } // namespace
+
+// The upgrade hook that moves the photos, callable alone.
+class TUpgrade : public TRefektaDBStructure {
+public:
+    using TRefektaDBStructure::TRefektaDBStructure;
+    using TRefektaDBStructure::restructure_after;
+};
 
 class TestPhotos : public QObject {
     Q_OBJECT
@@ -245,6 +257,54 @@ private Q_SLOTS:
         QCOMPARE(f.popisOf(9), QStringLiteral("c"));
     }
 
+    void imageControls()
+    {
+        Photos f;
+        if (!f.open())
+            return;
+        TImage image;
+        image.setPicture(pictureOf(pkGif, kGif));
+        const int id = SaveImageControlToDatabase(f.c(), QStringLiteral("obrázek"), &image, 0);
+        QCOMPARE(id, 1);
+        QCOMPARE(f.fotoOf(id), kGif);
+        TImage loaded;
+        LoadImageControlFromDatabase(f.c(), id, &loaded);
+        QCOMPARE(loaded.Picture().kind(), pkGif);
+        QCOMPARE(loaded.Picture().sourceBytes(), kGif);
+        QVERIFY(!loaded.pixmap().isNull());
+
+        // An empty control, or none, stores nothing and leaves the row.
+        TImage empty;
+        QCOMPARE(SaveImageControlToDatabase(f.c(), QStringLiteral("jiný"), &empty, id), 0);
+        QCOMPARE(SaveImageControlToDatabase(f.c(), QStringLiteral("jiný"), nullptr, id), 0);
+        QCOMPARE(f.popisOf(id), QStringLiteral("obrázek"));
+        LoadImageControlFromDatabase(f.c(), id, nullptr);
+
+        // Into the current row without posting: the row waits in edit state.
+        TADOQuery q;
+        q.setConnection(&f.c());
+        q.SQL().setText(QStringLiteral("SELECT * FROM Fotografie WHERE id = 1"));
+        q.Open();
+        TImage png;
+        png.setPicture(pictureOf(pkPng, pngBytes()));
+        QVERIFY(SaveImageToDataSet(q, &png, false));
+        QCOMPARE(q.State(), dsEdit);
+        QCOMPARE(f.typOf(1), QStringLiteral("GIF"));
+        q.Post();
+        QCOMPARE(f.typOf(1), QStringLiteral("PNG"));
+        QVERIFY(!SaveImageToDataSet(q, &empty, true));
+        QVERIFY(!SaveImageToDataSet(q, nullptr, true));
+        LoadImageFromDataSet(q, &loaded);
+        QCOMPARE(loaded.Picture().kind(), pkPng);
+
+        // A row that cannot be read leaves the control empty.
+        f.row(2, QStringLiteral("TIF"), QStringLiteral("x"), kGif);
+        QCOMPARE(failureOf([&] { LoadImageControlFromDatabase(f.c(), 2, &loaded); }),
+            QStringLiteral("Chyba při načítání obrázku z databáze: tento typ obrázku není podporován!"));
+        QVERIFY(loaded.Picture().isEmpty());
+        QVERIFY(loaded.pixmap().isNull());
+    }
+
     // ---- a person's photo
 
     void personPhoto()
@@ -344,6 +404,28 @@ private Q_SLOTS:
         QVERIFY(f.value(QStringLiteral("SELECT idFotografie FROM Osoba WHERE RC = '6002'")).isNull());
         QVERIFY(f.value(QStringLiteral("SELECT idFotografie FROM Osoba WHERE RC = '6003'")).isNull());
         QCOMPARE(f.value(QStringLiteral("SELECT COUNT(*) FROM Fotografie")).toInt(), 1);
+    }
+
+    void upgradeMovesThePhotos()
+    {
+        Photos f;
+        if (!f.open())
+            return;
+        registerPersonsClasses(FrameClassRegistry());
+        QVERIFY(TRefektaDBStructure::HasPersonPhotoMove());
+        f.c().Execute(QStringLiteral("CREATE TABLE FotkaOsoby (RC VARCHAR(15) NOT NULL PRIMARY KEY, fotka BLOB)"));
+        f.fixture.person(QStringLiteral("6001"), QStringLiteral("Horák"), QStringLiteral("Jiří"));
+        TGContainerPtr withPhoto = TGConfigurationContainer::Create();
+        withPhoto->currentSetPictureAsBinaryObject(QStringLiteral("Fotka_picture"), pictureOf(pkGif, kGif), true);
+        f.c().Execute(QStringLiteral("INSERT INTO FotkaOsoby (RC, fotka) VALUES (?, ?)"),
+            { QStringLiteral("6001"), withPhoto->saveToBytes() });
+        TUpgrade s(&f.c(), QStringLiteral("REFEKTA"));
+        TDatabaseCreator creator(&f.c(), QStringLiteral("REFEKTA"));
+        TGContainerPtr structure = TGConfigurationContainer::Create();
+        s.restructure_after(&f.c(), &creator, EncodeDate(2008, 1, 1), 1, structure.get(), structure.get());
+        QCOMPARE(f.value(QStringLiteral("SELECT idFotografie FROM Osoba WHERE RC = '6001'")).toInt(), 1);
+        QCOMPARE(f.fotoOf(1), kGif);
+        QCOMPARE(f.value(QStringLiteral("SELECT COUNT(*) FROM FotkaOsoby")).toInt(), 0);
     }
 };
 
