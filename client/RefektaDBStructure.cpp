@@ -210,6 +210,10 @@ void TRefektaDBStructure::copyPortalPasswords(TADOConnection* connection, TDatab
 {
     const QString person = QStringLiteral("Osoba");
     creator->SQL_restructureTable(nullptr, person, requiredDefinition(newMerged, person), originalMerged, false);
+    // The rebuild turns SQLite's keys on again; the run works without them
+    // until it creates them.
+    if (creator->connectedDatabaseType() == cdtSQLite)
+        connection->setForeignKeys(false);
     TADOQuery web;
     web.setConnection(connection);
     web.CursorLocation = clUseClient;
