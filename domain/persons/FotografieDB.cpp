@@ -106,8 +106,8 @@ std::unique_ptr<TADOQuery> OpenFotografieRow(TADOConnection& connection, const Q
     if (q->IsEmpty()) {
         // A missing row is never recreated under the asked number.
         q->Append();
-        q->FieldByName(QStringLiteral("id")).setAsInteger(
-            getNextRecordSerialNumber(connection, QStringLiteral("Fotografie"), QStringLiteral("id")));
+        q->FieldByName(QStringLiteral("id"))
+            .setAsInteger(getNextRecordSerialNumber(connection, QStringLiteral("Fotografie"), QStringLiteral("id")));
     } else {
         q->Edit();
     }
@@ -132,16 +132,15 @@ int SavePictureToDatabase(TADOConnection& connection, const QString& description
     }
     q->Close();
     // Two writers storing new pictures at once must not take the same number.
-    return InsertWithNextSerialNumber(connection, QStringLiteral("Fotografie"), QStringLiteral("id"), QString(),
-        [&](int number) {
-            connection.Execute(
-                QStringLiteral("INSERT INTO Fotografie (id, typ, popis, foto) VALUES (?, ?, ?, ?)"),
+    return InsertWithNextSerialNumber(
+        connection, QStringLiteral("Fotografie"), QStringLiteral("id"), QString(), [&](int number) {
+            connection.Execute(QStringLiteral("INSERT INTO Fotografie (id, typ, popis, foto) VALUES (?, ?, ?, ?)"),
                 { number, typ, description, bytes });
         });
 }
 
-int SaveCCFPictureToDatabase(TADOConnection& connection, const QString& description,
-    TGConfigurationContainer* container)
+int SaveCCFPictureToDatabase(
+    TADOConnection& connection, const QString& description, TGConfigurationContainer* container)
 {
     TPicture picture;
     // A container without the element holds no picture: nothing is stored.

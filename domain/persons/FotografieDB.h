@@ -31,8 +31,8 @@ bool SavePictureToDataSet(TCustomADODataSet& dataSet, const TPicture* picture, b
 std::unique_ptr<TADOQuery> OpenFotografieRow(TADOConnection& connection, const QString& description, int id);
 // The row's id, 0 when nothing was stored (the row keeps its description).
 int SavePictureToDatabase(TADOConnection& connection, const QString& description, const TPicture* picture, int id);
-int SaveCCFPictureToDatabase(TADOConnection& connection, const QString& description,
-    TGConfigurationContainer* container);
+int SaveCCFPictureToDatabase(
+    TADOConnection& connection, const QString& description, TGConfigurationContainer* container);
 int SaveCCFBlobPictureToDatabase(TADOConnection& connection, const QString& description, IBlobField& field);
 void LoadPictureFromDataSet(const TCustomADODataSet& dataSet, TPicture* picture);
 void LoadPictureFromDatabase(TADOConnection& connection, int id, TPicture* picture);

@@ -2,10 +2,10 @@
 #include "database/DatabaseCreator.h"
 #include "domain/persons/FotografieDB.h"
 #include "domain/persons/PersonsClasses.h"
-#include "frame/ClassRegistry.h"
 #include "domain/testing/CanteenFixture.h"
 #include "foundation/ConfigurationContainer.h"
 #include "foundation/Picture.h"
+#include "frame/ClassRegistry.h"
 #include "platform/data/ADOConnection.h"
 #include "platform/data/DataSet.h"
 #include "platform/data/Fields.h"
@@ -19,8 +19,8 @@ using namespace refektatest;
 namespace {
 
 // The smallest GIF: one white pixel.
-const QByteArray kGif = QByteArray::fromHex(
-    "47494638396101000100800000ffffff00000021f90401000000002c00000000010001000002024401003b");
+const QByteArray kGif
+    = QByteArray::fromHex("47494638396101000100800000ffffff00000021f90401000000002c00000000010001000002024401003b");
 
 // An enhanced metafile as far as its header goes: no decoder reads it here.
 QByteArray emfBytes()
@@ -84,9 +84,18 @@ public:
         c().Execute(QStringLiteral("INSERT INTO Fotografie (id, typ, popis, foto) VALUES (?, ?, ?, ?)"),
             { id, typ, popis, foto });
     }
-    QByteArray fotoOf(int id) { return value(QStringLiteral("SELECT foto FROM Fotografie WHERE id = %1").arg(id)).toByteArray(); }
-    QString typOf(int id) { return value(QStringLiteral("SELECT typ FROM Fotografie WHERE id = %1").arg(id)).toString(); }
-    QString popisOf(int id) { return value(QStringLiteral("SELECT popis FROM Fotografie WHERE id = %1").arg(id)).toString(); }
+    QByteArray fotoOf(int id)
+    {
+        return value(QStringLiteral("SELECT foto FROM Fotografie WHERE id = %1").arg(id)).toByteArray();
+    }
+    QString typOf(int id)
+    {
+        return value(QStringLiteral("SELECT typ FROM Fotografie WHERE id = %1").arg(id)).toString();
+    }
+    QString popisOf(int id)
+    {
+        return value(QStringLiteral("SELECT popis FROM Fotografie WHERE id = %1").arg(id)).toString();
+    }
     // The person's row, open for the person procedures.
     std::unique_ptr<TADOQuery> personQuery(const QString& rc)
     {
@@ -105,8 +114,8 @@ public:
 // The upgrade hook that moves the photos, callable alone.
 class TUpgrade : public TRefektaDBStructure {
 public:
-    using TRefektaDBStructure::TRefektaDBStructure;
     using TRefektaDBStructure::restructure_after;
+    using TRefektaDBStructure::TRefektaDBStructure;
 };
 
 class TestPhotos : public QObject {
@@ -180,8 +189,9 @@ private Q_SLOTS:
         QTest::addColumn<QString>("typ");
         QTest::addColumn<QByteArray>("bytes");
         QTest::addColumn<QString>("message");
-        QTest::newRow("unknown typ") << QStringLiteral("TIF") << pngBytes()
-                                     << QStringLiteral("Chyba při načítání obrázku z databáze: tento typ obrázku není podporován!");
+        QTest::newRow("unknown typ")
+            << QStringLiteral("TIF") << pngBytes()
+            << QStringLiteral("Chyba při načítání obrázku z databáze: tento typ obrázku není podporován!");
         QTest::newRow("bytes of another kind") << QStringLiteral("JPG") << QByteArray("not a picture")
                                                << QStringLiteral("Chyba při načítání obrázku z databáze");
     }
