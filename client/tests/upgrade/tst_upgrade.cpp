@@ -423,6 +423,38 @@ U { Fields [ a { Type = "INTEGER" } ] }
             QStringList { "NULL" });
     }
 
+    void cardsNumberedBefore200811()
+    {
+        Upgrade f;
+        if (!f.open())
+            return;
+        TGContainerPtr old = newStructure();
+        TGConfigurationContainer* card = child(old.get(), QStringLiteral("Karta"));
+        child(card, K::Fields)->currentDeleteItem(QStringLiteral("ID"));
+        card->currentDeleteItem(K::Indexes);
+        TDatabaseCreator creator(&f.c(), App);
+        f.c().setForeignKeys(false);
+        creator.SQL_deleteTable(QStringLiteral("Karta"), true);
+        creator.SQL_createTable(QStringLiteral("Karta"), card, true);
+        for (const char* code : { "K9", "K1", "K5" })
+            f.insert(QStringLiteral("Karta"), { "Kod", "OznaceniMedia" }, { code, "karta" });
+        QStringList points;
+        SeamScope seam([&](const char* point) {
+            points << QString::fromLatin1(point);
+            if (qstrcmp(point, "afterDeleteForeignKeys.1") != 0)
+                throw Exception(QStringLiteral("jen karty"));
+        });
+        TExposed s(&f.c(), App);
+        const TGContainerPtr structure = newStructure();
+        s.restructure_afterDeleteForeignKeys(&f.c(), &creator, EncodeDate(2008, 11, 3), 1, old.get(), structure.get());
+        f.c().setForeignKeys(true);
+        QCOMPARE(points.value(0), QStringLiteral("afterDeleteForeignKeys.1"));
+        QCOMPARE(
+            f.rows(QStringLiteral("SELECT Kod, ID FROM Karta ORDER BY ID")), (QStringList { "K9|1", "K1|2", "K5|3" }));
+        // Every later step was made to fail; each says so and the hook went on.
+        QCOMPARE(f.logComments(QStringLiteral("Chyba při upgrade dat databáze")).size(), 4);
+    }
+
     void photosMoveBefore2008()
     {
         Upgrade f;
