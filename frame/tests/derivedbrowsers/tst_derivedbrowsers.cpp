@@ -79,12 +79,12 @@ public:
         : TAbstractBrowserForm(owner, ccf, extra)
     {
     }
-    void showBrowserForm(int mode) override
+    int showBrowserForm(int mode) override
     {
         g_formModes << mode;
         auto* ds = static_cast<TCustomADODataSet*>(extraData);
         if (!g_formAction)
-            return;
+            return mrCancel;
         if (mode == bfmNew)
             ds->Insert();
         else
@@ -92,6 +92,7 @@ public:
         g_formAction(*ds);
         ds->Post();
         FRecordPosted = true;
+        return mrOk;
     }
     using TAbstractDBForm::IsShortCut;
 };
