@@ -2,6 +2,7 @@
 
 #include "client/mainDM.h"
 #include "client/mainWin.h"
+#include "client/settings/F_NastaveniAplikace.h"
 #include "client/settings/F_VyberExportu.h"
 #include "client/settings/F_VyberImportu.h"
 
@@ -16,6 +17,7 @@
 #include "frame/startLogo.h"
 #include "platform/os/OsEnvironment.h"
 #include "platform/os/Translation.h"
+#include "platform/ui/DialogService.h"
 
 #include <QApplication>
 #include <QDir>
@@ -47,6 +49,16 @@ void registerClientClasses(TFrameClassRegistry& registry)
             const bool chosen = TVyberExportuForm::Execute(owner, context, definitions(false), names);
             args[QStringLiteral("names")] = names;
             return QVariant(chosen);
+        });
+    // The settings form edits the module's own settings object, so the rest
+    // of the client sees what OK stored at once.
+    registry.registerModalEntry(QStringLiteral("TNastaveniAplikaceForm"),
+        [](TAbstractAppWindow* owner, TGConfigurationContainer*, QVariantMap&) {
+            TMainDataModule* m = MainDM();
+            if (!m || !m->settings)
+                return QVariant(int(mrCancel));
+            auto form = std::make_unique<TNastaveniAplikaceForm>(owner, m->settings.get());
+            return QVariant(DialogService().execDialog(form.get(), mrCancel, form->windowTitle()));
         });
 }
 

@@ -40,8 +40,8 @@ const QString KeyFieldName = QStringLiteral("QuickSearchFieldName");
 const QString LookOrdSuffix = QStringLiteral("_LOOK_ORD");
 const QString NoFilterCaption = QStringLiteral("< Nefiltrovat >");
 
-const QString SQLErrorText = QStringLiteral(
-    "Chyba při aktivaci nového SQL dotazu.\r\nSQL dotaz je chybný, bude aktivován původní SQL dotaz!");
+const QString SQLErrorText
+    = QStringLiteral("Chyba při aktivaci nového SQL dotazu.\r\nSQL dotaz je chybný, bude aktivován původní SQL dotaz!");
 
 bool isQuickSearchTextType(TFieldType t)
 {
@@ -122,6 +122,9 @@ TAbstractClientServerBrowser::TAbstractClientServerBrowser(
 
 TAbstractClientServerBrowser::~TAbstractClientServerBrowser()
 {
+    if (m_afterOpenHandler >= 0)
+        if (TCustomADODataSet* ds = mainDataSet())
+            ds->AfterOpen.remove(m_afterOpenHandler);
     orderSettings.reset();
 }
 
@@ -154,7 +157,8 @@ void TAbstractClientServerBrowser::buildQuickSearchControls()
     layout->addWidget(RadioButtonQuickSearchTypeSelection);
     CB_QuickSearch_SelectAccordindToSubstring
         = new QCheckBox(QStringLiteral("Vybírat podle podřetězce"), QuickSearchPanel);
-    CB_QuickSearch_SelectAccordindToSubstring->setObjectName(QStringLiteral("CB_QuickSearch_SelectAccordindToSubstring"));
+    CB_QuickSearch_SelectAccordindToSubstring->setObjectName(
+        QStringLiteral("CB_QuickSearch_SelectAccordindToSubstring"));
     layout->addWidget(CB_QuickSearch_SelectAccordindToSubstring);
     layout->addStretch();
 
@@ -198,6 +202,15 @@ void TAbstractClientServerBrowser::CreateCustom()
     QuickSearchFieldCombo->setEnabled(!location);
     if (onlyOriginalOrder())
         A_OrderSetting->setEnabled(false);
+    // An open without rows scrolls nowhere: an empty detail would go on
+    // showing its previous count.
+    if (mainDataSetIsDetail())
+        m_afterOpenHandler = mainDataSet()->AfterOpen.add([this](TCustomADODataSet& ds) {
+            if (ds.IsEmpty()) {
+                countRecords();
+                showRecordState();
+            }
+        });
     recoverFromFailedOpen();
 }
 
@@ -320,8 +333,8 @@ void TAbstractClientServerBrowser::decomposeOriginalSQL()
 {
     if (!originalSelectPart.isEmpty())
         return;
-    DecomposeSQLSelectClause(originalSQL, originalSelectPart, originalFromPart, originalWherePart,
-        originalGroupByPart, originalHavingPart, originalUnionPart, originalOrderByPart);
+    DecomposeSQLSelectClause(originalSQL, originalSelectPart, originalFromPart, originalWherePart, originalGroupByPart,
+        originalHavingPart, originalUnionPart, originalOrderByPart);
 }
 
 QString TAbstractClientServerBrowser::restrictedUnionPart()
@@ -382,6 +395,7 @@ bool TAbstractClientServerBrowser::applyWhereAndOrder()
     if (!q)
         return true;
     TWaitCursor hourglass;
+    m_userFastFilterFailed = false;
     QStringList SQL;
     try {
         decomposeOriginalSQL();
@@ -563,6 +577,7 @@ void TAbstractClientServerBrowser::activateCurrentOrderSetting()
         return;
     }
     LabelOrderSetting->clear();
+    m_userFastFilterFailed = false;
     const QString remembered = currentOrderByPart;
     const QString name = orderSettings->getCurrentSetting();
     if (!name.isEmpty()) {
@@ -694,12 +709,10 @@ void TAbstractClientServerBrowser::activateCurrentFilter()
         currentQuickSearchWherePart.clear();
         hideQuickSearch();
     }
-    if (!filter) {
-        showCurrentFilterName(QString());
-        currentFilterWherePart.clear();
-        return;
-    }
-    const QString name = filter->GetActualFilter();
+    // Without named filters the rest of the conditions still apply: the
+    // user's quick filters come here too.
+    const QString name = filter ? filter->GetActualFilter() : QString();
+    m_userFastFilterFailed = false;
     bool ok = true;
     if (!name.isEmpty()) {
         TGContainerPtr parameters = TGConfigurationContainer::Create();
@@ -726,7 +739,8 @@ void TAbstractClientServerBrowser::activateCurrentFilter()
     if (!ok) {
         ErrorMsg(Format(QStringLiteral("Filtr: \"%s\" je zadán chybně. Filtr není aktivován!"), { name }));
         currentFilterWherePart = remembered;
-        filter->SetActualFilter(QString());
+        if (filter)
+            filter->SetActualFilter(QString());
         showCurrentFilterName(QString());
         checkFilterMenuItem(QString());
         return;
@@ -791,7 +805,7 @@ void TAbstractClientServerBrowser::getQuickSearchCondition(TField* field, QStrin
         QStringList likes;
         for (const QString& t : { T, T.toUpper(), T.toLower(), capital })
             likes << QStringLiteral("(%1 LIKE %2)").arg(X, pattern(t));
-        condition = QStringLiteral("((") + likes.join(QStringLiteral(" OR ")) + QStringLiteral("))");
+        condition = QLatin1Char('(') + likes.join(QStringLiteral(" OR ")) + QLatin1Char(')');
         return;
     }
     if (isQuickSearchIntegerType(type)) {
@@ -839,9 +853,8 @@ void TAbstractClientServerBrowser::getQuickSearchCondition(TField* field, QStrin
         if (!TryStrToTime(T, t))
             throw EAbort(QString());
         // Stored times carry day 0 where the engine has no time type of its own.
-        const QString literal = engine == cdtFirebird
-            ? stringLiteral(TimeOf(t).toString(QStringLiteral("HH:mm:ss")))
-            : DB_DateTimeToSQLConst(engine, false, t - std::floor(t));
+        const QString literal = engine == cdtFirebird ? stringLiteral(TimeOf(t).toString(QStringLiteral("HH:mm:ss")))
+                                                      : DB_DateTimeToSQLConst(engine, false, t - std::floor(t));
         condition = QStringLiteral("(%1 = %2)").arg(X, literal);
         return;
     }

@@ -139,6 +139,7 @@ private:
     bool m_userFastFilterBlocked = false;
     bool m_constructing = false;
     bool m_composedOnce = false;
+    int m_afterOpenHandler = -1;
     QString m_lastFastFilterError;
     QString m_lastComposedText;
 };

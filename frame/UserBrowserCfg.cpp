@@ -206,10 +206,10 @@ void TUserBrowserConfigurationForm::buildComponents()
     connect(CB_CheckDBRights, &QCheckBox::clicked, this, guarded(&F::CB_CheckDBRightsClick));
     connect(LV_Parameters, &QTreeWidget::itemDoubleClicked, this, guarded(&F::LV_ParametersDblClick));
     connect(LV_AppParameters, &QTreeWidget::itemDoubleClicked, this, guarded(&F::LV_AppParametersDblClick));
-    for (QWidget* w : { static_cast<QWidget*>(E_Kod), static_cast<QWidget*>(E_Nadpis), static_cast<QWidget*>(M_SQL) })
-        w->installEventFilter(this);
 }
 
+// The form already filters the application's events, so leaving an edit
+// reaches it here once.
 bool TUserBrowserConfigurationForm::eventFilter(QObject* watched, QEvent* event)
 {
     if (event->type() == QEvent::FocusOut) {
@@ -221,6 +221,11 @@ bool TUserBrowserConfigurationForm::eventFilter(QObject* watched, QEvent* event)
             else if (watched == M_SQL)
                 M_SQLExit();
         } catch (const std::exception& e) {
+            // The focus is still on its way to the next control: it comes
+            // back to the refused edit once it has arrived.
+            if (QWidget* edit = qobject_cast<QWidget*>(watched))
+                QMetaObject::invokeMethod(
+                    edit, [edit] { edit->setFocus(); }, Qt::QueuedConnection);
             ShowExceptionMessage(e);
         }
     }

@@ -17,7 +17,6 @@
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlRecord>
-#include <QTemporaryDir>
 
 #include <algorithm>
 #include <cmath>
@@ -30,14 +29,19 @@ using namespace refektatest;
 namespace {
 
 // BENCH_SETTLEMENT_EMPLOYMENTS and BENCH_SETTLEMENT_RUNS make a smaller run
-// for profiling; the bar holds only for the full one.
+// for profiling; the bar holds only for the full one. A server answers each
+// statement over its socket, so its month is smaller
+// (BENCH_SETTLEMENT_FB_EMPLOYMENTS) and its figures stand beside the bar.
 int envOr(const char* name, int fallback)
 {
     bool ok = false;
     const int v = qEnvironmentVariableIntValue(name, &ok);
     return ok && v > 0 ? v : fallback;
 }
-const int kEmployments = envOr("BENCH_SETTLEMENT_EMPLOYMENTS", 5000);
+const int kSQLiteEmployments = envOr("BENCH_SETTLEMENT_EMPLOYMENTS", 5000);
+const int kFirebirdEmployments = envOr("BENCH_SETTLEMENT_FB_EMPLOYMENTS", 250);
+// The month of the engine being measured.
+int kEmployments = kSQLiteEmployments;
 const int kRuns = envOr("BENCH_SETTLEMENT_RUNS", 5);
 constexpr double kBarMs = 60000;
 const QDate kMonth(2024, 4, 1); // 22 working days
@@ -205,28 +209,25 @@ double median(std::vector<double> v)
     return v[v.size() / 2];
 }
 
-} // namespace
-
-int main(int argc, char** argv)
+// Times both settlements and the baseline on one engine; false when a
+// median of the embedded engine exceeds the bar.
+bool measure(Engine engine, int employments, int runs)
 {
-    QCoreApplication app(argc, argv);
-    QTemporaryDir dir;
-    TCanteenFixture f(Engine::SQLite);
+    kEmployments = employments;
+    const char* name = engine == Engine::SQLite ? "SQLite" : "Firebird";
+    TCanteenFixture f(engine);
     if (!f.createOrSkip(__FILE__, __LINE__))
-        fail(QStringLiteral("no SQLite database"));
+        fail(QStringLiteral("no %1 database").arg(QLatin1String(name)));
     QElapsedTimer seeding;
     seeding.start();
     seed(f);
-    std::printf("seeded %d employments in %.1f s\n", kEmployments, double(seeding.elapsed()) / 1000);
+    std::printf("%s: seeded %d employments in %.1f s\n", name, kEmployments, double(seeding.elapsed()) / 1000);
 
     std::vector<double> first, second;
-    for (int i = 0; i < kRuns; ++i) {
-        const QString copy = dir.filePath(QStringLiteral("run%1.db").arg(i));
-        QSqlQuery vacuum(f.connection()->Database());
-        vacuum.prepare(QStringLiteral("VACUUM INTO '%1'").arg(copy));
-        run(vacuum);
+    for (int i = 0; i < runs; ++i) {
+        QString file;
         TADOConnection c;
-        c.setConnectionString(QStringLiteral("Provider=SQLite;Data Source=") + copy);
+        c.setConnectionString(f.database().detachedCopy(file));
         c.Open();
         for (std::vector<double>* times : { &first, &second }) {
             QStringList errors;
@@ -237,12 +238,12 @@ int main(int argc, char** argv)
             check(written(c), errors, times == &first ? "first settlement" : "second settlement");
         }
         c.Close();
-        QFile::remove(copy);
+        QFile::remove(file);
     }
 
     // The same orders, counted and priced per employment in one statement.
     TADOConnection& base = *f.connection();
-    const double baseline = bench::medianMs(kRuns, [&] {
+    const double baseline = bench::medianMs(runs, [&] {
         QSqlQuery q(base.Database());
         q.setForwardOnly(true);
         q.prepare(QStringLiteral("SELECT o.RC, o.OsobniCislo, o.DatumNastupu, COUNT(*), SUM(p.cenaJidla_A) FROM "
@@ -263,11 +264,28 @@ int main(int argc, char** argv)
     });
 
     const double firstMs = median(first), secondMs = median(second);
+    std::printf("%s, median of %d runs:\n", name, runs);
     bench::report("first settlement of the month", firstMs, baseline);
     bench::report("second settlement of the month", secondMs, baseline);
-    if (firstMs > kBarMs || secondMs > kBarMs) {
+    if (engine == Engine::SQLite && (firstMs > kBarMs || secondMs > kBarMs)) {
         std::printf("FAILED: a median exceeds %.0f s\n", kBarMs / 1000);
-        return 1;
+        return false;
     }
-    return 0;
+    return true;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    bool ok = measure(Engine::SQLite, kSQLiteEmployments, kRuns);
+    // The server's figures are given beside the embedded engine's whenever
+    // the environment names a server.
+    QString why;
+    if (TRefektaTestDatabase::firebirdAvailable(why))
+        ok = measure(Engine::Firebird, kFirebirdEmployments, kRuns) && ok;
+    else
+        std::printf("Firebird: not measured (%s)\n", qPrintable(why));
+    return ok ? 0 : 1;
 }

@@ -349,4 +349,24 @@ std::unique_ptr<TADOConnection> TRefektaTestDatabase::openAnother() const
     return connection;
 }
 
+QString TRefektaTestDatabase::detachedCopy(QString& file)
+{
+    m_connection->Close();
+    const bool sqlite = m_engine == Engine::SQLite;
+    const QString source = sqlite ? sqliteFile(connectionString()) : firebirdFile(connectionString());
+    file = sqlite ? source + QStringLiteral(".%1.db").arg(QUuid::createUuid().toString(QUuid::Id128))
+                  : QDir(qEnvironmentVariable("FB_WORKDIR"))
+                        .filePath(QStringLiteral("refekta_%1.fdb").arg(QUuid::createUuid().toString(QUuid::Id128)));
+    const bool copied = QFile::copy(source, file);
+    m_connection->Open();
+    if (!copied)
+        throw Exception(QStringLiteral("cannot copy the database to ") + file);
+    if (sqlite)
+        return QStringLiteral("Provider=SQLite;Data Source=") + file;
+    // The server's own user opens the file.
+    QFile::setPermissions(file, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup
+            | QFileDevice::WriteGroup | QFileDevice::ReadOther | QFileDevice::WriteOther);
+    return firebirdConnectionString(file);
+}
+
 } // namespace refektatest

@@ -67,11 +67,17 @@ public:
     QString connectionString() const;
     // Another connection to the same database.
     std::unique_ptr<TADOConnection> openAnother() const;
+    // A whole copy of the database in a file of its own, for work that must
+    // start again from the same rows; the connection text of the copy, and
+    // its file in `file` for the caller to remove. The connection is closed
+    // while the file is copied and opened again.
+    QString detachedCopy(QString& file);
+    // Whether the environment names a Firebird server; the reason when not.
+    static bool firebirdAvailable(QString& why);
 
 private:
     // A new, not yet created database object, the old one dropped.
     void reset();
-    static bool firebirdAvailable(QString& why);
     // The database is a copy of the file.
     bool copyOf(QString& why, const QString& source);
 

@@ -14,6 +14,7 @@
 #include "platform/data/ADOConnection.h"
 #include "platform/ui/DBGrids.h"
 
+#include <QFrame>
 #include <QLineEdit>
 #include <QMdiArea>
 #include <QMenu>
@@ -446,6 +447,23 @@ private Q_SLOTS:
         form.hide();
     }
 
+    void nestedTakesTheHostColour()
+    {
+        QWidget host;
+        host.resize(300, 300);
+        auto* panel = new QFrame(&host);
+        panel->setGeometry(0, 0, 300, 300);
+        QPalette pal = panel->palette();
+        pal.setColor(QPalette::Window, QColor(10, 200, 30));
+        panel->setPalette(pal);
+        TAbstractNestedBrowser* b = TAbstractNestedBrowser::CreateNestedBrowsers(
+            &host, p->ccf.get(), { TNestedBrowserClass::of<TNestedStates>() }, {}, panel, false, {});
+        host.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&host));
+        // Blue-green-red bytes, as colours are kept.
+        QCOMPARE(b->DBGrid->Color(), TColor(0x1EC80A));
+    }
+
     // ---- custom
 
     void customColumns_data()
@@ -553,6 +571,19 @@ private Q_SLOTS:
         QVERIFY(b->isWindow());
         QCOMPARE(b->parentWidget(), &w);
         QVERIFY(!b->MainMenuGroup->menuAction()->isVisible());
+    }
+
+    void lookupMaximisedWhenKeptSo()
+    {
+        TGConfigurationContainer* ws = NeedChildContainer(
+            NeedChildContainer(p->ccf.get(), QStringLiteral("STAT")), QStringLiteral("WindowState"));
+        ws->currentSetBoolean(QStringLiteral("Maximized"), true, true);
+        std::unique_ptr<TLookUpClientServerBrowser> b(TLookUpClientServerBrowser::createCustom(
+            nullptr, p->ccf.get(), QStringLiteral("STAT"), QString(), QString(), TBrowserFormClass(), QString()));
+        QVERIFY(!b->isMaximized());
+        b->show();
+        QVERIFY(b->windowState().testFlag(Qt::WindowMaximized));
+        b->hide();
     }
 
     // Form 1 on a person's state.

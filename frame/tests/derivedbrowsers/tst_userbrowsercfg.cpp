@@ -379,6 +379,31 @@ private Q_SLOTS:
         }
     }
 
+    void leavingTheCodeEdit()
+    {
+        Program& pr = program();
+        TGContainerPtr defs = emptyDefinitions();
+        addDefinition(defs.get(), QStringLiteral("ZAK"), QStringLiteral("Zákazníci"), QStringLiteral("select 1"));
+        addDefinition(defs.get(), QStringLiteral("ADR"), QStringLiteral("Adresy"), QStringLiteral("select 2"));
+        TUserBrowserConfigurationForm form(nullptr, nullptr, defs.get());
+        form.show();
+        form.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&form));
+        form.E_Kod->setFocus();
+        form.E_Kod->setText(QStringLiteral("ADR"));
+        form.E_Nadpis->setFocus();
+        QCoreApplication::processEvents();
+        QCOMPARE(pr.f.messageTexts(), QStringList { "Seznam se zadaným kódem již existuje. Zadejte jiný kód!" });
+        QCOMPARE(QApplication::focusWidget(), form.E_Kod);
+        QCOMPARE(codes(defs.get()), (QStringList { "ZAK", "ADR" }));
+        // A free code is taken on leaving.
+        form.E_Kod->setText(QStringLiteral("KLI"));
+        form.M_SQL->setFocus();
+        QCOMPARE(codes(defs.get()), (QStringList { "KLI", "ADR" }));
+        QCOMPARE(pr.f.messageTexts().size(), 1);
+        form.hide();
+    }
+
     void editingADefinition()
     {
         Program& pr = program();
