@@ -4,6 +4,8 @@
 #include "ClassRegistry.h"
 #include "ScriptingInterface.h"
 #include "SecurityDialogsInterface.h"
+#include "UserBrowserCfg.h"
+#include "UserBrowserParam.h"
 
 #include "database/DBPasswordPolicyManager.h"
 #include "database/DBPublicVariables.h"
@@ -352,12 +354,11 @@ void TAbstractDBAppWindow::buildDBActions()
     requireService(A_ProhlizeniDBLogu, registered("TDBLogCSBrowser"));
     requireService(A_SQL_Terminal, registered("TSQLTerminalNMForm"));
     requireService(A_ScriptManager, registered("TTScriptManagerForm"));
+    requireService(A_NastaveniUzivatelskychSeznamu, registered("TUserConfigurableBrowser"));
     requireService(A_NastaveniUzivatelskychSkriptu, [] {
         const std::unique_ptr<IScripting> scripting = CreateScripting();
         return scripting && scripting->hasUserScriptWindows();
     });
-    // Joins with the user-defined browsers.
-    requireService(A_NastaveniUzivatelskychSeznamu, [] { return false; });
 }
 
 void TAbstractDBAppWindow::buildDBMenus()
@@ -779,10 +780,32 @@ void TAbstractDBAppWindow::RebuildUserMenus()
     }
 }
 
-int TAbstractDBAppWindow::InsertUserBrowserMenuItems(int)
+int TAbstractDBAppWindow::InsertUserBrowserMenuItems(int startIndex)
 {
-    // The user-defined browsers add their entries here.
-    return 0;
+    QMenu* menu = GetUserBrowsersMenu();
+    if (!menu)
+        return 0;
+    const TGContainerPtr definitions = TUserBrowserDefinition::LoadBrowserDefinitions();
+    int inserted = 0;
+    for (qint32 i = 0; i < definitions->currentCount(); ++i) {
+        const QString name = definitions->currentNames(i);
+        auto* item = new QAction(menu);
+        item->setObjectName(UserMenuItemComponentName(name));
+        item->setText(TUserBrowserDefinition::GetCaption(definitions->currentItems(i)));
+        item->setStatusTip(name);
+        item->setToolTip(name);
+        connect(item, &QAction::triggered, this, [this, name] {
+            try {
+                showNonModalForm(QStringLiteral("TUserConfigurableBrowser"), name);
+            } catch (const std::exception& e) {
+                HandleApplicationException(this, e);
+            }
+        });
+        const QList<QAction*> items = menu->actions();
+        menu->insertAction(items.value(startIndex + inserted, nullptr), item);
+        ++inserted;
+    }
+    return inserted;
 }
 
 int TAbstractDBAppWindow::InsertUserScriptMenuItems(int startIndex)
@@ -825,7 +848,16 @@ int TAbstractDBAppWindow::InsertUserScriptMenuItems(int startIndex)
 
 void TAbstractDBAppWindow::A_NastaveniUzivatelskychSeznamuExecute()
 {
-    // The configuration of user-defined browsers joins with those browsers.
+    TUserBrowserConfigurationForm::Execute(
+        this, ccf ? NeedChildContainer(ccf, QStringLiteral("UserBrowsersConfiguration")) : nullptr);
+    ClearQuickMenuView();
+    try {
+        RebuildUserMenus();
+    } catch (...) {
+        RefreshQuickMenu();
+        throw;
+    }
+    RefreshQuickMenu();
 }
 
 void TAbstractDBAppWindow::A_NastaveniUzivatelskychSkriptuExecute()

@@ -2,7 +2,9 @@
 
 #include "foundation/Exceptions.h"
 #include "frame/ADBApp.h"
+#include "frame/ANestBrw.h"
 #include "frame/BrwsrFlt.h"
+#include "frame/UserBrowser.h"
 
 TFrameClassRegistry& FrameClassRegistry()
 {
@@ -57,7 +59,7 @@ void TFrameClassRegistry::clear()
     m_modals.clear();
 }
 
-void registerFrameClasses(TFrameClassRegistry&)
+void registerFrameClasses(TFrameClassRegistry& registry)
 {
     RegisterApplicationScriptEvents();
     // Every browser made from now on keeps its named filters in SYS_FLT.
@@ -67,6 +69,12 @@ void registerFrameClasses(TFrameClassRegistry&)
         return std::make_unique<TBrowserFilter>(
             FiltersTableName, TypeNumber, BrowserClassName, DataSet, UserSettingCcfFilter);
     });
+    // Record forms send their shortcuts to the nested list that has the focus.
+    TAbstractNestedBrowser::InstallNestedBrowserFinder();
+    registry.registerNonModalForm(QStringLiteral("TUserConfigurableBrowser"),
+        [](QWidget* owner, TGConfigurationContainer* ccf, const QString& id, void* extra) -> TAbstractNonModalForm* {
+            return TUserConfigurableBrowser::CreateUserBrowser(owner, ccf, id, extra);
+        });
     // The frame's registered windows (the log browsers, the SQL terminal)
     // are added here as they are built.
 }

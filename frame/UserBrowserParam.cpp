@@ -1,6 +1,7 @@
 #include "frame/UserBrowserParam.h"
 
 #include "database/DBPublicVariables.h"
+#include "database/DBSecurity.h"
 #include "database/DBUtils.h"
 #include "foundation/DateTimeValue.h"
 #include "foundation/Exceptions.h"
@@ -681,8 +682,81 @@ void TUserBrowserDefinition::StoreBrowserDefinitions(const TGConfigurationContai
 void TUserBrowserDefinition::StoreBrowserDefinitions(
     TADOConnection* connection, const QString& applicationID, const TGConfigurationContainer* definitions)
 {
+    if (!UserIsAdministrator()) {
+        // What cannot be read counts as nothing stored, so every list
+        // without the rights check in the new set is then new.
+        const TGContainerPtr stored = LoadBrowserDefinitions(connection, applicationID);
+        CheckDefinitionsRights(stored.get(), definitions);
+    }
     TDBPublicBlobVariables::DBStoreCCF(
         connection, applicationID, kDefinitionsVariable, definitions, kDefinitionsComment);
+}
+
+bool TUserBrowserDefinition::UserIsAdministrator()
+{
+    const TAbstractDataModule* m = MainDataModule();
+    return m && m->security && m->security->admin;
+}
+
+namespace {
+
+bool sameParams(const TGConfigurationContainer* a, const TGConfigurationContainer* b)
+{
+    const TGConfigurationContainer* pa = a->currentFindElement(kParams);
+    const TGConfigurationContainer* pb = b->currentFindElement(kParams);
+    const bool emptyA = !pa || pa->currentCount() == 0;
+    const bool emptyB = !pb || pb->currentCount() == 0;
+    if (emptyA || emptyB)
+        return emptyA == emptyB;
+    if (pa->currentCount() != pb->currentCount())
+        return false;
+    for (qint32 i = 0; i < pa->currentCount(); ++i)
+        if (pa->currentNames(i) != pb->currentNames(i) || !pa->currentItems(i)->currentIsEqual(pb->currentItems(i)))
+            return false;
+    return true;
+}
+
+QString rightsRefusal()
+{
+    return _(QStringLiteral("Seznam bez kontroly databázových práv může vytvořit nebo změnit jen administrátor!"));
+}
+
+} // namespace
+
+void TUserBrowserDefinition::CheckDefinitionsRights(
+    const TGConfigurationContainer* stored, const TGConfigurationContainer* edited)
+{
+    if (!edited || UserIsAdministrator())
+        return;
+    for (qint32 i = 0; i < edited->currentCount(); ++i) {
+        const TGConfigurationContainer* d = edited->currentItems(i);
+        if (!d || !d->isContainer() || GetCheckDBRights(d))
+            continue;
+        const TGConfigurationContainer* s = stored ? stored->currentFindElement(edited->currentNames(i)) : nullptr;
+        const bool unchanged = s && s->isContainer() && !GetCheckDBRights(s) && GetSQL(s) == GetSQL(d)
+            && GetReadOnly(s) == GetReadOnly(d) && sameParams(s, d);
+        if (!unchanged)
+            throw Exception(Format(QStringLiteral("%s\r\n(%s)"), { rightsRefusal(), edited->currentNames(i) }));
+    }
+}
+
+void TUserBrowserDefinition::CheckLoadedDefinitionRights(
+    const TGConfigurationContainer* definition, const QString& fileName)
+{
+    if (definition && !GetCheckDBRights(definition) && !UserIsAdministrator())
+        throw Exception(Format(_(QStringLiteral("Soubor \"%s\" obsahuje seznam bez kontroly databázových práv, "
+                                                "který může načíst jen administrátor!")),
+            { fileName }));
+}
+
+void TUserBrowserDefinition::CheckCode(const QString& code)
+{
+    if (code.trimmed().isEmpty())
+        throw Exception(_(QStringLiteral("Kód seznamu musí být zadán!")));
+    if (code.contains(QLatin1Char('/')) || code.contains(QLatin1Char('\\')) || code.contains(QLatin1Char('|')))
+        throw Exception(Format(_(QStringLiteral("Kód seznamu \"%s\" nesmí obsahovat lomítko, zpětné lomítko ani "
+                                                "svislou čáru!")),
+            { code }));
 }
 
 // ---------------------------------------------------------------- TUserBrowserParameterForm

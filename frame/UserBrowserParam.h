@@ -130,8 +130,26 @@ public:
     static TGContainerPtr LoadBrowserDefinitions(
         TADOConnection* connection, const QString& applicationID, TBrowserDefinitionsStatus* status = nullptr);
     static void StoreBrowserDefinitions(const TGConfigurationContainer* definitions);
+    // Both raise, storing nothing, when the user may not store the set
+    // (CheckDefinitionsRights against the definitions stored now).
     static void StoreBrowserDefinitions(
         TADOConnection* connection, const QString& applicationID, const TGConfigurationContainer* definitions);
+
+    // Whether the logged-in user may store lists that skip the database
+    // rights: the security object's administrator flag; nobody without a
+    // data module.
+    static bool UserIsAdministrator();
+    // Raises unless the logged-in user may store `edited` over `stored`: a
+    // list with CheckDBRights off runs its SQL past the user's column rights
+    // and row restriction, so only an administrator may add one or change
+    // its SQL, parameters, ReadOnly or the flag. Other changes are anyone's.
+    static void CheckDefinitionsRights(const TGConfigurationContainer* stored, const TGConfigurationContainer* edited);
+    // Raises unless a loaded definition may come in for this user.
+    static void CheckLoadedDefinitionRights(const TGConfigurationContainer* definition, const QString& fileName);
+    // Raises for a code that cannot name a list: empty, or holding a path
+    // separator of the settings ('/', '\', '|'), since the code names both
+    // the definition's container and its .brw file.
+    static void CheckCode(const QString& code);
 };
 
 // The parameter dialog.

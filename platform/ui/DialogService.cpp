@@ -100,6 +100,20 @@ void CheckWindowThread()
                                            "zpracovávané na pozadí nesmějí zobrazovat zprávy, dialogy ani formuláře."));
 }
 
+QStringList TDialogService::chooseFiles(const TFileRequest& request)
+{
+    LogDialogLine(request.caption);
+    LogDialogLine(QStringLiteral("Odpověď bez obrazovky: Storno"));
+    return {};
+}
+
+QString TDialogService::chooseFolder(const TFolderRequest& request)
+{
+    LogDialogLine(request.caption);
+    LogDialogLine(QStringLiteral("Odpověď bez obrazovky: Storno"));
+    return {};
+}
+
 bool TDialogService::chooseColor(QColor& color, QWidget*)
 {
     LogDialogLine(QStringLiteral("Barva %1").arg(color.name()));
@@ -179,6 +193,32 @@ QString TWidgetDialogService::chooseFile(const TFileRequest& r)
         dlg.setDefaultSuffix(r.defaultExtension);
     if (dlg.exec() != QDialog::Accepted || dlg.selectedFiles().isEmpty())
         return QString();
+    return dlg.selectedFiles().constFirst();
+}
+
+QStringList TWidgetDialogService::chooseFiles(const TFileRequest& r)
+{
+    CheckWindowThread();
+    QFileDialog dlg(r.owner, r.caption, r.fileName, r.filter);
+    dlg.setAcceptMode(QFileDialog::AcceptOpen);
+    dlg.setFileMode(QFileDialog::ExistingFiles);
+    if (!r.defaultExtension.isEmpty())
+        dlg.setDefaultSuffix(r.defaultExtension);
+    if (dlg.exec() != QDialog::Accepted)
+        return {};
+    return dlg.selectedFiles();
+}
+
+QString TWidgetDialogService::chooseFolder(const TFolderRequest& r)
+{
+    CheckWindowThread();
+    QFileDialog dlg(r.owner, r.caption, r.folder);
+    dlg.setFileMode(QFileDialog::Directory);
+    dlg.setOption(QFileDialog::ShowDirsOnly, true);
+    // A read-only dialog offers no "new folder" button.
+    dlg.setOption(QFileDialog::ReadOnly, !r.allowCreate);
+    if (dlg.exec() != QDialog::Accepted || dlg.selectedFiles().isEmpty())
+        return {};
     return dlg.selectedFiles().constFirst();
 }
 
@@ -266,6 +306,28 @@ void TScriptedDialogService::answerText(const QString& text, int result)
 void TScriptedDialogService::answerFile(const QString& fileName)
 {
     m_fileAnswers.append(fileName);
+}
+
+void TScriptedDialogService::answerFiles(const QStringList& fileNames)
+{
+    m_filesAnswers.append(fileNames);
+}
+
+void TScriptedDialogService::answerFolder(const QString& folder)
+{
+    m_folderAnswers.append(folder);
+}
+
+QStringList TScriptedDialogService::chooseFiles(const TFileRequest& request)
+{
+    files.append(request);
+    return m_filesAnswers.isEmpty() ? QStringList() : m_filesAnswers.takeFirst();
+}
+
+QString TScriptedDialogService::chooseFolder(const TFolderRequest& request)
+{
+    folders.append(request);
+    return m_folderAnswers.isEmpty() ? QString() : m_folderAnswers.takeFirst();
 }
 
 void TScriptedDialogService::answerColor(const QColor& color)

@@ -58,6 +58,14 @@ struct TFileRequest {
     QWidget* owner = nullptr;
 };
 
+// A folder choice; `folder` is where it starts.
+struct TFolderRequest {
+    QString caption;
+    QString folder;
+    bool allowCreate = false; // the user may make a new folder in the dialog
+    QWidget* owner = nullptr;
+};
+
 // Every box, dialog and file choice that the programs show goes through the
 // one service in force, so that tests can answer it and a program without a
 // screen refuses it with a defined result instead of blocking or crashing.
@@ -72,6 +80,11 @@ public:
     virtual void showDialog(QWidget* dialog) = 0;
     // An empty text means cancelled.
     virtual QString chooseFile(const TFileRequest& request) = 0;
+    // Several existing files at once (the request's kind is ignored); an
+    // empty list means cancelled.
+    virtual QStringList chooseFiles(const TFileRequest& request);
+    // An empty text means cancelled.
+    virtual QString chooseFolder(const TFolderRequest& request);
     // False means cancelled; the value is changed only when confirmed.
     virtual bool chooseColor(QColor& color, QWidget* owner);
     virtual bool chooseFont(QFont& font, QWidget* owner);
@@ -108,6 +121,8 @@ public:
     int execDialog(QDialog* dialog, int closedResult, const QString& description) override;
     void showDialog(QWidget* dialog) override;
     QString chooseFile(const TFileRequest& request) override;
+    QStringList chooseFiles(const TFileRequest& request) override;
+    QString chooseFolder(const TFolderRequest& request) override;
     bool chooseColor(QColor& color, QWidget* owner) override;
     bool chooseFont(QFont& font, QWidget* owner) override;
     bool hasScreen() const override { return true; }
@@ -137,13 +152,18 @@ public:
     // (the one named "Edit", else the first) and the dialog ends with result.
     void answerText(const QString& text, int result = mrOk);
     void answerFile(const QString& fileName);
+    // An empty list answers Storno.
+    void answerFiles(const QStringList& fileNames);
+    // An empty text answers Storno.
+    void answerFolder(const QString& folder);
     // An invalid colour, or no font, answers Storno.
     void answerColor(const QColor& color);
     void answerFont(const std::optional<QFont>& font);
 
     QList<TMessageRequest> messages;
     QStringList dialogs;
-    QList<TFileRequest> files;
+    QList<TFileRequest> files; // single and multiple choices alike
+    QList<TFolderRequest> folders;
     QList<QWidget*> shown;
     QList<QColor> colors; // the colour each colour dialog opened on
     QList<QFont> fonts;
@@ -152,13 +172,15 @@ public:
     int execDialog(QDialog* dialog, int closedResult, const QString& description) override;
     void showDialog(QWidget* dialog) override;
     QString chooseFile(const TFileRequest& request) override;
+    QStringList chooseFiles(const TFileRequest& request) override;
+    QString chooseFolder(const TFolderRequest& request) override;
     bool chooseColor(QColor& color, QWidget* owner) override;
     bool chooseFont(QFont& font, QWidget* owner) override;
     bool hasScreen() const override { return true; }
     int pendingAnswers() const
     {
         return int(m_messageAnswers.size() + m_dialogAnswers.size() + m_fileAnswers.size() + m_colorAnswers.size()
-            + m_fontAnswers.size());
+            + m_fontAnswers.size() + m_filesAnswers.size() + m_folderAnswers.size());
     }
 
 private:
@@ -167,6 +189,8 @@ private:
     QList<MessageAnswer> m_messageAnswers;
     QList<DialogAnswer> m_dialogAnswers;
     QStringList m_fileAnswers;
+    QList<QStringList> m_filesAnswers;
+    QStringList m_folderAnswers;
 };
 
 // The main window of the program, when it has one; forms ask it for their

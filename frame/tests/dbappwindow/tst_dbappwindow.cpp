@@ -256,7 +256,7 @@ private Q_SLOTS:
         QTest::addColumn<bool>("admin");
         QTest::addColumn<QStringList>("shown");
         const QStringList always = { "ParametryDatabaze", "RestrukturalizaceDB", "MI_ObnovaSestav_Skriptu",
-            "NastaveniZabezpeceni", "MI_NastaveniUzivatelskychSkriptu" };
+            "NastaveniZabezpeceni", "MI_NastaveniUzivatelskychSkriptu", "MI_NastaveniUzivetelskychSeznamu" };
         const QStringList files = { "MI_ZalohovaniDatabaze", "MI_ObnovaDatabazeZeZalohy", "MI_KomprimaceDatabaze",
             "MI_SeznamPripojenychUzivatelu" };
         const QStringList logs
@@ -511,11 +511,14 @@ private Q_SLOTS:
         TTestDBAppWindow& w = e.makeWindow();
         e.sec().typeOfSecurity = stSecurityByPassword;
         w.AdjustMainMenu();
-        QCOMPARE(
-            shownItems(w), (QStringList { "MI_KomprimaceDatabaze", "RestrukturalizaceDB", "MI_ObnovaSestav_Skriptu" }));
+        // The user lists are the frame's own: their settings need no service.
+        QCOMPARE(shownItems(w),
+            (QStringList { "MI_KomprimaceDatabaze", "RestrukturalizaceDB", "MI_ObnovaSestav_Skriptu",
+                "MI_NastaveniUzivetelskychSeznamu" }));
+        QVERIFY(w.A_NastaveniUzivatelskychSeznamu->isEnabled());
         for (QAction* a : { w.A_ZalohovaniDatabaze, w.A_ObnovaDatabazeZeZalohy, w.A_NastaveniParametruDatabaze,
                  w.A_NastaveniZabezpeceni, w.A_SeznamPripojenychPocitacu, w.A_ZmenaHesla,
-                 w.A_NastaveniUzivatelskychSkriptu, w.A_NastaveniUzivatelskychSeznamu })
+                 w.A_NastaveniUzivatelskychSkriptu })
             QVERIFY2(!a->isEnabled(), qPrintable(a->objectName()));
         QVERIFY(!w.scriptEventManager);
 

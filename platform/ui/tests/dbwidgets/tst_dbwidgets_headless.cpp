@@ -52,6 +52,21 @@ private Q_SLOTS:
         QVERIFY(log.contains(QStringLiteral("Zadejte heslo")));
     }
 
+    void severalFilesAndFoldersRefused()
+    {
+        TFileRequest f;
+        f.caption = QStringLiteral("Načíst seznamy");
+        QVERIFY(DialogService().chooseFiles(f).isEmpty());
+        TFolderRequest d;
+        d.caption = QStringLiteral("Uložit do složky");
+        d.folder = QStringLiteral("/tmp");
+        d.allowCreate = true;
+        QVERIFY(DialogService().chooseFolder(d).isEmpty());
+        QCOMPARE(log,
+            (QStringList { QStringLiteral("Načíst seznamy"), QStringLiteral("Odpověď bez obrazovky: Storno"),
+                QStringLiteral("Uložit do složky"), QStringLiteral("Odpověď bez obrazovky: Storno") }));
+    }
+
 private:
     QStringList log;
 };
