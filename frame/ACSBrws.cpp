@@ -394,6 +394,7 @@ bool TAbstractClientServerBrowser::applyWhereAndOrder()
     if (!q)
         return true;
     TWaitCursor hourglass;
+    m_userFastFilterFailed = false;
     QStringList SQL;
     try {
         decomposeOriginalSQL();
@@ -575,6 +576,7 @@ void TAbstractClientServerBrowser::activateCurrentOrderSetting()
         return;
     }
     LabelOrderSetting->clear();
+    m_userFastFilterFailed = false;
     const QString remembered = currentOrderByPart;
     const QString name = orderSettings->getCurrentSetting();
     if (!name.isEmpty()) {
@@ -709,6 +711,7 @@ void TAbstractClientServerBrowser::activateCurrentFilter()
     // Without named filters the rest of the conditions still apply: the
     // user's quick filters come here too.
     const QString name = filter ? filter->GetActualFilter() : QString();
+    m_userFastFilterFailed = false;
     bool ok = true;
     if (!name.isEmpty()) {
         TGContainerPtr parameters = TGConfigurationContainer::Create();

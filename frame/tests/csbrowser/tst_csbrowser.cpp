@@ -892,6 +892,13 @@ private Q_SLOTS:
         QCOMPARE(b->currentFilterWherePart, QStringLiteral("OSOBA.ID > 1"));
         QVERIFY(b->LabelFilterSetting->text().contains(QStringLiteral("Dobrý")));
         QVERIFY(!reportVariable(*b, QStringLiteral("FILTER")).contains(QStringLiteral("1=1")));
+        // An ordering refused meanwhile still says so.
+        b->orderSettings->createSetting(QStringLiteral("Zlé"));
+        b->orderSettings->storeOrderSettingToCCF(QStringLiteral("Zlé"), QStringLiteral("NoSuchColumn"));
+        b->orderSettings->setCurrentSetting(QStringLiteral("Zlé"));
+        b->activateCurrentOrderSetting();
+        QCOMPARE(messages().last(), QStringLiteral("Nastavení řazení: \"Zlé\" nelze aktivovat!"));
+        QCOMPARE(b->orderSettings->getCurrentSetting(), QString());
         // A quick search meanwhile keeps the list as it was.
         b->nameOfSearchedField = QStringLiteral("Jmeno");
         search(*b, QStringLiteral("nov"));
