@@ -12,6 +12,7 @@
 #include "foundation/ui/GMessags.h"
 #include "frame/ABrowser.h"
 #include "frame/ADModule.h"
+#include "frame/ReportingInterface.h"
 #include "frame/ScriptingInterface.h"
 #include "platform/ui/DBCtrls.h"
 #include "platform/ui/DBGrids.h"
@@ -83,28 +84,6 @@ bool editingOrInserting(const TCustomADODataSet* ds)
 {
     return ds && (ds->State() == dsEdit || ds->State() == dsInsert);
 }
-
-// The reporting subsystem as the form uses it: the attached reports of a
-// class name, preview and print by name and the reports window. Nothing is
-// shown while the program has no reporting.
-class FormReporting {
-public:
-    static std::unique_ptr<FormReporting> create() { return nullptr; }
-    static bool available() { return false; }
-    void getReportsList(const QString&, QStringList&, bool) { }
-    void previewReportByName(const QString&, const QString&, TCustomADODataSet*, TDBGrid*, bool,
-        TGConfigurationContainer*, bool)
-    {
-    }
-    void printReportByName(const QString&, const QString&, TCustomADODataSet*, TDBGrid*, bool,
-        TGConfigurationContainer*, bool, int, int, bool)
-    {
-    }
-    void showReportsBrowser(QWidget*, TGConfigurationContainer*, const QString&, TCustomADODataSet*, TDBGrid*, bool,
-        TGConfigurationContainer*)
-    {
-    }
-};
 
 } // namespace
 
@@ -293,8 +272,8 @@ void TAbstractBrowserForm::buildComponents()
     connect(PopupMenuReports, &QMenu::aboutToShow, this, [this] { PopupMenuReportsPopup(); });
 }
 
-QAction* TAbstractBrowserForm::newAction(const char* name, const QString& caption, const QKeySequence& key,
-    int image, const QString& hint, const std::function<void()>& run)
+QAction* TAbstractBrowserForm::newAction(const char* name, const QString& caption, const QKeySequence& key, int image,
+    const QString& hint, const std::function<void()>& run)
 {
     auto* a = new QAction(caption, this);
     a->setObjectName(QString::fromLatin1(name));
@@ -332,21 +311,21 @@ void TAbstractBrowserForm::buildActions()
         [this] { A_StornoExecute(); });
     A_NewRecord = newAction("A_NewRecord", QStringLiteral("&Nový"), K(Qt::ALT | Qt::Key_Insert), 0,
         QStringLiteral("Nový záznam|Nový záznam (Alt+Ins,F4)"), [this] { newRecord(); });
-    A_NewRecordFromCopy = newAction("A_NewRecordFromCopy", QStringLiteral("Nový z &kopie"), K(Qt::CTRL | Qt::Key_K),
-        1, QStringLiteral("Nový záznam z kopie aktuálního|Nový záznam z kopie aktuálního záznamu (Ctrl+K)"),
+    A_NewRecordFromCopy = newAction("A_NewRecordFromCopy", QStringLiteral("Nový z &kopie"), K(Qt::CTRL | Qt::Key_K), 1,
+        QStringLiteral("Nový záznam z kopie aktuálního|Nový záznam z kopie aktuálního záznamu (Ctrl+K)"),
         [this] { newRecordFromCopy(); });
     A_DeleteRecord = newAction("A_DeleteRecord", QStringLiteral("&Zrušit"), K(Qt::ALT | Qt::Key_Delete), 3,
         QStringLiteral("Zrušit záznam|Zrušit aktuální záznam  (Alt+Del,F8)"), [this] { deleteRecord(); });
     A_MoveToFirstRecord = newAction("A_MoveToFirstRecord", QStringLiteral("První záznam"), K(Qt::CTRL | Qt::Key_Home),
         23, QStringLiteral("Skok na první záznam"), [this] { moveMaster(&TCustomADODataSet::First); });
-    A_MoveToPrevRecord = newAction("A_MoveToPrevRecord", QStringLiteral("Předchozí záznam"),
-        K(Qt::CTRL | Qt::Key_PageUp), 24, QStringLiteral("Skok na předchozí záznam"),
-        [this] { moveMaster(&TCustomADODataSet::Prior); });
+    A_MoveToPrevRecord
+        = newAction("A_MoveToPrevRecord", QStringLiteral("Předchozí záznam"), K(Qt::CTRL | Qt::Key_PageUp), 24,
+            QStringLiteral("Skok na předchozí záznam"), [this] { moveMaster(&TCustomADODataSet::Prior); });
     A_LookupMove = newAction("A_LookupMove", QString(), K(Qt::CTRL | Qt::Key_S), 22,
         QStringLiteral("Změna akt. záznamu výběrem ze seznamu"), [this] { A_LookupMoveExecute(); });
-    A_MoveToNextRecord = newAction("A_MoveToNextRecord", QStringLiteral("Následující záznam"),
-        K(Qt::CTRL | Qt::Key_PageDown), 25, QStringLiteral("Skok na následující záznam"),
-        [this] { moveMaster(&TCustomADODataSet::Next); });
+    A_MoveToNextRecord
+        = newAction("A_MoveToNextRecord", QStringLiteral("Následující záznam"), K(Qt::CTRL | Qt::Key_PageDown), 25,
+            QStringLiteral("Skok na následující záznam"), [this] { moveMaster(&TCustomADODataSet::Next); });
     A_MoveToLastRecord = newAction("A_MoveToLastRecord", QStringLiteral("Poslední záznam"), K(Qt::CTRL | Qt::Key_End),
         26, QStringLiteral("Skok na poslední záznam"), [this] { moveMaster(&TCustomADODataSet::Last); });
     A_PostCurrentRecord = newAction("A_PostCurrentRecord", QStringLiteral("Zapsat změny"), K(), 11,
@@ -391,9 +370,8 @@ void TAbstractBrowserForm::buildActions()
     B_Reports->setMenu(PopupMenuReports);
     B_Reports->setPopupMode(QToolButton::MenuButtonPopup);
     QAction* reportsButton = ToolBar->addWidget(B_Reports);
-    connect(A_Reports, &QAction::changed, this, [this, reportsButton] {
-        reportsButton->setVisible(A_Reports->isVisible());
-    });
+    connect(A_Reports, &QAction::changed, this,
+        [this, reportsButton] { reportsButton->setVisible(A_Reports->isVisible()); });
 
     auto bind = [](QAbstractButton* button, QAction* action) {
         button->setText(action->text());
@@ -411,10 +389,10 @@ void TAbstractBrowserForm::buildActions()
     connect(SB_SelectReport, &QToolButton::clicked, this, [this] { SB_SelectReportClick(); });
 
     // The reporting subsystem shows the reports; without it nothing can.
-    if (!FormReporting::available())
+    if (!HasReporting())
         for (QWidget* w : { static_cast<QWidget*>(SB_SelectReport) })
             w->setVisible(false);
-    if (!FormReporting::available())
+    if (!HasReporting())
         for (QAction* a : { A_Reports, A_PrintDefaultReport, A_PreviewDefaultReport })
             a->setVisible(false);
 }
@@ -478,8 +456,10 @@ void TAbstractBrowserForm::CreateCustom()
         throw Exception(
             Format(QStringLiteral("Ve třídě browseru formu \"%s\" není přiřazen dataSource.dataSet"), { ClassName() }));
     DataSource->Enabled = false;
-    addDateButtonsToDBEdits(this);
-    setDateTimeEditsEvents(this);
+    withSourceEnabled([this] {
+        addDateButtonsToDBEdits(this);
+        setDateTimeEditsEvents(this);
+    });
     m_constructed = true;
     adjustActionsAccordingToRights();
 }
@@ -491,7 +471,9 @@ TAbstractBrowserForm::~TAbstractBrowserForm()
         m_showing = false;
         unhookDataSets();
     }
-    resetDateTimeEditsEvents(this);
+    // The fields may be the browser's and outlive the form.
+    if (DataSource)
+        withSourceEnabled([this] { resetDateTimeEditsEvents(this); });
     scriptEventManager.reset();
     if (DataSource) {
         DataSource->OnStateChange.remove(m_stateHandler);
@@ -610,22 +592,30 @@ void TAbstractBrowserForm::adjustActionsAccordingToRights()
     applyControlRights();
 }
 
-void TAbstractBrowserForm::applyControlRights()
+void TAbstractBrowserForm::withSourceEnabled(const std::function<void()>& fn)
 {
-    // The controls reach their fields only through an enabled source.
+    // The controls reach their fields only through an enabled source; it
+    // passes nothing on meanwhile, since nothing changes.
     const bool enabled = DataSource->Enabled;
     DataSource->Enabled = true;
     try {
-        if (TSecurity* sec = security()) {
-            bool editable = true;
-            sec->adjustControlAccordingToDBRights(this, editable);
-        }
-        protectSystemControls();
+        fn();
     } catch (...) {
         DataSource->Enabled = enabled;
         throw;
     }
     DataSource->Enabled = enabled;
+}
+
+void TAbstractBrowserForm::applyControlRights()
+{
+    withSourceEnabled([this] {
+        if (TSecurity* sec = security()) {
+            bool editable = true;
+            sec->adjustControlAccordingToDBRights(this, editable);
+        }
+        protectSystemControls();
+    });
 }
 
 // Data controls over fields of system tables stay read-only for users who
@@ -717,7 +707,9 @@ void TAbstractBrowserForm::unhookDataSets()
 void TAbstractBrowserForm::FormShow()
 {
     TAbstractStatusSavingForm::FormShow();
-    if (m_showing)
+    // A form shown as a plain window (not made through its class, or
+    // without a dataset) has no record to work on.
+    if (m_showing || !m_constructed || !mainDataSet())
         return;
     try {
         {
@@ -763,7 +755,8 @@ void TAbstractBrowserForm::FormShow()
                     }
                     ErrorMsg(QStringLiteral("Chyba při vytváření kopie záznamu!") + QLatin1Char('\r')
                         + QString::fromUtf8(e.what()));
-                    QMetaObject::invokeMethod(this, [this] { done(mrCancel); }, Qt::QueuedConnection);
+                    QMetaObject::invokeMethod(
+                        this, [this] { done(mrCancel); }, Qt::QueuedConnection);
                 }
                 break;
             case bfEditRecord:
@@ -1198,8 +1191,10 @@ void TAbstractBrowserForm::A_LookupMoveExecute()
     try {
         combo->lower();
         // The choice moves the master first; the combo goes afterwards.
-        connect(combo, &TDBLookupControl::CloseUpSignal, this,
-            [this] { QMetaObject::invokeMethod(this, [this] { LookupMoveCloseUp(); }, Qt::QueuedConnection); });
+        connect(combo, &TDBLookupControl::CloseUpSignal, this, [this] {
+            QMetaObject::invokeMethod(
+                this, [this] { LookupMoveCloseUp(); }, Qt::QueuedConnection);
+        });
         const QPoint at = BottomPanel->pos() + ToolBar->pos() + ToolButton_LookupMove->pos();
         combo->setGeometry(QRect(at, ToolButton_LookupMove->size()));
         combo->setDropDownWidth(BottomPanel->width() - ToolBar->x() - ToolButton_LookupMove->x());
@@ -1294,7 +1289,7 @@ void TAbstractBrowserForm::fillReportsMenu()
     TWaitCursor hourglass;
     const QString defaultName = getDefaultReportName();
     PopupMenuReports->clear();
-    std::unique_ptr<FormReporting> reporting = FormReporting::create();
+    std::unique_ptr<IReporting> reporting = CreateReporting();
     if (!reporting)
         return;
     QStringList names;
@@ -1303,7 +1298,11 @@ void TAbstractBrowserForm::fillReportsMenu()
         QAction* item = PopupMenuReports->addAction(menuCaption(name));
         item->setCheckable(true);
         item->setChecked(name == defaultName);
-        connect(item, &QAction::triggered, this, [this, item] { reportsMenuClick(item); });
+        connect(item, &QAction::triggered, this, [this, item] {
+            // The check mark shows the default report, not the last click.
+            item->setChecked(withoutHotKey(item->text()) == getDefaultReportName());
+            reportsMenuClick(item);
+        });
     }
 }
 
@@ -1380,22 +1379,22 @@ void TAbstractBrowserForm::runReport(const QString& name, bool preview)
         ~Enable() { form->setScriptEventsActive(true); }
     } enable { this };
     postCurrentRecord();
-    std::unique_ptr<FormReporting> reporting = FormReporting::create();
+    std::unique_ptr<IReporting> reporting = CreateReporting();
     if (!reporting)
         return;
     TGContainerPtr variables = TGConfigurationContainer::Create();
     addReportVariables(variables.get());
     if (preview)
-        reporting->previewReportByName(
-            getClassNameForReports(), name, mainDataSet(), nullptr, true, variables.get(), false);
+        reporting->previewReportByName(getClassNameForReports(), name, mainDataSet(), nullptr, true,
+            reporting->fastReportGenerator(), variables.get(), false);
     else
-        reporting->printReportByName(
-            getClassNameForReports(), name, mainDataSet(), nullptr, true, variables.get(), true, 0, 1, false);
+        reporting->printReportByName(getClassNameForReports(), name, mainDataSet(), nullptr, true,
+            reporting->fastReportGenerator(), variables.get(), true, 0, 1, false);
 }
 
 void TAbstractBrowserForm::showReportsBrowser()
 {
-    std::unique_ptr<FormReporting> reporting = FormReporting::create();
+    std::unique_ptr<IReporting> reporting = CreateReporting();
     if (!reporting)
         return;
     setScriptEventsActive(false);
@@ -1412,7 +1411,7 @@ void TAbstractBrowserForm::showReportsBrowser()
     try {
         addReportVariables(variables.get());
         reporting->showReportsBrowser(this, NeedChildContainer(userCCF, QStringLiteral("Reports")),
-            getClassNameForReports(), ds, nullptr, true, variables.get());
+            getClassNameForReports(), ds, nullptr, reporting->fastReportGenerator(), true, variables.get());
         fillReportsMenu();
     } catch (...) {
         finish();

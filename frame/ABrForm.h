@@ -77,8 +77,7 @@ public:
     TAbstractBrowserForm(QWidget* AOwner, TGConfigurationContainer* _ccf, void* _extraData);
     ~TAbstractBrowserForm() override;
 
-    template <class T>
-    static T* Create(QWidget* AOwner, TGConfigurationContainer* _ccf, void* _extraData)
+    template <class T> static T* Create(QWidget* AOwner, TGConfigurationContainer* _ccf, void* _extraData)
     {
         std::unique_ptr<T> form(new T(AOwner, _ccf, _extraData));
         form->CreateCustom();
@@ -93,8 +92,7 @@ public:
     virtual int showBrowserForm(int BFIOType);
 
     // ---- fields
-    TCustomADODataSet::DataSetEvent FOldBeforePost, FOldAfterPost, FOldOnNewRecord, FOldBeforeScroll,
-        FOldAfterScroll;
+    TCustomADODataSet::DataSetEvent FOldBeforePost, FOldAfterPost, FOldOnNewRecord, FOldBeforeScroll, FOldAfterScroll;
     bool FMainDataSetIsDetail = false;
     QPointer<TDBLookupComboBox> selLookup;
     TGConfigurationContainer* contextCCF = nullptr;
@@ -225,6 +223,7 @@ private:
     QToolButton* addToolButton(QAction* action, const char* name);
     void protectSystemControls();
     void applyControlRights();
+    void withSourceEnabled(const std::function<void()>& fn);
     void raiseScriptEvent(const char* eventCode);
     void setScriptEventsActive(bool enabled);
     void focusBack(QWidget* control);

@@ -4,9 +4,13 @@
 #include "frame/ABrForm.h"
 #include "frame/ABrHForm.h"
 #include "frame/ABrowser.h"
+#include "frame/ANestBrw.h"
+#include "frame/CCSBrws.h"
+#include "frame/ReportingInterface.h"
 #include "platform/ui/DBCtrls.h"
 #include "platform/ui/DBGrids.h"
 
+#include <QCalendarWidget>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QToolBar>
@@ -31,6 +35,7 @@ DatabaseStructure {
       ID { Type = "INTEGER" Title = "Číslo" Primary = true Required = true }
       Jmeno { Type = "varchar(30)" Title = "Jméno" }
       Stat { Type = "varchar(10)" Title = "Stát" DefaultValue = "CZ" }
+      Narozen { Type = "DATE" Title = "Narozen" }
     ]
   }
   ADRESA {
@@ -119,6 +124,77 @@ public:
     {
         return std::make_unique<RecordingEvents>(category);
     }
+};
+
+class NoGenerator : public TAbstractReportGenerator {
+public:
+    void CR_PreviewReport(TCustomADODataSet*, const QString&, const QString&, TGConfigurationContainer*, TDBGrid*, bool,
+        bool, TGConfigurationContainer*, const QString&, bool) override
+    {
+    }
+    TGContainerPtr CR_CreateReportCCFFromDBGrid(const QString&, TDBGrid*) override
+    {
+        return TGConfigurationContainer::Create();
+    }
+};
+
+TGConfigurationContainer* g_reportsCcf = nullptr;
+
+// Records the report calls; each report moves the dataset, as a report
+// walking its rows does, and tells how many events had been raised.
+class RecordingReporting : public IReporting {
+public:
+    TReportGeneratorClass fastReportGenerator() override
+    {
+        return { QStringLiteral("TFastReportGenerator"), [](QWidget*) { return std::make_unique<NoGenerator>(); } };
+    }
+    static void walk(TCustomADODataSet* ds, QString& entry)
+    {
+        const qsizetype events = g_log.size();
+        ds->Last();
+        entry += QStringLiteral(" events=%1").arg(g_log.size() - events);
+    }
+    void showReportsBrowser(QWidget*, TGConfigurationContainer* ccf, const QString& name, TCustomADODataSet* ds,
+        TDBGrid* grid, const TReportGeneratorClass& generator, bool onlyByDesigner, TGConfigurationContainer*) override
+    {
+        g_reportsCcf = ccf;
+        QString entry = QStringLiteral("browser %1 %2 grid=%3 designer=%4")
+                            .arg(name, generator.ClassName)
+                            .arg(grid != nullptr)
+                            .arg(onlyByDesigner);
+        walk(ds, entry);
+        g_log << entry;
+    }
+    void getReportsList(const QString&, QStringList& list, bool) override
+    {
+        list << QStringLiteral("Měsíční") << QStringLiteral("Tisk & export");
+    }
+    void previewReportByName(const QString& cls, const QString& report, TCustomADODataSet* ds, TDBGrid* grid,
+        bool onlySelected, const TReportGeneratorClass& generator, TGConfigurationContainer*, bool all) override
+    {
+        QString entry = QStringLiteral("preview %1 '%2' grid=%3 selected=%4 %5 all=%6")
+                            .arg(cls, report)
+                            .arg(grid != nullptr)
+                            .arg(onlySelected)
+                            .arg(generator.ClassName)
+                            .arg(all);
+        walk(ds, entry);
+        g_log << entry;
+    }
+    void printReportByName(const QString& cls, const QString& report, TCustomADODataSet* ds, TDBGrid*, bool,
+        const TReportGeneratorClass&, TGConfigurationContainer*, bool dialog, int printer, int copies,
+        bool all) override
+    {
+        QString entry = QStringLiteral("print %1 '%2' dialog=%3 printer=%4 copies=%5 all=%6")
+                            .arg(cls, report)
+                            .arg(dialog)
+                            .arg(printer)
+                            .arg(copies)
+                            .arg(all);
+        walk(ds, entry);
+        g_log << entry;
+    }
+    void showListExports(QWidget*, const QString&, TCustomADODataSet*, TDBGrid*, bool) override { }
 };
 
 // What the next form and browser are made with.
@@ -212,6 +288,24 @@ public:
     bool refreshAfterRecordFormPost() override { return false; }
 };
 
+// A list of the persons nested in a record form.
+class TNestedPersons : public TAbstractNestedBrowser, protected virtual TBrowserOwnedQuery {
+    Q_OBJECT
+    Q_CLASSINFO("ClassName", "TNestedPersons")
+public:
+    TNestedPersons(QWidget* owner, TGConfigurationContainer* ccf, const QString& id, void* extra)
+        : TAbstractNestedBrowser(owner, ccf, id, extra)
+    {
+    }
+    TCustomADODataSet* getBrowserDataSet() override
+    {
+        m_ownedQuery = std::make_unique<TADOQuery>(QStringLiteral("Q_Nested"));
+        m_ownedQuery->setConnection(MainDataModule()->Connection.get());
+        m_ownedQuery->SQL().setText(QStringLiteral("SELECT * FROM OSOBA"));
+        return m_ownedQuery.get();
+    }
+};
+
 QString errorOf(const std::function<void()>& f)
 {
     try {
@@ -290,8 +384,8 @@ struct Program {
     }
     // Shows the form for the operation and runs the body while it shows.
     // The modal result, or -1 when the body left the form open.
-    int show(TAbstractBrowserForm* form, int operation, const std::function<void(TestForm&)>& body,
-        bool activate = false)
+    int show(
+        TAbstractBrowserForm* form, int operation, const std::function<void(TestForm&)>& body, bool activate = false)
     {
         f.dialogs->answerDialog([&](QDialog* d) {
             d->show();
@@ -349,7 +443,11 @@ private Q_SLOTS:
         g_knobs = Knobs();
         p = std::make_unique<Program>();
     }
-    void cleanup() { p.reset(); }
+    void cleanup()
+    {
+        SetReportingFactory(nullptr);
+        p.reset();
+    }
 
     void readRight()
     {
@@ -647,6 +745,87 @@ private Q_SLOTS:
         QVERIFY(form->B_Reports->isHidden() || !form->ToolBar->actions().last()->isVisible());
     }
 
+    void reports()
+    {
+        SetReportingFactory([] { return std::make_unique<RecordingReporting>(); });
+        p->addPersons(3);
+        auto q = p->query(QStringLiteral("SELECT * FROM OSOBA ORDER BY ID"));
+        auto b = p->browser(q.get());
+        TestForm* form = p->form(*b);
+        for (QAction* a : { form->A_Reports, form->A_PrintDefaultReport, form->A_PreviewDefaultReport })
+            QVERIFY2(a->isVisible(), qPrintable(a->objectName()));
+        QStringList items, menuLog;
+        QString defaultName;
+        p->show(form, bfEditRecord, [&](TestForm& f) {
+            auto item = [&](const QString& name) -> QAction* {
+                for (QAction* a : f.PopupMenuReports->actions())
+                    if (a->text().remove(QLatin1String("&&")) == QString(name).remove(QLatin1Char('&')))
+                        return a;
+                return nullptr;
+            };
+            items << f.reportsMenuItems().join(QLatin1Char(','));
+            runPosted();
+            g_log.clear();
+            // Print without a default: the menu under "Tisk" chooses one.
+            f.A_PrintDefaultReport->trigger();
+            QVERIFY(f.PopupMenuReports->isVisible());
+            QCOMPARE(f.selectReportSenderControl.data(), f.B_Print);
+            item(QStringLiteral("Tisk & export"))->trigger();
+            f.PopupMenuReports->hide();
+            items << f.reportsMenuItems().join(QLatin1Char(','));
+            defaultName = f.userCCF->currentGetStringDefault(QStringLiteral("DefaultReportName"), QString());
+            g_log << QStringLiteral("chosen");
+            // Now it prints.
+            f.A_PrintDefaultReport->trigger();
+            runPosted();
+            g_log << QStringLiteral("printed");
+            // The toolbar's drop-down previews and keeps the default.
+            f.PopupMenuReports->popup(QPoint(0, 0));
+            QVERIFY(!f.selectReportSenderControl);
+            item(QStringLiteral("Měsíční"))->trigger();
+            f.PopupMenuReports->hide();
+            runPosted();
+            items << f.reportsMenuItems().join(QLatin1Char(','));
+            g_log << QStringLiteral("previewed");
+            menuLog = g_log;
+            // The reports window, and the record it left is left again.
+            f.A_MoveToFirstRecord->trigger();
+            runPosted();
+            g_log.clear();
+            f.A_Reports->trigger();
+            g_log << QStringLiteral("record %1").arg(q->FieldByName(QStringLiteral("ID")).AsInteger());
+            runPosted();
+            f.A_Storno->trigger();
+        });
+        QCOMPARE(items, QStringList({ "Měsíční,Tisk & export", "Měsíční,*Tisk & export", "Měsíční,*Tisk & export" }));
+        QCOMPARE(defaultName, QStringLiteral("Tisk & export"));
+        QVERIFY(g_reportsCcf);
+        QCOMPARE(g_reportsCcf, ChildContainer(form->userCCF, QStringLiteral("Reports")));
+        const QString open = QStringLiteral("TTestRecordForm:OPEN_REC");
+        const QString close = QStringLiteral("TTestRecordForm:CLOSE_REC");
+        QCOMPARE(menuLog,
+            QStringList({ "chosen", "print TCSB_Osoby 'Tisk & export' dialog=1 printer=0 copies=1 all=0 events=0", open,
+                "printed", "preview TCSB_Osoby 'Měsíční' grid=0 selected=1 TFastReportGenerator all=0 events=0", open,
+                "previewed" }));
+        // The report's walk of the rows raises nothing; the record it ends
+        // on is opened for the scripts afterwards.
+        QCOMPARE(g_log,
+            QStringList({ "browser TCSB_Osoby TFastReportGenerator grid=0 designer=1 events=0", "record 1", close }));
+        g_log.clear();
+        p->show(form, bfEditRecord, [&](TestForm& f) {
+            runPosted();
+            g_log.clear();
+            f.A_PrintDefaultReport->trigger();
+            f.A_PreviewDefaultReport->trigger();
+            runPosted();
+            f.A_Storno->trigger();
+        });
+        QCOMPARE(g_log,
+            QStringList({ "print TCSB_Osoby 'Tisk & export' dialog=1 printer=0 copies=1 all=0 events=0",
+                "preview TCSB_Osoby 'Tisk & export' grid=0 selected=1 TFastReportGenerator all=0 events=0", open, open,
+                close }));
+    }
+
     void windowState_data()
     {
         QTest::addColumn<int>("border");
@@ -666,7 +845,8 @@ private Q_SLOTS:
         auto b = p->browser(q.get());
         TestForm* form = p->form(*b);
         TGConfigurationContainer* user = form->userCCF;
-        QCOMPARE(user, NeedChildContainer(NeedChildContainer(p->security->userSettingCCF, "DBForms"), "TTestRecordForm"));
+        QCOMPARE(
+            user, NeedChildContainer(NeedChildContainer(p->security->userSettingCCF, "DBForms"), "TTestRecordForm"));
         p->show(form, bfEditRecord, [](TestForm& f) { f.A_Storno->trigger(); });
         delete b->browserForm.data();
         QCOMPARE(ChildContainer(user, QStringLiteral("WindowState")) != nullptr, saved);
@@ -689,16 +869,14 @@ private Q_SLOTS:
         QTest::newRow("order by name and origin, key, filled to four")
             << s << QString("ID") << QString("Mesto;Jmeno;ID;Stat");
         s.fields[4].readable = false;
-        QTest::newRow("an order field the user may not read")
-            << s << QString("ID") << QString("Jmeno;ID;Stat;Ulice");
+        QTest::newRow("an order field the user may not read") << s << QString("ID") << QString("Jmeno;ID;Stat;Ulice");
         s.fields[4].readable = true;
         s.primaryKeys = { { "ID", false } };
         s.orderBy.clear();
         QTest::newRow("key not readable: first usable field is the key")
             << s << QString("ID") << QString("ID;Jmeno;Stat;Mesto");
         s.fields[0].readable = false;
-        QTest::newRow("unreadable fields are not shown")
-            << s << QString("ID") << QString("Jmeno;Stat;Mesto;Ulice");
+        QTest::newRow("unreadable fields are not shown") << s << QString("ID") << QString("Jmeno;Stat;Mesto;Ulice");
 
         TLookupMoveSource table;
         table.fields = person;
@@ -715,12 +893,11 @@ private Q_SLOTS:
         QTest::newRow("memo-only master: first non-memo field as key") << memo << QString("Kod") << QString();
 
         TLookupMoveSource keys;
-        keys.fields = { F { "A", "T.A", ftInteger, true }, F { "B", "T.B", ftInteger, true },
-            F { "C", "T.C", ftBlob, true } };
+        keys.fields
+            = { F { "A", "T.A", ftInteger, true }, F { "B", "T.B", ftInteger, true }, F { "C", "T.C", ftBlob, true } };
         keys.isQuery = true;
         keys.primaryKeys = { { "T.B", true }, { "A", false } };
-        QTest::newRow("key by origin, a second key not readable")
-            << keys << QString("B") << QString("B;A");
+        QTest::newRow("key by origin, a second key not readable") << keys << QString("B") << QString("B;A");
     }
     void lookupMoveColumns()
     {
@@ -761,26 +938,25 @@ private Q_SLOTS:
         const QString open = QStringLiteral("TTestRecordForm:OPEN_REC");
         const QString close = QStringLiteral("TTestRecordForm:CLOSE_REC");
         QCOMPARE(g_log,
-            QStringList({ open, "next", close, open, "jump", close, open, "ok", close, "again", open, "storno",
-                close }));
+            QStringList(
+                { open, "next", close, open, "jump", close, open, "ok", close, "again", open, "storno", close }));
         QCOMPARE(q->FieldByName(QStringLiteral("ID")).AsInteger(), 3);
     }
 
     void escape()
     {
         p->addPersons(1);
-        auto inner = p->query(QStringLiteral("SELECT * FROM OSOBA"));
         auto q = p->query(QStringLiteral("SELECT * FROM OSOBA"));
         auto b = p->browser(q.get());
         TestForm* form = p->form(*b);
-        // A browser nested in the form, as record forms hold their details.
-        g_knobs.dataSet = inner.get();
-        auto* nested = TAbstractBrowser::Create<TestBrowser>(form->DataPanel, p->ccf.get(), QStringLiteral("V"));
-        nested->setWindowFlags(Qt::Widget);
-        form->DataPanel->layout()->addWidget(nested);
+        TAbstractNestedBrowser* nested = TAbstractNestedBrowser::CreateNestedBrowsers(form,
+            NeedChildContainer(form->userCCF, QStringLiteral("EmbeddedBrowsers")),
+            { TNestedBrowserClass::of<TNestedPersons>() }, { nullptr }, form->DataPanel, false, QString());
+        QVERIFY(nested);
         // Its quick-search edit gives the focus to its grid; the form stays.
         QString focused;
-        QCOMPARE(p->show(form, bfEditRecord,
+        QCOMPARE(p->show(
+                     form, bfEditRecord,
                      [&](TestForm& f) {
                          nested->QuickSearchPanel->setVisible(true);
                          nested->QuickSearchEdit->setFocus();
@@ -793,7 +969,8 @@ private Q_SLOTS:
         QCOMPARE(focused, QStringLiteral("DBGrid"));
         // An open combo list closes, the form stays.
         bool closed = false;
-        QCOMPARE(p->show(form, bfEditRecord,
+        QCOMPARE(p->show(
+                     form, bfEditRecord,
                      [&](TestForm& f) {
                          f.Combo->setFocus();
                          f.Combo->showPopup();
@@ -806,6 +983,29 @@ private Q_SLOTS:
         QVERIFY(closed);
         // Otherwise Storno.
         QCOMPARE(p->show(form, bfEditRecord, [&](TestForm& f) { f.A_EscapeKeyDown->trigger(); }), int(mrCancel));
+    }
+
+    void escapeClosesTheDatePicker()
+    {
+        p->addPersons(1);
+        g_knobs.otherField = QStringLiteral("Narozen");
+        auto q = p->query(QStringLiteral("SELECT * FROM OSOBA"));
+        auto b = p->browser(q.get());
+        TestForm* form = p->form(*b);
+        auto* picker = form->EditOther->findChild<QCalendarWidget*>(QStringLiteral("DatePicker"));
+        QVERIFY(picker);
+        QVERIFY(!form->EditName->findChild<QCalendarWidget*>(QStringLiteral("DatePicker")));
+        bool closed = false;
+        QCOMPARE(p->show(form, bfEditRecord,
+                     [&](TestForm& f) {
+                         f.EditOther->setFocus();
+                         picker->show();
+                         f.A_EscapeKeyDown->trigger();
+                         closed = !picker->isVisible();
+                     },
+                     true),
+            -1);
+        QVERIFY(closed);
     }
 
     void failingCopy()
@@ -826,9 +1026,8 @@ private Q_SLOTS:
         auto master = p->query(QStringLiteral("SELECT * FROM OSOBA"));
         g_knobs.passDataSource = true;
         g_knobs.detailSQL = QStringLiteral("SELECT * FROM ADRESA WHERE ID = :ID");
-        g_knobs.designedNewRecord = [](TCustomADODataSet& d) {
-            d.FieldByName(QStringLiteral("Stat")).setAsString(QStringLiteral("DE"));
-        };
+        g_knobs.designedNewRecord
+            = [](TCustomADODataSet& d) { d.FieldByName(QStringLiteral("Stat")).setAsString(QStringLiteral("DE")); };
         auto b = p->browser(master.get());
         QString stat, city;
         p->show(p->form(*b), bfNewRecord, [&](TestForm& f) {
@@ -856,14 +1055,13 @@ private Q_SLOTS:
         QTest::addColumn<QStringList>("enabled");
         const QStringList all { "NewRecord", "NewRecordFromCopy", "DeleteRecord" };
         QTest::newRow("all rights") << QStringList() << QStringList() << all;
-        QTest::newRow("no insert right") << QStringList { "insert" } << QStringList()
-                                         << QStringList { "DeleteRecord" };
+        QTest::newRow("no insert right") << QStringList { "insert" } << QStringList() << QStringList { "DeleteRecord" };
         QTest::newRow("no delete right") << QStringList { "delete" } << QStringList()
                                          << QStringList { "NewRecord", "NewRecordFromCopy" };
-        QTest::newRow("browser without copy") << QStringList() << QStringList { "A_NewRecordFromCopy" }
-                                              << QStringList { "NewRecord", "DeleteRecord" };
-        QTest::newRow("browser without delete") << QStringList() << QStringList { "A_DeleteRecord" }
-                                                << QStringList { "NewRecord", "NewRecordFromCopy" };
+        QTest::newRow("browser without copy")
+            << QStringList() << QStringList { "A_NewRecordFromCopy" } << QStringList { "NewRecord", "DeleteRecord" };
+        QTest::newRow("browser without delete")
+            << QStringList() << QStringList { "A_DeleteRecord" } << QStringList { "NewRecord", "NewRecordFromCopy" };
     }
     void recordActions()
     {
@@ -934,7 +1132,8 @@ private Q_SLOTS:
         g_knobs.passDataSource = true;
         auto b = p->browser(q.get());
         QCOMPARE(errorOf([&] { p->form(*b); }),
-            QStringLiteral("Ve třídě browseru formu \"TTestRecordForm\" není do dataSource přiřazen detailní dataSet!"));
+            QStringLiteral(
+                "Ve třídě browseru formu \"TTestRecordForm\" není do dataSource přiřazen detailní dataSet!"));
         QCOMPARE(errorOf([&] { delete TAbstractBrowserForm::Create<TestForm>(nullptr, nullptr, nullptr); }),
             QStringLiteral("Ve třídě browseru formu \"TTestRecordForm\" není přiřazen dataSource.dataSet"));
     }
@@ -964,10 +1163,9 @@ private Q_SLOTS:
                 "ToolButton_MoveToNextRecord", "ToolButton_MoveToLastRecord", "|", "ToolButton_PostCurrentRecord",
                 "ToolButton_CancelCurrentRecord", "|", "B_Reports" }));
         QVERIFY(RegisteredScriptEventCodes(QStringLiteral("TAbstractBrowserHeaderForm"))
-                == QStringList({ "OPEN_REC", "CLOSE_REC" }));
+            == QStringList({ "OPEN_REC", "CLOSE_REC" }));
     }
 };
-
 
 QTEST_MAIN(TestRecordForm)
 #include "tst_recordform.moc"
