@@ -134,7 +134,7 @@ QString TPeriodAbstractBrowser::getStaticFilter()
 
 void TPeriodAbstractBrowser::ZmenaStatickehoFiltruObdobi()
 {
-    applyWhereAndOrder();
+    activateCurrentFilter();
     if (RB_AktualniRok->isChecked())
         ccf->currentSetBoolean(kCurrentYear, true, true);
     else

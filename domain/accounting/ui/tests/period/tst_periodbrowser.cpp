@@ -125,6 +125,8 @@ private Q_SLOTS:
 
         b->RB_AktualniRok->click();
         QCOMPARE(listedFirstDays(*b), currentYear);
+        QVERIFY(b->RB_AktualniRok->font().bold());
+        QVERIFY(!b->RB_VsechnaObdobi->font().bold());
         // The list keeps its settings under its ID parameter.
         TGConfigurationContainer* own = NeedChildContainer(settings.get(), QStringLiteral("Obdobi"));
         QVERIFY(own->currentGetBooleanDefault(QStringLiteral("AktualniRok"), false));
