@@ -171,7 +171,7 @@ public:
     int showBrowserForm(int mode) override
     {
         g_log << QStringLiteral("form %1").arg(mode);
-        return mrOk;
+        return mrCancel;
     }
 };
 
