@@ -2,6 +2,7 @@
 
 #include "client/mainDM.h"
 #include "client/mainWin.h"
+#include "client/settings/B_VyberZaznamuDoStringu.h"
 #include "client/settings/F_NastaveniAplikace.h"
 #include "client/settings/F_VyberExportu.h"
 #include "client/settings/F_VyberImportu.h"
@@ -28,6 +29,8 @@
 
 void registerClientClasses(TFrameClassRegistry& registry)
 {
+    // The record pickers of the portal settings choose in the table's browser.
+    TVyberZaznamuDoStringuBrowser::registerBrowser();
     // The choice of the payroll definitions that the main window's commands
     // run: "name" of one import, "names" of the exports joined by ';'.
     auto definitions = [](bool imports) -> const TGConfigurationContainer* {

@@ -238,7 +238,10 @@ TAbstractDBAppWindow::~TAbstractDBAppWindow()
     if (m_dropInput)
         qApp->removeEventFilter(this);
     // The base clears the view from its destructor, where this override no
-    // longer answers: the script entries go first.
+    // longer answers: the script entries go first, and the view's signals no
+    // longer reach this part of the window.
+    if (ListViewQuickMenu)
+        disconnect(ListViewQuickMenu, nullptr, this, nullptr);
     m_scriptItems.clear();
     scriptEventManager.reset();
 }

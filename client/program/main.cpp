@@ -8,6 +8,7 @@
 #include "frame/AAppMain.h"
 #include "frame/ADModule.h"
 #include "frame/ClassRegistry.h"
+#include "platform/ui/DialogService.h"
 #include "scripting/ScriptManager.h"
 #include "scripting/ScriptingServices.h"
 
@@ -46,6 +47,9 @@ int main(int argc, char** argv)
     TRefektaProgramSeams seams;
     if (exitAfterStart())
         seams.messageLoop = [](TMainWindow& window) {
+            // What the start posted runs without a hand at the screen: the
+            // period choice a new installation asks for is answered as closed.
+            SetDialogService(std::make_shared<THeadlessDialogService>());
             QCoreApplication::sendPostedEvents();
             window.close();
             return 0;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "frame/LookBrws.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -28,9 +30,26 @@ public:
 using TRecordChoiceBrowserFactory = std::function<std::unique_ptr<TRecordChoiceBrowser>(
     QWidget* owner, const QString& tableName, TGConfigurationContainer* stateContainer)>;
 
-// Edits a text of keys ("key;key;key") in a look-up browser of a table.
-class TVyberZaznamuDoStringuBrowser {
+// The look-up browser of one table whose grid selects several rows at
+// once; edits a text of keys ("key;key;key") of that table.
+class TVyberZaznamuDoStringuBrowser : public TLookUpClientServerBrowser {
+    Q_OBJECT
+    Q_CLASSINFO("ClassName", "TVyberZaznamuDoStringuBrowser")
 public:
+    // The browser over the table with all its columns, edited in the grid.
+    static TVyberZaznamuDoStringuBrowser* createCustom(
+        QWidget* AOwner, TGConfigurationContainer* _ccf, const QString& _tableName);
+    ~TVyberZaznamuDoStringuBrowser() override;
+
+    // The key field.
+    QString fPrimaryFieldName;
+
+    // Locates the row whose key field equals the key and adds it to the
+    // grid's selection; false when no row does.
+    bool selectRecord(const QString& key);
+    // The key-field values of the selected rows in the order they were selected.
+    QStringList selectedRecords();
+
     // On OK the text becomes the keys of the selected rows; otherwise it
     // stays. Keys that the browser cannot locate are skipped.
     static bool VyberZaznamu(QString& records, QWidget* owner, const QString& primaryFieldName,
@@ -38,4 +57,12 @@ public:
 
     // The browser the look-up browsers provide; without one the choice fails.
     static void setBrowserFactory(TRecordChoiceBrowserFactory factory);
+    // Makes this browser the one VyberZaznamu shows.
+    static void registerBrowser();
+
+protected:
+    friend class TAbstractBrowser;
+    TVyberZaznamuDoStringuBrowser(QWidget* AOwner, TGConfigurationContainer* _ccf, const QString& _IDParameter,
+        void* _extraData, const TCustomArguments& arguments, std::unique_ptr<TBrowserExtraData> extra);
+    void CreateCustom();
 };

@@ -3,12 +3,37 @@
 #include "database/DBSecurity.h"
 #include "database/DBStructure.h"
 #include "domain/accounting/VelPeriod.h"
+#include "domain/accounting/ui/RefektaPeriodBrowser.h"
+#include "foundation/ui/GMessags.h"
+#include "frame/AAppMain.h"
 #include "frame/ADModule.h"
 #include "frame/ClassRegistry.h"
-#include "foundation/ui/GMessags.h"
+#include "platform/data/DataSet.h"
 
-void registerAccountingClasses(TFrameClassRegistry&)
+#include <QPointer>
+
+void registerAccountingClasses(TFrameClassRegistry& registry)
 {
+    const QString browserClass = QStringLiteral("TRefektaPeriodBrowser");
+    // A program registers once; a test registers again for each case.
+    UnregisterPeriodBrowserClass(browserClass);
+    RegisterPeriodBrowserClass(browserClass, PeriodBrowserFactoryOf<TRefektaPeriodBrowser>());
+    registry.registerNonModalForm(browserClass,
+        [](QWidget*, TGConfigurationContainer* ccf, const QString& id, void* extra) -> TAbstractNonModalForm* {
+            return TRefektaPeriodBrowser::createCustom(TAbstractDataModule::getApplicationID(), ccf, id, extra);
+        });
+    // The period form over a dataset of the caller's ("dataSet", a pointer),
+    // shown in the browser form mode "mode"; answers the modal result.
+    registry.registerModalEntry(QStringLiteral("TObdobiFormular"),
+        [](TAbstractAppWindow* owner, TGConfigurationContainer* context, QVariantMap& args) -> QVariant {
+            auto* dataSet = static_cast<TCustomADODataSet*>(args.value(QStringLiteral("dataSet")).value<void*>());
+            if (!dataSet)
+                return 0;
+            std::unique_ptr<TObdobiFormular> form(
+                TAbstractBrowserForm::Create<TObdobiFormular>(owner, context, dataSet));
+            return form->showBrowserForm(args.value(QStringLiteral("mode"), 3).toInt());
+        });
+
     TPeriodServices services;
     services.userSettings = []() -> TGConfigurationContainer* {
         TAbstractDataModule* m = MainDataModule();

@@ -1,1 +1,1 @@
-set(TEST_LIBS client domain_testing)
+set(TEST_LIBS client domain_testing scripting)
