@@ -210,10 +210,10 @@ void TAbstractShiftForm::buildComponents()
     A_ExitForm->setShortcut(QKeySequence(Qt::Key_Escape));
     const QString selected = QStringLiteral("Přesune vybrané záznamy.");
     const QString all = QStringLiteral("Přesune všechny záznamy.");
-    A_MoveLeft = action("A_MoveLeft", QString(), selected, icon(32, QStyle::SP_ArrowLeft),
-        &TAbstractShiftForm::A_MoveLeftExecute);
-    A_MoveRight = action("A_MoveRight", QString(), selected, icon(33, QStyle::SP_ArrowRight),
-        &TAbstractShiftForm::A_MoveRightExecute);
+    A_MoveLeft = action(
+        "A_MoveLeft", QString(), selected, icon(32, QStyle::SP_ArrowLeft), &TAbstractShiftForm::A_MoveLeftExecute);
+    A_MoveRight = action(
+        "A_MoveRight", QString(), selected, icon(33, QStyle::SP_ArrowRight), &TAbstractShiftForm::A_MoveRightExecute);
     A_MoveAllLeft = action("A_MoveAllLeft", QString(), all, icon(31, QStyle::SP_MediaSeekBackward),
         &TAbstractShiftForm::A_MoveAllLeftExecute);
     A_MoveAllRight = action("A_MoveAllRight", QString(), all, icon(34, QStyle::SP_MediaSeekForward),
@@ -297,8 +297,8 @@ TAbstractNestedShiftBrowser* TAbstractShiftForm::CreateSideBrowser(TGConfigurati
         extra.dataSet = dataSet;
     else
         extra.dataSource = dataSource;
-    TAbstractNestedShiftBrowser* browser
-        = browserClass.create(this, settings, QString(), extra.dataSet || extra.dataSource ? &extra : nullptr, formClass);
+    TAbstractNestedShiftBrowser* browser = browserClass.create(
+        this, settings, QString(), extra.dataSet || extra.dataSource ? &extra : nullptr, formClass);
     browser->setParent(panel, Qt::Widget);
     panel->layout()->addWidget(browser);
     browser->show();
@@ -349,6 +349,9 @@ void TAbstractShiftForm::MoveRecords(TAbstractNestedShiftBrowser* browser, bool 
         m_progress = nullptr;
     } catch (const std::exception& e) {
         showError(e);
+    } catch (...) {
+        RefreshDataSets();
+        throw;
     }
     RefreshDataSets();
 }
@@ -358,7 +361,9 @@ bool TAbstractShiftForm::canMoveRecords(bool, bool)
     return true;
 }
 
-void TAbstractShiftForm::afterMoveRecords(bool, bool) { }
+void TAbstractShiftForm::afterMoveRecords(bool, bool)
+{
+}
 
 void TAbstractShiftForm::MoveSelectedRecordsLeft()
 {
@@ -507,9 +512,8 @@ TAbstractShiftForm* TAbstractShiftForm::CreateNestedShiftForm(QWidget* AOwner, T
     return form.release();
 }
 
-TAbstractShiftForm* TAbstractShiftForm::CreateOrRefreshNestedShiftForm(QWidget* AOwner,
-    TGConfigurationContainer* _ccf, const TShiftFormClass& AShiftFormClass, TDataSource* MasterDataSource,
-    QWidget* ParentWinControl)
+TAbstractShiftForm* TAbstractShiftForm::CreateOrRefreshNestedShiftForm(QWidget* AOwner, TGConfigurationContainer* _ccf,
+    const TShiftFormClass& AShiftFormClass, TDataSource* MasterDataSource, QWidget* ParentWinControl)
 {
     if (TAbstractShiftForm* form = findFirstNestedShiftForm(ParentWinControl)) {
         form->RefreshDataSets();

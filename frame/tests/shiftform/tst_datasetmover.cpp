@@ -14,8 +14,8 @@ class Database {
 public:
     Database()
     {
-        connection.setConnectionString(
-            QStringLiteral("Provider=Microsoft.Jet.OLEDB.4.0;Data Source=%1").arg(dir.filePath(QStringLiteral("m.db"))));
+        connection.setConnectionString(QStringLiteral("Provider=Microsoft.Jet.OLEDB.4.0;Data Source=%1")
+                                           .arg(dir.filePath(QStringLiteral("m.db"))));
         connection.Open();
         connection.Execute(QStringLiteral("CREATE TABLE OSOBY (ID INTEGER PRIMARY KEY, JMENO VARCHAR(20))"));
         for (int id = 1; id <= 6; ++id)
@@ -99,13 +99,14 @@ private Q_SLOTS:
         QTest::addColumn<int>("count");
         QTest::addColumn<Ids>("forward");
         QTest::addColumn<Ids>("backward");
-        QTest::newRow("none selected: the current record") << Ids{} << 4 << 1 << Ids{ 4 } << Ids{ 4 };
-        QTest::newRow("one selected, current elsewhere") << Ids{ 3 } << 6 << 1 << Ids{ 3 } << Ids{ 3 };
-        QTest::newRow("three selected in record order") << Ids{ 2, 4, 5 } << 1 << 3 << Ids{ 2, 4, 5 } << Ids{ 5, 4, 2 };
-        QTest::newRow("three selected backwards") << Ids{ 5, 4, 2 } << 1 << 3 << Ids{ 2, 4, 5 } << Ids{ 5, 4, 2 };
-        QTest::newRow("three selected mixed") << Ids{ 4, 6, 1 } << 3 << 3 << Ids{ 1, 4, 6 } << Ids{ 6, 4, 1 };
-        QTest::newRow("all six") << Ids{ 6, 1, 5, 2, 4, 3 } << 1 << 6 << Ids{ 1, 2, 3, 4, 5, 6 }
-                                 << Ids{ 6, 5, 4, 3, 2, 1 };
+        QTest::newRow("none selected: the current record") << Ids {} << 4 << 1 << Ids { 4 } << Ids { 4 };
+        QTest::newRow("one selected, current elsewhere") << Ids { 3 } << 6 << 1 << Ids { 3 } << Ids { 3 };
+        QTest::newRow("three selected in record order")
+            << Ids { 2, 4, 5 } << 1 << 3 << Ids { 2, 4, 5 } << Ids { 5, 4, 2 };
+        QTest::newRow("three selected backwards") << Ids { 5, 4, 2 } << 1 << 3 << Ids { 2, 4, 5 } << Ids { 5, 4, 2 };
+        QTest::newRow("three selected mixed") << Ids { 4, 6, 1 } << 3 << 3 << Ids { 1, 4, 6 } << Ids { 6, 4, 1 };
+        QTest::newRow("all six") << Ids { 6, 1, 5, 2, 4, 3 } << 1 << 6 << Ids { 1, 2, 3, 4, 5, 6 }
+                                 << Ids { 6, 5, 4, 3, 2, 1 };
     }
     void selectedRows()
     {
@@ -139,7 +140,7 @@ private Q_SLOTS:
         m->MoveFirst();
         QVERIFY(m->Eof());
         QVERIFY(m->Bof());
-        QCOMPARE(walkForward(*m), Ids{});
+        QCOMPARE(walkForward(*m), Ids {});
         m->MoveLast();
         QVERIFY(m->Bof());
         QVERIFY(m->Eof());
@@ -178,7 +179,7 @@ private Q_SLOTS:
         QVERIFY(q->Locate(QStringLiteral("ID"), 4));
         q->Delete();
         QCOMPARE(m.GetIncludedRecordCount(), 2);
-        QCOMPARE(walkForward(m), (Ids{ 2, 6 }));
+        QCOMPARE(walkForward(m), (Ids { 2, 6 }));
     }
 
     void selectedRows_withoutGrid()
@@ -197,7 +198,7 @@ private Q_SLOTS:
         // Whole datasets need no grid.
         m.SetRecordIncluding(false);
         QCOMPARE(m.GetIncludedRecordCount(), 6);
-        QCOMPARE(walkForward(m), (Ids{ 1, 2, 3, 4, 5, 6 }));
+        QCOMPARE(walkForward(m), (Ids { 1, 2, 3, 4, 5, 6 }));
     }
 
     void allRows()
@@ -208,10 +209,10 @@ private Q_SLOTS:
         g.select({ 2, 3 }); // ignored when walking all rows
         TDataSetMover m(q.get(), &g.grid);
         QCOMPARE(m.GetIncludedRecordCount(), 6);
-        QCOMPARE(walkForward(m), (Ids{ 6, 5, 4, 3, 2, 1 }));
+        QCOMPARE(walkForward(m), (Ids { 6, 5, 4, 3, 2, 1 }));
         QVERIFY(m.Eof());
         QVERIFY(!m.Bof());
-        QCOMPARE(walkBackward(m), (Ids{ 1, 2, 3, 4, 5, 6 }));
+        QCOMPARE(walkBackward(m), (Ids { 1, 2, 3, 4, 5, 6 }));
         QVERIFY(m.Bof());
         QVERIFY(!m.Eof());
         // The end flags are the dataset's own after each move.
@@ -233,7 +234,7 @@ private Q_SLOTS:
         m.MoveFirst();
         QVERIFY(m.Eof());
         QVERIFY(m.Bof());
-        QCOMPARE(walkForward(m), Ids{});
+        QCOMPARE(walkForward(m), Ids {});
     }
 
     void allRows_serverSideCount()

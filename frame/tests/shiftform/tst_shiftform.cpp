@@ -26,7 +26,7 @@ QStringList g_log;
 
 // What the next test form does.
 struct Knobs {
-    int failAt = 0;   // the move of this record (1-based) raises
+    int failAt = 0; // the move of this record (1-based) raises
     int stornoAt = 0; // Storno is pressed during the move of this record
     bool canMove = true;
     bool tableOnLeft = false; // the left side is designed as a table
@@ -86,11 +86,11 @@ public:
             t->setTableName(QStringLiteral("OSOBY"));
             LeftDataSource->setDataSet(t);
         } else {
-            LeftDataSource->setDataSet(query(QStringLiteral(
-                "SELECT * FROM OSOBY WHERE ID NOT IN (SELECT OSOBA FROM CLENOVE) ORDER BY ID")));
+            LeftDataSource->setDataSet(
+                query(QStringLiteral("SELECT * FROM OSOBY WHERE ID NOT IN (SELECT OSOBA FROM CLENOVE) ORDER BY ID")));
         }
-        RightDataSource->setDataSet(query(
-            QStringLiteral("SELECT O.ID, O.JMENO FROM OSOBY O JOIN CLENOVE C ON C.OSOBA = O.ID ORDER BY O.ID")));
+        RightDataSource->setDataSet(
+            query(QStringLiteral("SELECT O.ID, O.JMENO FROM OSOBY O JOIN CLENOVE C ON C.OSOBA = O.ID ORDER BY O.ID")));
     }
     Knobs knobs;
     int moved = 0;
@@ -193,7 +193,7 @@ private Q_SLOTS:
         g_dir = new QTemporaryDir;
         g_connection = new TADOConnection;
         g_connection->setConnectionString(QStringLiteral("Provider=Microsoft.Jet.OLEDB.4.0;Data Source=%1")
-                .arg(g_dir->filePath(QStringLiteral("s.db"))));
+                                              .arg(g_dir->filePath(QStringLiteral("s.db"))));
         g_connection->Open();
         g_connection->Execute(QStringLiteral("CREATE TABLE OSOBY (ID INTEGER PRIMARY KEY, JMENO VARCHAR(20))"));
         g_connection->Execute(QStringLiteral("CREATE TABLE CLENOVE (OSOBA INTEGER PRIMARY KEY)"));
@@ -228,14 +228,14 @@ private Q_SLOTS:
     void moveSelectedWithoutMarkedRowMovesTheCurrentRow()
     {
         auto f = form();
-        QCOMPARE(shown(f->LeftBrowser), (Ids{ 1, 2, 3, 4, 5, 6 }));
+        QCOMPARE(shown(f->LeftBrowser), (Ids { 1, 2, 3, 4, 5, 6 }));
         QVERIFY(f->LeftBrowser->mainDataSet()->Locate(QStringLiteral("ID"), 3));
         f->A_MoveRight->trigger();
-        QCOMPARE(g_log, (QStringList{ "can 1 0", "3", "after 1 0" }));
-        QCOMPARE(members(), Ids{ 3 });
+        QCOMPARE(g_log, (QStringList { "can 1 0", "3", "after 1 0" }));
+        QCOMPARE(members(), Ids { 3 });
         QCOMPARE(f->refreshes, 1);
-        QCOMPARE(shown(f->LeftBrowser), (Ids{ 1, 2, 4, 5, 6 }));
-        QCOMPARE(shown(f->RightBrowser), Ids{ 3 });
+        QCOMPARE(shown(f->LeftBrowser), (Ids { 1, 2, 4, 5, 6 }));
+        QCOMPARE(shown(f->RightBrowser), Ids { 3 });
         QVERIFY(dialogs->messages.isEmpty());
     }
 
@@ -249,12 +249,12 @@ private Q_SLOTS:
     {
         QFETCH(bool, all);
         auto f = form();
-        QCOMPARE(shown(f->RightBrowser), Ids{});
+        QCOMPARE(shown(f->RightBrowser), Ids {});
         all ? f->A_MoveAllLeft->trigger() : f->A_MoveLeft->trigger();
         QCOMPARE(f->moved, 0);
         QCOMPARE(f->refreshes, 1);
-        QCOMPARE(members(), Ids{});
-        QCOMPARE(shown(f->LeftBrowser), (Ids{ 1, 2, 3, 4, 5, 6 }));
+        QCOMPARE(members(), Ids {});
+        QCOMPARE(shown(f->LeftBrowser), (Ids { 1, 2, 3, 4, 5, 6 }));
         QVERIFY(dialogs->messages.isEmpty());
     }
 
@@ -267,15 +267,15 @@ private Q_SLOTS:
         QTest::addColumn<Ids>("rightSelected");
         QTest::addColumn<QStringList>("log");
         QTest::addColumn<Ids>("membersAfter");
-        QTest::newRow("selected right") << "A_MoveRight" << Ids{ 1 } << Ids{ 5, 2 } << Ids{ 1 }
-                                        << QStringList{ "can 1 0", "2", "5", "after 1 0" } << Ids{ 1, 2, 5 };
-        QTest::newRow("all right") << "A_MoveAllRight" << Ids{ 1, 4 } << Ids{ 3 } << Ids{}
-                                   << QStringList{ "can 0 0", "2", "3", "5", "6", "after 0 0" }
-                                   << Ids{ 1, 2, 3, 4, 5, 6 };
-        QTest::newRow("selected left") << "A_MoveLeft" << Ids{ 2, 4, 5, 6 } << Ids{ 3 } << Ids{ 6, 5 }
-                                       << QStringList{ "can 1 1", "5", "6", "after 1 1" } << Ids{ 2, 4 };
-        QTest::newRow("all left") << "A_MoveAllLeft" << Ids{ 2, 3 } << Ids{ 1 } << Ids{ 3 }
-                                  << QStringList{ "can 0 1", "2", "3", "after 0 1" } << Ids{};
+        QTest::newRow("selected right") << "A_MoveRight" << Ids { 1 } << Ids { 5, 2 } << Ids { 1 }
+                                        << QStringList { "can 1 0", "2", "5", "after 1 0" } << Ids { 1, 2, 5 };
+        QTest::newRow("all right") << "A_MoveAllRight" << Ids { 1, 4 } << Ids { 3 } << Ids {}
+                                   << QStringList { "can 0 0", "2", "3", "5", "6", "after 0 0" }
+                                   << Ids { 1, 2, 3, 4, 5, 6 };
+        QTest::newRow("selected left") << "A_MoveLeft" << Ids { 2, 4, 5, 6 } << Ids { 3 } << Ids { 6, 5 }
+                                       << QStringList { "can 1 1", "5", "6", "after 1 1" } << Ids { 2, 4 };
+        QTest::newRow("all left") << "A_MoveAllLeft" << Ids { 2, 3 } << Ids { 1 } << Ids { 3 }
+                                  << QStringList { "can 0 1", "2", "3", "after 0 1" } << Ids {};
     }
     void theFourMoves()
     {
@@ -302,12 +302,12 @@ private Q_SLOTS:
         select(f->LeftBrowser, { 5, 2, 4 });
         f->MoveSelectedRecordsRight();
         // The second record in the list's order fails; the first stays moved.
-        QCOMPARE(g_log, (QStringList{ "can 1 0", "2", "4", "after 1 0" }));
-        QCOMPARE(messageTexts(), QStringList{ "Záznam 4 nelze přesunout." });
-        QCOMPARE(members(), Ids{ 2 });
+        QCOMPARE(g_log, (QStringList { "can 1 0", "2", "4", "after 1 0" }));
+        QCOMPARE(messageTexts(), QStringList { "Záznam 4 nelze přesunout." });
+        QCOMPARE(members(), Ids { 2 });
         QCOMPARE(f->refreshes, 1);
-        QCOMPARE(shown(f->LeftBrowser), (Ids{ 1, 3, 4, 5, 6 }));
-        QCOMPARE(shown(f->RightBrowser), Ids{ 2 });
+        QCOMPARE(shown(f->LeftBrowser), (Ids { 1, 3, 4, 5, 6 }));
+        QCOMPARE(shown(f->RightBrowser), Ids { 2 });
     }
 
     void silentAbortShowsNothing()
@@ -327,8 +327,8 @@ private Q_SLOTS:
         g_knobs.stornoAt = 2;
         auto f = form();
         f->MoveAllRecordsRight();
-        QCOMPARE(g_log, (QStringList{ "can 0 0", "1", "2", "after 0 0" }));
-        QCOMPARE(members(), (Ids{ 1, 2 }));
+        QCOMPARE(g_log, (QStringList { "can 0 0", "1", "2", "after 0 0" }));
+        QCOMPARE(members(), (Ids { 1, 2 }));
         QCOMPARE(f->refreshes, 1);
         QVERIFY(!f->moveProgress());
     }
@@ -339,7 +339,7 @@ private Q_SLOTS:
         auto f = form();
         f->MoveAllRecordsRight();
         f->MoveSelectedRecordsLeft();
-        QCOMPARE(g_log, (QStringList{ "can 0 0", "can 1 1" }));
+        QCOMPARE(g_log, (QStringList { "can 0 0", "can 1 1" }));
         QCOMPARE(f->moved, 0);
         QCOMPARE(f->refreshes, 0);
     }
@@ -384,8 +384,8 @@ private Q_SLOTS:
         QWidget* s = f->BrowserSplitter;
         const int before = f->LeftPanel->width();
         QTest::mousePress(s, Qt::LeftButton, {}, QPoint(1, 10));
-        QMouseEvent move(QEvent::MouseMove, QPointF(101, 10), s->mapToGlobal(QPointF(101, 10)), Qt::NoButton,
-            Qt::LeftButton, {});
+        QMouseEvent move(
+            QEvent::MouseMove, QPointF(101, 10), s->mapToGlobal(QPointF(101, 10)), Qt::NoButton, Qt::LeftButton, {});
         QApplication::sendEvent(s, &move);
         QTest::mouseRelease(s, Qt::LeftButton, {}, QPoint(101, 10));
         QCOMPARE(f->LeftPanel->width(), before + 100);
@@ -415,13 +415,13 @@ private Q_SLOTS:
         // onto the other list: the left list's selected rows move right
         QVERIFY(f->RightBrowser->DBGridDragOver(rightGrid, leftGrid));
         f->RightBrowser->DBGridDragDrop(rightGrid, leftGrid);
-        QCOMPARE(g_log, (QStringList{ "can 1 0", "1", "4", "after 1 0" }));
-        QCOMPARE(members(), (Ids{ 1, 4 }));
+        QCOMPARE(g_log, (QStringList { "can 1 0", "1", "4", "after 1 0" }));
+        QCOMPARE(members(), (Ids { 1, 4 }));
         // and back
         select(f->RightBrowser, { 4 });
         QVERIFY(f->LeftBrowser->DBGridDragOver(leftGrid, rightGrid));
         f->LeftBrowser->DBGridDragDrop(leftGrid, rightGrid);
-        QCOMPARE(members(), Ids{ 1 });
+        QCOMPARE(members(), Ids { 1 });
     }
 
     void foreignDropIsRefused()
@@ -443,7 +443,7 @@ private Q_SLOTS:
         QVERIFY(!drop.isAccepted());
         QCoreApplication::processEvents();
         QCOMPARE(f->moved, 0);
-        QCOMPARE(members(), Ids{});
+        QCOMPARE(members(), Ids {});
     }
 
     void nestedFormIsCreatedOnceAndRefreshed()
@@ -478,6 +478,10 @@ private Q_SLOTS:
         // Esc does not close it
         owner.show();
         QVERIFY(first->isVisible());
+        // Shown inside their panels, the lists keep the host's colour.
+        QVERIFY(first->LeftBrowser->isVisible());
+        QCOMPARE(first->LeftBrowser->DBGrid->Color(), host);
+        QCOMPARE(QColorToColor(first->LeftBrowser->palette().color(QPalette::Window)), host);
         QVERIFY(!first->A_ExitForm->isEnabled());
         QVERIFY(!first->B_ExitForm->isEnabled());
         first->LeftBrowser->DBGrid->setFocus();
@@ -498,7 +502,7 @@ private Q_SLOTS:
                 return made;
             } };
         QVERIFY(errorOf([&] { TAbstractShiftForm::CreateNestedShiftForm(nullptr, ccf.get(), cls, nullptr, nullptr); })
-                != QStringLiteral("<no error>"));
+            != QStringLiteral("<no error>"));
         QVERIFY(made.isNull());
     }
 
@@ -519,7 +523,7 @@ private Q_SLOTS:
         left->FieldByName(QStringLiteral("JMENO")).setAsString(QStringLiteral("Zapsáno"));
         TAbstractShiftForm::postAllNestedShiftFormDataSets(page);
         QCOMPARE(left->State(), dsBrowse);
-        QCOMPARE(ids(QStringLiteral("SELECT ID FROM OSOBY WHERE JMENO = 'Zapsáno'")), Ids{ 1 });
+        QCOMPARE(ids(QStringLiteral("SELECT ID FROM OSOBY WHERE JMENO = 'Zapsáno'")), Ids { 1 });
         g_connection->Execute(QStringLiteral("UPDATE OSOBY SET JMENO = 'Osoba 1' WHERE ID = 1"));
         TAbstractShiftForm::DestroyNestedShiftForms(page);
         QVERIFY(!TAbstractShiftForm::findFirstNestedShiftForm(page));
@@ -540,7 +544,7 @@ private Q_SLOTS:
         });
         QCOMPARE(TAbstractShiftForm::Execute<TTestShiftForm>(&owner, ccf.get()), int(mrNone));
         QVERIFY(asked);
-        QCOMPARE(dialogs->dialogs, QStringList{ "TTestShiftForm" });
+        QCOMPARE(dialogs->dialogs, QStringList { "TTestShiftForm" });
         QCOMPARE(owner.findChildren<TAbstractShiftForm*>().size(), 0);
     }
 
@@ -592,16 +596,16 @@ private Q_SLOTS:
         g_knobs.leftFilter = QStringLiteral("ID > 3");
         auto f = form();
         QCOMPARE(f->LeftBrowser->getStaticFilter(), QStringLiteral("ID > 3"));
-        QCOMPARE(shown(f->LeftBrowser), (Ids{ 4, 6 }));
-        QCOMPARE(shown(f->RightBrowser), (Ids{ 1, 2, 5 }));
+        QCOMPARE(shown(f->LeftBrowser), (Ids { 4, 6 }));
+        QCOMPARE(shown(f->RightBrowser), (Ids { 1, 2, 5 }));
         // The form's filter controls changed.
         f->knobs.leftFilter.clear();
         f->knobs.rightFilter = QStringLiteral("O.ID <> 2");
         f->ActivateBrowserFilters();
-        QCOMPARE(shown(f->LeftBrowser), (Ids{ 3, 4, 6 }));
-        QCOMPARE(shown(f->RightBrowser), (Ids{ 1, 5 }));
+        QCOMPARE(shown(f->LeftBrowser), (Ids { 3, 4, 6 }));
+        QCOMPARE(shown(f->RightBrowser), (Ids { 1, 5 }));
         f->RightBrowser->setStaticFilter(QString());
-        QCOMPARE(shown(f->RightBrowser), (Ids{ 1, 2, 5 }));
+        QCOMPARE(shown(f->RightBrowser), (Ids { 1, 2, 5 }));
     }
 
     void detailDataSetMustBeAQuery()
