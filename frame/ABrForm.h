@@ -181,7 +181,7 @@ public:
     void MasterAfterScroll(TCustomADODataSet& dataSet);
 
     // ---- handlers
-    void DataSourceStateChange();
+    virtual void DataSourceStateChange();
     void A_OKExecute();
     void A_StornoExecute();
     void A_EscapeKeyDownExecute();
