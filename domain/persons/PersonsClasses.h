@@ -1,0 +1,6 @@
+#pragma once
+
+class TFrameClassRegistry;
+
+// The persons' classes in a windowed program.
+void registerPersonsClasses(TFrameClassRegistry& registry);
