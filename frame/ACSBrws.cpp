@@ -40,8 +40,8 @@ const QString KeyFieldName = QStringLiteral("QuickSearchFieldName");
 const QString LookOrdSuffix = QStringLiteral("_LOOK_ORD");
 const QString NoFilterCaption = QStringLiteral("< Nefiltrovat >");
 
-const QString SQLErrorText = QStringLiteral(
-    "Chyba při aktivaci nového SQL dotazu.\r\nSQL dotaz je chybný, bude aktivován původní SQL dotaz!");
+const QString SQLErrorText
+    = QStringLiteral("Chyba při aktivaci nového SQL dotazu.\r\nSQL dotaz je chybný, bude aktivován původní SQL dotaz!");
 
 bool isQuickSearchTextType(TFieldType t)
 {
@@ -157,7 +157,8 @@ void TAbstractClientServerBrowser::buildQuickSearchControls()
     layout->addWidget(RadioButtonQuickSearchTypeSelection);
     CB_QuickSearch_SelectAccordindToSubstring
         = new QCheckBox(QStringLiteral("Vybírat podle podřetězce"), QuickSearchPanel);
-    CB_QuickSearch_SelectAccordindToSubstring->setObjectName(QStringLiteral("CB_QuickSearch_SelectAccordindToSubstring"));
+    CB_QuickSearch_SelectAccordindToSubstring->setObjectName(
+        QStringLiteral("CB_QuickSearch_SelectAccordindToSubstring"));
     layout->addWidget(CB_QuickSearch_SelectAccordindToSubstring);
     layout->addStretch();
 
@@ -332,8 +333,8 @@ void TAbstractClientServerBrowser::decomposeOriginalSQL()
 {
     if (!originalSelectPart.isEmpty())
         return;
-    DecomposeSQLSelectClause(originalSQL, originalSelectPart, originalFromPart, originalWherePart,
-        originalGroupByPart, originalHavingPart, originalUnionPart, originalOrderByPart);
+    DecomposeSQLSelectClause(originalSQL, originalSelectPart, originalFromPart, originalWherePart, originalGroupByPart,
+        originalHavingPart, originalUnionPart, originalOrderByPart);
 }
 
 QString TAbstractClientServerBrowser::restrictedUnionPart()
@@ -852,9 +853,8 @@ void TAbstractClientServerBrowser::getQuickSearchCondition(TField* field, QStrin
         if (!TryStrToTime(T, t))
             throw EAbort(QString());
         // Stored times carry day 0 where the engine has no time type of its own.
-        const QString literal = engine == cdtFirebird
-            ? stringLiteral(TimeOf(t).toString(QStringLiteral("HH:mm:ss")))
-            : DB_DateTimeToSQLConst(engine, false, t - std::floor(t));
+        const QString literal = engine == cdtFirebird ? stringLiteral(TimeOf(t).toString(QStringLiteral("HH:mm:ss")))
+                                                      : DB_DateTimeToSQLConst(engine, false, t - std::floor(t));
         condition = QStringLiteral("(%1 = %2)").arg(X, literal);
         return;
     }

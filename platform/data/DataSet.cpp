@@ -1358,6 +1358,17 @@ bool TCustomADODataSet::BookmarkValid(const TBookmark& bm) const
                [&](const QVariantList& key) { return keys.size() == key.size() ? findRow(keys, key, 0) : -1; }) >= 0;
 }
 
+int TCustomADODataSet::BookmarkRecNo(const TBookmark& bm) const
+{
+    if (bm.isNull() || !Active() || m_streaming)
+        return 0;
+    const QVector<TField*> keys = bookmarkKeyFields();
+    return findBookmark(
+               bm, m_generation, m_ids, [this](int p) { return rowAt(p); }, viewCount(),
+               [&](const QVariantList& key) { return keys.size() == key.size() ? findRow(keys, key, 0) : -1; })
+        + 1;
+}
+
 void TCustomADODataSet::GotoBookmark(const TBookmark& bm)
 {
     checkActive();

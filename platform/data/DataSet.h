@@ -144,6 +144,9 @@ public:
     TBookmark Bookmark() const { return GetBookmark(); }
     void setBookmark(const TBookmark& bm) { GotoBookmark(bm); }
     bool BookmarkValid(const TBookmark& bm) const;
+    // Where the bookmark's record stands now (1-based), without moving; 0
+    // when it is gone. Puts bookmarks into the dataset's record order.
+    int BookmarkRecNo(const TBookmark& bm) const;
     void GotoBookmark(const TBookmark& bm);
     void FreeBookmark(TBookmark&) {}
 

@@ -71,13 +71,15 @@ void prepare(TADOConnection& c, bool firebird)
 {
     c.Execute(QStringLiteral("CREATE TABLE OSOBA (ID INTEGER NOT NULL PRIMARY KEY, Jmeno VARCHAR(30), Stat "
                              "VARCHAR(10), Vaha DOUBLE PRECISION, Narozen DATE, Prichod TIME, Zapis TIMESTAMP)"));
-    c.Execute(QStringLiteral(
-        "CREATE TABLE POLOZKA (ID INTEGER NOT NULL PRIMARY KEY, OsobaID INTEGER, Nazev VARCHAR(30))"));
+    c.Execute(
+        QStringLiteral("CREATE TABLE POLOZKA (ID INTEGER NOT NULL PRIMARY KEY, OsobaID INTEGER, Nazev VARCHAR(30))"));
     auto day = [&](int y, int m, int d) -> QVariant {
-        return firebird ? QVariant(QDate(y, m, d)) : QVariant(QDate(y, m, d).toString(QStringLiteral("yyyy-MM-dd 00:00:00")));
+        return firebird ? QVariant(QDate(y, m, d))
+                        : QVariant(QDate(y, m, d).toString(QStringLiteral("yyyy-MM-dd 00:00:00")));
     };
     auto time = [&](int h, int m) -> QVariant {
-        return firebird ? QVariant(QTime(h, m)) : QVariant(QStringLiteral("1899-12-30 ") + QTime(h, m).toString(QStringLiteral("HH:mm:ss")));
+        return firebird ? QVariant(QTime(h, m))
+                        : QVariant(QStringLiteral("1899-12-30 ") + QTime(h, m).toString(QStringLiteral("HH:mm:ss")));
     };
     auto stamp = [&](int d, int h, int m) -> QVariant {
         const QDateTime v(QDate(2024, 3, d), QTime(h, m));
@@ -96,8 +98,8 @@ void prepare(TADOConnection& c, bool firebird)
         c.Execute(QStringLiteral("INSERT INTO OSOBA (ID, Jmeno, Stat, Vaha, Narozen, Prichod, Zapis) VALUES (?, ?, ?, "
                                  "?, ?, ?, ?)"),
             r);
-    for (const QVariantList& r : { QVariantList { 1, 1, QStringLiteral("a") }, QVariantList { 2, 1, QStringLiteral("b") },
-             QVariantList { 3, 2, QStringLiteral("c") } })
+    for (const QVariantList& r : { QVariantList { 1, 1, QStringLiteral("a") },
+             QVariantList { 2, 1, QStringLiteral("b") }, QVariantList { 3, 2, QStringLiteral("c") } })
         c.Execute(QStringLiteral("INSERT INTO POLOZKA (ID, OsobaID, Nazev) VALUES (?, ?, ?)"), r);
 }
 
@@ -166,7 +168,11 @@ public:
         : TAbstractBrowserForm(owner, ccf, extra)
     {
     }
-    void showBrowserForm(int mode) override { g_log << QStringLiteral("form %1").arg(mode); }
+    int showBrowserForm(int mode) override
+    {
+        g_log << QStringLiteral("form %1").arg(mode);
+        return mrCancel;
+    }
 };
 
 struct Knobs {
@@ -369,26 +375,50 @@ private Q_SLOTS:
         QTest::addColumn<QString>("order");
         QTest::addColumn<QStringList>("lines");
         QTest::newRow("author's where and a static filter")
-            << "select ID, Jmeno from OSOBA where ID > 1 order by Jmeno" << "Stat = 'CZ'" << "" << "" << ""
-            << "" << "" << QStringList { "select ID, Jmeno", "from OSOBA", "where ( ID > 1 ) and ( Stat = 'CZ' )" };
+            << "select ID, Jmeno from OSOBA where ID > 1 order by Jmeno"
+            << "Stat = 'CZ'"
+            << ""
+            << ""
+            << ""
+            << ""
+            << "" << QStringList { "select ID, Jmeno", "from OSOBA", "where ( ID > 1 ) and ( Stat = 'CZ' )" };
         QTest::newRow("every part in its order")
-            << "select ID from OSOBA where A = 1" << "B = 2" << "R = 3" << "F = 4" << "Q = 5" << "U = 6"
+            << "select ID from OSOBA where A = 1"
+            << "B = 2"
+            << "R = 3"
+            << "F = 4"
+            << "Q = 5"
+            << "U = 6"
             << "Jmeno desc"
             << QStringList { "select ID", "from OSOBA",
                    "where ( A = 1 ) and ( B = 2 ) and ( R = 3 ) and ( F = 4 ) and ( Q = 5 ) and ( U = 6 )",
                    "order by Jmeno desc" };
         QTest::newRow("empty parts skipped")
-            << "select ID from OSOBA" << "" << "" << "F = 4" << "" << "U = 6" << ""
-            << QStringList { "select ID", "from OSOBA", "where ( F = 4 ) and ( U = 6 )" };
+            << "select ID from OSOBA"
+            << ""
+            << ""
+            << "F = 4"
+            << ""
+            << "U = 6"
+            << "" << QStringList { "select ID", "from OSOBA", "where ( F = 4 ) and ( U = 6 )" };
         QTest::newRow("group, having and union kept")
             << "select Stat, count(*) from OSOBA where ID > 0 group by Stat having count(*) > 0 union select "
                "Stat, 0 from OSOBA order by 1"
-            << "" << "" << "F = 4" << "" << "" << "Stat"
-            << QStringList { "select Stat, count(*)", "from OSOBA", "where ( ID > 0 ) and ( F = 4 )",
-                   "group by Stat", "having count(*) > 0", "union select Stat, 0 from OSOBA", "order by Stat" };
-        QTest::newRow("nothing but the clauses")
-            << "select * from OSOBA" << "" << "" << "" << "" << "" << ""
-            << QStringList { "select *", "from OSOBA" };
+            << ""
+            << ""
+            << "F = 4"
+            << ""
+            << ""
+            << "Stat"
+            << QStringList { "select Stat, count(*)", "from OSOBA", "where ( ID > 0 ) and ( F = 4 )", "group by Stat",
+                   "having count(*) > 0", "union select Stat, 0 from OSOBA", "order by Stat" };
+        QTest::newRow("nothing but the clauses") << "select * from OSOBA"
+                                                 << ""
+                                                 << ""
+                                                 << ""
+                                                 << ""
+                                                 << ""
+                                                 << "" << QStringList { "select *", "from OSOBA" };
     }
     void composition()
     {
@@ -479,24 +509,43 @@ private Q_SLOTS:
         QTest::addColumn<QString>("message");
         const QList<int> all { 1, 2, 3, 4, 5, 6 };
         for (const QString& e : testdb::EngineConnections::names()) {
-            auto row = [&](const char* name) -> QTestData& { return QTest::newRow(qPrintable(e + QLatin1Char(' ') + QLatin1String(name))) << e; };
-            row("prefix lower case") << "Jmeno" << "nov" << false << QList<int> { 1, 2, 3 } << "";
-            row("prefix capital first") << "Jmeno" << "Nov" << false << QList<int> { 1, 2, 3 } << "";
-            row("prefix upper case") << "Jmeno" << "NOVOT" << false << QList<int> { 2, 3 } << "";
-            row("substring") << "Jmeno" << "ová" << true << QList<int> { 1, 6 } << "";
-            row("substring in any case") << "Jmeno" << "OTN" << true << QList<int> { 2, 3 } << "";
-            row("typed wildcard") << "Jmeno" << "%ák" << false << QList<int> { 1, 4, 6 } << "";
-            row("single quote") << "Jmeno" << "O'B" << false << QList<int> { 5 } << "";
-            row("integer") << "ID" << "2" << false << QList<int> { 2 } << "";
-            row("letter in an integer") << "ID" << "x2" << false << all << "Špatně zadané číslo!";
-            row("decimal comma") << "Vaha" << "1,5" << false << QList<int> { 1 } << "";
-            row("decimal point") << "Vaha" << "1.5" << false << all << "Špatně zadané číslo!";
-            row("time") << "Prichod" << "8:30" << false << QList<int> { 1 } << "";
-            row("date") << "Narozen" << "5.3.2024" << false << QList<int> { 1, 6 } << "";
-            row("unreadable date") << "Narozen" << "32.13.2024" << false << all << "";
-            row("date-time day range") << "Zapis" << "5.3.2024" << false << QList<int> { 1, 2, 5 } << "";
-            row("date-time with a time") << "Zapis" << "5.3.2024 10:15" << false << QList<int> { 5 } << "";
-            row("unreadable date-time") << "Zapis" << "zítra" << false << all << "";
+            auto row = [&](const char* name) -> QTestData& {
+                return QTest::newRow(qPrintable(e + QLatin1Char(' ') + QLatin1String(name))) << e;
+            };
+            row("prefix lower case") << "Jmeno"
+                                     << "nov" << false << QList<int> { 1, 2, 3 } << "";
+            row("prefix capital first") << "Jmeno"
+                                        << "Nov" << false << QList<int> { 1, 2, 3 } << "";
+            row("prefix upper case") << "Jmeno"
+                                     << "NOVOT" << false << QList<int> { 2, 3 } << "";
+            row("substring") << "Jmeno"
+                             << "ová" << true << QList<int> { 1, 6 } << "";
+            row("substring in any case") << "Jmeno"
+                                         << "OTN" << true << QList<int> { 2, 3 } << "";
+            row("typed wildcard") << "Jmeno"
+                                  << "%ák" << false << QList<int> { 1, 4, 6 } << "";
+            row("single quote") << "Jmeno"
+                                << "O'B" << false << QList<int> { 5 } << "";
+            row("integer") << "ID"
+                           << "2" << false << QList<int> { 2 } << "";
+            row("letter in an integer") << "ID"
+                                        << "x2" << false << all << "Špatně zadané číslo!";
+            row("decimal comma") << "Vaha"
+                                 << "1,5" << false << QList<int> { 1 } << "";
+            row("decimal point") << "Vaha"
+                                 << "1.5" << false << all << "Špatně zadané číslo!";
+            row("time") << "Prichod"
+                        << "8:30" << false << QList<int> { 1 } << "";
+            row("date") << "Narozen"
+                        << "5.3.2024" << false << QList<int> { 1, 6 } << "";
+            row("unreadable date") << "Narozen"
+                                   << "32.13.2024" << false << all << "";
+            row("date-time day range") << "Zapis"
+                                       << "5.3.2024" << false << QList<int> { 1, 2, 5 } << "";
+            row("date-time with a time") << "Zapis"
+                                         << "5.3.2024 10:15" << false << QList<int> { 5 } << "";
+            row("unreadable date-time") << "Zapis"
+                                        << "zítra" << false << all << "";
         }
     }
     void quickSearch()
@@ -548,15 +597,35 @@ private Q_SLOTS:
         QTest::addColumn<QString>("field");
         QTest::addColumn<QString>("text");
         QTest::addColumn<QString>("condition");
-        QTest::newRow("SQLite date") << "SQLite" << "Narozen" << "5.3.2024"
+        QTest::newRow("SQLite date") << "SQLite"
+                                     << "Narozen"
+                                     << "5.3.2024"
                                      << "(OSOBA.Narozen = '2024-03-05 00:00:00')";
-        QTest::newRow("SQLite day") << "SQLite" << "Zapis" << "5.3.2024"
-                                    << "((OSOBA.Zapis >= '2024-03-05 00:00:00') and (OSOBA.Zapis < '2024-03-06 00:00:00'))";
-        QTest::newRow("SQLite time") << "SQLite" << "Prichod" << "8:30" << "(OSOBA.Prichod = '1899-12-30 08:30:00')";
-        QTest::newRow("SQLite float") << "SQLite" << "Vaha" << "1,5" << "(OSOBA.Vaha = 1.5)";
-        QTest::newRow("SQLite integer") << "SQLite" << "ID" << " 12 " << "(OSOBA.ID = 12)";
-        QTest::newRow("Firebird date") << "Firebird" << "Narozen" << "5.3.2024" << "(OSOBA.Narozen = '2024-03-05')";
-        QTest::newRow("Firebird time") << "Firebird" << "Prichod" << "8:30" << "(OSOBA.Prichod = '08:30:00')";
+        QTest::newRow("SQLite day")
+            << "SQLite"
+            << "Zapis"
+            << "5.3.2024"
+            << "((OSOBA.Zapis >= '2024-03-05 00:00:00') and (OSOBA.Zapis < '2024-03-06 00:00:00'))";
+        QTest::newRow("SQLite time") << "SQLite"
+                                     << "Prichod"
+                                     << "8:30"
+                                     << "(OSOBA.Prichod = '1899-12-30 08:30:00')";
+        QTest::newRow("SQLite float") << "SQLite"
+                                      << "Vaha"
+                                      << "1,5"
+                                      << "(OSOBA.Vaha = 1.5)";
+        QTest::newRow("SQLite integer") << "SQLite"
+                                        << "ID"
+                                        << " 12 "
+                                        << "(OSOBA.ID = 12)";
+        QTest::newRow("Firebird date") << "Firebird"
+                                       << "Narozen"
+                                       << "5.3.2024"
+                                       << "(OSOBA.Narozen = '2024-03-05')";
+        QTest::newRow("Firebird time") << "Firebird"
+                                       << "Prichod"
+                                       << "8:30"
+                                       << "(OSOBA.Prichod = '08:30:00')";
     }
     void literalsOfTheEngine()
     {
@@ -785,7 +854,9 @@ private Q_SLOTS:
         QTest::addColumn<bool>("accepted");
         QTest::addColumn<QList<int>>("ids");
         for (const QString& e : testdb::EngineConnections::names()) {
-            auto row = [&](const char* name) -> QTestData& { return QTest::newRow(qPrintable(e + QLatin1Char(' ') + QLatin1String(name))) << e; };
+            auto row = [&](const char* name) -> QTestData& {
+                return QTest::newRow(qPrintable(e + QLatin1Char(' ') + QLatin1String(name))) << e;
+            };
             row("plain") << "OSOBA.ID < 4" << true << QList<int> { 1, 2 };
             row("comment") << "/* note */ OSOBA.ID < 4" << true << QList<int> { 1, 2 };
             row("bracket in a literal") << "OSOBA.Jmeno <> ')'" << true << QList<int> { 1, 2, 4, 6 };
@@ -862,10 +933,10 @@ private Q_SLOTS:
         QTest::addColumn<QString>("sql");
         QTest::addColumn<QString>("message");
         for (const QString& e : testdb::EngineConnections::names()) {
-            QTest::newRow(qPrintable(e + " missing parameter"))
-                << e << "OSOBA.ID > :Od" << "Rychlý filtr \"Od\" nelze použít:";
-            QTest::newRow(qPrintable(e + " closes brackets"))
-                << e << "1=1 ) ) or ( ( 1=1" << "Podmínka \"( 1=1 ) ) or ( ( 1=1 )\"";
+            QTest::newRow(qPrintable(e + " missing parameter")) << e << "OSOBA.ID > :Od"
+                                                                << "Rychlý filtr \"Od\" nelze použít:";
+            QTest::newRow(qPrintable(e + " closes brackets")) << e << "1=1 ) ) or ( ( 1=1"
+                                                              << "Podmínka \"( 1=1 ) ) or ( ( 1=1 )\"";
         }
     }
     void quickFilters()
@@ -935,7 +1006,8 @@ private Q_SLOTS:
         QVERIFY(query->Active());
         QCOMPARE(idsOf(*query), QList<int> {});
         QVERIFY(!messages().isEmpty());
-        QVERIFY2(messages()[0].startsWith(QStringLiteral("Rychlý filtr \"Od\" nelze použít:")), qPrintable(messages()[0]));
+        QVERIFY2(
+            messages()[0].startsWith(QStringLiteral("Rychlý filtr \"Od\" nelze použít:")), qPrintable(messages()[0]));
     }
 
     void unionRestricted_data() { testdb::EngineConnections::addRows(); }
@@ -953,8 +1025,8 @@ private Q_SLOTS:
         }
         // An administrator sees both branches whole.
         module->security->admin = true;
-        auto b = browser(newQuery(QStringLiteral(
-            "select ID, Jmeno, Stat from OSOBA where ID < 3 union all select ID, Jmeno, Stat from OSOBA where ID > 3")));
+        auto b = browser(newQuery(QStringLiteral("select ID, Jmeno, Stat from OSOBA where ID < 3 union all select ID, "
+                                                 "Jmeno, Stat from OSOBA where ID > 3")));
         QCOMPARE(idsOf(*query), (QList<int> { 1, 2, 4, 5, 6 }));
     }
 

@@ -593,8 +593,23 @@ private Q_SLOTS:
         t->Refresh();
         QCOMPARE(t->RecordCount(), 4);
         QCOMPARE(t->FieldByName(QStringLiteral("ID")).AsInteger(), 2); // the current row stays
+        // Where a row stands, by walking (a table has no order of its own:
+        // Firebird may put the new row anywhere).
+        auto positionOf = [&](int id) {
+            int pos = 0;
+            for (t->First(); !t->Eof(); t->Next())
+                if (++pos && t->FieldByName(QStringLiteral("ID")).AsInteger() == id)
+                    return pos;
+            return 0;
+        };
+        const int posOf2 = positionOf(2);
+        QVERIFY(posOf2 > 0);
         t->First();
         QVERIFY(t->BookmarkValid(bm));
+        // found where it stands now, without moving there
+        QCOMPARE(t->BookmarkRecNo(bm), posOf2);
+        QCOMPARE(t->RecNo(), 1);
+        QCOMPARE(t->BookmarkRecNo(TBookmark()), 0);
         t->GotoBookmark(bm);
         QCOMPARE(t->FieldByName(QStringLiteral("ID")).AsInteger(), 2);
         // the row goes away: the bookmark is no longer valid
@@ -603,12 +618,16 @@ private Q_SLOTS:
         t->Close();
         t->Open();
         QVERIFY(!t->BookmarkValid(bm));
+        QCOMPARE(t->BookmarkRecNo(bm), 0);
         QVERIFY_THROWS_EXCEPTION(EDatabaseError, t->GotoBookmark(bm));
         // within one open a bookmark follows its row through deletes of others
         QVERIFY(t->Locate(QStringLiteral("ID"), 3));
         const TBookmark b3 = t->GetBookmark();
         QVERIFY(t->Locate(QStringLiteral("ID"), 0));
         t->Delete();
+        const int posOf3 = positionOf(3);
+        QVERIFY(posOf3 > 0);
+        QCOMPARE(t->BookmarkRecNo(b3), posOf3);
         t->GotoBookmark(b3);
         QCOMPARE(t->FieldByName(QStringLiteral("ID")).AsInteger(), 3);
     }
