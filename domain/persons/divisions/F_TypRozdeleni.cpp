@@ -16,6 +16,7 @@
 #include <QFrame>
 #include <QGridLayout>
 #include <QLabel>
+#include <QLayout>
 #include <QVBoxLayout>
 
 #include <cmath>
@@ -159,6 +160,11 @@ void TForm_TypRozdeleni::FormShow()
     BevelAgendy->setVisible(false);
     for (TDBCheckBox* c : agendaCheckBoxes)
         c->setVisible(false);
+    // The layouts take in the hidden boxes first, or their minimum keeps
+    // the old height.
+    for (QWidget* w = DataPanel; w; w = w == this ? nullptr : w->parentWidget())
+        if (w->layout())
+            w->layout()->activate();
     resize(width(), 370);
     adjustRuleCheckBoxes();
 }

@@ -495,6 +495,29 @@ private slots:
         QCOMPARE(f->log(), QStringList { "ERROR|RozdeleniUtils" });
     }
 
+    void endingFailureStopsInsertion()
+    {
+        Fixture* f = fixture(Engine::SQLite);
+        QVERIFY(f);
+        f->membership(1, QStringLiteral("D0"), OC, d(3, 1), 0);
+        f->exec(QStringLiteral("create trigger ZamcenoRozdeleniOsob before update on RozdeleniOsob "
+                               "begin select raise(abort, 'zamceno'); end"));
+        QStringList errors;
+        const bool inserted = VlozOsobuDoRozdeleni(
+            QStringLiteral("1"), QStringLiteral("D1"), RC, OC, DN, d(6, 1), 0, false, true, false, errors);
+        const bool ended = UkonciOtevreneRozdeleni(QStringLiteral("1"), RC, OC, DN, d(5, 31));
+        f->exec(QStringLiteral("drop trigger ZamcenoRozdeleniOsob"));
+        QVERIFY(!inserted);
+        QVERIFY(!ended);
+        QCOMPARE(errors, QStringList {});
+        QCOMPARE(f->rows(1), QStringList { "2026-03-01 00:00|-" });
+        QCOMPARE(f->messageTexts(),
+            (QStringList { QStringLiteral("Chyba při vkládání osoby do rozdělení.\nChyba zamceno"),
+                QStringLiteral("Chyba při vkládání osoby do rozdělení.\nChyba zamceno") }));
+        QCOMPARE(f->log(), (QStringList { "ERROR|RozdeleniUtils", "ERROR|RozdeleniUtils" }));
+        QVERIFY(!f->data().InTransaction());
+    }
+
     void successIsLogged()
     {
         Fixture* f = fixture(Engine::SQLite);
@@ -636,6 +659,16 @@ private slots:
         q.Close();
         q.Open();
         QCOMPARE(errorOf([&] { form->beforePostAction(); }), QString());
+
+        // Shown: the agendas and their line hidden, the height set.
+        form->show();
+        QCOMPARE(form->height(), 370);
+        QVERIFY(!form->BevelAgendy->isVisible());
+        QCOMPARE(form->agendaCheckBoxes.size(), 9);
+        for (TDBCheckBox* c : form->agendaCheckBoxes)
+            QVERIFY(!c->isVisible());
+        QVERIFY(form->CB_ZakazatMezery->isVisible());
+        form->hide();
     }
 
     void ruleBoxesFollowAktivni_data()
