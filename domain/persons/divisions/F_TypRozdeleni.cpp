@@ -30,8 +30,7 @@ TDateTime dayField(TADOQuery& q, const QString& name)
 }
 
 const QString NelzeDuplicitu = QStringLiteral("Nelze zapnout kontrolu duplicity. Odstraňte chyby uvedené v hlášení.");
-const QString NelzeMezery
-    = QStringLiteral("Nelze zapnout kontrolu mezer. Odstraňte nejdříve chyby uvedené v hlášení.");
+const QString NelzeMezery = QStringLiteral("Nelze zapnout kontrolu mezer. Odstraňte nejdříve chyby uvedené v hlášení.");
 
 } // namespace
 
@@ -106,15 +105,15 @@ TForm_TypRozdeleni::TForm_TypRozdeleni(QWidget* AOwner, TGConfigurationContainer
         c->setValueUnchecked(QStringLiteral("0"));
         return c;
     };
-    auto rule = [&](const char* name, const QString& field, const QString& caption, const QString& note,
-                    QLabel*& label) {
-        TDBCheckBox* c = check(name, field, caption);
-        label = new QLabel(note, DataPanel);
-        label->setWordWrap(true);
-        grid->addWidget(c, row, 0);
-        grid->addWidget(label, row++, 1);
-        return c;
-    };
+    auto rule
+        = [&](const char* name, const QString& field, const QString& caption, const QString& note, QLabel*& label) {
+              TDBCheckBox* c = check(name, field, caption);
+              label = new QLabel(note, DataPanel);
+              label->setWordWrap(true);
+              grid->addWidget(c, row, 0);
+              grid->addWidget(label, row++, 1);
+              return c;
+          };
     DBEditKod = edit("DBEditKod", QStringLiteral("Kod"), _(QStringLiteral("Kód")));
     DBEditPopis = edit("DBEditPopis", QStringLiteral("Popis"), _(QStringLiteral("Popis")));
     CB_ZakazatDuplicitu = rule("CB_ZakazatDuplicitu", QStringLiteral("ZakazatDuplicitu"),
@@ -190,8 +189,8 @@ bool TForm_TypRozdeleni::scan(const QString& typ, bool gaps)
     const QString what = gaps ? QStringLiteral("Při kontrole mezer došlo k chybám ")
                               : QStringLiteral("Při kontrole duplicity došlo k chybám ");
     if (QuestMsg(what + QLatin1Char('\r') + QStringLiteral("Zobrazit tyto chyby?"), true))
-        ShowStringListViewer(gaps ? QStringLiteral("Chyby výpočtu mezer") : QStringLiteral("Chyby výpočtu duplicity"),
-            lines);
+        ShowStringListViewer(
+            gaps ? QStringLiteral("Chyby výpočtu mezer") : QStringLiteral("Chyby výpočtu duplicity"), lines);
     return false;
 }
 

@@ -135,8 +135,8 @@ TDateTime dayField(TADOQuery& q, const QString& name)
     return f.IsNull() ? 0 : dayOf(f.AsDateTime());
 }
 
-const QString RelationWhere = QStringLiteral(
-    "KodTypuRozdeleni = :typ and RC = :rc and OsobniCislo = :oc and DatumNastupu = :dn");
+const QString RelationWhere
+    = QStringLiteral("KodTypuRozdeleni = :typ and RC = :rc and OsobniCislo = :oc and DatumNastupu = :dn");
 
 // The error box and log row of a failed ending or insert.
 QString failureText(const std::exception& e)
@@ -147,8 +147,8 @@ QString failureText(const std::exception& e)
 
 void showFailure(const std::exception& e)
 {
-    ErrorMsg(_(QStringLiteral("Chyba při vkládání osoby do rozdělení.")) + QLatin1Char('\r') + _(QStringLiteral("Chyba "))
-        + QString::fromUtf8(e.what()));
+    ErrorMsg(_(QStringLiteral("Chyba při vkládání osoby do rozdělení.")) + QLatin1Char('\r')
+        + _(QStringLiteral("Chyba ")) + QString::fromUtf8(e.what()));
 }
 
 // The ending of step E without its own box: the caller decides when the
@@ -199,9 +199,9 @@ bool NemaZaznamTypuRozdeleni(const QString& typ, const QString& RC, const QStrin
 {
     TWaitCursor hourglass;
     TAbstractDataModule& dm = module();
-    const TStatement s = relationStatement(dm,
-        QStringLiteral("select count(*) from RozdeleniOsob where ") + RelationWhere, typ, RC, osobniCislo,
-        datumNastupu);
+    const TStatement s
+        = relationStatement(dm, QStringLiteral("select count(*) from RozdeleniOsob where ") + RelationWhere, typ, RC,
+            osobniCislo, datumNastupu);
     TADOQuery q;
     openQuery(q, s.sql, s.values);
     return q.Fields()[0]->AsInteger() == 0;
@@ -276,8 +276,8 @@ bool KontrolaMezer(const QString& typ, const QString& RC, const QString& osobniC
     return (latestEnd > 0 && latestEnd + 1 == platnostOd) || (nextStart > 0 && nextStart - 1 == platnostDo);
 }
 
-bool KontrolaUzavrenehoObdobi(const QString&, const QString&, const QString&, TDateTime, TDateTime platnostOd,
-    TDateTime platnostDo)
+bool KontrolaUzavrenehoObdobi(
+    const QString&, const QString&, const QString&, TDateTime, TDateTime platnostOd, TDateTime platnostDo)
 {
     TWaitCursor hourglass;
     TAbstractDataModule& dm = module();
@@ -316,7 +316,8 @@ void KontrolaOmezeniTypuRozdeleni(const QString& typ, const QString& RC, const Q
     if (!obdobi)
         failures += _(QStringLiteral("Změny v uzavřeném období."));
     if (!failures.isEmpty())
-        throw Exception(_(QStringLiteral("Nejsou splněna pravidla nastavená pro daný typ rozdělení:")) + CRLF + failures);
+        throw Exception(
+            _(QStringLiteral("Nejsou splněna pravidla nastavená pro daný typ rozdělení:")) + CRLF + failures);
 }
 
 bool VlozOsobuDoRozdeleni(const QString& typ, const QString& rozdeleni, const QString& RC, const QString& osobniCislo,

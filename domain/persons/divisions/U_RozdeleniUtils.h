@@ -34,8 +34,8 @@ bool KontrolaDuplicity(const QString& typ, const QString& RC, const QString& oso
     TDateTime platnostOd, TDateTime platnostDo);
 bool KontrolaMezer(const QString& typ, const QString& RC, const QString& osobniCislo, TDateTime datumNastupu,
     TDateTime platnostOd, TDateTime platnostDo);
-bool KontrolaUzavrenehoObdobi(const QString& typ, const QString& RC, const QString& osobniCislo,
-    TDateTime datumNastupu, TDateTime platnostOd, TDateTime platnostDo);
+bool KontrolaUzavrenehoObdobi(const QString& typ, const QString& RC, const QString& osobniCislo, TDateTime datumNastupu,
+    TDateTime platnostOd, TDateTime platnostDo);
 
 // The checks the type switches on; raises Exception naming every broken rule.
 void KontrolaOmezeniTypuRozdeleni(const QString& typ, const QString& RC, const QString& osobniCislo,

@@ -284,8 +284,8 @@ private slots:
                 << 6 << QList<Span> {} << QList<Closed> {} << d(6, 1) << 0.0 << false << false << QString()
                 << QStringList { "2026-06-01 00:00|-" };
             row("first membership from the entry date; the closed March judged by the given start")
-                << 6 << QList<Span> {} << QList<Closed> { { d(3, 1), d(3, 31), 1 } } << d(6, 1) << 0.0 << false
-                << true << QString() << QStringList { "2020-01-05 00:00|-" };
+                << 6 << QList<Span> {} << QList<Closed> { { d(3, 1), d(3, 31), 1 } } << d(6, 1) << 0.0 << false << true
+                << QString() << QStringList { "2020-01-05 00:00|-" };
             row("entry date only for the first membership")
                 << 1 << QList<Span> { { d(3, 1), d(3, 31) } } << QList<Closed> {} << d(6, 1) << 0.0 << false << true
                 << QString() << QStringList { "2026-03-01 00:00|2026-03-31 00:00", "2026-06-01 00:00|-" };
@@ -297,15 +297,15 @@ private slots:
                 << QStringLiteral("Duplicita záznamů. ") << QStringList { "2026-03-01 00:00|-" };
             row("overlap with a bounded one")
                 << 2 << QList<Span> { { d(3, 1), d(5, 31) } } << QList<Closed> {} << d(5, 31) << d(6, 30) << false
-                << false << QStringLiteral("Duplicita záznamů. ") << QStringList { "2026-03-01 00:00|2026-05-31 00:00" };
+                << false << QStringLiteral("Duplicita záznamů. ")
+                << QStringList { "2026-03-01 00:00|2026-05-31 00:00" };
             row("touching is no overlap")
                 << 2 << QList<Span> { { d(3, 1), d(5, 31) } } << QList<Closed> {} << d(6, 1) << d(6, 30) << false
                 << false << QString()
                 << QStringList { "2026-03-01 00:00|2026-05-31 00:00", "2026-06-01 00:00|2026-06-30 00:00" };
-            row("gap of two days")
-                << 3 << QList<Span> { { d(3, 1), d(5, 31) } } << QList<Closed> {} << d(6, 3) << d(6, 30) << false
-                << false << QStringLiteral("Mezery v časové posloupnosti. ")
-                << QStringList { "2026-03-01 00:00|2026-05-31 00:00" };
+            row("gap of two days") << 3 << QList<Span> { { d(3, 1), d(5, 31) } } << QList<Closed> {} << d(6, 3)
+                                   << d(6, 30) << false << false << QStringLiteral("Mezery v časové posloupnosti. ")
+                                   << QStringList { "2026-03-01 00:00|2026-05-31 00:00" };
             row("ending the day before the next one starts")
                 << 3 << QList<Span> { { d(7, 1), d(7, 31) } } << QList<Closed> {} << d(6, 1) << d(6, 30) << false
                 << false << QString()
@@ -321,23 +321,22 @@ private slots:
                 << 4 << QList<Span> {} << QList<Closed> { { d(3, 1), d(3, 31), 1 } } << d(2, 1) << d(3, 5) << false
                 << false << QStringLiteral("Změny v uzavřeném období.") << QStringList {};
             row("open-ended before a closed March")
-                << 4 << QList<Span> {} << QList<Closed> { { d(3, 1), d(3, 31), 1 } } << d(2, 1) << 0.0 << false
-                << false << QStringLiteral("Změny v uzavřeném období.") << QStringList {};
+                << 4 << QList<Span> {} << QList<Closed> { { d(3, 1), d(3, 31), 1 } } << d(2, 1) << 0.0 << false << false
+                << QStringLiteral("Změny v uzavřeném období.") << QStringList {};
             row("open-ended after a closed March")
-                << 4 << QList<Span> {} << QList<Closed> { { d(3, 1), d(3, 31), 1 } } << d(4, 1) << 0.0 << false
-                << false << QString() << QStringList { "2026-04-01 00:00|-" };
+                << 4 << QList<Span> {} << QList<Closed> { { d(3, 1), d(3, 31), 1 } } << d(4, 1) << 0.0 << false << false
+                << QString() << QStringList { "2026-04-01 00:00|-" };
             row("March closed with the value 2")
                 << 4 << QList<Span> {} << QList<Closed> { { d(3, 1), d(3, 31), 2 } } << d(2, 1) << d(3, 5) << false
                 << false << QStringLiteral("Změny v uzavřeném období.") << QStringList {};
-            row("March open")
-                << 4 << QList<Span> {} << QList<Closed> { { d(3, 1), d(3, 31), 0 } } << d(2, 1) << d(3, 5) << false
-                << false << QString() << QStringList { "2026-02-01 00:00|2026-03-05 00:00" };
+            row("March open") << 4 << QList<Span> {} << QList<Closed> { { d(3, 1), d(3, 31), 0 } } << d(2, 1) << d(3, 5)
+                              << false << false << QString() << QStringList { "2026-02-01 00:00|2026-03-05 00:00" };
             row("closed period without an end")
                 << 4 << QList<Span> {} << QList<Closed> { { d(3, 1), 0, 1 } } << d(5, 1) << d(5, 31) << false << false
                 << QStringLiteral("Změny v uzavřeném období.") << QStringList {};
-            row("time of day dropped")
-                << 1 << QList<Span> {} << QList<Closed> {} << d(6, 1) + 14.5 / 24 << d(6, 30) + 0.25 << false << false
-                << QString() << QStringList { "2026-06-01 00:00|2026-06-30 00:00" };
+            row("time of day dropped") << 1 << QList<Span> {} << QList<Closed> {} << d(6, 1) + 14.5 / 24
+                                       << d(6, 30) + 0.25 << false << false << QString()
+                                       << QStringList { "2026-06-01 00:00|2026-06-30 00:00" };
         }
     }
     void insertion()
@@ -527,7 +526,8 @@ private slots:
         QVERIFY(VlozOsobuDoRozdeleni(
             QStringLiteral("1"), QStringLiteral("D1"), RC, OC, DN, d(6, 1), d(6, 30), true, true, false, errors));
         QCOMPARE(f->log(), (QStringList { "UPDATE|RozdeleniUtils", "INSERT|RozdeleniUtils" }));
-        QCOMPARE(f->rows(1), (QStringList { "2026-03-01 00:00|2026-05-31 00:00", "2026-06-01 00:00|2026-06-30 00:00" }));
+        QCOMPARE(
+            f->rows(1), (QStringList { "2026-03-01 00:00|2026-05-31 00:00", "2026-06-01 00:00|2026-06-30 00:00" }));
         // Without withEnd the end stays empty whatever was given.
         QVERIFY(VlozOsobuDoRozdeleni(
             QStringLiteral("1"), QStringLiteral("D2"), RC, OC, DN, d(7, 1), d(7, 31), false, false, false, errors));
@@ -542,7 +542,8 @@ private slots:
         f->membership(1, QStringLiteral("D0"), OC, d(3, 1), 0);
         f->membership(1, QStringLiteral("D1"), OC, d(1, 1), d(2, 28));
         QVERIFY(UkonciOtevreneRozdeleni(QStringLiteral("1"), RC, OC, DN, d(4, 30) + 0.5));
-        QCOMPARE(f->rows(1), (QStringList { "2026-01-01 00:00|2026-02-28 00:00", "2026-03-01 00:00|2026-04-30 00:00" }));
+        QCOMPARE(
+            f->rows(1), (QStringList { "2026-01-01 00:00|2026-02-28 00:00", "2026-03-01 00:00|2026-04-30 00:00" }));
         QCOMPARE(f->log(), QStringList { "UPDATE|RozdeleniUtils" });
     }
 
@@ -557,17 +558,17 @@ private slots:
             const QByteArray n = e == Engine::SQLite ? "SQLite: " : "Firebird: ";
             auto row = [&](const char* tag) -> QTestData& { return QTest::newRow((n + tag).constData()) << e; };
             row("no memberships") << QList<Span> {} << QList<Span> {} << 0 << 0;
-            row("following each other") << QList<Span> { { d(1, 1), d(3, 31) }, { d(4, 1), 0 } } << QList<Span> {}
-                                        << 0 << 0;
+            row("following each other") << QList<Span> { { d(1, 1), d(3, 31) }, { d(4, 1), 0 } } << QList<Span> {} << 0
+                                        << 0;
             row("first open-ended") << QList<Span> { { d(1, 1), 0 }, { d(4, 1), 0 } } << QList<Span> {} << 1 << 1;
             row("gap") << QList<Span> { { d(1, 1), d(3, 31) }, { d(4, 3), d(6, 30) } } << QList<Span> {} << 0 << 1;
             row("same start") << QList<Span> { { d(1, 1), d(1, 31) }, { d(1, 1), d(3, 31) } } << QList<Span> {} << 1
                               << 1;
-            row("two working relations")
-                << QList<Span> { { d(1, 1), d(3, 31) } } << QList<Span> { { d(5, 1), d(5, 31) } } << 0 << 0;
+            row("two working relations") << QList<Span> { { d(1, 1), d(3, 31) } }
+                                         << QList<Span> { { d(5, 1), d(5, 31) } } << 0 << 0;
             row("three in a row, two faults")
-                << QList<Span> { { d(1, 1), d(3, 31) }, { d(3, 15), d(4, 30) }, { d(5, 5), 0 } } << QList<Span> {}
-                << 1 << 2;
+                << QList<Span> { { d(1, 1), d(3, 31) }, { d(3, 15), d(4, 30) }, { d(5, 5), 0 } } << QList<Span> {} << 1
+                << 2;
         }
     }
     void scans()
@@ -595,8 +596,8 @@ private slots:
             QStringList(overlapLines,
                 QStringLiteral("Chyba duplicity u zaměstnance s RČ : 7001011234, Os.č.: 100, Nástupem : ") + date));
         QCOMPARE(gaps,
-            QStringList(
-                gapLines, QStringLiteral("Chyba mezer u zaměstnance s RČ : 7001011234, Os.č.: 100, Nástupem : ") + date));
+            QStringList(gapLines,
+                QStringLiteral("Chyba mezer u zaměstnance s RČ : 7001011234, Os.č.: 100, Nástupem : ") + date));
     }
 
     void typeForm()
@@ -619,7 +620,8 @@ private slots:
         f->dialogs->answerMessage(mrNo);
         QCOMPARE(errorOf([&] { form->beforePostAction(); }),
             QStringLiteral("Nelze zapnout kontrolu mezer. Odstraňte nejdříve chyby uvedené v hlášení."));
-        QCOMPARE(f->messageTexts(), QStringList { QStringLiteral("Při kontrole mezer došlo k chybám \nZobrazit tyto chyby?") });
+        QCOMPARE(f->messageTexts(),
+            QStringList { QStringLiteral("Při kontrole mezer došlo k chybám \nZobrazit tyto chyby?") });
         QCOMPARE(f->dialogs->messages.first().defaultResult, mrYes);
         QCOMPARE(f->dialogs->dialogs, QStringList {});
 
@@ -682,8 +684,8 @@ private slots:
             << true << QStringLiteral("ZakazatMezery") << QList<bool> { true, false, true };
         QTest::newRow("active, no right on closed periods")
             << true << QStringLiteral("ZakazatZmenuVUzavObdobi") << QList<bool> { true, true, false };
-        QTest::newRow("inactive, no right") << false << QStringLiteral("ZakazatDuplicitu")
-                                            << QList<bool> { false, false, false };
+        QTest::newRow("inactive, no right")
+            << false << QStringLiteral("ZakazatDuplicitu") << QList<bool> { false, false, false };
     }
     void ruleBoxesFollowAktivni()
     {
@@ -720,7 +722,8 @@ private slots:
             TMainWindow w;
             QCOMPARE(w.registeredNameOf(w.A_TypyRozdeleni), QStringLiteral("TCSB_TypRozdeleni"));
         }
-        const TNonModalFormFactory factory = FrameClassRegistry().nonModalFormFactory(QStringLiteral("TCSB_TypRozdeleni"));
+        const TNonModalFormFactory factory
+            = FrameClassRegistry().nonModalFormFactory(QStringLiteral("TCSB_TypRozdeleni"));
         QVERIFY(factory);
         TGContainerPtr ccf = TGConfigurationContainer::Create();
         std::unique_ptr<TAbstractNonModalForm> made(factory(nullptr, ccf.get(), QString(), nullptr));
