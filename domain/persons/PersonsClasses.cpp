@@ -3,6 +3,7 @@
 #include "client/RefektaDBStructure.h"
 #include "domain/persons/B_Fotografie.h"
 #include "domain/persons/FotografieDB.h"
+#include "domain/persons/divisions/B_TypRozdeleni.h"
 #include "frame/ClassRegistry.h"
 
 void registerPersonsClasses(TFrameClassRegistry& registry)
@@ -10,6 +11,10 @@ void registerPersonsClasses(TFrameClassRegistry& registry)
     registry.registerNonModalForm(QStringLiteral("TFotografieBrowser"),
         [](QWidget* owner, TGConfigurationContainer* ccf, const QString& id, void* extra) -> TAbstractNonModalForm* {
             return TAbstractBrowser::Create<TFotografieBrowser>(owner, ccf, id, extra);
+        });
+    registry.registerNonModalForm(QStringLiteral("TCSB_TypRozdeleni"),
+        [](QWidget* owner, TGConfigurationContainer* ccf, const QString& id, void* extra) -> TAbstractNonModalForm* {
+            return TAbstractBrowser::Create<TCSB_TypRozdeleni>(owner, ccf, id, extra);
         });
     TRefektaDBStructure::SetPersonPhotoMove(
         [](TADOConnection& connection) { ConvertFotkaOsobyToFotografie(connection); });
