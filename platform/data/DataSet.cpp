@@ -542,7 +542,7 @@ void TCustomADODataSet::bindParameters(QSqlQuery& q, const QStringList& names)
         }
         if (master) {
             if (TField* mf = master->FindField(names[i])) {
-                p->Value = master->Active() ? mf->Value() : QVariant();
+                p->Value = master->Active() && m_masterLinkRecord >= 0 ? mf->Value() : QVariant();
                 if (p->DataType == ftUnknown)
                     p->DataType = mf->DataType();
             }
@@ -1358,6 +1358,17 @@ bool TCustomADODataSet::BookmarkValid(const TBookmark& bm) const
                [&](const QVariantList& key) { return keys.size() == key.size() ? findRow(keys, key, 0) : -1; }) >= 0;
 }
 
+int TCustomADODataSet::BookmarkRecNo(const TBookmark& bm) const
+{
+    if (bm.isNull() || !Active() || m_streaming)
+        return 0;
+    const QVector<TField*> keys = bookmarkKeyFields();
+    return findBookmark(
+               bm, m_generation, m_ids, [this](int p) { return rowAt(p); }, viewCount(),
+               [&](const QVariantList& key) { return keys.size() == key.size() ? findRow(keys, key, 0) : -1; })
+        + 1;
+}
+
 void TCustomADODataSet::GotoBookmark(const TBookmark& bm)
 {
     checkActive();
@@ -1655,7 +1666,7 @@ void TCustomADODataSet::sourceDestroyed(TDataSource* s)
 
 void TCustomADODataSet::masterChanged()
 {
-    if (!Active() || m_inMasterChange)
+    if (!Active() || m_inMasterChange || m_masterLinkRecord < 0)
         return;
     m_inMasterChange = true;
     struct Guard {

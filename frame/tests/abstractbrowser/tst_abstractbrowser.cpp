@@ -153,7 +153,7 @@ public:
         , serial(++g_formSerial)
     {
     }
-    void showBrowserForm(int mode) override
+    int showBrowserForm(int mode) override
     {
         g_log << QStringLiteral("form %1 mode %2").arg(serial).arg(mode);
         auto* ds = static_cast<TCustomADODataSet*>(extraData);
@@ -161,6 +161,7 @@ public:
             g_formAction(*ds);
             FRecordPosted = true;
         }
+        return mrOk;
     }
     const int serial;
 };

@@ -464,6 +464,34 @@ private Q_SLOTS:
         QCOMPARE(detail->RecordCount(), 2);
     }
 
+    void masterLinkPointedAtNoRecord()
+    {
+        auto master = query(QStringLiteral("SELECT ID AS MASTER_ID, NAME FROM MASTER_T ORDER BY ID"));
+        TDataSource ms(master.get());
+        auto detail = query(QStringLiteral("SELECT ID, QTY FROM DETAIL_T WHERE MASTER_ID = :MASTER_ID ORDER BY ID"));
+        detail->setDataSource(&ms);
+        master->Open();
+        detail->Open();
+        QCOMPARE(detail->MasterLinkActiveRecord(), 0);
+        QCOMPARE(detail->RecordCount(), 2);
+        detail->setMasterLinkActiveRecord(-1);
+        QCOMPARE(detail->MasterLinkActiveRecord(), -1);
+        // A move of the master passes by; an open reads no master row.
+        master->Next();
+        QCOMPARE(detail->RecordCount(), 2);
+        detail->Close();
+        detail->Open();
+        QVERIFY(detail->IsEmpty());
+        QVERIFY(detail->Parameters().ParamByName(QStringLiteral("MASTER_ID")).Value.isNull());
+        // Pointed back, the link follows the master's current row again.
+        detail->setMasterLinkActiveRecord(0);
+        master->Next();
+        QVERIFY(detail->IsEmpty());
+        master->Prior();
+        QCOMPARE(detail->RecordCount(), 1);
+        QCOMPARE(detail->FieldByName(QStringLiteral("QTY")).AsInteger(), 7);
+    }
+
     void masterSourceDestroyedFirst()
     {
         auto master = query(QStringLiteral("SELECT ID AS MASTER_ID FROM MASTER_T ORDER BY ID"));
@@ -567,6 +595,10 @@ private Q_SLOTS:
         QCOMPARE(t->FieldByName(QStringLiteral("ID")).AsInteger(), 2); // the current row stays
         t->First();
         QVERIFY(t->BookmarkValid(bm));
+        // found where it stands now, without moving there
+        QCOMPARE(t->BookmarkRecNo(bm), 3);
+        QCOMPARE(t->RecNo(), 1);
+        QCOMPARE(t->BookmarkRecNo(TBookmark()), 0);
         t->GotoBookmark(bm);
         QCOMPARE(t->FieldByName(QStringLiteral("ID")).AsInteger(), 2);
         // the row goes away: the bookmark is no longer valid
@@ -575,12 +607,14 @@ private Q_SLOTS:
         t->Close();
         t->Open();
         QVERIFY(!t->BookmarkValid(bm));
+        QCOMPARE(t->BookmarkRecNo(bm), 0);
         QVERIFY_THROWS_EXCEPTION(EDatabaseError, t->GotoBookmark(bm));
         // within one open a bookmark follows its row through deletes of others
         QVERIFY(t->Locate(QStringLiteral("ID"), 3));
         const TBookmark b3 = t->GetBookmark();
         QVERIFY(t->Locate(QStringLiteral("ID"), 0));
         t->Delete();
+        QCOMPARE(t->BookmarkRecNo(b3), 2);
         t->GotoBookmark(b3);
         QCOMPARE(t->FieldByName(QStringLiteral("ID")).AsInteger(), 3);
     }
