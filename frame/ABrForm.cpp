@@ -456,8 +456,10 @@ void TAbstractBrowserForm::CreateCustom()
         throw Exception(
             Format(QStringLiteral("Ve třídě browseru formu \"%s\" není přiřazen dataSource.dataSet"), { ClassName() }));
     DataSource->Enabled = false;
-    addDateButtonsToDBEdits(this);
-    setDateTimeEditsEvents(this);
+    withSourceEnabled([this] {
+        addDateButtonsToDBEdits(this);
+        setDateTimeEditsEvents(this);
+    });
     m_constructed = true;
     adjustActionsAccordingToRights();
 }
@@ -469,7 +471,9 @@ TAbstractBrowserForm::~TAbstractBrowserForm()
         m_showing = false;
         unhookDataSets();
     }
-    resetDateTimeEditsEvents(this);
+    // The fields may be the browser's and outlive the form.
+    if (DataSource)
+        withSourceEnabled([this] { resetDateTimeEditsEvents(this); });
     scriptEventManager.reset();
     if (DataSource) {
         DataSource->OnStateChange.remove(m_stateHandler);
@@ -588,22 +592,30 @@ void TAbstractBrowserForm::adjustActionsAccordingToRights()
     applyControlRights();
 }
 
-void TAbstractBrowserForm::applyControlRights()
+void TAbstractBrowserForm::withSourceEnabled(const std::function<void()>& fn)
 {
-    // The controls reach their fields only through an enabled source.
+    // The controls reach their fields only through an enabled source; it
+    // passes nothing on meanwhile, since nothing changes.
     const bool enabled = DataSource->Enabled;
     DataSource->Enabled = true;
     try {
-        if (TSecurity* sec = security()) {
-            bool editable = true;
-            sec->adjustControlAccordingToDBRights(this, editable);
-        }
-        protectSystemControls();
+        fn();
     } catch (...) {
         DataSource->Enabled = enabled;
         throw;
     }
     DataSource->Enabled = enabled;
+}
+
+void TAbstractBrowserForm::applyControlRights()
+{
+    withSourceEnabled([this] {
+        if (TSecurity* sec = security()) {
+            bool editable = true;
+            sec->adjustControlAccordingToDBRights(this, editable);
+        }
+        protectSystemControls();
+    });
 }
 
 // Data controls over fields of system tables stay read-only for users who
@@ -695,7 +707,9 @@ void TAbstractBrowserForm::unhookDataSets()
 void TAbstractBrowserForm::FormShow()
 {
     TAbstractStatusSavingForm::FormShow();
-    if (m_showing)
+    // A form shown as a plain window (not made through its class, or
+    // without a dataset) has no record to work on.
+    if (m_showing || !m_constructed || !mainDataSet())
         return;
     try {
         {

@@ -223,6 +223,7 @@ private:
     QToolButton* addToolButton(QAction* action, const char* name);
     void protectSystemControls();
     void applyControlRights();
+    void withSourceEnabled(const std::function<void()>& fn);
     void raiseScriptEvent(const char* eventCode);
     void setScriptEventsActive(bool enabled);
     void focusBack(QWidget* control);

@@ -142,12 +142,12 @@ void refuseNotEditable(const QStringList& refused, const QString& tableTitle)
 // post from the browser does.
 void guardImportPosts(TCustomADODataSet& target, bool checkRights)
 {
-    target.BeforePost = [checkRights](TCustomADODataSet& ds) {
+    target.BeforePost.add([checkRights](TCustomADODataSet& ds) {
         TSecurity* sec = security();
         if (sec && checkRights)
             sec->checkDataSetRecordValueAccordingToRestriction(ds);
         SetAuditFields(ds, sec ? sec->userName : QString(), Now());
-    };
+    });
 }
 
 // The text import of a list: the rights of its user hold for what it writes.
@@ -163,7 +163,9 @@ public:
     void OpenImportDataSet() override
     {
         TImportTextForm::OpenImportDataSet();
-        guardImportPosts(*Q_Import, checkRights());
+        if (!m_guarded)
+            guardImportPosts(*Q_Import, checkRights());
+        m_guarded = true;
     }
 
     void ImportFile(const QString& filename, const QString& fieldnames) override
@@ -186,8 +188,7 @@ public:
             for (const TImportColumnItem& item : items)
                 if (item.kind != TImportColumnItem::Skip && item.kind != TImportColumnItem::Count)
                     written << item.field;
-            refuseNotEditable(fieldsNotEditable(*sec, *Q_Import, written),
-                tableTitle());
+            refuseNotEditable(fieldsNotEditable(*sec, *Q_Import, written), tableTitle());
         }
         ImportDataFromTextFile(*Q_Import, filename, tablename, fieldnames, true);
     }
@@ -200,6 +201,7 @@ private:
         return dm && dm->structure ? dm->structure->getTableTitle(tablename) : tablename;
     }
     TAbstractBrowser* m_browser;
+    bool m_guarded = false;
 };
 
 } // namespace
@@ -302,6 +304,12 @@ void TAbstractBrowser::applyCurrentColumnsSetting()
         if (columnSettings) {
             const QString current = columnSettings->getCurrentSetting();
             columnSettings->loadColumnsSettingFromCCF(current, true);
+            // A stored layout may mark any column editable; the user's field
+            // rights and the protection of system tables hold over it.
+            if (TSecurity* sec = security(); sec && checkDBRights()) {
+                sec->adjustDBGridAccordingToDBRights(DBGrid);
+                protectSystemColumns();
+            }
             for (QAction* item : PopupMenuColumnsSetting->actions())
                 item->setChecked(nameOf(item) == current);
             findSearchedField();
@@ -391,8 +399,7 @@ int TAbstractBrowser::askReportRecordSet()
     QDialog dialog(this);
     dialog.setObjectName(QStringLiteral("RecordSetDialog"));
     dialog.setWindowTitle(QStringLiteral("Volba množiny záznamů"));
-    dialog.setWindowFlags(
-        (dialog.windowFlags() | Qt::MSWindowsFixedSizeDialogHint) & ~Qt::WindowContextHelpButtonHint
+    dialog.setWindowFlags((dialog.windowFlags() | Qt::MSWindowsFixedSizeDialogHint) & ~Qt::WindowContextHelpButtonHint
         & ~Qt::WindowMinMaxButtonsHint & ~Qt::WindowCloseButtonHint);
     dialog.setFixedSize(200, 120);
     auto* group = new QGroupBox(QStringLiteral("    Sloučit záznamy    "), &dialog);
@@ -444,8 +451,8 @@ void TAbstractBrowser::reportsMenuClick(QAction* item)
         if (onlySelected)
             title += QStringLiteral("  (") + QStringLiteral("Vybrané záznamy") + QStringLiteral(")");
         else if (const QString name = filter ? filter->GetActualFilter() : QString(); !name.isEmpty())
-            title += QStringLiteral("  (") + QStringLiteral("filtr") + QStringLiteral(": ") + name
-                + QStringLiteral(")");
+            title
+                += QStringLiteral("  (") + QStringLiteral("filtr") + QStringLiteral(": ") + name + QStringLiteral(")");
         if (!generatorClass)
             return;
         std::unique_ptr<TAbstractReportGenerator> generator = generatorClass.create(this);

@@ -48,10 +48,9 @@ public:
 
     // "Tiskové sestavy": the reports attached to the class name, listed and
     // edited, shown modally and freed before the call returns.
-    virtual void showReportsBrowser(QWidget* AOwner, TGConfigurationContainer* _ccf,
-        const QString& _browserClassName, TCustomADODataSet* _reportDataSet, TDBGrid* _reportDBGrid,
-        const TReportGeneratorClass& _reportGeneratorClass, bool _onlyByDesigner,
-        TGConfigurationContainer* _repVarCCF)
+    virtual void showReportsBrowser(QWidget* AOwner, TGConfigurationContainer* _ccf, const QString& _browserClassName,
+        TCustomADODataSet* _reportDataSet, TDBGrid* _reportDBGrid, const TReportGeneratorClass& _reportGeneratorClass,
+        bool _onlyByDesigner, TGConfigurationContainer* _repVarCCF)
         = 0;
     // Appends the names of the reports attached to the class name.
     virtual void getReportsList(const QString& ABrowserClassName, QStringList& AStringList, bool _onlyByDesigner) = 0;
@@ -59,13 +58,12 @@ public:
     // selected rows.
     virtual void previewReportByName(const QString& _browserClassName, const QString& _reportName,
         TCustomADODataSet* _reportDataSet, TDBGrid* _reportDBGrid, bool _includeOnlySelected,
-        const TReportGeneratorClass& _reportGeneratorClass, TGConfigurationContainer* _repVarCCF,
-        bool AllApplications)
+        const TReportGeneratorClass& _reportGeneratorClass, TGConfigurationContainer* _repVarCCF, bool AllApplications)
         = 0;
     virtual void printReportByName(const QString& _browserClassName, const QString& _reportName,
         TCustomADODataSet* _reportDataSet, TDBGrid* _reportDBGrid, bool _includeOnlySelected,
-        const TReportGeneratorClass& _reportGeneratorClass, TGConfigurationContainer* _repVarCCF,
-        bool _showPrintDialog, int _printerIndex, int _copies, bool AllApplications)
+        const TReportGeneratorClass& _reportGeneratorClass, TGConfigurationContainer* _repVarCCF, bool _showPrintDialog,
+        int _printerIndex, int _copies, bool AllApplications)
         = 0;
     // "Seznam sestav pro export": the exports of a list, shown modally.
     virtual void showListExports(QWidget* AOwner, const QString& ABrowserClassName, TCustomADODataSet* AReportDataSet,

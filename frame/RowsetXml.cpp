@@ -6,13 +6,13 @@
 
 #include <QDateTime>
 
-#include <cctype>
-#include <cmath>
 #include <QHash>
 #include <QLocale>
 #include <QSet>
 #include <QXmlStreamReader>
 #include <QXmlStreamWriter>
+#include <cctype>
+#include <cmath>
 
 namespace RowsetXml {
 
@@ -30,9 +30,9 @@ constexpr int LongWideLength = 1073741823;
 struct TypeForm {
     const char* dtType;
     const char* dbType; // null: none written
-    int maxLength;      // 0: the column's size; -1: none written
-    int precision;      // 0: none; -1: the column's precision
-    int scale;          // 0: none; -1: the column's scale
+    int maxLength; // 0: the column's size; -1: none written
+    int precision; // 0: none; -1: the column's precision
+    int scale; // 0: none; -1: the column's scale
     bool fixedLength;
     bool isLong;
 };
@@ -40,54 +40,113 @@ struct TypeForm {
 bool typeForm(TFieldType t, TypeForm& form)
 {
     switch (t) {
-    case ftString: form = { "string", "str", 0, 0, 0, false, false }; return true;
-    case ftFixedChar: form = { "string", "str", 0, 0, 0, true, false }; return true;
-    case ftWideString: form = { "string", nullptr, 0, 0, 0, false, false }; return true;
-    case ftFixedWideChar: form = { "string", nullptr, 0, 0, 0, true, false }; return true;
+    case ftString:
+        form = { "string", "str", 0, 0, 0, false, false };
+        return true;
+    case ftFixedChar:
+        form = { "string", "str", 0, 0, 0, true, false };
+        return true;
+    case ftWideString:
+        form = { "string", nullptr, 0, 0, 0, false, false };
+        return true;
+    case ftFixedWideChar:
+        form = { "string", nullptr, 0, 0, 0, true, false };
+        return true;
     case ftMemo:
-    case ftFmtMemo: form = { "string", "str", LongLength, 0, 0, false, true }; return true;
-    case ftWideMemo: form = { "string", nullptr, LongWideLength, 0, 0, false, true }; return true;
-    case ftShortint: form = { "i1", nullptr, 1, 3, 0, true, false }; return true;
-    case ftByte: form = { "ui1", nullptr, 1, 3, 0, true, false }; return true;
-    case ftSmallint: form = { "i2", nullptr, 2, 5, 0, true, false }; return true;
-    case ftWord: form = { "ui2", nullptr, 2, 5, 0, true, false }; return true;
+    case ftFmtMemo:
+        form = { "string", "str", LongLength, 0, 0, false, true };
+        return true;
+    case ftWideMemo:
+        form = { "string", nullptr, LongWideLength, 0, 0, false, true };
+        return true;
+    case ftShortint:
+        form = { "i1", nullptr, 1, 3, 0, true, false };
+        return true;
+    case ftByte:
+        form = { "ui1", nullptr, 1, 3, 0, true, false };
+        return true;
+    case ftSmallint:
+        form = { "i2", nullptr, 2, 5, 0, true, false };
+        return true;
+    case ftWord:
+        form = { "ui2", nullptr, 2, 5, 0, true, false };
+        return true;
     case ftInteger:
-    case ftAutoInc: form = { "int", nullptr, 4, 10, 0, true, false }; return true;
-    case ftLongWord: form = { "ui4", nullptr, 4, 10, 0, true, false }; return true;
-    case ftLargeint: form = { "i8", nullptr, 8, 19, 0, true, false }; return true;
-    case ftBoolean: form = { "boolean", nullptr, 2, 0, 0, true, false }; return true;
+    case ftAutoInc:
+        form = { "int", nullptr, 4, 10, 0, true, false };
+        return true;
+    case ftLongWord:
+        form = { "ui4", nullptr, 4, 10, 0, true, false };
+        return true;
+    case ftLargeint:
+        form = { "i8", nullptr, 8, 19, 0, true, false };
+        return true;
+    case ftBoolean:
+        form = { "boolean", nullptr, 2, 0, 0, true, false };
+        return true;
     case ftFloat:
-    case ftExtended: form = { "float", nullptr, 8, 15, 0, true, false }; return true;
-    case ftSingle: form = { "r4", nullptr, 4, 7, 0, true, false }; return true;
-    case ftCurrency: form = { "number", "currency", 8, 19, 0, true, false }; return true;
+    case ftExtended:
+        form = { "float", nullptr, 8, 15, 0, true, false };
+        return true;
+    case ftSingle:
+        form = { "r4", nullptr, 4, 7, 0, true, false };
+        return true;
+    case ftCurrency:
+        form = { "number", "currency", 8, 19, 0, true, false };
+        return true;
     case ftBCD:
-    case ftFMTBcd: form = { "number", "numeric", 19, -1, -1, true, false }; return true;
-    case ftDate: form = { "date", nullptr, 6, 0, 0, true, false }; return true;
-    case ftTime: form = { "time", nullptr, 6, 0, 0, true, false }; return true;
-    case ftDateTime: form = { "dateTime", "variantdate", 16, 0, 0, true, false }; return true;
-    case ftTimeStamp: form = { "dateTime", "timestamp", 16, 23, 3, true, false }; return true;
+    case ftFMTBcd:
+        form = { "number", "numeric", 19, -1, -1, true, false };
+        return true;
+    case ftDate:
+        form = { "date", nullptr, 6, 0, 0, true, false };
+        return true;
+    case ftTime:
+        form = { "time", nullptr, 6, 0, 0, true, false };
+        return true;
+    case ftDateTime:
+        form = { "dateTime", "variantdate", 16, 0, 0, true, false };
+        return true;
+    case ftTimeStamp:
+        form = { "dateTime", "timestamp", 16, 23, 3, true, false };
+        return true;
     case ftBlob:
     case ftGraphic:
     case ftTypedBinary:
     case ftOraBlob:
     case ftParadoxOle:
-    case ftDBaseOle: form = { "bin.hex", nullptr, LongLength, 0, 0, false, true }; return true;
-    case ftBytes: form = { "bin.hex", nullptr, 0, 0, 0, true, false }; return true;
-    case ftVarBytes: form = { "bin.hex", nullptr, 0, 0, 0, false, false }; return true;
-    case ftGuid: form = { "uuid", nullptr, 16, 0, 0, true, false }; return true;
-    default: return false;
+    case ftDBaseOle:
+        form = { "bin.hex", nullptr, LongLength, 0, 0, false, true };
+        return true;
+    case ftBytes:
+        form = { "bin.hex", nullptr, 0, 0, 0, true, false };
+        return true;
+    case ftVarBytes:
+        form = { "bin.hex", nullptr, 0, 0, 0, false, false };
+        return true;
+    case ftGuid:
+        form = { "uuid", nullptr, 16, 0, 0, true, false };
+        return true;
+    default:
+        return false;
     }
 }
 
+// Plain names are kept to ASCII, which every XML reader takes as a name;
+// any other name goes into rs:name.
 bool isValidXmlName(const QString& name)
 {
     if (name.isEmpty())
         return false;
-    auto startChar = [](QChar c) { return c.isLetter() || c == QLatin1Char('_'); };
-    if (!startChar(name.at(0)))
+    auto letter = [](QChar c) {
+        return (c >= QLatin1Char('a') && c <= QLatin1Char('z')) || (c >= QLatin1Char('A') && c <= QLatin1Char('Z'))
+            || c == QLatin1Char('_');
+    };
+    if (!letter(name.at(0)))
         return false;
     for (QChar c : name)
-        if (!(startChar(c) || c.isDigit() || c == QLatin1Char('-') || c == QLatin1Char('.')))
+        if (!(letter(c) || (c >= QLatin1Char('0') && c <= QLatin1Char('9')) || c == QLatin1Char('-')
+                || c == QLatin1Char('.')))
             return false;
     // Names starting "xml" are reserved.
     return !name.startsWith(QLatin1String("xml"), Qt::CaseInsensitive);
@@ -119,8 +178,8 @@ QString valueText(const TRowsetColumn& column, const QVariant& v)
     case ftDateTime:
     case ftTimeStamp: {
         const QDateTime d = v.toDateTime();
-        return d.toString(d.time().msec() ? QStringLiteral("yyyy-MM-ddTHH:mm:ss.zzz")
-                                          : QStringLiteral("yyyy-MM-ddTHH:mm:ss"));
+        return d.toString(
+            d.time().msec() ? QStringLiteral("yyyy-MM-ddTHH:mm:ss.zzz") : QStringLiteral("yyyy-MM-ddTHH:mm:ss"));
     }
     default:
         break;
@@ -146,8 +205,9 @@ bool readType(const QString& dtType, const QString& dbType, bool isLong, bool fi
     const QString db = dbType.toLower();
     if (dt == QLatin1String("string")) {
         const bool narrow = db == QLatin1String("str");
-        t = isLong ? (narrow ? ftMemo : ftWideMemo)
-                   : fixed ? (narrow ? ftFixedChar : ftFixedWideChar) : (narrow ? ftString : ftWideString);
+        t = isLong  ? (narrow ? ftMemo : ftWideMemo)
+            : fixed ? (narrow ? ftFixedChar : ftFixedWideChar)
+                    : (narrow ? ftString : ftWideString);
     } else if (dt == QLatin1String("i1")) {
         t = ftShortint;
     } else if (dt == QLatin1String("ui1")) {
@@ -494,15 +554,17 @@ TRowset Read(const QByteArray& bytes)
                 dataSeen = inData = true;
             } else if (inData && depth == 3 && ns == NsRowset && name == QLatin1String("insert")) {
                 inInsert = true;
-            } else if (inData && ns == NsRow && name == QLatin1String("row") && (depth == 3 || (depth == 4 && inInsert))) {
+            } else if (inData && ns == NsRow && name == QLatin1String("row")
+                && (depth == 3 || (depth == 4 && inInsert))) {
                 QVector<QVariant> row(rowset.columns.size());
                 for (const QXmlStreamAttribute& attribute : a) {
                     if (!attribute.namespaceUri().isEmpty())
                         continue;
                     const auto it = byXmlName.constFind(attribute.name().toString());
                     if (it == byXmlName.constEnd())
-                        fail(r, QStringLiteral("hodnota sloupce \"%1\", který schéma neuvádí")
-                                    .arg(attribute.name().toString().left(40)));
+                        fail(r,
+                            QStringLiteral("hodnota sloupce \"%1\", který schéma neuvádí")
+                                .arg(attribute.name().toString().left(40)));
                     row[*it] = parseValue(r, rowset.columns[*it], attribute.value().toString());
                 }
                 rowset.rows.append(row);
@@ -513,8 +575,9 @@ TRowset Read(const QByteArray& bytes)
                 if (!pending.typed)
                     fail(r, QStringLiteral("sloupec \"%1\" nemá datový typ").arg(c.name));
                 if (!readType(pending.dtType, pending.dbType, pending.isLong, pending.fixed, pending.autoInc, c.type))
-                    fail(r, QStringLiteral("sloupec \"%1\" má nepodporovaný datový typ \"%2\"")
-                                .arg(c.name, pending.dtType.left(40)));
+                    fail(r,
+                        QStringLiteral("sloupec \"%1\" má nepodporovaný datový typ \"%2\"")
+                            .arg(c.name, pending.dtType.left(40)));
                 c.autoIncrement = c.type == ftAutoInc;
                 open = -1;
             }
@@ -574,36 +637,56 @@ QString declaredType(const TRowsetColumn& c)
     const int size = std::max(c.size, 1);
     switch (c.type) {
     case ftString:
-    case ftWideString: return QStringLiteral("VARCHAR(%1)").arg(size);
+    case ftWideString:
+        return QStringLiteral("VARCHAR(%1)").arg(size);
     case ftFixedChar:
-    case ftFixedWideChar: return QStringLiteral("CHAR(%1)").arg(size);
+    case ftFixedWideChar:
+        return QStringLiteral("CHAR(%1)").arg(size);
     case ftMemo:
-    case ftFmtMemo: return QStringLiteral("MEMO");
-    case ftWideMemo: return QStringLiteral("NTEXT");
-    case ftShortint: return QStringLiteral("TINYINT");
+    case ftFmtMemo:
+        return QStringLiteral("MEMO");
+    case ftWideMemo:
+        return QStringLiteral("NTEXT");
+    case ftShortint:
+        return QStringLiteral("TINYINT");
     case ftByte:
-    case ftSmallint: return QStringLiteral("SMALLINT");
-    case ftWord: return QStringLiteral("WORD");
+    case ftSmallint:
+        return QStringLiteral("SMALLINT");
+    case ftWord:
+        return QStringLiteral("WORD");
     case ftInteger:
-    case ftAutoInc: return QStringLiteral("INTEGER");
+    case ftAutoInc:
+        return QStringLiteral("INTEGER");
     case ftLongWord:
-    case ftLargeint: return QStringLiteral("BIGINT");
-    case ftBoolean: return QStringLiteral("BOOLEAN");
-    case ftSingle: return QStringLiteral("SINGLE");
-    case ftCurrency: return QStringLiteral("CURRENCY");
+    case ftLargeint:
+        return QStringLiteral("BIGINT");
+    case ftBoolean:
+        return QStringLiteral("BOOLEAN");
+    case ftSingle:
+        return QStringLiteral("SINGLE");
+    case ftCurrency:
+        return QStringLiteral("CURRENCY");
     case ftBCD:
     case ftFMTBcd:
         return QStringLiteral("DECIMAL(%1,%2)").arg(std::max(c.precision, 1)).arg(c.scale);
-    case ftDate: return QStringLiteral("DATE");
-    case ftTime: return QStringLiteral("TIME");
+    case ftDate:
+        return QStringLiteral("DATE");
+    case ftTime:
+        return QStringLiteral("TIME");
     case ftDateTime:
-    case ftTimeStamp: return QStringLiteral("TIMESTAMP");
-    case ftBytes: return QStringLiteral("BINARY(%1)").arg(size);
-    case ftVarBytes: return QStringLiteral("VARBINARY(%1)").arg(size);
-    case ftGuid: return QStringLiteral("GUID");
+    case ftTimeStamp:
+        return QStringLiteral("TIMESTAMP");
+    case ftBytes:
+        return QStringLiteral("BINARY(%1)").arg(size);
+    case ftVarBytes:
+        return QStringLiteral("VARBINARY(%1)").arg(size);
+    case ftGuid:
+        return QStringLiteral("GUID");
     case ftFloat:
-    case ftExtended: return QStringLiteral("DOUBLE");
-    default: return QStringLiteral("BLOB");
+    case ftExtended:
+        return QStringLiteral("DOUBLE");
+    default:
+        return QStringLiteral("BLOB");
     }
 }
 

@@ -161,7 +161,8 @@ public:
     {
         g_reportsCcf = ccf;
         g_log << QStringLiteral("reports browser %1 %2 user=%3")
-                     .arg(name, generator.ClassName, vars->currentGetStringDefault(QStringLiteral("CURR_USER"), QString()));
+                     .arg(name, generator.ClassName,
+                         vars->currentGetStringDefault(QStringLiteral("CURR_USER"), QString()));
         ds->Last();
     }
     void getReportsList(const QString& name, QStringList& list, bool) override
@@ -172,7 +173,10 @@ public:
     void previewReportByName(const QString& cls, const QString& report, TCustomADODataSet* ds, TDBGrid*,
         bool onlySelected, const TReportGeneratorClass& generator, TGConfigurationContainer*, bool) override
     {
-        g_log << QStringLiteral("report %1 '%2' selected=%3 %4").arg(cls, report).arg(onlySelected).arg(generator.ClassName);
+        g_log << QStringLiteral("report %1 '%2' selected=%3 %4")
+                     .arg(cls, report)
+                     .arg(onlySelected)
+                     .arg(generator.ClassName);
         ds->Last();
     }
     void printReportByName(const QString&, const QString&, TCustomADODataSet*, TDBGrid*, bool,
@@ -310,11 +314,11 @@ struct Program {
             progress.log << QStringLiteral("progress '%1' storno=%2").arg(caption).arg(storno);
             return std::make_unique<FakeProgress>(&progress);
         };
-        interaction.threeButtons = [this](const QString& caption, const QString& text, const QString&,
-                                       const QString&, const QString&, int) {
-            g_log << caption + QStringLiteral(": ") + text.section(QLatin1Char('\r'), 1);
-            return errorChoice;
-        };
+        interaction.threeButtons
+            = [this](const QString& caption, const QString& text, const QString&, const QString&, const QString&, int) {
+                  g_log << caption + QStringLiteral(": ") + text.section(QLatin1Char('\r'), 1);
+                  return errorChoice;
+              };
         SetDBInteraction(interaction);
         SetClockForTests(fixedNow);
         query = std::make_unique<TADOQuery>(QStringLiteral("Q"));
@@ -498,6 +502,45 @@ private Q_SLOTS:
         QCOMPARE(captions(b.PopupMenuColumnsSetting), (QStringList { "Implicitní nastavení", "*Úzké" }));
     }
 
+    void layoutKeepsFieldRights()
+    {
+        p->addPersons(1);
+        p->security->noEditFields << QStringLiteral("Jmeno");
+        TestBrowser& b = p->open();
+        TColumn* name = b.DBGrid->Columns().FindColumn(QStringLiteral("Jmeno"));
+        TColumn* state = b.DBGrid->Columns().FindColumn(QStringLiteral("Stat"));
+        QVERIFY(name && state && name->ReadOnly());
+        // The layout stores both columns as editable.
+        name->setReadOnly(false);
+        state->setReadOnly(false);
+        b.columnSettings->createSetting(QStringLiteral("Druhé"));
+        b.columnSettings->setCurrentSetting(QStringLiteral("Implicitní nastavení"));
+        b.fillColumnsMenu();
+        item(b.PopupMenuColumnsSetting, QStringLiteral("Druhé"))->trigger();
+        item(b.PopupMenuColumnsSetting, QStringLiteral("Implicitní nastavení"))->trigger();
+        name = b.DBGrid->Columns().FindColumn(QStringLiteral("Jmeno"));
+        state = b.DBGrid->Columns().FindColumn(QStringLiteral("Stat"));
+        QVERIFY(name && state);
+        QVERIFY(name->ReadOnly());
+        QVERIFY(!state->ReadOnly());
+    }
+
+    void appearanceEditor()
+    {
+        p->addPersons(1);
+        TestBrowser& b = p->open();
+        p->f.dialogs->answerDialog([&b](QDialog* d) {
+            // A layout made while the editor is open shows in the menu after it.
+            b.columnSettings->createSetting(QStringLiteral("Široké"));
+            g_log << d->windowTitle();
+            return int(mrCancel);
+        });
+        b.A_ColumnsSetting->trigger();
+        QCOMPARE(g_log, QStringList { "Editor nastavení vzhledu" });
+        QCOMPARE(captions(b.PopupMenuColumnsSetting), (QStringList { "Implicitní nastavení", "*Široké" }));
+        QCOMPARE(b.rowSettings->GetCount(), 2);
+    }
+
     // ---------------------------------------------------------------- reports
 
     void reportsHiddenWithoutReporting()
@@ -517,8 +560,8 @@ private Q_SLOTS:
         QTest::addColumn<QString>("answer"); // the radio chosen, or empty for Storno
         QTest::addColumn<QString>("filter");
         QTest::addColumn<QStringList>("expected");
-        const QString preview
-            = QStringLiteral("preview 'Automaticky gen. sestava podle nast. sloupců' selected=%1 rights=1 grid=1 user=EVA");
+        const QString preview = QStringLiteral(
+            "preview 'Automaticky gen. sestava podle nast. sloupců' selected=%1 rights=1 grid=1 user=EVA");
         QTest::newRow("no selection") << false << QString() << QString()
                                       << QStringList { "definition 'Osoby - Implicitní nastavení'", preview.arg(0) };
         QTest::newRow("no selection, filter")
@@ -555,7 +598,8 @@ private Q_SLOTS:
         p->f.dialogs->answerDialog([answer](QDialog* d) {
             g_log << QStringLiteral("dialog");
             if (d->windowTitle() != QStringLiteral("Volba množiny záznamů") || d->size() != QSize(200, 120)) {
-                g_log << d->windowTitle() << QString::number(d->width()) + QLatin1Char('x') + QString::number(d->height());
+                g_log << d->windowTitle()
+                      << QString::number(d->width()) + QLatin1Char('x') + QString::number(d->height());
                 return int(mrAbort);
             }
             auto* shown = d->findChild<QRadioButton*>(QStringLiteral("RB_Shown"));
@@ -588,8 +632,8 @@ private Q_SLOTS:
 
         g_log.clear();
         b.A_Reports->trigger();
-        QCOMPARE(g_log, (QStringList { "reports browser TSeznamOsob TFastReportGenerator user=EVA",
-                            "list TSeznamOsob" }));
+        QCOMPARE(
+            g_log, (QStringList { "reports browser TSeznamOsob TFastReportGenerator user=EVA", "list TSeznamOsob" }));
         QVERIFY(g_reportsCcf);
         QCOMPARE(g_reportsCcf, b.ccf->currentFindElement(QStringLiteral("Reports")));
         QCOMPARE(p->query->RecNo(), 2);
@@ -609,9 +653,10 @@ private Q_SLOTS:
         TGContainerPtr vars = TGConfigurationContainer::Create();
         b.addReportVariables(vars.get());
         QCOMPARE(vars->currentGetStringDefault(QStringLiteral("CURR_USER"), QString()), QStringLiteral("EVA"));
-        QCOMPARE(vars->currentGetStringDefault(QStringLiteral("CURR_USER_FIRST_NAME"), QString()), QStringLiteral("Eva"));
         QCOMPARE(
-            vars->currentGetStringDefault(QStringLiteral("CURR_USER_LAST_NAME"), QString()), QStringLiteral("Nováková"));
+            vars->currentGetStringDefault(QStringLiteral("CURR_USER_FIRST_NAME"), QString()), QStringLiteral("Eva"));
+        QCOMPARE(vars->currentGetStringDefault(QStringLiteral("CURR_USER_LAST_NAME"), QString()),
+            QStringLiteral("Nováková"));
         QCOMPARE(QDateTimeFromDateTime(vars->currentGetDateTimeDefault(QStringLiteral("CURR_DATETIME"), 0)),
             QDateTime(QDate(2025, 3, 4), QTime(10, 20, 30)));
         QCOMPARE(QDateTimeFromDateTime(vars->currentGetDateTimeDefault(QStringLiteral("CURR_DATE"), 0)),
@@ -631,14 +676,15 @@ private Q_SLOTS:
         QCOMPARE(p->f.dialogs->files[0].defaultExtension, QStringLiteral("xml"));
         QCOMPARE(p->f.dialogs->files[0].filter, QStringLiteral("XML soubory (*.xml)"));
         // Whoever the file names as the author, the rows are the importing user's.
-        QCOMPARE(p->rows(), (QStringList {
-                                "1|Žluťoučký kůň|CZ|1234.50|1980-05-17|89504e470d0a1a0a00ff|první & 'jediný'\n"
-                                "druhý řádek|EVA|2025-03-04 10:20:30",
-                                "2|Petr Novák|CZ|-0.75|2001-12-31|NULL|NULL|EVA|2025-03-04 10:20:30",
-                            }));
+        QCOMPARE(p->rows(),
+            (QStringList {
+                "1|Žluťoučký kůň|CZ|1234.50|1980-05-17|89504e470d0a1a0a00ff|první & 'jediný'\n"
+                "druhý řádek|EVA|2025-03-04 10:20:30",
+                "2|Petr Novák|CZ|-0.75|2001-12-31|NULL|NULL|EVA|2025-03-04 10:20:30",
+            }));
         QCOMPARE(p->progress.log,
-            (QStringList { "progress 'Import' storno=1", "Načítání souboru", "show", "Import", "max 2", "max 2",
-                "hide" }));
+            (QStringList {
+                "progress 'Import' storno=1", "Načítání souboru", "show", "Import", "max 2", "max 2", "hide" }));
         // The browser is left as it was.
         QCOMPARE(p->query->RecordCount(), 0);
     }
@@ -650,7 +696,8 @@ private Q_SLOTS:
             { p->connection().bindValue(QDateTime(QDate(1980, 5, 17), QTime(0, 0)), ftDate),
                 QByteArray::fromHex("89504e47"), QStringLiteral("A & \"B\" <C>\n'D'") });
         p->execute(QStringLiteral("INSERT INTO OSOBA (ID, Jmeno, Stat, Castka) VALUES (2, '', 'SK', -0.75)"));
-        p->query->SQL().setText(QStringLiteral("SELECT ID, Jmeno, Castka, Narozen, Foto, Poznamka FROM OSOBA ORDER BY ID"));
+        p->query->SQL().setText(
+            QStringLiteral("SELECT ID, Jmeno, Castka, Narozen, Foto, Poznamka FROM OSOBA ORDER BY ID"));
         TestBrowser& b = p->open();
         p->query->setRecNo(2);
         const QString out = p->f.dir.filePath(QStringLiteral("export.xml"));
@@ -659,8 +706,7 @@ private Q_SLOTS:
         QCOMPARE(p->f.dialogs->files[0].kind, TFileDialogKind::Save);
         QCOMPARE(p->f.dialogs->files[0].filter, QStringLiteral("XML soubor (*.xml)"));
         QCOMPARE(p->f.dialogs->files[0].defaultExtension, QStringLiteral("xml"));
-        const QByteArray expected
-            = readFile(QStringLiteral(REFEKTA_TEST_DATA) + QStringLiteral("/data/export.xml"));
+        const QByteArray expected = readFile(QStringLiteral(REFEKTA_TEST_DATA) + QStringLiteral("/data/export.xml"));
         if (readFile(out) != expected)
             QFile::copy(out, QDir::temp().filePath(QStringLiteral("browsermenus_export_actual.xml")));
         QCOMPARE(QString::fromUtf8(readFile(out)), QString::fromUtf8(expected));
@@ -681,8 +727,9 @@ private Q_SLOTS:
         p->execute(QStringLiteral("DELETE FROM OSOBA"));
         p->f.dialogs->answerFile(out);
         b.importFromXML();
-        QCOMPARE(p->rows(), (QStringList { "1|Řehoř|CZ|10.25|2000-02-29|0001fe||EVA|2025-03-04 10:20:30",
-                                "2|Null|NULL|NULL|NULL|NULL|NULL|EVA|2025-03-04 10:20:30" }));
+        QCOMPARE(p->rows(),
+            (QStringList { "1|Řehoř|CZ|10.25|2000-02-29|0001fe||EVA|2025-03-04 10:20:30",
+                "2|Null|NULL|NULL|NULL|NULL|NULL|EVA|2025-03-04 10:20:30" }));
 
         // A file without rows: nothing changes, nothing is asked.
         p->progress.log.clear();
@@ -714,8 +761,9 @@ private Q_SLOTS:
         QStringList names;
         for (const TRowsetColumn& c : RowsetXml::Read(readFile(out)).columns)
             names << c.name;
-        QCOMPARE(names, (QStringList { "ID", "Jmeno", "Stat", "Narozen", "Foto", "Poznamka", "Insert_UserName",
-                            "Insert_Timestamp" }));
+        QCOMPARE(names,
+            (QStringList {
+                "ID", "Jmeno", "Stat", "Narozen", "Foto", "Poznamka", "Insert_UserName", "Insert_Timestamp" }));
 
         // A column the user may not edit: the user's own export with its
         // audit stamps imports again, the stamps being the import's own.
@@ -723,7 +771,8 @@ private Q_SLOTS:
         p->execute(QStringLiteral("DELETE FROM OSOBA"));
         p->f.dialogs->answerFile(out);
         b.importFromXML();
-        QCOMPARE(p->rows(QStringLiteral("ID, Jmeno, Insert_UserName")), (QStringList { "1|Osoba 1|EVA", "2|Osoba 2|EVA" }));
+        QCOMPARE(
+            p->rows(QStringLiteral("ID, Jmeno, Insert_UserName")), (QStringList { "1|Osoba 1|EVA", "2|Osoba 2|EVA" }));
 
         // A file that would write such a field is refused before any row.
         p->security->noEditFields << QStringLiteral("Jmeno");
@@ -773,9 +822,74 @@ private Q_SLOTS:
     {
         TestBrowser& b = p->open();
         p->f.dialogs->answerFile(p->writeFile(QStringLiteral("bad.xml"), "<xml><s:Schema"));
-        QVERIFY(errorOf([&] { b.importFromXML(); }).startsWith(QStringLiteral("Soubor není ve formátu XML sady záznamů")));
+        QVERIFY(
+            errorOf([&] { b.importFromXML(); }).startsWith(QStringLiteral("Soubor není ve formátu XML sady záznamů")));
         QVERIFY(p->rows().isEmpty());
         QCOMPARE(p->progress.log.last(), QStringLiteral("hide"));
+    }
+
+    void rowsetReaderRefusals_data()
+    {
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<QString>("what");
+        QTest::newRow("value") << "bad_value.xml"
+                               << "hodnota \"x1\" sloupce \"ID\" neodpovídá jeho typu";
+        QTest::newRow("twice") << "duplicate_column.xml"
+                               << "sloupec \"id\" je uveden dvakrát";
+        QTest::newRow("type") << "unknown_type.xml"
+                              << "sloupec \"ID\" má nepodporovaný datový typ \"variant\"";
+        QTest::newRow("attribute") << "unknown_attribute.xml"
+                                   << "hodnota sloupce \"Jiny\", který schéma neuvádí";
+        QTest::newRow("order") << "data_without_schema.xml"
+                               << "data nejsou uvedena za schématem";
+        QTest::newRow("empty") << "empty.xml"
+                               << "";
+        QTest::newRow("text") << "not_xml.xml"
+                              << "";
+    }
+    void rowsetReaderRefusals()
+    {
+        QFETCH(QString, file);
+        QFETCH(QString, what);
+        const QString error = errorOf([&] { RowsetXml::Read(readFile(fixturePath(file))); });
+        QVERIFY2(
+            error.startsWith(QStringLiteral("Soubor není ve formátu XML sady záznamů (řádek ")), qPrintable(error));
+        QVERIFY2(error.endsWith(what), qPrintable(error));
+    }
+
+    void rowsetTypesAndNames()
+    {
+        const TRowset r = RowsetXml::Read(readFile(fixturePath(QStringLiteral("types_and_names.xml"))));
+        QStringList columns;
+        for (const TRowsetColumn& c : r.columns)
+            columns << QStringLiteral("%1 %2 %3 %4").arg(c.name, FieldTypeName(c.type)).arg(c.size).arg(c.nullable);
+        QCOMPARE(columns,
+            (QStringList { "Číslo dokladu ftWideString 20 1", "Aktivni ftBoolean 2 0", "Cas ftTime 0 0",
+                "Kdy ftTimeStamp 0 0", "Cena ftCurrency 0 0", "G ftGuid 0 0", "B ftBytes 4 0", "N ftLargeint 0 0" }));
+        QCOMPARE(r.rows.size(), 2);
+        const QVector<QVariant> first { QStringLiteral("A/1"), true, QDateTime(QDate(1899, 12, 30), QTime(8, 30)),
+            QDateTime(QDate(2024, 2, 29), QTime(23, 59, 59, 125)), 12.3456,
+            QStringLiteral("{6F9619FF-8B86-D011-B42D-00C04FC964FF}"), QByteArray::fromHex("00ff00ff"),
+            qlonglong(9007199254740993LL) };
+        QCOMPARE(r.rows[0], first);
+        const QVector<QVariant> second { QString(), false, QDateTime(QDate(1899, 12, 30), QTime(0, 0, 0, 500)),
+            QVariant(), QVariant(), QVariant(), QVariant(), QVariant() };
+        QCOMPARE(r.rows[1], second);
+        // Written again, a name that is no XML name stands in rs:name.
+        const QByteArray written = RowsetXml::Write(r);
+        QVERIFY(written.contains("name=\"c0\" rs:name=\"Číslo dokladu\""));
+        const TRowset again = RowsetXml::Read(written);
+        QCOMPARE(again.rows, r.rows);
+        QCOMPARE(again.columns.size(), r.columns.size());
+
+        // Column names reach the private table quoted.
+        TRowset quoted;
+        quoted.columns = { { QStringLiteral("Název \"x\"); DROP TABLE ROWSET; --"), ftWideString, 10 } };
+        quoted.rows = { { QStringLiteral("a") } };
+        RowsetXml::TRowsetDataSet ds(quoted);
+        QCOMPARE(ds.dataSet().FieldCount(), 1);
+        QCOMPARE(ds.dataSet().RecordCount(), 1);
+        QCOMPARE(ds.dataSet().Fields()[0]->AsString(), QStringLiteral("a"));
     }
 
     // ---------------------------------------------------------------- CSV
@@ -793,15 +907,16 @@ private Q_SLOTS:
 
         // The column list may name the audit column: the stamps are the
         // importing user's all the same.
-        const QString path = p->writeFile(QStringLiteral("osoby.csv"), "ID;Jmeno;Stat;Insert_UserName\n"
-                                                                       "7;Karel;CZ;ADAM\n"
-                                                                       "8;Jana;PL;ADAM\n");
+        const QString path = p->writeFile(QStringLiteral("osoby.csv"),
+            "ID;Jmeno;Stat;Insert_UserName\n"
+            "7;Karel;CZ;ADAM\n"
+            "8;Jana;PL;ADAM\n");
         p->answerTextImport(path, QString());
         b.importFromCSV();
         QCOMPARE(g_log, QStringList { "form 'Import seznamu z textového souboru'" });
         QCOMPARE(p->rows(QStringLiteral("ID, Jmeno, Stat, Insert_UserName, Insert_Timestamp")),
-            (QStringList { "1|Osoba 1|CZ|NULL|NULL", "7|Karel|CZ|EVA|2025-03-04 10:20:30",
-                "8|Jana|PL|EVA|2025-03-04 10:20:30" }));
+            (QStringList {
+                "1|Osoba 1|CZ|NULL|NULL", "7|Karel|CZ|EVA|2025-03-04 10:20:30", "8|Jana|PL|EVA|2025-03-04 10:20:30" }));
         QCOMPARE(p->query->RecordCount(), 3);
         QVERIFY(b.ccf->currentFindElement(QStringLiteral("ImportZTextu")));
     }

@@ -10,6 +10,7 @@
 #include "platform/ui/DBCtrls.h"
 #include "platform/ui/DBGrids.h"
 
+#include <QCalendarWidget>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QToolBar>
@@ -34,6 +35,7 @@ DatabaseStructure {
       ID { Type = "INTEGER" Title = "Číslo" Primary = true Required = true }
       Jmeno { Type = "varchar(30)" Title = "Jméno" }
       Stat { Type = "varchar(10)" Title = "Stát" DefaultValue = "CZ" }
+      Narozen { Type = "DATE" Title = "Narozen" }
     ]
   }
   ADRESA {
@@ -439,7 +441,9 @@ private Q_SLOTS:
     {
         g_log.clear();
         g_knobs = Knobs();
-        p = std::make_unique<Program>();
+        // The column choice is judged without a database.
+        if (qstrcmp(QTest::currentTestFunction(), "lookupMoveColumns") != 0)
+            p = std::make_unique<Program>();
     }
     void cleanup()
     {
@@ -981,6 +985,29 @@ private Q_SLOTS:
         QVERIFY(closed);
         // Otherwise Storno.
         QCOMPARE(p->show(form, bfEditRecord, [&](TestForm& f) { f.A_EscapeKeyDown->trigger(); }), int(mrCancel));
+    }
+
+    void escapeClosesTheDatePicker()
+    {
+        p->addPersons(1);
+        g_knobs.otherField = QStringLiteral("Narozen");
+        auto q = p->query(QStringLiteral("SELECT * FROM OSOBA"));
+        auto b = p->browser(q.get());
+        TestForm* form = p->form(*b);
+        auto* picker = form->EditOther->findChild<QCalendarWidget*>(QStringLiteral("DatePicker"));
+        QVERIFY(picker);
+        QVERIFY(!form->EditName->findChild<QCalendarWidget*>(QStringLiteral("DatePicker")));
+        bool closed = false;
+        QCOMPARE(p->show(form, bfEditRecord,
+                     [&](TestForm& f) {
+                         f.EditOther->setFocus();
+                         picker->show();
+                         f.A_EscapeKeyDown->trigger();
+                         closed = !picker->isVisible();
+                     },
+                     true),
+            -1);
+        QVERIFY(closed);
     }
 
     void failingCopy()

@@ -593,10 +593,21 @@ private Q_SLOTS:
         t->Refresh();
         QCOMPARE(t->RecordCount(), 4);
         QCOMPARE(t->FieldByName(QStringLiteral("ID")).AsInteger(), 2); // the current row stays
+        // Where a row stands, by walking (a table has no order of its own:
+        // Firebird may put the new row anywhere).
+        auto positionOf = [&](int id) {
+            int pos = 0;
+            for (t->First(); !t->Eof(); t->Next())
+                if (++pos && t->FieldByName(QStringLiteral("ID")).AsInteger() == id)
+                    return pos;
+            return 0;
+        };
+        const int posOf2 = positionOf(2);
+        QVERIFY(posOf2 > 0);
         t->First();
         QVERIFY(t->BookmarkValid(bm));
         // found where it stands now, without moving there
-        QCOMPARE(t->BookmarkRecNo(bm), 3);
+        QCOMPARE(t->BookmarkRecNo(bm), posOf2);
         QCOMPARE(t->RecNo(), 1);
         QCOMPARE(t->BookmarkRecNo(TBookmark()), 0);
         t->GotoBookmark(bm);
@@ -614,7 +625,9 @@ private Q_SLOTS:
         const TBookmark b3 = t->GetBookmark();
         QVERIFY(t->Locate(QStringLiteral("ID"), 0));
         t->Delete();
-        QCOMPARE(t->BookmarkRecNo(b3), 2);
+        const int posOf3 = positionOf(3);
+        QVERIFY(posOf3 > 0);
+        QCOMPARE(t->BookmarkRecNo(b3), posOf3);
         t->GotoBookmark(b3);
         QCOMPARE(t->FieldByName(QStringLiteral("ID")).AsInteger(), 3);
     }
