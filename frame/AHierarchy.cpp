@@ -629,7 +629,9 @@ void THierarchyList::AddItemsToTreeView()
 {
     if (!fTreeView)
         return;
-    const bool visible = fTreeView->isVisible();
+    // A tree of a window not shown yet is not visible, yet must not stay
+    // hidden once the window shows.
+    const bool hidden = fTreeView->isHidden();
     fTreeView->setVisible(false);
     detachNodes();
     fTreeView->clear();
@@ -639,7 +641,7 @@ void THierarchyList::AddItemsToTreeView()
         AddChildTreeNodesForItem(item);
     }
     fTreeView->sortItems(0, Qt::AscendingOrder);
-    fTreeView->setVisible(visible);
+    fTreeView->setVisible(!hidden);
 }
 
 void THierarchyList::AddHierarchyItem(THierarchyListItem* item)

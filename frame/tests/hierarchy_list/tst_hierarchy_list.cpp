@@ -338,6 +338,24 @@ private Q_SLOTS:
             QCOMPARE(list.HItems(i - 1)->CompareItemsPrimaryKey(list.HItems(i)), -1);
     }
 
+    void treeFilledBeforeItsWindowShows()
+    {
+        TADOConnection& c = *m_engines.sqlite;
+        threeLevels(c);
+        TADOQuery q;
+        q.setConnection(&c);
+        q.SQL().setText(QStringLiteral("SELECT * FROM ROZ"));
+        q.Open();
+        QWidget window;
+        auto* tree = new QTreeWidget(&window);
+        THierarchyList list(&q, tree, true);
+        list.SetFieldNames(QStringLiteral("Nazev"), kKeys, kLinks);
+        list.CreateHierarchyTree();
+        QCOMPARE(tree->topLevelItemCount(), 1);
+        window.show();
+        QVERIFY(tree->isVisible());
+    }
+
     // ---- the closure table, on both engines
 
     void regeneration_data() { testdb::EngineConnections::addRows(); }
