@@ -484,7 +484,9 @@ void TstSchedulerQueue::damagedScheduleKeepsQueue()
 
 void TstSchedulerQueue::passErrorRecordedOnce()
 {
-    std::atomic<int> failing{3};
+    // Each loop fails three passes of its own: on a busy machine the queue
+    // may run all of its passes before the scheduler ticks once.
+    std::atomic<int> failing{3}, schedulerFailing{3};
     m_scheduler->pendingTaskQueue()->setPassHook([&] {
         if (failing > 0) {
             --failing;
@@ -492,10 +494,13 @@ void TstSchedulerQueue::passErrorRecordedOnce()
         }
     });
     m_scheduler->internalScheduler()->setPassHook([&] {
-        if (failing > 0)
+        if (schedulerFailing > 0) {
+            --schedulerFailing;
             throw Exception(QStringLiteral("vložená chyba plánovače"));
+        }
     });
     QTRY_COMPARE_WITH_TIMEOUT(failing.load(), 0, Timeout);
+    QTRY_COMPARE_WITH_TIMEOUT(schedulerFailing.load(), 0, Timeout);
     m_scheduler->scheduleTask(FakeTask(QStringLiteral("I"), m_rec->parameters(QStringLiteral("I"), QStringLiteral("finish")), schtImmediately));
     QTRY_COMPARE_WITH_TIMEOUT(m_rec->ends(QStringLiteral("I")), 1, Timeout);
     QCOMPARE(m_log->count(QStringLiteral("Chyba fronty nevyřízených úloh!")), 1);
