@@ -1,6 +1,7 @@
 #include "client/mainDM.h"
 
 #include "client/F_TerminalCommunication.h"
+#include "client/RefektaDBStructure.h"
 
 #include "client/core/TerminalDriverBinding.h"
 #include "database/DBPlatform.h"
@@ -200,6 +201,11 @@ void TMainDataModule::addScriptVariables(TGConfigurationContainer* scriptVariabl
     SetDateTimeVariable(scriptVariables, QStringLiteral("PocatekAktObdobi"), period ? period->firstDay() : 0);
     SetDateTimeVariable(scriptVariables, QStringLiteral("KonecAktObdobi"), period ? period->lastDay() : 0);
     SetStringVariable(scriptVariables, QStringLiteral("RIGHTS_FiltrNaPristupoveSkupiny"), accessGroupRestriction());
+}
+
+TDBStructureClass TMainDataModule::getDBStructureClass()
+{
+    return DBStructureClassOf<TRefektaDBStructure>();
 }
 
 void TMainDataModule::addReportVariables(TGConfigurationContainer* repVar)

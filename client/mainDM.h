@@ -22,6 +22,8 @@ public:
     ~TMainDataModule() override;
 
     // ---- overrides of the frame
+    // The canteen's structure object, with its upgrade steps.
+    TDBStructureClass getDBStructureClass() override;
     void addReportVariables(TGConfigurationContainer* repVar) override;
     void addScriptVariables(TGConfigurationContainer* scriptVariables) override;
     void addUserBrowserVariables(TGConfigurationContainer* browserVariables) override;

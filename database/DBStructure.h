@@ -176,6 +176,17 @@ protected:
         const TGConfigurationContainer* _originalMergedDBStructureCCF,
         const TGConfigurationContainer* _newMergedDBStructureCCF);
 
+    // The running restructuring's log (the lines of its log record) and the
+    // user it runs for: a derived class's dated steps report what they could
+    // not convert there. Outside a run the log is null.
+    QStringList* restructureLog() const { return FRestructureLog; }
+    const QString& restructureUserName() const { return FRestructureUserName; }
+    void setRestructureLog(QStringList* log, const QString& userName)
+    {
+        FRestructureLog = log;
+        FRestructureUserName = userName;
+    }
+
     // Loads the application's stored structure and objects: false when none
     // is stored (no SYS_DDEF table, no row of the application); a row that
     // is there but cannot be read, or a lost connection, raises.
@@ -193,6 +204,8 @@ protected:
     QString FUncompleteRestructuringApplicationCode;
     QString FDBStructureLoadError;
     QStringList FCommandLine;
+    QStringList* FRestructureLog = nullptr;
+    QString FRestructureUserName;
 
 private:
     const TGConfigurationContainer* tableDefinition(const QString& tableName) const;

@@ -586,6 +586,11 @@ bool TDBStructure::restructureDatabase(TADOConnection* restructureConnection, co
     }
 
     std::optional<TWaitCursor> wait;
+    struct LogScope {
+        TDBStructure* owner;
+        ~LogScope() { owner->setRestructureLog(nullptr, QString()); }
+    } logScope { this };
+    setRestructureLog(&log, _userName);
     TDateTime start = 0;
     bool logCompleted = false;
     auto completeLog = [&] {

@@ -318,6 +318,7 @@ void TAbstractBrowser::buildActions()
         PopupMenuDBGrid->addAction(a);
     for (QAction* a : actions())
         MainMenuGroup->addAction(a);
+    attachSettingMenus();
 }
 
 TGConfigurationContainer* TAbstractBrowser::settingsNode(const QString& name, bool unsorted)

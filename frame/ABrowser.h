@@ -174,30 +174,30 @@ public:
     virtual void findSearchedField() { }
     virtual QString getStaticFilter() { return {}; }
     virtual void setSQLFilterParameters(TGConfigurationContainer*) { }
-    virtual void editFilterSettings() { }
-    virtual void fillFilterMenu() { }
-    virtual void filterMenuClick(QAction*) { }
+    virtual void editFilterSettings();
+    virtual void fillFilterMenu();
+    virtual void filterMenuClick(QAction* item);
     virtual void showCurrentFilterName(const QString& filterName);
     virtual QString getUserFastFilterWhere() { return {}; }
     virtual bool canSearchWithoutOrder() { return false; }
     virtual void startQuickSearch();
     virtual void hideQuickSearch();
     virtual void runQuickSearch() { }
-    virtual void editColumnsSettings() { }
-    virtual void fillColumnsMenu() { }
-    virtual void columnsMenuClick(QAction*) { }
-    virtual void applyCurrentColumnsSetting() { }
-    virtual void showReportsBrowser() { }
-    virtual void fillReportsMenu() { }
-    virtual void reportsMenuClick(QAction*) { }
-    virtual void showExports() { }
+    virtual void editColumnsSettings();
+    virtual void fillColumnsMenu();
+    virtual void columnsMenuClick(QAction* item);
+    virtual void applyCurrentColumnsSetting();
+    virtual void showReportsBrowser();
+    virtual void fillReportsMenu();
+    virtual void reportsMenuClick(QAction* item);
+    virtual void showExports();
     virtual bool dragDropSupport() { return false; }
     virtual void markOrderedColumn(const QString& fieldName);
     virtual void countRecords();
     virtual void showRecordState();
     // The class name followed by the ID parameter, cut to 40 characters.
     virtual QString getBrowserClassNameForReports();
-    virtual void addReportVariables(TGConfigurationContainer*) { }
+    virtual void addReportVariables(TGConfigurationContainer* variables);
     virtual void postCurrentRecord();
     virtual void beforeScrollAction() { }
     virtual void afterScrollAction() { }
@@ -212,10 +212,10 @@ public:
     virtual bool deleteRecord();
     virtual void refreshDataSet(bool restoreRecPosition);
     virtual void activateCurrentFilter();
-    virtual void exportToXML() { }
-    virtual void importFromXML() { }
-    virtual void importFromCSV() { }
-    virtual void showSQL() { }
+    virtual void exportToXML();
+    virtual void importFromXML();
+    virtual void importFromCSV();
+    virtual void showSQL();
     void AddRowSettingsVariables(TExpressionEvaluator*) override { }
 
     // ---- grid and form events
@@ -274,6 +274,11 @@ private:
     void destroyColumnSettingsAndRowSettings();
     void adjustKeyColumnsReadOnly();
     void buildActions();
+    // The drop-down menus of the filter, layout and report actions, and the
+    // report actions hidden while no reporting is registered.
+    void attachSettingMenus();
+    // 0 the shown rows, 1 the selected ones, -1 cancelled.
+    int askReportRecordSet();
     QAction* newAction(const char* name, const QString& caption, const QList<QKeySequence>& keys,
         void (TAbstractBrowser::*run)(), bool recordAction = false);
     void hookDataSet();

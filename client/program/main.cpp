@@ -1,6 +1,7 @@
 #include "admin/SecurityDialogs.h"
 #include "client/RefektaProgram.h"
 #include "domain/accounting/ui/AccountingClasses.h"
+#include "domain/persons/PersonsClasses.h"
 #include "client/core/SecurityKeys.h"
 #include "client/mainWin.h"
 #include "database/DBSecurityLogin.h"
@@ -35,6 +36,7 @@ int main(int argc, char** argv)
     registerFrameClasses(registry);
     registerClientClasses(registry);
     registerAccountingClasses(registry);
+    registerPersonsClasses(registry);
     // Before the first window: the windows make their script event managers
     // when they are created.
     registerScriptingClasses();

@@ -6,6 +6,7 @@
 #include "platform/data/ADOConnection.h"
 #include "platform/data/DataSet.h"
 #include "platform/data/Fields.h"
+#include "platform/ui/Image.h"
 
 #include <array>
 #include <utility>
@@ -105,8 +106,8 @@ std::unique_ptr<TADOQuery> OpenFotografieRow(TADOConnection& connection, const Q
     if (q->IsEmpty()) {
         // A missing row is never recreated under the asked number.
         q->Append();
-        q->FieldByName(QStringLiteral("id")).setAsInteger(
-            getNextRecordSerialNumber(connection, QStringLiteral("Fotografie"), QStringLiteral("id")));
+        q->FieldByName(QStringLiteral("id"))
+            .setAsInteger(getNextRecordSerialNumber(connection, QStringLiteral("Fotografie"), QStringLiteral("id")));
     } else {
         q->Edit();
     }
@@ -131,16 +132,15 @@ int SavePictureToDatabase(TADOConnection& connection, const QString& description
     }
     q->Close();
     // Two writers storing new pictures at once must not take the same number.
-    return InsertWithNextSerialNumber(connection, QStringLiteral("Fotografie"), QStringLiteral("id"), QString(),
-        [&](int number) {
-            connection.Execute(
-                QStringLiteral("INSERT INTO Fotografie (id, typ, popis, foto) VALUES (?, ?, ?, ?)"),
+    return InsertWithNextSerialNumber(
+        connection, QStringLiteral("Fotografie"), QStringLiteral("id"), QString(), [&](int number) {
+            connection.Execute(QStringLiteral("INSERT INTO Fotografie (id, typ, popis, foto) VALUES (?, ?, ?, ?)"),
                 { number, typ, description, bytes });
         });
 }
 
-int SaveCCFPictureToDatabase(TADOConnection& connection, const QString& description,
-    TGConfigurationContainer* container)
+int SaveCCFPictureToDatabase(
+    TADOConnection& connection, const QString& description, TGConfigurationContainer* container)
 {
     TPicture picture;
     // A container without the element holds no picture: nothing is stored.
@@ -250,4 +250,56 @@ void LoadPersonPictureByRC(TADOConnection& connection, const QString& RC, TPictu
         e.prependContext(kPersonLoadFailed);
         throw;
     }
+}
+
+void LoadPersonPictureByRC(TADOConnection& connection, const QString& RC, TImage* image)
+{
+    if (!image)
+        return;
+    TPicture picture;
+    try {
+        LoadPersonPictureByRC(connection, RC, &picture);
+    } catch (...) {
+        image->clearPicture();
+        throw;
+    }
+    image->setPicture(picture);
+}
+
+bool SaveImageToDataSet(TCustomADODataSet& dataSet, const TImage* image, bool post)
+{
+    return SavePictureToDataSet(dataSet, image ? &image->Picture() : nullptr, post);
+}
+
+int SaveImageControlToDatabase(TADOConnection& connection, const QString& description, const TImage* image, int id)
+{
+    return SavePictureToDatabase(connection, description, image ? &image->Picture() : nullptr, id);
+}
+
+void LoadImageFromDataSet(const TCustomADODataSet& dataSet, TImage* image)
+{
+    if (!image)
+        return;
+    TPicture picture;
+    try {
+        LoadPictureFromDataSet(dataSet, &picture);
+    } catch (...) {
+        image->clearPicture();
+        throw;
+    }
+    image->setPicture(picture);
+}
+
+void LoadImageControlFromDatabase(TADOConnection& connection, int id, TImage* image)
+{
+    if (!image)
+        return;
+    TPicture picture;
+    try {
+        LoadPictureFromDatabase(connection, id, &picture);
+    } catch (...) {
+        image->clearPicture();
+        throw;
+    }
+    image->setPicture(picture);
 }

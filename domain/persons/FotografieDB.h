@@ -15,6 +15,7 @@ class TADOConnection;
 class TADOQuery;
 class TCustomADODataSet;
 class TGConfigurationContainer;
+class TImage;
 class TPicture;
 
 REFEKTA_DECLARE_EXCEPTION(EFotografieException, Exception)
@@ -30,15 +31,24 @@ bool SavePictureToDataSet(TCustomADODataSet& dataSet, const TPicture* picture, b
 std::unique_ptr<TADOQuery> OpenFotografieRow(TADOConnection& connection, const QString& description, int id);
 // The row's id, 0 when nothing was stored (the row keeps its description).
 int SavePictureToDatabase(TADOConnection& connection, const QString& description, const TPicture* picture, int id);
-int SaveCCFPictureToDatabase(TADOConnection& connection, const QString& description,
-    TGConfigurationContainer* container);
+int SaveCCFPictureToDatabase(
+    TADOConnection& connection, const QString& description, TGConfigurationContainer* container);
 int SaveCCFBlobPictureToDatabase(TADOConnection& connection, const QString& description, IBlobField& field);
 void LoadPictureFromDataSet(const TCustomADODataSet& dataSet, TPicture* picture);
 void LoadPictureFromDatabase(TADOConnection& connection, int id, TPicture* picture);
 void DeletePictureFromDatabase(TADOConnection& connection, int id);
 void ConvertFotkaOsobyToFotografie(TADOConnection& connection);
 
+// The same over an image control's picture; a missing control is a missing
+// picture. Loading into a control shows the picture (or none, when the row
+// has none or reading it failed).
+bool SaveImageToDataSet(TCustomADODataSet& dataSet, const TImage* image, bool post);
+int SaveImageControlToDatabase(TADOConnection& connection, const QString& description, const TImage* image, int id);
+void LoadImageFromDataSet(const TCustomADODataSet& dataSet, TImage* image);
+void LoadImageControlFromDatabase(TADOConnection& connection, int id, TImage* image);
+
 // A person dataset has idFotografie, prijmeni and jmeno.
 void StorePersonPicture(TCustomADODataSet& person, const TPicture* picture);
 void DeletePersonPicture(TCustomADODataSet& person);
 void LoadPersonPictureByRC(TADOConnection& connection, const QString& RC, TPicture* picture);
+void LoadPersonPictureByRC(TADOConnection& connection, const QString& RC, TImage* image);

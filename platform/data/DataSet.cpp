@@ -542,7 +542,7 @@ void TCustomADODataSet::bindParameters(QSqlQuery& q, const QStringList& names)
         }
         if (master) {
             if (TField* mf = master->FindField(names[i])) {
-                p->Value = master->Active() ? mf->Value() : QVariant();
+                p->Value = master->Active() && m_masterLinkRecord >= 0 ? mf->Value() : QVariant();
                 if (p->DataType == ftUnknown)
                     p->DataType = mf->DataType();
             }
@@ -1666,7 +1666,7 @@ void TCustomADODataSet::sourceDestroyed(TDataSource* s)
 
 void TCustomADODataSet::masterChanged()
 {
-    if (!Active() || m_inMasterChange)
+    if (!Active() || m_inMasterChange || m_masterLinkRecord < 0)
         return;
     m_inMasterChange = true;
     struct Guard {

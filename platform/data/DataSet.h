@@ -209,6 +209,11 @@ public:
     TDataSource* MasterSource() const { return m_masterSource; }
     void setMasterSource(TDataSource* source);
     QString MasterFields;
+    // The master record that the link to the master follows: 0 its current
+    // one, -1 none, while a detail record is written over an empty master
+    // (the parameters read null and moves of the master pass by).
+    int MasterLinkActiveRecord() const { return m_masterLinkRecord; }
+    void setMasterLinkActiveRecord(int record) { m_masterLinkRecord = record < 0 ? -1 : 0; }
     // Also the order of the rows ("A;B"), kept in memory as Sort is.
     QString IndexFieldNames;
     // "NAME DESC, ID": the rows in this order after each open and refresh.
@@ -366,6 +371,7 @@ private:
     int m_masterHandler = -1;
     QVariantList m_lastMasterValues;
     bool m_inMasterChange = false;
+    int m_masterLinkRecord = 0;
 
     // Look-ups by one key field use an index of the rows in sight, made again
     // after any change of them.

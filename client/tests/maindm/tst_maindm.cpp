@@ -3,6 +3,7 @@
 #include "client/core/GlobalSettingsReader.h"
 #include "client/core/TerminalDriverBinding.h"
 #include "client/F_TerminalCommunication.h"
+#include "client/RefektaDBStructure.h"
 #include "client/mainDM.h"
 #include "database/DBPlatform.h"
 #include "database/DBPublicVariables.h"
@@ -188,7 +189,7 @@ public:
     static TGContainerPtr moduleTables()
     {
         const QStringList kept { "Osoba", "PracovniPomer", "Karta", "PrirazeniKarty", "PristupovaSkupinaOsob",
-            "PrirazeniOsobDoPristSkup", "RozdeleniOsob", "HierarchieRozdeleni", "Terminal" };
+            "PrirazeniOsobDoPristSkup", "Rozdeleni", "RozdeleniOsob", "HierarchieRozdeleni", "Terminal" };
         const TGContainerPtr all = structureSource();
         const TGConfigurationContainer* tables = all->currentFindElement(QStringLiteral("DatabaseStructure"));
         QStringList dropped;
@@ -428,6 +429,8 @@ private Q_SLOTS:
         TestModule* m = f.open(Engine::SQLite);
         QVERIFY(m && m->Connection->Connected());
         QCOMPARE(MainDM(), m);
+        // The canteen's upgrade steps join every restructuring.
+        QVERIFY(dynamic_cast<TRefektaDBStructure*>(m->structure.get()));
         QCOMPARE(f.periodLog->defaultLoads, 1);
         QCOMPARE(f.periodLog->connection, m->Connection.get());
         QVERIFY(m->settings->FUserSettingsCCF);

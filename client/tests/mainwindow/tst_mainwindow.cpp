@@ -751,6 +751,8 @@ private Q_SLOTS:
         QCOMPARE(f.calls.first().owner, &w);
         QCOMPARE(f.calls.first().context, NeedChildContainer(w.ccf, QStringLiteral("HromadneObjednavky")));
         QCOMPARE(w.registeredNameOf(w.A_HromadnaObjednavka), QStringLiteral("THromadneObjednavkyFormular"));
+        // The persons' library registers the photo list under this name.
+        QCOMPARE(w.registeredNameOf(w.A_Fotografie), QStringLiteral("TFotografieBrowser"));
     }
 
     void defaultQuickMenu()

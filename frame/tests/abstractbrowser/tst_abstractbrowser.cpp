@@ -137,6 +137,8 @@ struct Knobs {
     // client-server list does it.
     bool whereFromFilter = false;
     bool designedColumns = false;
+    // The column layouts' default: true leaves every column of a new layout read-only.
+    bool defaultColumnsReadOnly = true;
 };
 Knobs g_knobs;
 
@@ -153,7 +155,7 @@ public:
         , serial(++g_formSerial)
     {
     }
-    void showBrowserForm(int mode) override
+    int showBrowserForm(int mode) override
     {
         g_log << QStringLiteral("form %1 mode %2").arg(serial).arg(mode);
         auto* ds = static_cast<TCustomADODataSet*>(extraData);
@@ -161,6 +163,7 @@ public:
             g_formAction(*ds);
             FRecordPosted = true;
         }
+        return mrOk;
     }
     const int serial;
 };
@@ -184,6 +187,7 @@ public:
     }
     int getBrowserFormMode() override { return knobs.formMode; }
     bool protectSystemTables() override { return knobs.protectSystemTables; }
+    bool getDefaultColumnsReadOnlyStatus() override { return knobs.defaultColumnsReadOnly; }
     bool canSearchWithoutOrder() override { return knobs.canSearchWithoutOrder; }
     void initializeBrowser() override
     {
@@ -522,6 +526,9 @@ private Q_SLOTS:
         }
         b.reset();
 
+        // Where the list's columns are editable, the joined column of a system
+        // table still is not.
+        g_knobs.defaultColumnsReadOnly = false;
         auto joined = p->query(QStringLiteral(
             "SELECT o.ID, o.Jmeno, u.UserName FROM OSOBA o LEFT JOIN SYS_USR u ON u.UserName = o.Jmeno"));
         b = p->browser(joined.get());

@@ -80,12 +80,12 @@ public:
         : TAbstractBrowserForm(owner, ccf, extra)
     {
     }
-    void showBrowserForm(int mode) override
+    int showBrowserForm(int mode) override
     {
         g_formModes << mode;
         auto* ds = static_cast<TCustomADODataSet*>(extraData);
         if (!g_formAction)
-            return;
+            return mrCancel;
         if (mode == bfmNew)
             ds->Insert();
         else
@@ -93,6 +93,7 @@ public:
         g_formAction(*ds);
         ds->Post();
         FRecordPosted = true;
+        return mrOk;
     }
     using TAbstractDBForm::IsShortCut;
 };

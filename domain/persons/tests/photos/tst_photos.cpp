@@ -1,10 +1,15 @@
+#include "client/RefektaDBStructure.h"
+#include "database/DatabaseCreator.h"
 #include "domain/persons/FotografieDB.h"
+#include "domain/persons/PersonsClasses.h"
 #include "domain/testing/CanteenFixture.h"
 #include "foundation/ConfigurationContainer.h"
 #include "foundation/Picture.h"
+#include "frame/ClassRegistry.h"
 #include "platform/data/ADOConnection.h"
 #include "platform/data/DataSet.h"
 #include "platform/data/Fields.h"
+#include "platform/ui/Image.h"
 
 #include <QBuffer>
 #include <QtTest>
@@ -14,8 +19,8 @@ using namespace refektatest;
 namespace {
 
 // The smallest GIF: one white pixel.
-const QByteArray kGif = QByteArray::fromHex(
-    "47494638396101000100800000ffffff00000021f90401000000002c00000000010001000002024401003b");
+const QByteArray kGif
+    = QByteArray::fromHex("47494638396101000100800000ffffff00000021f90401000000002c00000000010001000002024401003b");
 
 // An enhanced metafile as far as its header goes: no decoder reads it here.
 QByteArray emfBytes()
@@ -79,9 +84,18 @@ public:
         c().Execute(QStringLiteral("INSERT INTO Fotografie (id, typ, popis, foto) VALUES (?, ?, ?, ?)"),
             { id, typ, popis, foto });
     }
-    QByteArray fotoOf(int id) { return value(QStringLiteral("SELECT foto FROM Fotografie WHERE id = %1").arg(id)).toByteArray(); }
-    QString typOf(int id) { return value(QStringLiteral("SELECT typ FROM Fotografie WHERE id = %1").arg(id)).toString(); }
-    QString popisOf(int id) { return value(QStringLiteral("SELECT popis FROM Fotografie WHERE id = %1").arg(id)).toString(); }
+    QByteArray fotoOf(int id)
+    {
+        return value(QStringLiteral("SELECT foto FROM Fotografie WHERE id = %1").arg(id)).toByteArray();
+    }
+    QString typOf(int id)
+    {
+        return value(QStringLiteral("SELECT typ FROM Fotografie WHERE id = %1").arg(id)).toString();
+    }
+    QString popisOf(int id)
+    {
+        return value(QStringLiteral("SELECT popis FROM Fotografie WHERE id = %1").arg(id)).toString();
+    }
     // The person's row, open for the person procedures.
     std::unique_ptr<TADOQuery> personQuery(const QString& rc)
     {
@@ -96,6 +110,13 @@ public:
 };
 
 } // namespace
+
+// The upgrade hook that moves the photos, callable alone.
+class TUpgrade : public TRefektaDBStructure {
+public:
+    using TRefektaDBStructure::restructure_after;
+    using TRefektaDBStructure::TRefektaDBStructure;
+};
 
 class TestPhotos : public QObject {
     Q_OBJECT
@@ -168,8 +189,9 @@ private Q_SLOTS:
         QTest::addColumn<QString>("typ");
         QTest::addColumn<QByteArray>("bytes");
         QTest::addColumn<QString>("message");
-        QTest::newRow("unknown typ") << QStringLiteral("TIF") << pngBytes()
-                                     << QStringLiteral("Chyba při načítání obrázku z databáze: tento typ obrázku není podporován!");
+        QTest::newRow("unknown typ")
+            << QStringLiteral("TIF") << pngBytes()
+            << QStringLiteral("Chyba při načítání obrázku z databáze: tento typ obrázku není podporován!");
         QTest::newRow("bytes of another kind") << QStringLiteral("JPG") << QByteArray("not a picture")
                                                << QStringLiteral("Chyba při načítání obrázku z databáze");
     }
@@ -243,6 +265,54 @@ private Q_SLOTS:
         QCOMPARE(SavePictureToDatabase(f.c(), QStringLiteral("c"), &picture, 5), 9);
         QVERIFY(f.value(QStringLiteral("SELECT id FROM Fotografie WHERE id = 5")).isNull());
         QCOMPARE(f.popisOf(9), QStringLiteral("c"));
+    }
+
+    void imageControls()
+    {
+        Photos f;
+        if (!f.open())
+            return;
+        TImage image;
+        image.setPicture(pictureOf(pkGif, kGif));
+        const int id = SaveImageControlToDatabase(f.c(), QStringLiteral("obrázek"), &image, 0);
+        QCOMPARE(id, 1);
+        QCOMPARE(f.fotoOf(id), kGif);
+        TImage loaded;
+        LoadImageControlFromDatabase(f.c(), id, &loaded);
+        QCOMPARE(loaded.Picture().kind(), pkGif);
+        QCOMPARE(loaded.Picture().sourceBytes(), kGif);
+        QVERIFY(!loaded.pixmap().isNull());
+
+        // An empty control, or none, stores nothing and leaves the row.
+        TImage empty;
+        QCOMPARE(SaveImageControlToDatabase(f.c(), QStringLiteral("jiný"), &empty, id), 0);
+        QCOMPARE(SaveImageControlToDatabase(f.c(), QStringLiteral("jiný"), nullptr, id), 0);
+        QCOMPARE(f.popisOf(id), QStringLiteral("obrázek"));
+        LoadImageControlFromDatabase(f.c(), id, nullptr);
+
+        // Into the current row without posting: the row waits in edit state.
+        TADOQuery q;
+        q.setConnection(&f.c());
+        q.SQL().setText(QStringLiteral("SELECT * FROM Fotografie WHERE id = 1"));
+        q.Open();
+        TImage png;
+        png.setPicture(pictureOf(pkPng, pngBytes()));
+        QVERIFY(SaveImageToDataSet(q, &png, false));
+        QCOMPARE(q.State(), dsEdit);
+        QCOMPARE(f.typOf(1), QStringLiteral("GIF"));
+        q.Post();
+        QCOMPARE(f.typOf(1), QStringLiteral("PNG"));
+        QVERIFY(!SaveImageToDataSet(q, &empty, true));
+        QVERIFY(!SaveImageToDataSet(q, nullptr, true));
+        LoadImageFromDataSet(q, &loaded);
+        QCOMPARE(loaded.Picture().kind(), pkPng);
+
+        // A row that cannot be read leaves the control empty.
+        f.row(2, QStringLiteral("TIF"), QStringLiteral("x"), kGif);
+        QCOMPARE(failureOf([&] { LoadImageControlFromDatabase(f.c(), 2, &loaded); }),
+            QStringLiteral("Chyba při načítání obrázku z databáze: tento typ obrázku není podporován!"));
+        QVERIFY(loaded.Picture().isEmpty());
+        QVERIFY(loaded.pixmap().isNull());
     }
 
     // ---- a person's photo
@@ -344,6 +414,28 @@ private Q_SLOTS:
         QVERIFY(f.value(QStringLiteral("SELECT idFotografie FROM Osoba WHERE RC = '6002'")).isNull());
         QVERIFY(f.value(QStringLiteral("SELECT idFotografie FROM Osoba WHERE RC = '6003'")).isNull());
         QCOMPARE(f.value(QStringLiteral("SELECT COUNT(*) FROM Fotografie")).toInt(), 1);
+    }
+
+    void upgradeMovesThePhotos()
+    {
+        Photos f;
+        if (!f.open())
+            return;
+        registerPersonsClasses(FrameClassRegistry());
+        QVERIFY(TRefektaDBStructure::HasPersonPhotoMove());
+        f.c().Execute(QStringLiteral("CREATE TABLE FotkaOsoby (RC VARCHAR(15) NOT NULL PRIMARY KEY, fotka BLOB)"));
+        f.fixture.person(QStringLiteral("6001"), QStringLiteral("Horák"), QStringLiteral("Jiří"));
+        TGContainerPtr withPhoto = TGConfigurationContainer::Create();
+        withPhoto->currentSetPictureAsBinaryObject(QStringLiteral("Fotka_picture"), pictureOf(pkGif, kGif), true);
+        f.c().Execute(QStringLiteral("INSERT INTO FotkaOsoby (RC, fotka) VALUES (?, ?)"),
+            { QStringLiteral("6001"), withPhoto->saveToBytes() });
+        TUpgrade s(&f.c(), QStringLiteral("REFEKTA"));
+        TDatabaseCreator creator(&f.c(), QStringLiteral("REFEKTA"));
+        TGContainerPtr structure = TGConfigurationContainer::Create();
+        s.restructure_after(&f.c(), &creator, EncodeDate(2008, 1, 1), 1, structure.get(), structure.get());
+        QCOMPARE(f.value(QStringLiteral("SELECT idFotografie FROM Osoba WHERE RC = '6001'")).toInt(), 1);
+        QCOMPARE(f.fotoOf(1), kGif);
+        QCOMPARE(f.value(QStringLiteral("SELECT COUNT(*) FROM FotkaOsoby")).toInt(), 0);
     }
 };
 

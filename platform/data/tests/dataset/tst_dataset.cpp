@@ -464,6 +464,34 @@ private Q_SLOTS:
         QCOMPARE(detail->RecordCount(), 2);
     }
 
+    void masterLinkPointedAtNoRecord()
+    {
+        auto master = query(QStringLiteral("SELECT ID AS MASTER_ID, NAME FROM MASTER_T ORDER BY ID"));
+        TDataSource ms(master.get());
+        auto detail = query(QStringLiteral("SELECT ID, QTY FROM DETAIL_T WHERE MASTER_ID = :MASTER_ID ORDER BY ID"));
+        detail->setDataSource(&ms);
+        master->Open();
+        detail->Open();
+        QCOMPARE(detail->MasterLinkActiveRecord(), 0);
+        QCOMPARE(detail->RecordCount(), 2);
+        detail->setMasterLinkActiveRecord(-1);
+        QCOMPARE(detail->MasterLinkActiveRecord(), -1);
+        // A move of the master passes by; an open reads no master row.
+        master->Next();
+        QCOMPARE(detail->RecordCount(), 2);
+        detail->Close();
+        detail->Open();
+        QVERIFY(detail->IsEmpty());
+        QVERIFY(detail->Parameters().ParamByName(QStringLiteral("MASTER_ID")).Value.isNull());
+        // Pointed back, the link follows the master's current row again.
+        detail->setMasterLinkActiveRecord(0);
+        master->Next();
+        QVERIFY(detail->IsEmpty());
+        master->Prior();
+        QCOMPARE(detail->RecordCount(), 1);
+        QCOMPARE(detail->FieldByName(QStringLiteral("QTY")).AsInteger(), 7);
+    }
+
     void masterSourceDestroyedFirst()
     {
         auto master = query(QStringLiteral("SELECT ID AS MASTER_ID FROM MASTER_T ORDER BY ID"));
