@@ -1,3 +1,4 @@
+#include "domain/persons/OsobaPruvodceDotazy.h"
 #include "domain/persons/RefektaGuiUtils.h"
 #include "domain/testing/CanteenFixture.h"
 #include "foundation/DateTimeValue.h"
@@ -203,6 +204,36 @@ protected:
         q.Open();
         return q.Fields().Fields(0)->IsNull() ? QVariant() : QVariant(q.Fields().Fields(0)->AsDateTime());
     }
+    // F1 free; F2 held by kOther until 1 June; F3 blocked; F4 discarded on
+    // 15 May; JN a canteen created on 15 May.
+    void offerRows()
+    {
+        m_f->insert(QStringLiteral("Karta"), { { "Kod", QStringLiteral("F1") }, { "ID", 101 }, { "OznaceniMedia", QStringLiteral("F1") } });
+        m_f->insert(QStringLiteral("Karta"), { { "Kod", QStringLiteral("F2") }, { "ID", 102 }, { "OznaceniMedia", QStringLiteral("F2") } });
+        m_f->insert(QStringLiteral("Karta"),
+            { { "Kod", QStringLiteral("F3") }, { "ID", 103 }, { "OznaceniMedia", QStringLiteral("F3") }, { "Blokovana", 1 } });
+        m_f->insert(QStringLiteral("Karta"), { { "Kod", QStringLiteral("F4") }, { "ID", 104 },
+                                                 { "OznaceniMedia", QStringLiteral("F4") }, { "DatumVyrazeni", d(5, 15) } });
+        m_f->insert(QStringLiteral("PrirazeniKarty"),
+            { { "RC", kOther.RC }, { "OsobniCislo", kOther.OsobniCislo }, { "DatumNastupu", kOther.DatumNastupu },
+                { "KodKarty", QStringLiteral("F2") }, { "DatumPrideleni", QDateTime(d(1, 1), QTime(0, 0)) },
+                { "DatumVraceni", QDateTime(d(6, 1), QTime(0, 0)) } });
+        m_f->insert(QStringLiteral("Rozdeleni"), { { "KodTypuRozdeleni", 8 }, { "Kod", QStringLiteral("JN") },
+                                                     { "Popis", QStringLiteral("Nová") }, { "DatumVytvoreni", d(5, 15) } });
+    }
+    QStringList codes(const QString& sql, const QString& column, const QString& prefix)
+    {
+        TADOQuery q;
+        q.setConnection(c);
+        q.SQL().setText(sql);
+        q.Open();
+        QStringList out;
+        for (; !q.Eof(); q.Next())
+            if (q.FieldByName(column).AsString().startsWith(prefix))
+                out << q.FieldByName(column).AsString();
+        out.sort();
+        return out;
+    }
     void cascade(const TCascadeCase& k)
     {
         CascadeEmploymentEndDate(*c, kE.RC, kE.OsobniCislo, t(kE.DatumNastupu), t(k.oldEnd), t(k.newEnd),
@@ -326,6 +357,59 @@ private Q_SLOTS:
         QCOMPARE(dialogs->messages[0].text,
             QStringLiteral("Toto osobní číslo je již použito.\rPovolit uložení duplicitního osobního čísla?"));
         QCOMPARE(int(dialogs->messages[0].defaultResult), int(mrNo));
+    }
+
+    // ---- what the person wizard offers for an entry date
+
+    void entryDayOffers_data()
+    {
+        QTest::addColumn<QDate>("day");
+        QTest::addColumn<QStringList>("media");
+        QTest::addColumn<QStringList>("canteens");
+        QTest::newRow("28 February") << QDate(2024, 2, 28) << QStringList { "F1", "F4" } << QStringList { "J1", "J2" };
+        QTest::newRow("J2 dissolved on the day") << QDate(2024, 2, 29) << QStringList { "F1", "F4" }
+                                                 << QStringList { "J1" };
+        QTest::newRow("F2 returned after the day") << QDate(2024, 5, 1) << QStringList { "F1", "F4" }
+                                                   << QStringList { "J1" };
+        QTest::newRow("F2 returned on the day, F4 discarded") << QDate(2024, 6, 1) << QStringList { "F1", "F2" }
+                                                              << QStringList { "J1", "JN" };
+    }
+    void entryDayOffers()
+    {
+        if (!c)
+            QSKIP("no database");
+        QFETCH(QDate, day);
+        QFETCH(QStringList, media);
+        QFETCH(QStringList, canteens);
+        c->BeginTrans();
+        auto undo = qScopeGuard([&] { c->RollbackTrans(); });
+        offerRows();
+        QCOMPARE(codes(FreeMediaSQL(*c, t(day)), QStringLiteral("Kod"), QStringLiteral("F")), media);
+        QCOMPARE(codes(DivisionsOnDaySQL(*c, 8, t(day)), QStringLiteral("Kod"), QStringLiteral("J")), canteens);
+        QCOMPARE(codes(DivisionsOnDaySQL(*c, 10, t(day)), QStringLiteral("Kod"), QStringLiteral("Z")),
+            QStringList { "ZAL" });
+    }
+    void readMedium_data()
+    {
+        QTest::addColumn<QString>("code");
+        QTest::addColumn<int>("kind");
+        QTest::newRow("free") << QStringLiteral("F1") << int(TReadMedium::Free);
+        QTest::newRow("held on the day") << QStringLiteral("F2") << int(TReadMedium::Held);
+        QTest::newRow("blocked") << QStringLiteral("F3") << int(TReadMedium::Held);
+        QTest::newRow("unknown") << QStringLiteral("X9") << int(TReadMedium::Unknown);
+        QTest::newRow("a quote") << QStringLiteral("F1' or '1'='1") << int(TReadMedium::Unknown);
+        QTest::newRow("nothing read") << QString() << int(TReadMedium::None);
+    }
+    void readMedium()
+    {
+        if (!c)
+            QSKIP("no database");
+        QFETCH(QString, code);
+        QFETCH(int, kind);
+        c->BeginTrans();
+        auto undo = qScopeGuard([&] { c->RollbackTrans(); });
+        offerRows();
+        QCOMPARE(int(ClassifyReadMedium(*c, code, t(QDate(2024, 5, 1)))), kind);
     }
 
     // The cascade and the post of the relation stand or fall together.
