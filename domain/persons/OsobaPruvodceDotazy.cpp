@@ -10,15 +10,15 @@ QString FreeMediaSQL(TADOConnection& connection, TDateTime day)
 {
     const QString d = DB_DateToSQLConst(connection, false, day);
     return QStringList { QStringLiteral("select * from Karta"),
-                         QStringLiteral("where ((Blokovana = 0) or (Blokovana is null)) and"),
-                         QStringLiteral("      (ZpusobVyrazeni is null) and"),
-                         QStringLiteral("      ((DatumVyrazeni is null) or (DatumVyrazeni > ") + d + QStringLiteral(")) and"),
-                         QStringLiteral("      (not exists (select P.KodKarty"),
-                         QStringLiteral("                   from PrirazeniKarty P"),
-                         QStringLiteral("                   where (P.KodKarty = Karta.Kod) and"),
-                         QStringLiteral("                         ((P.DatumVraceni is null) or (P.DatumVraceni > ") + d
-                             + QStringLiteral("))"),
-                         QStringLiteral("       ))"), QStringLiteral("order by OznaceniMedia") }
+        QStringLiteral("where ((Blokovana = 0) or (Blokovana is null)) and"),
+        QStringLiteral("      (ZpusobVyrazeni is null) and"),
+        QStringLiteral("      ((DatumVyrazeni is null) or (DatumVyrazeni > ") + d + QStringLiteral(")) and"),
+        QStringLiteral("      (not exists (select P.KodKarty"),
+        QStringLiteral("                   from PrirazeniKarty P"),
+        QStringLiteral("                   where (P.KodKarty = Karta.Kod) and"),
+        QStringLiteral("                         ((P.DatumVraceni is null) or (P.DatumVraceni > ") + d
+            + QStringLiteral("))"),
+        QStringLiteral("       ))"), QStringLiteral("order by OznaceniMedia") }
         .join(QLatin1Char('\n'));
 }
 
@@ -26,9 +26,9 @@ QString DivisionsOnDaySQL(TADOConnection& connection, int type, TDateTime day)
 {
     const QString d = DB_DateToSQLConst(connection, false, day);
     return QStringList { QStringLiteral("select * from Rozdeleni"),
-                         QStringLiteral("where (KodTypuRozdeleni = %1) and").arg(type),
-                         QStringLiteral("      (DatumVytvoreni <= ") + d + QStringLiteral(") and"),
-                         QStringLiteral("      ((DatumZruseni is null) or (DatumZruseni > ") + d + QStringLiteral("))") }
+        QStringLiteral("where (KodTypuRozdeleni = %1) and").arg(type),
+        QStringLiteral("      (DatumVytvoreni <= ") + d + QStringLiteral(") and"),
+        QStringLiteral("      ((DatumZruseni is null) or (DatumZruseni > ") + d + QStringLiteral("))") }
         .join(QLatin1Char('\n'));
 }
 

@@ -29,13 +29,16 @@ QString keyCondition(TADOConnection& c, const QString& alias, TDateTime DatumNas
         .arg(a, DB_DateToSQLConst(c, false, DatumNastupu));
 }
 
-QString sqlDate(TADOConnection& c, TDateTime d) { return DB_DateToSQLConst(c, true, d); }
+QString sqlDate(TADOConnection& c, TDateTime d)
+{
+    return DB_DateToSQLConst(c, true, d);
+}
 
 // The types whose memberships must not follow, or the whole relation's
 // blocking for media and calendars. The test is made before the UPDATE so
 // that rows the statement itself changes cannot block one another.
-QStringList blockedTypes(TADOConnection& c, const QString& RC, const QString& OsobniCislo, TDateTime DatumNastupu,
-                         TDateTime O, TDateTime N)
+QStringList blockedTypes(
+    TADOConnection& c, const QString& RC, const QString& OsobniCislo, TDateTime DatumNastupu, TDateTime O, TDateTime N)
 {
     const QString o = sqlDate(c, O), n = sqlDate(c, N);
     const QString duplicates
@@ -71,13 +74,12 @@ QStringList blockedTypes(TADOConnection& c, const QString& RC, const QString& Os
 }
 
 bool assignmentsBlocked(TADOConnection& c, const TStep& s, const QString& RC, const QString& OsobniCislo,
-                        TDateTime DatumNastupu, TDateTime O, TDateTime N)
+    TDateTime DatumNastupu, TDateTime O, TDateTime N)
 {
     const QString o = sqlDate(c, O), n = sqlDate(c, N);
-    const QString block = N == 0
-        ? QStringLiteral("(%1 > %2) or (%1 is null)").arg(s.to, o)
-        : QStringLiteral("(%1 > %2) and ((%1 < %3) or (%4))")
-              .arg(s.from, o, n, N < O ? QStringLiteral("1 = 1") : QStringLiteral("1 = 0"));
+    const QString block = N == 0 ? QStringLiteral("(%1 > %2) or (%1 is null)").arg(s.to, o)
+                                 : QStringLiteral("(%1 > %2) and ((%1 < %3) or (%4))")
+                                       .arg(s.from, o, n, N < O ? QStringLiteral("1 = 1") : QStringLiteral("1 = 0"));
     TADOQuery q;
     q.setConnection(&c);
     q.CursorType = ctOpenForwardOnly;
@@ -91,7 +93,7 @@ bool assignmentsBlocked(TADOConnection& c, const TStep& s, const QString& RC, co
 }
 
 void runStep(TADOConnection& c, const TStep& s, const QString& RC, const QString& OsobniCislo, TDateTime DatumNastupu,
-             TDateTime O, TDateTime N)
+    TDateTime O, TDateTime N)
 {
     try {
         const QString key = keyCondition(c, QString(), DatumNastupu) + s.extra;
@@ -121,8 +123,8 @@ void runStep(TADOConnection& c, const TStep& s, const QString& RC, const QString
 
 } // namespace
 
-bool CheckPersonalNumberUnique(TADOConnection& connection, const QString& RC, const QString& OsobniCislo,
-                               TDateTime DatumNastupu)
+bool CheckPersonalNumberUnique(
+    TADOConnection& connection, const QString& RC, const QString& OsobniCislo, TDateTime DatumNastupu)
 {
     TADOQuery q;
     q.setConnection(&connection);
@@ -150,65 +152,81 @@ bool ConfirmDuplicatePersonalNumber()
     return DialogService().messageBox(r) == mrYes;
 }
 
-void CascadeEmploymentEndDate(TADOConnection& connection, const QString& RC, const QString& OsobniCislo,
-                              TDateTime DatumNastupu, TDateTime oldEnd, TDateTime newEnd, bool memberships,
-                              bool calendars, bool media)
+namespace {
+
+// Whether a step ran.
+bool cascadeSteps(TADOConnection& connection, const QString& RC, const QString& OsobniCislo, TDateTime DatumNastupu,
+    TDateTime oldEnd, TDateTime newEnd, bool memberships, bool calendars, bool media)
 {
     if (oldEnd == newEnd)
-        return;
+        return false;
     bool ran = false;
     if (memberships) {
         runStep(connection,
-                { QStringLiteral("RozdeleniOsob"), QStringLiteral("PlatnostOd"), QStringLiteral("PlatnostDo"),
-                  QStringLiteral(" and (KodTypuRozdeleni <> -1)"),
-                  QStringLiteral("Chyba při změně datumů rozdělení. Chyba :") },
-                RC, OsobniCislo, DatumNastupu, oldEnd, newEnd);
+            { QStringLiteral("RozdeleniOsob"), QStringLiteral("PlatnostOd"), QStringLiteral("PlatnostDo"),
+                QStringLiteral(" and (KodTypuRozdeleni <> -1)"),
+                QStringLiteral("Chyba při změně datumů rozdělení. Chyba :") },
+            RC, OsobniCislo, DatumNastupu, oldEnd, newEnd);
         ran = true;
     }
     if (media) {
         runStep(connection,
-                { QStringLiteral("PrirazeniKarty"), QStringLiteral("datumPrideleni"), QStringLiteral("datumVraceni"),
-                  QString(), QStringLiteral("Chyba při změně datumu přiřazeného ID média. Chyba :") },
-                RC, OsobniCislo, DatumNastupu, oldEnd, newEnd);
+            { QStringLiteral("PrirazeniKarty"), QStringLiteral("datumPrideleni"), QStringLiteral("datumVraceni"),
+                QString(), QStringLiteral("Chyba při změně datumu přiřazeného ID média. Chyba :") },
+            RC, OsobniCislo, DatumNastupu, oldEnd, newEnd);
         ran = true;
     }
     if (calendars
         && (ApplicationExistsInDatabase(connection, QStringLiteral("KORVA"))
             || ApplicationExistsInDatabase(connection, QStringLiteral("HOLVA")))) {
         runStep(connection,
-                { QStringLiteral("PrirazeniKalendare"), QStringLiteral("PlatnostOd"), QStringLiteral("PlatnostDo"),
-                  QString(), QStringLiteral("Chyba při změně datumu přiřazeného kalendáře. Chyba :") },
-                RC, OsobniCislo, DatumNastupu, oldEnd, newEnd);
+            { QStringLiteral("PrirazeniKalendare"), QStringLiteral("PlatnostOd"), QStringLiteral("PlatnostDo"),
+                QString(), QStringLiteral("Chyba při změně datumu přiřazeného kalendáře. Chyba :") },
+            RC, OsobniCislo, DatumNastupu, oldEnd, newEnd);
         ran = true;
     }
-    if (ran) {
-        TMessageRequest r;
-        r.caption = ApplicationTitle();
-        r.text = QStringList { QStringLiteral("Byla provedena změna datumu ukončení."),
-                               QStringLiteral("Byly upraveny datumy platností rozdělení,"),
-                               QStringLiteral("přiřazeného kalendáře, ID média,"),
-                               QStringLiteral("a přiřazeného pracovního místa,"),
-                               QStringLiteral("které je však potřeba zkontrolovat.") }
-                     .join(kCr);
-        r.type = TMsgDlgType::mtInformation;
-        DialogService().messageBox(r);
-    }
+    return ran;
+}
+
+void showCascadeDone()
+{
+    TMessageRequest r;
+    r.caption = ApplicationTitle();
+    r.text = QStringList { QStringLiteral("Byla provedena změna datumu ukončení."),
+        QStringLiteral("Byly upraveny datumy platností rozdělení,"), QStringLiteral("přiřazeného kalendáře, ID média,"),
+        QStringLiteral("a přiřazeného pracovního místa,"), QStringLiteral("které je však potřeba zkontrolovat.") }
+                 .join(kCr);
+    r.type = TMsgDlgType::mtInformation;
+    DialogService().messageBox(r);
+}
+
+} // namespace
+
+void CascadeEmploymentEndDate(TADOConnection& connection, const QString& RC, const QString& OsobniCislo,
+    TDateTime DatumNastupu, TDateTime oldEnd, TDateTime newEnd, bool memberships, bool calendars, bool media)
+{
+    if (cascadeSteps(connection, RC, OsobniCislo, DatumNastupu, oldEnd, newEnd, memberships, calendars, media))
+        showCascadeDone();
 }
 
 void PostEmploymentWithCascade(TADOConnection& connection, const QString& RC, const QString& OsobniCislo,
-                               TDateTime DatumNastupu, TDateTime oldEnd, TDateTime newEnd, bool memberships,
-                               bool calendars, bool media, const std::function<void()>& post)
+    TDateTime DatumNastupu, TDateTime oldEnd, TDateTime newEnd, bool memberships, bool calendars, bool media,
+    const std::function<void()>& post)
 {
     connection.BeginTrans();
+    bool ran = false;
     try {
-        CascadeEmploymentEndDate(
-            connection, RC, OsobniCislo, DatumNastupu, oldEnd, newEnd, memberships, calendars, media);
+        ran = cascadeSteps(connection, RC, OsobniCislo, DatumNastupu, oldEnd, newEnd, memberships, calendars, media);
         post();
     } catch (...) {
         connection.RollbackTrans();
         throw;
     }
     connection.CommitTrans();
+    // After the commit: a box waiting for the user must not hold the
+    // database's write lock against terminals and agents.
+    if (ran)
+        showCascadeDone();
 }
 
 void PriceRuleDescription(int kind, QLabel* caption, QLabel* valueLabel, TDBEdit* edit, QLabel* explanation)
@@ -248,9 +266,8 @@ void PriceRuleDescription(int kind, QLabel* caption, QLabel* valueLabel, TDBEdit
 
 void SetAccountAmountFormats(TCustomADODataSet& dataSet)
 {
-    static const char* const columns[]
-        = { "castka_Celkem", "castka_Dotace", "castka_Uhradit", "castka_VkladyHotove", "castka_VyberyHotove",
-            "castka_SumaOperaciHotove", "castka_AktualniStav" };
+    static const char* const columns[] = { "castka_Celkem", "castka_Dotace", "castka_Uhradit", "castka_VkladyHotove",
+        "castka_VyberyHotove", "castka_SumaOperaciHotove", "castka_AktualniStav" };
     for (const char* name : columns)
         dataSet.FieldByName(QString::fromLatin1(name)).DisplayFormat = QStringLiteral(",#0.00");
 }

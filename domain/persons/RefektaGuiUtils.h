@@ -18,8 +18,8 @@ class TDBEdit;
 // True when another working relation (another RC or another entry date)
 // already uses the personal number. The name says "unique" for historical
 // reasons: callers treat true as a duplicate.
-bool CheckPersonalNumberUnique(TADOConnection& connection, const QString& RC, const QString& OsobniCislo,
-                               TDateTime DatumNastupu);
+bool CheckPersonalNumberUnique(
+    TADOConnection& connection, const QString& RC, const QString& OsobniCislo, TDateTime DatumNastupu);
 
 // Asks whether a duplicate personal number may be stored; default No.
 bool ConfirmDuplicatePersonalNumber();
@@ -32,15 +32,15 @@ bool ConfirmDuplicatePersonalNumber();
 // caller owns the transaction: a failure must roll back what earlier steps
 // wrote. When a step ran, an information box asks the user to check them.
 void CascadeEmploymentEndDate(TADOConnection& connection, const QString& RC, const QString& OsobniCislo,
-                              TDateTime DatumNastupu, TDateTime oldEnd, TDateTime newEnd, bool memberships,
-                              bool calendars, bool media);
+    TDateTime DatumNastupu, TDateTime oldEnd, TDateTime newEnd, bool memberships, bool calendars, bool media);
 
 // The working relation's post with its cascade as one transaction (a
 // savepoint inside an open one): nothing of either stays behind when one
-// of them fails.
+// of them fails. The information box comes after the commit, and not at all
+// after a failure.
 void PostEmploymentWithCascade(TADOConnection& connection, const QString& RC, const QString& OsobniCislo,
-                               TDateTime DatumNastupu, TDateTime oldEnd, TDateTime newEnd, bool memberships,
-                               bool calendars, bool media, const std::function<void()>& post);
+    TDateTime DatumNastupu, TDateTime oldEnd, TDateTime newEnd, bool memberships, bool calendars, bool media,
+    const std::function<void()>& post);
 
 // Shows one price-category rule kind (0 to 3) in the controls; another kind
 // leaves them as they are.

@@ -22,8 +22,14 @@ const TEmployment kE { QStringLiteral("9101010000"), QStringLiteral("910"), QDat
 const TEmployment kEarlier { QStringLiteral("9101010000"), QStringLiteral("909"), QDate(2020, 1, 1) };
 const TEmployment kOther { QStringLiteral("9202020000"), QStringLiteral("920"), QDate(2024, 1, 1) };
 
-QDate d(int month, int day) { return QDate(2024, month, day); }
-TDateTime t(const QDate& date) { return date.isValid() ? EncodeDateTime(date) : 0; }
+QDate d(int month, int day)
+{
+    return QDate(2024, month, day);
+}
+TDateTime t(const QDate& date)
+{
+    return date.isValid() ? EncodeDateTime(date) : 0;
+}
 
 enum TTable { Membership, Medium, Calendar };
 
@@ -66,8 +72,10 @@ const std::vector<TCascadeCase>& kCascadeCases()
             { { Membership, 20, "A", d(1, 1), d(3, 31), {} }, { Membership, 20, "B", d(1, 1), d(2, 28), d(2, 28) } },
             true },
         { "moving later blocked by a start between the dates", d(3, 31), d(6, 30), true, false, false, nullptr,
-            { { Membership, 20, "A", d(1, 1), d(3, 31), d(3, 31) }, { Membership, 20, "B", d(5, 1), d(5, 31), d(5, 31) },
-                { Membership, 22, "A", d(1, 1), d(3, 31), d(6, 30) }, { Membership, 22, "B", d(5, 1), d(5, 31), d(5, 31) },
+            { { Membership, 20, "A", d(1, 1), d(3, 31), d(3, 31) },
+                { Membership, 20, "B", d(5, 1), d(5, 31), d(5, 31) },
+                { Membership, 22, "A", d(1, 1), d(3, 31), d(6, 30) },
+                { Membership, 22, "B", d(5, 1), d(5, 31), d(5, 31) },
                 { Membership, 21, "A", d(1, 1), d(3, 31), d(6, 30) } },
             true },
         { "moving later blocked by a start after the new date", d(3, 31), d(4, 30), true, false, false, nullptr,
@@ -75,7 +83,8 @@ const std::vector<TCascadeCase>& kCascadeCases()
                 { Membership, 21, "A", d(1, 1), d(3, 31), d(4, 30) } },
             true },
         { "moving earlier blocked by the row's own start", d(3, 31), d(2, 29), true, false, false, nullptr,
-            { { Membership, 22, "A", d(3, 1), d(3, 31), d(3, 31) }, { Membership, 20, "A", d(1, 1), d(3, 31), d(2, 29) },
+            { { Membership, 22, "A", d(3, 1), d(3, 31), d(3, 31) },
+                { Membership, 20, "A", d(1, 1), d(3, 31), d(2, 29) },
                 { Membership, 21, "A", d(1, 1), d(3, 31), d(3, 31) }, { Membership, 21, "B", d(4, 1), {}, {} } },
             true },
         { "two media ending on the old date move together", d(3, 31), d(6, 30), false, false, true, nullptr,
@@ -208,18 +217,23 @@ protected:
     // 15 May; JN a canteen created on 15 May.
     void offerRows()
     {
-        m_f->insert(QStringLiteral("Karta"), { { "Kod", QStringLiteral("F1") }, { "ID", 101 }, { "OznaceniMedia", QStringLiteral("F1") } });
-        m_f->insert(QStringLiteral("Karta"), { { "Kod", QStringLiteral("F2") }, { "ID", 102 }, { "OznaceniMedia", QStringLiteral("F2") } });
         m_f->insert(QStringLiteral("Karta"),
-            { { "Kod", QStringLiteral("F3") }, { "ID", 103 }, { "OznaceniMedia", QStringLiteral("F3") }, { "Blokovana", 1 } });
-        m_f->insert(QStringLiteral("Karta"), { { "Kod", QStringLiteral("F4") }, { "ID", 104 },
-                                                 { "OznaceniMedia", QStringLiteral("F4") }, { "DatumVyrazeni", d(5, 15) } });
+            { { "Kod", QStringLiteral("F1") }, { "ID", 101 }, { "OznaceniMedia", QStringLiteral("F1") } });
+        m_f->insert(QStringLiteral("Karta"),
+            { { "Kod", QStringLiteral("F2") }, { "ID", 102 }, { "OznaceniMedia", QStringLiteral("F2") } });
+        m_f->insert(QStringLiteral("Karta"),
+            { { "Kod", QStringLiteral("F3") }, { "ID", 103 }, { "OznaceniMedia", QStringLiteral("F3") },
+                { "Blokovana", 1 } });
+        m_f->insert(QStringLiteral("Karta"),
+            { { "Kod", QStringLiteral("F4") }, { "ID", 104 }, { "OznaceniMedia", QStringLiteral("F4") },
+                { "DatumVyrazeni", d(5, 15) } });
         m_f->insert(QStringLiteral("PrirazeniKarty"),
             { { "RC", kOther.RC }, { "OsobniCislo", kOther.OsobniCislo }, { "DatumNastupu", kOther.DatumNastupu },
                 { "KodKarty", QStringLiteral("F2") }, { "DatumPrideleni", QDateTime(d(1, 1), QTime(0, 0)) },
                 { "DatumVraceni", QDateTime(d(6, 1), QTime(0, 0)) } });
-        m_f->insert(QStringLiteral("Rozdeleni"), { { "KodTypuRozdeleni", 8 }, { "Kod", QStringLiteral("JN") },
-                                                     { "Popis", QStringLiteral("Nová") }, { "DatumVytvoreni", d(5, 15) } });
+        m_f->insert(QStringLiteral("Rozdeleni"),
+            { { "KodTypuRozdeleni", 8 }, { "Kod", QStringLiteral("JN") }, { "Popis", QStringLiteral("Nová") },
+                { "DatumVytvoreni", d(5, 15) } });
     }
     QStringList codes(const QString& sql, const QString& column, const QString& prefix)
     {
@@ -236,8 +250,8 @@ protected:
     }
     void cascade(const TCascadeCase& k)
     {
-        CascadeEmploymentEndDate(*c, kE.RC, kE.OsobniCislo, t(kE.DatumNastupu), t(k.oldEnd), t(k.newEnd),
-                                 k.memberships, k.calendars, k.media);
+        CascadeEmploymentEndDate(*c, kE.RC, kE.OsobniCislo, t(kE.DatumNastupu), t(k.oldEnd), t(k.newEnd), k.memberships,
+            k.calendars, k.media);
     }
 
 private Q_SLOTS:
@@ -263,7 +277,8 @@ private Q_SLOTS:
                     { "ZakazatDuplicitu", ty.duplicates }, { "ZakazatMezery", ty.gaps } });
             for (const char* code : { "A", "B", "W" })
                 m_f->insert(QStringLiteral("Rozdeleni"),
-                    { { "KodTypuRozdeleni", ty.kod }, { "Kod", QStringLiteral("D%1%2").arg(ty.kod).arg(QLatin1String(code)) },
+                    { { "KodTypuRozdeleni", ty.kod },
+                        { "Kod", QStringLiteral("D%1%2").arg(ty.kod).arg(QLatin1String(code)) },
                         { "Popis", QStringLiteral("dělení") }, { "DatumVytvoreni", QDate(2000, 1, 1) } });
         }
         for (const char* code : { "K1", "K2", "K3" })
@@ -300,13 +315,17 @@ private Q_SLOTS:
         c->BeginTrans();
         auto undo = qScopeGuard([&] { c->RollbackTrans(); });
         if (k.registered)
-            c->Execute(QStringLiteral("insert into SYS_DDEF (applicationID) values (?)"), { QLatin1String(k.registered) });
+            c->Execute(
+                QStringLiteral("insert into SYS_DDEF (applicationID) values (?)"), { QLatin1String(k.registered) });
         for (const TRowCase& r : k.rows)
             insertRow(r);
         cascade(k);
         for (const TRowCase& r : k.rows)
             QVERIFY2(endOf(r) == r.expected,
-                qPrintable(QStringLiteral("%1 %2 %3: %4").arg(int(r.table)).arg(r.type).arg(QLatin1String(r.code))
+                qPrintable(QStringLiteral("%1 %2 %3: %4")
+                               .arg(int(r.table))
+                               .arg(r.type)
+                               .arg(QLatin1String(r.code))
                                .arg(endOf(r).toString(Qt::ISODate))));
         QCOMPARE(dialogs->messages.size(), k.message ? 1 : 0);
         if (k.message) {
@@ -367,12 +386,12 @@ private Q_SLOTS:
         QTest::addColumn<QStringList>("media");
         QTest::addColumn<QStringList>("canteens");
         QTest::newRow("28 February") << QDate(2024, 2, 28) << QStringList { "F1", "F4" } << QStringList { "J1", "J2" };
-        QTest::newRow("J2 dissolved on the day") << QDate(2024, 2, 29) << QStringList { "F1", "F4" }
-                                                 << QStringList { "J1" };
-        QTest::newRow("F2 returned after the day") << QDate(2024, 5, 1) << QStringList { "F1", "F4" }
-                                                   << QStringList { "J1" };
-        QTest::newRow("F2 returned on the day, F4 discarded") << QDate(2024, 6, 1) << QStringList { "F1", "F2" }
-                                                              << QStringList { "J1", "JN" };
+        QTest::newRow("J2 dissolved on the day")
+            << QDate(2024, 2, 29) << QStringList { "F1", "F4" } << QStringList { "J1" };
+        QTest::newRow("F2 returned after the day")
+            << QDate(2024, 5, 1) << QStringList { "F1", "F4" } << QStringList { "J1" };
+        QTest::newRow("F2 returned on the day, F4 discarded")
+            << QDate(2024, 6, 1) << QStringList { "F1", "F2" } << QStringList { "J1", "JN" };
     }
     void entryDayOffers()
     {
@@ -425,15 +444,18 @@ private Q_SLOTS:
             QSKIP("no database");
         QFETCH(QString, prefix);
         const bool calendarFails = !prefix.isEmpty();
-        const std::vector<TRowCase> rows = { { Membership, 22, "A", d(1, 1), {}, {} }, { Medium, 0, "K1", d(1, 1), {}, {} } };
+        const std::vector<TRowCase> rows
+            = { { Membership, 22, "A", d(1, 1), {}, {} }, { Medium, 0, "K1", d(1, 1), {}, {} } };
         c->BeginTrans();
         for (const TRowCase& r : rows)
             insertRow(r);
         c->Execute(QStringLiteral("insert into SYS_DDEF (applicationID) values ('KORVA')"));
         c->CommitTrans();
         auto tidy = qScopeGuard([&] {
-            c->Execute(QStringLiteral("delete from RozdeleniOsob where RC = ? and OsobniCislo = ?"), { kE.RC, kE.OsobniCislo });
-            c->Execute(QStringLiteral("delete from PrirazeniKarty where RC = ? and OsobniCislo = ?"), { kE.RC, kE.OsobniCislo });
+            c->Execute(QStringLiteral("delete from RozdeleniOsob where RC = ? and OsobniCislo = ?"),
+                { kE.RC, kE.OsobniCislo });
+            c->Execute(QStringLiteral("delete from PrirazeniKarty where RC = ? and OsobniCislo = ?"),
+                { kE.RC, kE.OsobniCislo });
             c->Execute(QStringLiteral("delete from SYS_DDEF where applicationID = 'KORVA'"));
         });
         // The calendar step fails on a missing table: the last of the three,
@@ -455,13 +477,13 @@ private Q_SLOTS:
         relation.Edit();
         relation.FieldByName(QStringLiteral("DatumUkonceni")).setAsDateTime(t(d(3, 31)));
         const QString message = failureOf([&] {
-            PostEmploymentWithCascade(*c, kE.RC, kE.OsobniCislo, t(kE.DatumNastupu), 0, t(d(3, 31)), true, true,
-                                      true, [&] {
-                                          relation.Post();
-                                          // What the data layer raises after its write (the after-post steps).
-                                          if (!calendarFails)
-                                              throw Exception(QStringLiteral("zápis odmítnut"));
-                                      });
+            PostEmploymentWithCascade(
+                *c, kE.RC, kE.OsobniCislo, t(kE.DatumNastupu), 0, t(d(3, 31)), true, true, true, [&] {
+                    relation.Post();
+                    // What the data layer raises after its write (the after-post steps).
+                    if (!calendarFails)
+                        throw Exception(QStringLiteral("zápis odmítnut"));
+                });
         });
         if (calendarFails) {
             QVERIFY2(message.startsWith(prefix), qPrintable(message));
@@ -471,6 +493,7 @@ private Q_SLOTS:
         }
         relation.Cancel();
         QVERIFY(!c->InTransaction());
+        QCOMPARE(dialogs->messages.size(), 0);
         for (const TRowCase& r : rows)
             QCOMPARE(endOf(r), QDate());
         QCOMPARE(endOfRelation(), QVariant());
@@ -483,7 +506,8 @@ private Q_SLOTS:
         const TRowCase row { Membership, 22, "A", d(1, 1), {}, d(3, 31) };
         insertRow(row);
         auto tidy = qScopeGuard([&] {
-            c->Execute(QStringLiteral("delete from RozdeleniOsob where RC = ? and OsobniCislo = ?"), { kE.RC, kE.OsobniCislo });
+            c->Execute(QStringLiteral("delete from RozdeleniOsob where RC = ? and OsobniCislo = ?"),
+                { kE.RC, kE.OsobniCislo });
             c->Execute(QStringLiteral("update PracovniPomer set DatumUkonceni = null"));
         });
         TADOQuery relation;
@@ -494,9 +518,16 @@ private Q_SLOTS:
         relation.Open();
         relation.Edit();
         relation.FieldByName(QStringLiteral("DatumUkonceni")).setAsDateTime(t(d(3, 31)));
+        bool boxInTransaction = true;
+        dialogs->answerMessage([&](const TMessageRequest&) {
+            boxInTransaction = c->InTransaction();
+            return mrOk;
+        });
         PostEmploymentWithCascade(*c, kE.RC, kE.OsobniCislo, t(kE.DatumNastupu), 0, t(d(3, 31)), true, false, false,
-                                  [&] { relation.Post(); });
+            [&] { relation.Post(); });
         QVERIFY(!c->InTransaction());
+        QCOMPARE(dialogs->messages.size(), 1);
+        QVERIFY(!boxInTransaction);
         QCOMPARE(endOf(row), d(3, 31));
         QCOMPARE(endOfRelation(), QVariant(t(d(3, 31))));
     }
@@ -519,8 +550,10 @@ private Q_SLOTS:
         QTest::addColumn<QString>("field");
         QTest::addColumn<QString>("explanation");
         QTest::newRow("0 full price") << 0 << false << QStringLiteral("před") << QStringLiteral("Puvodni") << QString();
-        QTest::newRow("1 fixed price") << 1 << true << QStringLiteral("účtovaná cena =") << QStringLiteral("PevnaCenaJidla")
-                                       << QStringLiteral("[Kč] ---> je účtována pevná cena bez ohledu na cenu v jídelníčku)");
+        QTest::newRow("1 fixed price") << 1 << true << QStringLiteral("účtovaná cena =")
+                                       << QStringLiteral("PevnaCenaJidla")
+                                       << QStringLiteral(
+                                              "[Kč] ---> je účtována pevná cena bez ohledu na cenu v jídelníčku)");
         QTest::newRow("2 money") << 2 << true << QStringLiteral("výše dotace =") << QStringLiteral("Dotace_Castka")
                                  << QStringLiteral("[Kč] ---> účtovaná cena = ( cena jídla - peněžní dotace )");
         QTest::newRow("3 percent") << 3 << true << QStringLiteral("výše dotace =") << QStringLiteral("Dotace_Procentni")
