@@ -39,7 +39,7 @@ int envOr(const char* name, int fallback)
     return ok && v > 0 ? v : fallback;
 }
 const int kSQLiteEmployments = envOr("BENCH_SETTLEMENT_EMPLOYMENTS", 5000);
-const int kFirebirdEmployments = envOr("BENCH_SETTLEMENT_FB_EMPLOYMENTS", 250);
+const int kFirebirdEmployments = envOr("BENCH_SETTLEMENT_FB_EMPLOYMENTS", 100);
 // The month of the engine being measured.
 int kEmployments = kSQLiteEmployments;
 const int kRuns = envOr("BENCH_SETTLEMENT_RUNS", 5);

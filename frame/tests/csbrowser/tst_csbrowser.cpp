@@ -168,7 +168,11 @@ public:
         : TAbstractBrowserForm(owner, ccf, extra)
     {
     }
-    void showBrowserForm(int mode) override { g_log << QStringLiteral("form %1").arg(mode); }
+    int showBrowserForm(int mode) override
+    {
+        g_log << QStringLiteral("form %1").arg(mode);
+        return mrCancel;
+    }
 };
 
 struct Knobs {

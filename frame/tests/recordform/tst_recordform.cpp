@@ -441,7 +441,9 @@ private Q_SLOTS:
     {
         g_log.clear();
         g_knobs = Knobs();
-        p = std::make_unique<Program>();
+        // The column choice is judged without a database.
+        if (qstrcmp(QTest::currentTestFunction(), "lookupMoveColumns") != 0)
+            p = std::make_unique<Program>();
     }
     void cleanup()
     {
