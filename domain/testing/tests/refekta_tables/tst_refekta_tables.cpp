@@ -229,6 +229,24 @@ private Q_SLOTS:
         QCOMPARE(count(check), checkWanted);
     }
 
+    // The number is part of the names of each table's key, indexes and
+    // foreign keys, which one database holds side by side.
+    void tableNumbersAreUnique()
+    {
+        const TGContainerPtr source = structureSource();
+        const TGConfigurationContainer* tables = source->currentFindElement(QStringLiteral("DatabaseStructure"));
+        QMap<qint32, QString> owner;
+        for (qint32 i = 0; i < tables->currentCount(); ++i) {
+            const QString name = tables->currentNames(i);
+            const TGConfigurationContainer* number =
+                tables->currentFindElement(name)->currentFindElement(QStringLiteral("Number"));
+            QVERIFY2(number, qPrintable(name));
+            const qint32 n = number->asInteger();
+            QVERIFY2(!owner.contains(n), qPrintable(QStringLiteral("%1 and %2: %3").arg(owner.value(n), name).arg(n)));
+            owner.insert(n, name);
+        }
+    }
+
     void serialNumbersAreUnique()
     {
         if (!c)
