@@ -257,7 +257,7 @@ void TVyberRozdeleniForm::toggleNode(QTreeWidgetItem* node)
 
 bool TVyberRozdeleniForm::eventFilter(QObject* watched, QEvent* event)
 {
-    if (watched == TV_Rozdeleni->viewport() && event->type() == QEvent::MouseButtonPress) {
+    if (event->type() == QEvent::MouseButtonPress && TV_Rozdeleni && watched == TV_Rozdeleni->viewport()) {
         const QPoint pos = static_cast<QMouseEvent*>(event)->position().toPoint();
         if (QTreeWidgetItem* node = TV_Rozdeleni->itemAt(pos)) {
             const QRect rect = TV_Rozdeleni->visualItemRect(node);

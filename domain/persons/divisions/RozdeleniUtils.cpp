@@ -64,12 +64,19 @@ void SyncAccessGroups_AssignPersons(TADOConnection& connection, int divisionType
 }
 
 void SyncAccessGroups_Run(TADOConnection& connection, int divisionType, const QString& applicationID,
-    const QString& userName, bool applyHierarchy)
+    const QString& userName, bool applyHierarchy, const std::function<void(int step)>& beforeStep)
 {
+    auto step = [&](int n) {
+        if (beforeStep)
+            beforeStep(n);
+    };
     connection.BeginTrans();
     try {
+        step(1);
         SyncAccessGroups_DeleteGroups(connection, applicationID, userName);
+        step(2);
         SyncAccessGroups_CreateFromDivisions(connection, divisionType, applicationID, userName);
+        step(3);
         SyncAccessGroups_AssignPersons(connection, divisionType, applicationID, userName, applyHierarchy);
         connection.CommitTrans();
     } catch (...) {

@@ -4,6 +4,8 @@
 
 #include <QString>
 
+#include <functional>
+
 class TADOConnection;
 
 // Rebuilding the access groups from the divisions of one type: one group per
@@ -24,8 +26,10 @@ void SyncAccessGroups_AssignPersons(TADOConnection& connection, int divisionType
 
 // The three in one transaction (a savepoint of the caller's): a failure
 // leaves the previous groups and members as they were and is raised again.
+// beforeStep, when given, hears 1, 2 and 3 before the delete, the groups and
+// the members.
 void SyncAccessGroups_Run(TADOConnection& connection, int divisionType, const QString& applicationID,
-    const QString& userName, bool applyHierarchy);
+    const QString& userName, bool applyHierarchy, const std::function<void(int step)>& beforeStep = {});
 
 // The member insert in the dialect of the platform. Through the hierarchy,
 // memberships of one working relation starting on one day in several

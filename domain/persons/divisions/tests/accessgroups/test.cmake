@@ -1,1 +1,1 @@
-set(TEST_LIBS domain_testing Qt6::Sql)
+set(TEST_LIBS domain_testing domain_persons Qt6::Sql)
