@@ -4,7 +4,11 @@
 #include "domain/persons/B_Fotografie.h"
 #include "domain/persons/FotografieDB.h"
 #include "domain/persons/divisions/B_TypRozdeleni.h"
+#include "domain/persons/divisions/F_SynchronizacePristSkupin.h"
+#include "domain/persons/divisions/F_VyberRozdeleni.h"
+#include "frame/AAppMain.h"
 #include "frame/ClassRegistry.h"
+#include "platform/ui/DialogService.h"
 
 void registerPersonsClasses(TFrameClassRegistry& registry)
 {
@@ -15,6 +19,20 @@ void registerPersonsClasses(TFrameClassRegistry& registry)
     registry.registerNonModalForm(QStringLiteral("TCSB_TypRozdeleni"),
         [](QWidget* owner, TGConfigurationContainer* ccf, const QString& id, void* extra) -> TAbstractNonModalForm* {
             return TAbstractBrowser::Create<TCSB_TypRozdeleni>(owner, ccf, id, extra);
+        });
+    // The payroll export asks which divisions to export.
+    registry.registerModalEntry(QStringLiteral("TVyberRozdeleniForm"),
+        [](TAbstractAppWindow* owner, TGConfigurationContainer* context, QVariantMap& args) {
+            QString codes = args.value(QStringLiteral("kody")).toString();
+            const bool chosen = TVyberRozdeleniForm::Execute(
+                owner, context, args.value(QStringLiteral("typRozdeleni")).toInt(), codes);
+            args[QStringLiteral("kody")] = codes;
+            return QVariant(chosen);
+        });
+    registry.registerModalEntry(QStringLiteral("TSynchronizacePristupovychSkupinForm"),
+        [](TAbstractAppWindow* owner, TGConfigurationContainer* context, QVariantMap&) {
+            TSynchronizacePristupovychSkupinForm form(owner, context);
+            return QVariant(DialogService().execDialog(&form, mrCancel, form.windowTitle()));
         });
     TRefektaDBStructure::SetPersonPhotoMove(
         [](TADOConnection& connection) { ConvertFotkaOsobyToFotografie(connection); });
