@@ -538,29 +538,17 @@ bool TAbstractBrowserForm::rightRead() const
 
 bool TAbstractBrowserForm::rightInsert() const
 {
-    TSecurity* sec = security();
-    TCustomADODataSet* ds = mainDataSet();
-    if (!sec || !ds)
-        return true;
-    return sec->getRightTableInsert(GetDataSetTableName(*ds)) && !mainTableIsProtected();
+    return tableChangeRight(security(), mainDataSet(), TTableChange::Insert, mainTableIsProtected());
 }
 
 bool TAbstractBrowserForm::rightEdit() const
 {
-    TSecurity* sec = security();
-    TCustomADODataSet* ds = mainDataSet();
-    if (!sec || !ds)
-        return true;
-    return sec->getRightTableEdit(GetDataSetTableName(*ds)) && !mainTableIsProtected();
+    return tableChangeRight(security(), mainDataSet(), TTableChange::Edit, mainTableIsProtected());
 }
 
 bool TAbstractBrowserForm::rightDelete() const
 {
-    TSecurity* sec = security();
-    TCustomADODataSet* ds = mainDataSet();
-    if (!sec || !ds)
-        return true;
-    return sec->getRightTableDelete(GetDataSetTableName(*ds)) && !mainTableIsProtected();
+    return tableChangeRight(security(), mainDataSet(), TTableChange::Delete, mainTableIsProtected());
 }
 
 QString TAbstractBrowserForm::mainTableTitle() const

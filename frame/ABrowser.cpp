@@ -547,6 +547,17 @@ QString TAbstractBrowser::getBrowserClassNameForReports()
 
 // ---------------------------------------------------------------- rights
 
+bool tableChangeRight(const TSecurity* sec, TCustomADODataSet* ds, TTableChange change, bool tableProtected)
+{
+    if (!sec || !ds)
+        return true;
+    const QString table = GetDataSetTableName(*ds);
+    const bool granted = change == TTableChange::Insert ? sec->getRightTableInsert(table)
+        : change == TTableChange::Edit                  ? sec->getRightTableEdit(table)
+                                                        : sec->getRightTableDelete(table);
+    return granted && !tableProtected;
+}
+
 bool TAbstractBrowser::mainTableIsProtected() const
 {
     TSecurity* sec = security();
@@ -560,29 +571,17 @@ bool TAbstractBrowser::mainTableIsProtected() const
 
 bool TAbstractBrowser::rightInsert() const
 {
-    TSecurity* sec = security();
-    TCustomADODataSet* ds = mainDataSet();
-    if (!sec || !ds)
-        return true;
-    return sec->getRightTableInsert(GetDataSetTableName(*ds)) && !mainTableIsProtected();
+    return tableChangeRight(security(), mainDataSet(), TTableChange::Insert, mainTableIsProtected());
 }
 
 bool TAbstractBrowser::rightEdit() const
 {
-    TSecurity* sec = security();
-    TCustomADODataSet* ds = mainDataSet();
-    if (!sec || !ds)
-        return true;
-    return sec->getRightTableEdit(GetDataSetTableName(*ds)) && !mainTableIsProtected();
+    return tableChangeRight(security(), mainDataSet(), TTableChange::Edit, mainTableIsProtected());
 }
 
 bool TAbstractBrowser::rightDelete() const
 {
-    TSecurity* sec = security();
-    TCustomADODataSet* ds = mainDataSet();
-    if (!sec || !ds)
-        return true;
-    return sec->getRightTableDelete(GetDataSetTableName(*ds)) && !mainTableIsProtected();
+    return tableChangeRight(security(), mainDataSet(), TTableChange::Delete, mainTableIsProtected());
 }
 
 QString TAbstractBrowser::mainTableTitle() const

@@ -69,6 +69,12 @@ struct TBrowserExtraData {
 // A browser is made through Create (or a factory that calls it): the
 // construction steps call the virtual operations, which must answer for the
 // derived class.
+enum class TTableChange { Insert, Edit, Delete };
+// The user's right to change rows of the dataset's table, as lists and
+// record forms grant it: every right without a security object or dataset,
+// none on a table that is protected from the user.
+bool tableChangeRight(const TSecurity* sec, TCustomADODataSet* ds, TTableChange change, bool tableProtected);
+
 class TAbstractBrowser : public TAbstractNonModalForm, public IRowSettingsVariables {
     Q_OBJECT
     Q_CLASSINFO("ClassName", "TAbstractBrowser")
