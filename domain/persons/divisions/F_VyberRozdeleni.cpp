@@ -86,7 +86,9 @@ TVyberRozdeleniForm::TVyberRozdeleniForm(QWidget* AOwner, TGConfigurationContain
     TV_Rozdeleni->setHeaderHidden(true);
     TV_Rozdeleni->setIndentation(19);
     TV_Rozdeleni->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    TV_Rozdeleni->viewport()->installEventFilter(this);
+    // The tree's presses reach eventFilter through the form's filter of the
+    // whole application; a filter of its own on the viewport would see each
+    // press twice and toggle the node back.
     PageControl->addWidget(LV_Rozdeleni); // "Seznam"
     PageControl->addWidget(TV_Rozdeleni); // "Hierarchie"
     CB_ShowHierarchy = new QCheckBox(QStringLiteral("Zobrazit hierarchii"), this);

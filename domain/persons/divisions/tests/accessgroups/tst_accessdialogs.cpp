@@ -230,6 +230,24 @@ private slots:
         QCOMPARE(f.KodyVybranychRozdeleni(), QStringLiteral("A;B;C;D;E;G;H"));
     }
 
+    // A press on a node's image ticks it and the nodes below; a press on its
+    // text only selects it.
+    void pressOnTheImageTicks()
+    {
+        settings->currentSetBoolean(QStringLiteral("CB_ShowHierarchy.Checked"), true, true);
+        TVyberRozdeleniForm f(nullptr, settings.get(), 7);
+        f.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&f));
+        QTreeWidgetItem* a = node(f, "A");
+        f.TV_Rozdeleni->scrollToItem(a);
+        const QRect rect = f.TV_Rozdeleni->visualItemRect(a);
+        QVERIFY(rect.isValid());
+        QTest::mouseClick(f.TV_Rozdeleni->viewport(), Qt::LeftButton, {}, QPoint(rect.left() + rect.width() - 4, rect.center().y()));
+        QCOMPARE(f.KodyVybranychRozdeleni(), QString());
+        QTest::mouseClick(f.TV_Rozdeleni->viewport(), Qt::LeftButton, {}, QPoint(rect.left() + 4, rect.center().y()));
+        QCOMPARE(f.KodyVybranychRozdeleni(), QStringLiteral("A;B;C;D"));
+    }
+
     void switchingKeepsTicks()
     {
         TVyberRozdeleniForm f(nullptr, settings.get(), 7);
