@@ -753,6 +753,9 @@ private Q_SLOTS:
         QCOMPARE(w.registeredNameOf(w.A_HromadnaObjednavka), QStringLiteral("THromadneObjednavkyFormular"));
         // The persons' library registers the photo list under this name.
         QCOMPARE(w.registeredNameOf(w.A_Fotografie), QStringLiteral("TFotografieBrowser"));
+        // ... and the access-group synchronisation under this one.
+        QCOMPARE(w.registeredNameOf(w.A_SynchronizacePristSkupinPodleRozdeleniOsob),
+            QStringLiteral("TSynchronizacePristupovychSkupinForm"));
     }
 
     void defaultQuickMenu()
