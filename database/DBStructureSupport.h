@@ -13,9 +13,7 @@ namespace DBStructureSupport {
 // The message of any failure: ours carry one, the library's only what().
 inline QString messageOf(const std::exception& e)
 {
-    if (const auto* ex = dynamic_cast<const Exception*>(&e))
-        return ex->Message();
-    return QString::fromLocal8Bit(e.what());
+    return ExceptionMessage(e);
 }
 
 // A failure with the message, keeping the one that caused it inside.

@@ -46,3 +46,10 @@ QString MethodErrorText(const QString& method)
 {
     return QStringLiteral("Chyba v metodě ") + method + QStringLiteral(" !");
 }
+
+QString ExceptionMessage(const std::exception& e)
+{
+    if (const auto* own = dynamic_cast<const Exception*>(&e))
+        return own->Message();
+    return QString::fromUtf8(e.what());
+}

@@ -52,6 +52,8 @@ private:
 
 // The first line of a method's failure: "Chyba v metodě <method> !".
 QString MethodErrorText(const QString& method);
+// The message of any failure: ours carry one, the library's only what().
+QString ExceptionMessage(const std::exception& e);
 
 // The silent abort: ends an operation without any message to the user.
 REFEKTA_DECLARE_EXCEPTION(EAbort, Exception)

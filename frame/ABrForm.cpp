@@ -553,10 +553,7 @@ bool TAbstractBrowserForm::rightDelete() const
 
 QString TAbstractBrowserForm::mainTableTitle() const
 {
-    TCustomADODataSet* ds = mainDataSet();
-    const QString table = ds ? GetDataSetTableName(*ds) : QString();
-    TDBStructure* st = structure();
-    return st ? st->getTableTitle(table) : table;
+    return dataSetTableTitle(structure(), mainDataSet());
 }
 
 void TAbstractBrowserForm::adjustActionsAccordingToRights()

@@ -547,6 +547,12 @@ QString TAbstractBrowser::getBrowserClassNameForReports()
 
 // ---------------------------------------------------------------- rights
 
+QString dataSetTableTitle(const TDBStructure* st, TCustomADODataSet* ds)
+{
+    const QString table = ds ? GetDataSetTableName(*ds) : QString();
+    return st ? st->getTableTitle(table) : table;
+}
+
 bool tableChangeRight(const TSecurity* sec, TCustomADODataSet* ds, TTableChange change, bool tableProtected)
 {
     if (!sec || !ds)
@@ -586,10 +592,7 @@ bool TAbstractBrowser::rightDelete() const
 
 QString TAbstractBrowser::mainTableTitle() const
 {
-    TCustomADODataSet* ds = mainDataSet();
-    const QString table = ds ? GetDataSetTableName(*ds) : QString();
-    TDBStructure* st = structure();
-    return st ? st->getTableTitle(table) : table;
+    return dataSetTableTitle(structure(), mainDataSet());
 }
 
 bool TAbstractBrowser::applyDBRights()

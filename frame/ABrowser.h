@@ -26,6 +26,7 @@ class TDBGrid;
 class TDBGridColumnsSettings;
 class TDBGridUserColumnsManager;
 class TExpressionEvaluator;
+class TDBStructure;
 class TSecurity;
 class TUserFilterManager;
 class IScriptEventManager;
@@ -74,6 +75,8 @@ enum class TTableChange { Insert, Edit, Delete };
 // record forms grant it: every right without a security object or dataset,
 // none on a table that is protected from the user.
 bool tableChangeRight(const TSecurity* sec, TCustomADODataSet* ds, TTableChange change, bool tableProtected);
+// The title of the dataset's table in the structure, else its name.
+QString dataSetTableTitle(const TDBStructure* st, TCustomADODataSet* ds);
 
 class TAbstractBrowser : public TAbstractNonModalForm, public IRowSettingsVariables {
     Q_OBJECT

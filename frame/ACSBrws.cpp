@@ -82,11 +82,6 @@ QString stringLiteral(const QString& text)
     return QLatin1Char('\'') + inner + QLatin1Char('\'');
 }
 
-QString messageOf(const std::exception& e)
-{
-    return QString::fromUtf8(e.what());
-}
-
 QString menuCaption(const QAction* a)
 {
     return a->data().isValid() ? a->data().toString() : QString(a->text()).remove(QLatin1Char('&'));
@@ -402,12 +397,12 @@ bool TAbstractClientServerBrowser::applyWhereAndOrder()
         composeSQL(SQL);
     } catch (const std::exception& e) {
         if (!m_userFastFilterFailed) {
-            ErrorMsg(SQLErrorText + QStringLiteral("\r\n\r\n") + messageOf(e));
+            ErrorMsg(SQLErrorText + QStringLiteral("\r\n\r\n") + ExceptionMessage(e));
             return false;
         }
         // A quick filter that cannot be used keeps the list as it was; a list
         // that has shown nothing yet opens empty rather than unfiltered.
-        const QString message = messageOf(e);
+        const QString message = ExceptionMessage(e);
         if (!m_constructing || message != m_lastFastFilterError)
             ErrorMsg(message);
         if (m_constructing)
@@ -458,7 +453,7 @@ bool TAbstractClientServerBrowser::applySQL(const QStringList& SQL)
         if (wasOpen)
             q->Open();
     } catch (const std::exception& e) {
-        ErrorMsg(SQLErrorText + QStringLiteral("\r\n\r\n") + messageOf(e));
+        ErrorMsg(SQLErrorText + QStringLiteral("\r\n\r\n") + ExceptionMessage(e));
         if (q->Active())
             q->Close();
         q->SQL().setText(previous);
@@ -720,7 +715,7 @@ void TAbstractClientServerBrowser::activateCurrentFilter()
         try {
             currentFilterWherePart = filter->GetQueryFilter(name, parameters.get());
         } catch (const std::exception& e) {
-            ErrorMsg(messageOf(e));
+            ErrorMsg(ExceptionMessage(e));
             ok = false;
         }
     } else {
@@ -923,7 +918,7 @@ void TAbstractClientServerBrowser::runQuickSearch()
         return;
     } catch (const std::exception& e) {
         currentQuickSearchWherePart = previous;
-        ErrorMsg(messageOf(e));
+        ErrorMsg(ExceptionMessage(e));
         return;
     }
     if (applyWhereAndOrder()) {

@@ -132,13 +132,6 @@ private:
     bool m_done = false;
 };
 
-QString messageOf(const std::exception& e)
-{
-    if (const auto* ex = dynamic_cast<const Exception*>(&e))
-        return ex->Message();
-    return QString::fromLocal8Bit(e.what());
-}
-
 } // namespace
 
 // ---------------------------------------------------------------- items
@@ -1089,6 +1082,6 @@ void THierarchyList::RegenerateHierarchyPart(THierarchyListItem* item)
     } catch (const std::exception& e) {
         throw Exception(_(QStringLiteral("Při přegenerování hierarchie došlo k chybě. Zřejmě bude nutné přegenerovat "
                                          "celou hierarchii!"))
-                        + QStringLiteral("\r\n\r\n") + messageOf(e));
+                        + QStringLiteral("\r\n\r\n") + ExceptionMessage(e));
     }
 }

@@ -25,12 +25,6 @@ TGConfigurationContainer* orderedChild(TGConfigurationContainer* parent, const Q
     return c;
 }
 
-QString messageOf(const std::exception& e)
-{
-    const auto* own = dynamic_cast<const Exception*>(&e);
-    return own ? own->Message() : QString::fromUtf8(e.what());
-}
-
 } // namespace
 
 // ---------------------------------------------------------------- shared
@@ -242,7 +236,7 @@ QString TUserFilterManager::GetActualSQLFilter(TADOConnection* connection) const
         } catch (const std::exception& e) {
             // Leaving the filter out would show more rows than the user asked for.
             throw Exception(
-                Format(QStringLiteral("Rychlý filtr \"%s\" nelze použít:\n%s"), { f->filtername, messageOf(e) }));
+                Format(QStringLiteral("Rychlý filtr \"%s\" nelze použít:\n%s"), { f->filtername, ExceptionMessage(e) }));
         }
         text = ConcatenateWherePartsOfSQL({ text, part });
     }

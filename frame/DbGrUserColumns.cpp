@@ -28,12 +28,6 @@ QStringList names(const QString& text)
     return out;
 }
 
-QString messageOf(const std::exception& e)
-{
-    const auto* own = dynamic_cast<const Exception*>(&e);
-    return own ? own->Message() : QString::fromUtf8(e.what());
-}
-
 bool hasField(TCustomADODataSet& q, const QString& name)
 {
     return q.FindField(name) || q.FieldDefs().Find(name);
@@ -129,7 +123,7 @@ void TDBGridUserColumn::CreateField(TCustomADODataSet& Q, const TGConfigurationC
             field = CreateLookupField(Q, ParameteresCcf);
         } catch (const std::exception& e) {
             ErrorMsg(Format(_(QStringLiteral("Chyba při vytváření uživatelského pole %s:")), { DisplayLabel })
-                + QLatin1Char('\n') + messageOf(e));
+                + QLatin1Char('\n') + ExceptionMessage(e));
             return;
         }
         if (field && grid) {

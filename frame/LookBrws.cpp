@@ -237,21 +237,28 @@ bool TLookUpClientServerBrowser::showLookupBrowser(QWidget* _owner, const QStrin
 {
     std::unique_ptr<TLookUpClientServerBrowser> browser(createCustom(_owner, lookupSettings(), _tableName,
         _tableFieldsNames, _BDGridFieldsNames, _browserFormClass, _lookupKeyFieldName));
-    if (!_formCaption.isEmpty())
-        browser->setWindowTitle(_formCaption);
+    return chooseForeignKey(
+        std::move(browser), _formCaption, _lookupKeyFieldName, _foreignKeyField, _dependentDataSet);
+}
+
+bool TLookUpClientServerBrowser::chooseForeignKey(std::unique_ptr<TLookUpClientServerBrowser> browser,
+    const QString& formCaption, const QString& keyFieldName, TField* foreignKeyField,
+    TCustomADODataSet* dependentDataSet)
+{
+    if (!formCaption.isEmpty())
+        browser->setWindowTitle(formCaption);
     bool changedData = false;
-    const QVariant chosen = runLookup(browser.get(), _lookupKeyFieldName, _foreignKeyField->Value(), changedData);
+    const QVariant chosen = runLookup(browser.get(), keyFieldName, foreignKeyField->Value(), changedData);
     if (changedData) {
-        TField* lookupField
-            = _foreignKeyField->Lookup() ? _foreignKeyField : FindLookupFieldOfKeyField(_foreignKeyField);
+        TField* lookupField = foreignKeyField->Lookup() ? foreignKeyField : FindLookupFieldOfKeyField(foreignKeyField);
         TCustomADODataSet* reopened = ReopenLookupDataSetOfField(lookupField);
-        if (_dependentDataSet && _dependentDataSet != reopened)
-            ReopenDataSet(*_dependentDataSet, false, false);
+        if (dependentDataSet && dependentDataSet != reopened)
+            ReopenDataSet(*dependentDataSet, false, false);
     }
-    if (browser->result() != mrOk || sameValue(chosen, _foreignKeyField->Value()))
+    if (browser->result() != mrOk || sameValue(chosen, foreignKeyField->Value()))
         return false;
-    putIntoEdit(_foreignKeyField->DataSet());
-    _foreignKeyField->setValue(chosen);
+    putIntoEdit(foreignKeyField->DataSet());
+    foreignKeyField->setValue(chosen);
     return true;
 }
 
@@ -264,22 +271,7 @@ bool TLookUpClientServerBrowser::showLookupBrowser(QWidget* _owner, const QStrin
     const QString keyName = _lookupKeyField ? _lookupKeyField->FieldName() : QString();
     std::unique_ptr<TLookUpClientServerBrowser> browser(
         createCustom(_owner, lookupSettings(), _lookupDataSet, _BDGridFieldsNames, _browserFormClass, keyName));
-    if (!_formCaption.isEmpty())
-        browser->setWindowTitle(_formCaption);
-    bool changedData = false;
-    const QVariant chosen = runLookup(browser.get(), keyName, _foreignKeyField->Value(), changedData);
-    if (changedData) {
-        TField* lookupField
-            = _foreignKeyField->Lookup() ? _foreignKeyField : FindLookupFieldOfKeyField(_foreignKeyField);
-        TCustomADODataSet* reopened = ReopenLookupDataSetOfField(lookupField);
-        if (_dependentDataSet && _dependentDataSet != reopened)
-            ReopenDataSet(*_dependentDataSet, false, false);
-    }
-    if (browser->result() != mrOk || sameValue(chosen, _foreignKeyField->Value()))
-        return false;
-    putIntoEdit(_foreignKeyField->DataSet());
-    _foreignKeyField->setValue(chosen);
-    return true;
+    return chooseForeignKey(std::move(browser), _formCaption, keyName, _foreignKeyField, _dependentDataSet);
 }
 
 bool TLookUpClientServerBrowser::showLookupBrowser(QWidget* _owner, const QString& _formCaption, TField* _lookupField,

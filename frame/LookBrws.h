@@ -69,4 +69,8 @@ private:
     // Positions, shows (or edits at once with Ctrl) and reports the choice.
     static QVariant runLookup(TLookUpClientServerBrowser* browser, const QString& keyFieldNames,
         const QVariant& currentValue, bool& changedData);
+    // Shows the list for a foreign key and writes the chosen key into it;
+    // false when nothing new was chosen.
+    static bool chooseForeignKey(std::unique_ptr<TLookUpClientServerBrowser> browser, const QString& formCaption,
+        const QString& keyFieldName, TField* foreignKeyField, TCustomADODataSet* dependentDataSet);
 };

@@ -72,13 +72,6 @@ const TreeNode kTree[] = {
     { 3300, "Active directory", 3000 },
 };
 
-QString messageOf(const std::exception& e)
-{
-    if (const auto* own = dynamic_cast<const Exception*>(&e))
-        return own->Message();
-    return QString::fromUtf8(e.what());
-}
-
 QCheckBox* checkBox(const char* name, const QString& caption, QWidget* page, QLayout* layout)
 {
     auto* box = new QCheckBox(caption, page);
@@ -666,7 +659,7 @@ void TNastaveniAplikaceForm::NactiHodnoty()
         s.NactiObrazekProTouchscreen(&obrazek);
     } catch (const std::exception& e) {
         obrazek.clear();
-        ErrorMsg(QStringLiteral("Chyba při načítání obrázku pro touchscreen:") + QStringLiteral("\n") + messageOf(e));
+        ErrorMsg(QStringLiteral("Chyba při načítání obrázku pro touchscreen:") + QStringLiteral("\n") + ExceptionMessage(e));
     }
     showPicture();
     // 8
@@ -735,7 +728,7 @@ void TNastaveniAplikaceForm::UlozHodnoty()
     try {
         s.UlozObrazekProTouchscreen(&obrazek);
     } catch (const std::exception& e) {
-        ErrorMsg(QStringLiteral("Chyba při ukládání obrázku pro touchscreen:") + QStringLiteral("\n") + messageOf(e));
+        ErrorMsg(QStringLiteral("Chyba při ukládání obrázku pro touchscreen:") + QStringLiteral("\n") + ExceptionMessage(e));
     }
     s.setTouchscreenDenniVysledky(Frame_Nastaveni_DenniVysledky->VytvorRetezecZListView());
     s.setTouchScreenPovolitDochazku(CB_PovolitDochazku->isChecked());

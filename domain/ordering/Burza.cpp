@@ -56,13 +56,6 @@ qint64 msOf(TDateTime value)
     return std::llround(value * MSecsPerDay);
 }
 
-QString messageOf(const std::exception& e)
-{
-    if (const auto* ex = dynamic_cast<const Exception*>(&e))
-        return ex->Message();
-    return QString::fromLocal8Bit(e.what());
-}
-
 // The order row as the data-change log describes it.
 QString popisObjednavky(TADOConnection* connection, int id)
 {
@@ -109,7 +102,7 @@ bool stahniNabidku(
         // After the rollback, so that the row stays.
         if (logujChybu)
             zapisLog(connection, uzivatel, QStringLiteral("ERROR"),
-                _(QStringLiteral("Při změně záznamu došlo k chybě!")) + kCRLF + messageOf(e));
+                _(QStringLiteral("Při změně záznamu došlo k chybě!")) + kCRLF + ExceptionMessage(e));
         throw;
     }
     if (rows != 1) {
@@ -349,7 +342,7 @@ bool PrevedObjednavkuZBurzy(TADOConnection* Connection, const TNabidkaBurzy& nab
         }
         if (inserting)
             zapisLog(Connection, Uzivatel, QStringLiteral("ERROR"),
-                messageOf(e) + kCRLF + kCRLF + _(QStringLiteral("Chyba při převzetí z burzy:")) + kCRLF + insertText());
+                ExceptionMessage(e) + kCRLF + kCRLF + _(QStringLiteral("Chyba při převzetí z burzy:")) + kCRLF + insertText());
         throw;
     }
     zapisLog(Connection, Uzivatel, QStringLiteral("INSERT"),

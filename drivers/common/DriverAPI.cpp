@@ -1,5 +1,6 @@
 #include "drivers/common/DriverAPI.h"
 
+#include "foundation/Exceptions.h"
 #include "foundation/RegionalSettings.h"
 
 #include "platform/os/OsEnvironment.h"
@@ -65,13 +66,6 @@ private:
     T& m_ref;
 };
 
-QString messageOf(const std::exception& e)
-{
-    if (const auto* own = dynamic_cast<const Exception*>(&e))
-        return own->Message();
-    return QString::fromLocal8Bit(e.what());
-}
-
 void keepError(Integer tHandle, const std::shared_ptr<TAbstractTerminalAPI>& known, const QString& message)
 {
     try {
@@ -94,7 +88,7 @@ LongBool handleCall(Integer tHandle, Operation&& operation)
         operation(*api);
         return LB_TRUE;
     } catch (const std::exception& e) {
-        keepError(tHandle, api, messageOf(e));
+        keepError(tHandle, api, ExceptionMessage(e));
     } catch (...) {
         keepError(tHandle, api, QStringLiteral("Neznámá chyba ovladače terminálu!"));
     }
@@ -149,7 +143,7 @@ REFEKTA_EXPORT Integer registerTerminal(PWideChar terminalID, Integer kind, Inte
                                                 generateDaysAhead, FromWide(parameters));
     } catch (const std::exception& e) {
         try {
-            CopyToBuffer(errMsg, MessageCapacity, messageOf(e));
+            CopyToBuffer(errMsg, MessageCapacity, ExceptionMessage(e));
         } catch (...) {
         }
     } catch (...) {
@@ -164,7 +158,7 @@ REFEKTA_EXPORT LongBool unRegisterTerminal(Integer tHandle)
         DriverAPIList().unRegisterTerminal(tHandle);
         return LB_TRUE;
     } catch (const std::exception& e) {
-        keepError(tHandle, nullptr, messageOf(e));
+        keepError(tHandle, nullptr, ExceptionMessage(e));
     } catch (...) {
     }
     return LB_FALSE;

@@ -36,13 +36,6 @@ TSecurity* security()
     return dm ? dm->security.get() : nullptr;
 }
 
-QString messageOf(const std::exception& e)
-{
-    if (const auto* own = dynamic_cast<const Exception*>(&e))
-        return own->Message();
-    return QString::fromUtf8(e.what());
-}
-
 struct ControlsOff {
     TCustomADODataSet* ds;
     explicit ControlsOff(TCustomADODataSet* d)
@@ -406,7 +399,7 @@ bool TAbstractHierarchyBrowser::applyTreeFilter()
             CreateHierarchyTree();
         }
     } catch (const std::exception& e) {
-        ErrorMsg(SQLErrorText + QStringLiteral("\r\n\r\n") + messageOf(e));
+        ErrorMsg(SQLErrorText + QStringLiteral("\r\n\r\n") + ExceptionMessage(e));
         try {
             if (q->Active())
                 q->Close();

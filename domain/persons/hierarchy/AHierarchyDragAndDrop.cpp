@@ -21,13 +21,6 @@ namespace {
 
 const QString MoveErrorText = QStringLiteral("Došlo k chybě při přesouvání záznamu");
 
-QString messageOf(const std::exception& e)
-{
-    if (const auto* own = dynamic_cast<const Exception*>(&e))
-        return own->Message();
-    return QString::fromUtf8(e.what());
-}
-
 // The grid's dataset shows nothing of the walk; the controls come back
 // however the walk ends.
 struct ControlsOff {
@@ -193,7 +186,7 @@ void THierarchyDragAndDropForm::proceed(bool allSelected)
             proceedRecord(fDataSet, fOldItem, fNewItem);
         } catch (const std::exception& e) {
             throw Exception(
-                MoveErrorText + QLatin1Char(' ') + recordDescription(fDataSet) + QStringLiteral("\r\n") + messageOf(e));
+                MoveErrorText + QLatin1Char(' ') + recordDescription(fDataSet) + QStringLiteral("\r\n") + ExceptionMessage(e));
         }
         return;
     }
@@ -207,7 +200,7 @@ void THierarchyDragAndDropForm::proceed(bool allSelected)
                 proceedRecord(fDataSet, fOldItem, fNewItem);
             } catch (const std::exception& e) {
                 errors << MoveErrorText + QLatin1Char(' ') + recordDescription(fDataSet);
-                errors << QStringLiteral("   ") + messageOf(e);
+                errors << QStringLiteral("   ") + ExceptionMessage(e);
             }
         }
     }
