@@ -97,9 +97,12 @@ TADOConnection::TADOConnection(const QString& name) : Name(name)
 
 TADOConnection::~TADOConnection()
 {
-    for (auto* ds : m_dataSets)
+    for (auto* ds : dataSetsNow())
         ds->connectionDestroyed();
-    m_dataSets.clear();
+    {
+        std::lock_guard lock(m_dataSetsMutex);
+        m_dataSets.clear();
+    }
     try {
         Close();
     } catch (...) {
@@ -188,7 +191,7 @@ void TADOConnection::Close()
     if (!m_connected)
         return;
     BeforeDisconnect(*this);
-    for (auto* ds : QVector<TCustomADODataSet*>(m_dataSets))
+    for (auto* ds : dataSetsNow())
         ds->Close();
     std::map<QThread*, std::unique_ptr<ThreadConnection>> threads;
     {
@@ -732,11 +735,19 @@ void TADOConnection::CreateFirebirdDatabase(const QString& host, int port, const
 
 void TADOConnection::registerDataSet(TCustomADODataSet* ds)
 {
+    std::lock_guard lock(m_dataSetsMutex);
     if (!m_dataSets.contains(ds))
         m_dataSets.append(ds);
 }
 
 void TADOConnection::unregisterDataSet(TCustomADODataSet* ds)
 {
+    std::lock_guard lock(m_dataSetsMutex);
     m_dataSets.removeAll(ds);
+}
+
+QVector<TCustomADODataSet*> TADOConnection::dataSetsNow() const
+{
+    std::lock_guard lock(m_dataSetsMutex);
+    return m_dataSets;
 }

@@ -130,8 +130,12 @@ private:
     QString m_baseName;
     QString m_sessionLockFile;
     mutable std::mutex m_mutex;
+    // Threads that share the connection make and free their datasets at once.
+    mutable std::mutex m_dataSetsMutex;
     mutable std::map<QThread*, std::unique_ptr<ThreadConnection>> m_threads;
     mutable std::map<QString, QStringList> m_keyCache;
+    // A copy of the datasets, for walks that may free or close them.
+    QVector<TCustomADODataSet*> dataSetsNow() const;
     QVector<TCustomADODataSet*> m_dataSets;
     // Datasets with a statement still stepping, and the thread it runs on.
     std::vector<std::pair<TCustomADODataSet*, QThread*>> m_openReads;
