@@ -2,6 +2,9 @@
 
 #include "client/RefektaDBStructure.h"
 #include "domain/persons/B_Fotografie.h"
+#include "domain/persons/B_HierarchieOsob.h"
+#include "domain/persons/B_HierarchieOsobRefekta.h"
+#include "domain/persons/B_PrehledPracovnichPomeru.h"
 #include "domain/persons/FotografieDB.h"
 #include "domain/persons/divisions/B_TypRozdeleni.h"
 #include "domain/persons/divisions/F_SynchronizacePristSkupin.h"
@@ -15,6 +18,18 @@ void registerPersonsClasses(TFrameClassRegistry& registry)
     registry.registerNonModalForm(QStringLiteral("TFotografieBrowser"),
         [](QWidget* owner, TGConfigurationContainer* ccf, const QString& id, void* extra) -> TAbstractNonModalForm* {
             return TAbstractBrowser::Create<TFotografieBrowser>(owner, ccf, id, extra);
+        });
+    registry.registerNonModalForm(QStringLiteral("THierarchieOsobBrowser"),
+        [](QWidget* owner, TGConfigurationContainer* ccf, const QString& id, void* extra) -> TAbstractNonModalForm* {
+            return TAbstractBrowser::Create<THierarchieOsobBrowser>(owner, ccf, id, extra);
+        });
+    registry.registerNonModalForm(QStringLiteral("THierarchieOsobRefektaBrowser"),
+        [](QWidget* owner, TGConfigurationContainer* ccf, const QString& id, void* extra) -> TAbstractNonModalForm* {
+            return TAbstractBrowser::Create<THierarchieOsobRefektaBrowser>(owner, ccf, id, extra);
+        });
+    registry.registerNonModalForm(QStringLiteral("TPrehledPracovnichPomeruBrowser"),
+        [](QWidget* owner, TGConfigurationContainer* ccf, const QString& id, void* extra) -> TAbstractNonModalForm* {
+            return TAbstractBrowser::Create<TPrehledPracovnichPomeruBrowser>(owner, ccf, id, extra);
         });
     registry.registerNonModalForm(QStringLiteral("TCSB_TypRozdeleni"),
         [](QWidget* owner, TGConfigurationContainer* ccf, const QString& id, void* extra) -> TAbstractNonModalForm* {

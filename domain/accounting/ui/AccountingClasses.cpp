@@ -2,18 +2,47 @@
 
 #include "database/DBSecurity.h"
 #include "database/DBStructure.h"
+#include "domain/accounting/Mgr_UctovaniStravy.h"
+#include "domain/accounting/Mgr_UctovaniStravyPP.h"
 #include "domain/accounting/VelPeriod.h"
 #include "domain/accounting/ui/RefektaPeriodBrowser.h"
 #include "foundation/ui/GMessags.h"
 #include "frame/AAppMain.h"
 #include "frame/ADModule.h"
+#include "domain/persons/PersonListServices.h"
 #include "frame/ClassRegistry.h"
 #include "platform/data/DataSet.h"
 
 #include <QPointer>
 
+namespace {
+
+// The meal accounting as the person lists settle and check periods.
+class TPersonListAccounting : public IPersonListAccounting {
+public:
+    void Vyuctovani_PracovniPomer(TADOConnection& connection, const QString& RC, const QString& OsobniCislo,
+        TDateTime DatumNastupu, QStringList& errors) override
+    {
+        // A manager reads the global settings as it is made, so each
+        // relation is settled with the settings of the moment.
+        std::unique_ptr<TMgr_UctovaniStravy> manager = TMgr_UctovaniStravy::Create(&connection);
+        manager->Vyuctovani_PracovniPomer(RC, OsobniCislo, DatumNastupu, errors);
+    }
+    TDateTime Get_PocatekPrvnihoOtevrenehoObdobi(TADOConnection& connection) override
+    {
+        return ::Get_PocatekPrvnihoOtevrenehoObdobi(&connection);
+    }
+    bool JeUzavreneObdobiVIntervalu(TADOConnection& connection, TDateTime od, TDateTime do_) override
+    {
+        return ::JeUzavreneObdobiVIntervalu(&connection, od, do_);
+    }
+};
+
+} // namespace
+
 void registerAccountingClasses(TFrameClassRegistry& registry)
 {
+    SetPersonListAccounting(std::make_shared<TPersonListAccounting>());
     const QString browserClass = QStringLiteral("TRefektaPeriodBrowser");
     // A program registers once; a test registers again for each case.
     UnregisterPeriodBrowserClass(browserClass);
