@@ -71,21 +71,22 @@ TBrowserFormClass BrowserFormClassByName(const QString& className)
     const TModalEntry entry = FrameClassRegistry().modalEntry(className);
     if (!entry)
         return {};
-    return { className, [className](QWidget* owner, TGConfigurationContainer* ccf, void* extra) -> TAbstractBrowserForm* {
-                const TModalEntry e = FrameClassRegistry().modalEntry(className);
-                if (!e)
-                    return nullptr;
-                QVariantMap args { { QStringLiteral("owner"), QVariant::fromValue<void*>(owner) },
-                    { QStringLiteral("extraData"), QVariant::fromValue<void*>(extra) },
-                    { QStringLiteral("createBrowserForm"), true } };
-                return static_cast<TAbstractBrowserForm*>(e(nullptr, ccf, args).value<void*>());
-            } };
+    return { className,
+        [className](QWidget* owner, TGConfigurationContainer* ccf, void* extra) -> TAbstractBrowserForm* {
+            const TModalEntry e = FrameClassRegistry().modalEntry(className);
+            if (!e)
+                return nullptr;
+            QVariantMap args { { QStringLiteral("owner"), QVariant::fromValue<void*>(owner) },
+                { QStringLiteral("extraData"), QVariant::fromValue<void*>(extra) },
+                { QStringLiteral("createBrowserForm"), true } };
+            return static_cast<TAbstractBrowserForm*>(e(nullptr, ccf, args).value<void*>());
+        } };
 }
 
 void registerBrowserFormClass(TFrameClassRegistry& registry, const QString& className, const TBrowserFormClass& form)
 {
-    registry.registerModalEntry(className,
-        [form](TAbstractAppWindow* owner, TGConfigurationContainer* ccf, QVariantMap& args) -> QVariant {
+    registry.registerModalEntry(
+        className, [form](TAbstractAppWindow* owner, TGConfigurationContainer* ccf, QVariantMap& args) -> QVariant {
             QWidget* parent = args.contains(QStringLiteral("owner"))
                 ? static_cast<QWidget*>(args.value(QStringLiteral("owner")).value<void*>())
                 : reinterpret_cast<QWidget*>(owner);
@@ -209,9 +210,8 @@ void THierarchieOsobBrowser::addPersistentFields()
     };
     // A database without a code list shows the codes without their texts.
     const QStringList tables = dm->Connection->GetTableNames();
-    auto exists = [&tables](const char* table) {
-        return tables.contains(QString::fromLatin1(table), Qt::CaseInsensitive);
-    };
+    auto exists
+        = [&tables](const char* table) { return tables.contains(QString::fromLatin1(table), Qt::CaseInsensitive); };
     auto lookup = [this](const char* name, const char* key, TADOQuery* source, int size, const char* label) {
         m_lookups << source;
         TField& f = Q_Osoba->AddField(QString::fromLatin1(name), ftString, size, fkLookup);
@@ -260,12 +260,13 @@ void THierarchieOsobBrowser::buildFastFilterPanel()
     group->addButton(RB_Neaktivni, 2);
     row->addWidget(state);
 
-    auto check = [this](QWidget* parent, const char* name, const QString& text, void (THierarchieOsobBrowser::*handler)()) {
-        auto* c = new QCheckBox(text, parent);
-        c->setObjectName(QString::fromLatin1(name));
-        connect(c, &QCheckBox::clicked, this, [this, handler] { guardedHandler(handler); });
-        return c;
-    };
+    auto check
+        = [this](QWidget* parent, const char* name, const QString& text, void (THierarchieOsobBrowser::*handler)()) {
+              auto* c = new QCheckBox(text, parent);
+              c->setObjectName(QString::fromLatin1(name));
+              connect(c, &QCheckBox::clicked, this, [this, handler] { guardedHandler(handler); });
+              return c;
+          };
     auto* day = new QFrame(PanelFiltr);
     auto* dayLayout = new QVBoxLayout(day);
     dayLayout->setContentsMargins(0, 0, 0, 0);
@@ -316,15 +317,16 @@ void THierarchieOsobBrowser::buildFastFilterPanel()
     auto* type = new QFrame(PanelFiltr);
     auto* typeLayout = new QVBoxLayout(type);
     typeLayout->setContentsMargins(0, 0, 0, 0);
-    QF_JenTypOsoby = check(
-        type, "QF_JenTypOsoby", QStringLiteral("Jen typ osoby"), &THierarchieOsobBrowser::QF_JenTypOsobyClick);
+    QF_JenTypOsoby
+        = check(type, "QF_JenTypOsoby", QStringLiteral("Jen typ osoby"), &THierarchieOsobBrowser::QF_JenTypOsobyClick);
     QF_TypOsoby = new QComboBox(type);
     QF_TypOsoby->setObjectName(QStringLiteral("QF_TypOsoby"));
     typeLayout->addWidget(QF_JenTypOsoby);
     typeLayout->addWidget(QF_TypOsoby);
     row->addWidget(type);
 
-    connect(group, &QButtonGroup::idClicked, this, [this](int) { guardedHandler(&THierarchieOsobBrowser::RadioGroupClick); });
+    connect(group, &QButtonGroup::idClicked, this,
+        [this](int) { guardedHandler(&THierarchieOsobBrowser::RadioGroupClick); });
     connect(DateTimePickerDen, &QDateEdit::dateChanged, this,
         [this](QDate) { guardedHandler(&THierarchieOsobBrowser::DateTimePickerDenChange); });
     connect(DBLCB_TypRozdeleni, QOverload<int>::of(&QComboBox::activated), this,
@@ -343,7 +345,8 @@ void THierarchieOsobBrowser::buildFastFilterPanel()
         [this] { guardedHandler(&THierarchieOsobBrowser::A_PregenerovatHierarchiiExecute); });
     auto* regenerate = new QToolButton(TreeActionsPanel);
     regenerate->setDefaultAction(A_PregenerovatHierarchii);
-    static_cast<QHBoxLayout*>(TreeActionsPanel->layout())->insertWidget(TreeActionsPanel->layout()->count() - 1, regenerate);
+    static_cast<QHBoxLayout*>(TreeActionsPanel->layout())
+        ->insertWidget(TreeActionsPanel->layout()->count() - 1, regenerate);
 }
 
 void THierarchieOsobBrowser::guardedHandler(void (THierarchieOsobBrowser::*handler)())
@@ -496,11 +499,6 @@ QString THierarchieOsobBrowser::dateSQL(TDateTime day) const
     return module()->dateToSQLConst(day, false);
 }
 
-QString THierarchieOsobBrowser::dateTimeSQL(TDateTime day) const
-{
-    return module()->dateTimeToSQLConst(day, false);
-}
-
 TDateTime THierarchieOsobBrowser::periodFirstDay() const
 {
     TMainDataModule* dm = module();
@@ -552,7 +550,8 @@ void THierarchieOsobBrowser::initializeBrowser()
         QStringList sql { QStringLiteral("select kod, popis from Rozdeleni"),
             QStringLiteral("where (KodTypuRozdeleni = :Kod)"),
             QStringLiteral("  and (DatumVytvoreni <= ") + periodLastSQL() + QStringLiteral(")"),
-            QStringLiteral("  and ((DatumZruseni >= ") + periodFirstSQL() + QStringLiteral(") or (DatumZruseni is null))") };
+            QStringLiteral("  and ((DatumZruseni >= ") + periodFirstSQL()
+                + QStringLiteral(") or (DatumZruseni is null))") };
         if (const QString f = rowFilterOf(QStringLiteral("Rozdeleni")); !f.isEmpty())
             sql << QStringLiteral("and (") + f + QStringLiteral(")");
         sql << (q == Q_Rozdeleni ? QStringLiteral("order by Popis") : QStringLiteral("order by kod"));
@@ -586,7 +585,8 @@ void THierarchieOsobBrowser::initializeBrowser()
         RB_Vsichni->setChecked(true);
     }
     QF_KeDni->setChecked(keDni());
-    DateTimePickerDen->setDate(state() ? DateOf(state()->currentGetDateTimeDefault(KeyDen, Now())) : QDate::currentDate());
+    DateTimePickerDen->setDate(
+        state() ? DateOf(state()->currentGetDateTimeDefault(KeyDen, Now())) : QDate::currentDate());
     CheckBoxAktualniDen->setChecked(aktualniDen());
     CB_JenRozdeleni->setChecked(jenRozdeleni());
     QF_JenTypOsoby->setChecked(jenTypOsoby());
@@ -612,7 +612,8 @@ void THierarchieOsobBrowser::reloadDivisionCombos()
 {
     const bool loading = m_loading;
     m_loading = true;
-    for (auto [q, combo] : { std::pair { Q_Rozdeleni, DBLCB_skupina }, std::pair { Q_RozdeleniKod, DBLCB_skupina_kod } }) {
+    for (auto [q, combo] :
+        { std::pair { Q_Rozdeleni, DBLCB_skupina }, std::pair { Q_RozdeleniKod, DBLCB_skupina_kod } }) {
         q->Close();
         q->Parameters().ParamByName(QStringLiteral("Kod")).Value = typRozdeleni();
         q->Open();
@@ -743,8 +744,9 @@ void THierarchieOsobBrowser::QF_KeDniClick()
 
 void THierarchieOsobBrowser::DateTimePickerDenChange()
 {
-    state()->currentSetDateTimeDefault(KeyDen, EncodeDate(DateTimePickerDen->date().year(),
-                                                   DateTimePickerDen->date().month(), DateTimePickerDen->date().day()),
+    state()->currentSetDateTimeDefault(KeyDen,
+        EncodeDate(
+            DateTimePickerDen->date().year(), DateTimePickerDen->date().month(), DateTimePickerDen->date().day()),
         0);
     refilter();
 }
@@ -886,5 +888,6 @@ QString THierarchieOsobBrowser::getStaticFilter()
             + QStringLiteral(")");
     }
     status += QStringLiteral(")");
-    return ConcatenateWherePartsOfSQL({ status, dm->FiltrPodlePravaNaPristupoveSkupiny(QStringLiteral("Osoba"), true) });
+    return ConcatenateWherePartsOfSQL(
+        { status, dm->FiltrPodlePravaNaPristupoveSkupiny(QStringLiteral("Osoba"), true) });
 }

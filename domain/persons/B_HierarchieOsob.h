@@ -71,9 +71,9 @@ public:
     TADOQuery* Q_Okres = nullptr;
     TADOQuery* Q_TypOsoby = nullptr;
     TADOQuery* Q_TypRozdeleni = nullptr;
-    TADOQuery* Q_Rozdeleni = nullptr;    // by name
+    TADOQuery* Q_Rozdeleni = nullptr; // by name
     TADOQuery* Q_RozdeleniKod = nullptr; // by code
-    TADOQuery* Q_Strom = nullptr;        // the tree
+    TADOQuery* Q_Strom = nullptr; // the tree
 
     // ---- fast-filter controls
     QFrame* PanelFiltr = nullptr;
@@ -145,14 +145,13 @@ public:
     static bool hierarchyTableConsistent(TADOConnection* connection);
 
 protected:
-    THierarchieOsobBrowser(QWidget* AOwner, TGConfigurationContainer* _ccf, const QString& _IDParameter,
-        void* _extraData);
+    THierarchieOsobBrowser(
+        QWidget* AOwner, TGConfigurationContainer* _ccf, const QString& _IDParameter, void* _extraData);
     void CreateCustom();
 
     TGConfigurationContainer* state() const;
     // The SQL literal of a day in the data module's date form.
     QString dateSQL(TDateTime day) const;
-    QString dateTimeSQL(TDateTime day) const;
     QString periodFirstSQL() const;
     QString periodLastSQL() const;
     TDateTime periodFirstDay() const;

@@ -98,7 +98,8 @@ QString THierarchieOsobRefektaBrowser::listCaption() const
 
 void THierarchieOsobRefektaBrowser::buildActions()
 {
-    auto make = [this](const char* name, const QString& caption, const QString& hint, void (THierarchieOsobRefektaBrowser::*run)()) {
+    auto make = [this](const char* name, const QString& caption, const QString& hint,
+                    void (THierarchieOsobRefektaBrowser::*run)()) {
         auto* a = new QAction(caption, this);
         a->setObjectName(QString::fromLatin1(name));
         a->setToolTip(hint);
@@ -117,7 +118,8 @@ void THierarchieOsobRefektaBrowser::buildActions()
         return a;
     };
     A_Vyuctovani = make("A_Vyuctovani", QStringLiteral("Vyúčtování"),
-        QStringLiteral("Provede vyúčtování pro všechny osoby v seznamu"), &THierarchieOsobRefektaBrowser::A_VyuctovaniExecute);
+        QStringLiteral("Provede vyúčtování pro všechny osoby v seznamu"),
+        &THierarchieOsobRefektaBrowser::A_VyuctovaniExecute);
     A_ObjednaniPodlePlanu = make("A_ObjednaniPodlePlanu", QStringLiteral("Objednání dle plánu"),
         QStringLiteral("Objednání dle plánu"), &THierarchieOsobRefektaBrowser::A_ObjednaniPodlePlanuExecute);
     A_VyhledatPodleNacteneKarty = make("A_VyhledatPodleNacteneKarty", QStringLiteral("Vyhledat podle karty"),
@@ -234,7 +236,8 @@ void THierarchieOsobRefektaBrowser::forEachListedPerson(const QString& caption, 
 void THierarchieOsobRefektaBrowser::reportErrors(
     const QString& description, const QString& category, const QString& comment, const QStringList& errors)
 {
-    MainDM()->addRecordToLog(description, category, comment + QStringLiteral("\r\r") + errors.join(QStringLiteral("\r\n")));
+    MainDM()->addRecordToLog(
+        description, category, comment + QStringLiteral("\r\r") + errors.join(QStringLiteral("\r\n")));
 }
 
 void THierarchieOsobRefektaBrowser::A_VyuctovaniExecute()
@@ -254,7 +257,8 @@ void THierarchieOsobRefektaBrowser::settleListedPersons()
     TADOConnection& c = *MainDM()->Connection;
     const TDateTime S = accounting->Get_PocatekPrvnihoOtevrenehoObdobi(c);
     QStringList errors;
-    forEachListedPerson(QStringLiteral("Vyúčtování"),
+    forEachListedPerson(
+        QStringLiteral("Vyúčtování"),
         QStringLiteral(" and ((DatumUkonceni >= %1) or (DatumUkonceni is null))").arg(dateSQL(S)),
         [&](const QString& RC, const QString& oc, TDateTime entry) {
             accounting->Vyuctovani_PracovniPomer(c, RC, oc, entry, errors);
@@ -291,21 +295,24 @@ void THierarchieOsobRefektaBrowser::A_ObjednaniPodlePlanuExecute()
         return;
     TDateTime from = 0, to = 0;
     proposedOrderingRange(periodFirstDay(), periodLastDay(), Date(), from, to);
-    const bool chosen = rangeDialog() ? rangeDialog()(from, to)
-                                      : TDatumOdOdForm::VratDatumOdDo(this, from, to,
-                                            QStringLiteral("Objednání podle stravovacího plánu"), QStringLiteral("Objednat"));
+    const bool chosen = rangeDialog()
+        ? rangeDialog()(from, to)
+        : TDatumOdOdForm::VratDatumOdDo(
+            this, from, to, QStringLiteral("Objednání podle stravovacího plánu"), QStringLiteral("Objednat"));
     if (!chosen)
         return;
     TADOConnection& c = *MainDM()->Connection;
     if (accounting->JeUzavreneObdobiVIntervalu(c, from, to))
         throw Exception(
             QStringLiteral("Nelze provést objednávky pro zadaný rozsah datumů! Některé období je již uzavřeno!"));
-    if (!QuestMsg(QStringLiteral("Opravdu si přejete hromadně objednat pro všechny osoby v seznamu na období od %1 do %2?")
-                      .arg(DateToStr(from), DateToStr(to)),
+    if (!QuestMsg(
+            QStringLiteral("Opravdu si přejete hromadně objednat pro všechny osoby v seznamu na období od %1 do %2?")
+                .arg(DateToStr(from), DateToStr(to)),
             true))
         return;
     QStringList errors;
-    forEachListedPerson(QStringLiteral("Objednání podle stravovacích plánů"),
+    forEachListedPerson(
+        QStringLiteral("Objednání podle stravovacích plánů"),
         QStringLiteral(" and (DatumNastupu <= %1) and ((DatumUkonceni >= %2) or (DatumUkonceni is null))")
             .arg(dateSQL(to), dateSQL(from)),
         [&](const QString& RC, const QString& oc, TDateTime entry) {

@@ -31,8 +31,8 @@ public:
     // The settlement of every row from its progress window on (no question).
     void settleListedPersons();
     // The proposed range of the ordering by plans for the period and today.
-    static void proposedOrderingRange(TDateTime periodFirst, TDateTime periodLast, TDateTime today, TDateTime& from,
-        TDateTime& to);
+    static void proposedOrderingRange(
+        TDateTime periodFirst, TDateTime periodLast, TDateTime today, TDateTime& from, TDateTime& to);
 
     // ---- seams of the tests
     // The range dialog: false when cancelled; the range is changed in place.
@@ -60,6 +60,6 @@ private:
     void forEachListedPerson(const QString& caption, const QString& relationsWhere,
         const std::function<void(const QString& RC, const QString& OsobniCislo, TDateTime DatumNastupu)>& work,
         QStringList& errors);
-    void reportErrors(const QString& description, const QString& category, const QString& comment,
-        const QStringList& errors);
+    void reportErrors(
+        const QString& description, const QString& category, const QString& comment, const QStringList& errors);
 };

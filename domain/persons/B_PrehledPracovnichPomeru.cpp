@@ -56,8 +56,8 @@ QList<int> TPrehledPracovnichPomeruBrowser::configuredDivisionTypes(const QStrin
     return types;
 }
 
-QStringList TPrehledPracovnichPomeruBrowser::overviewSQL(TConnectedDatabaseType dbType, const QList<int>& typeCodes,
-    const QString& D, const QString& farFutureSQL)
+QStringList TPrehledPracovnichPomeruBrowser::overviewSQL(
+    TConnectedDatabaseType dbType, const QList<int>& typeCodes, const QString& D, const QString& farFutureSQL)
 {
     const QStringList userFields { QStringLiteral("Osoba.uzivatelska1, Osoba.uzivatelska2, Osoba.uzivatelska3,"),
         QStringLiteral("Osoba.uzivatelska4, Osoba.uzivatelska5, Osoba.uzivatelska6,"),
@@ -91,8 +91,8 @@ QStringList TPrehledPracovnichPomeruBrowser::overviewSQL(TConnectedDatabaseType 
         << relationLine;
     for (int i = 1; i <= typeCodes.size(); ++i)
         sql << QStringLiteral("RO%1.Rozdeleni AS Rozdeleni%1, R%1.Popis AS PopisRozdeleni%1,").arg(i);
-    sql << QStringLiteral("Karta.kod as KodKarty ,Karta.OznaceniMedia, ") << QStringLiteral("Osoba.idFotografie, Osoba.SkupinaPT")
-        << QStringLiteral("FROM");
+    sql << QStringLiteral("Karta.kod as KodKarty ,Karta.OznaceniMedia, ")
+        << QStringLiteral("Osoba.idFotografie, Osoba.SkupinaPT") << QStringLiteral("FROM");
     for (int i = 1; i <= typeCodes.size(); ++i)
         sql << QStringLiteral("( (");
     sql << QStringLiteral("( ( ( Osoba INNER JOIN PracovniPomer") << QStringLiteral("ON PracovniPomer.RC = Osoba.RC")
@@ -101,7 +101,8 @@ QStringList TPrehledPracovnichPomeruBrowser::overviewSQL(TConnectedDatabaseType 
         << QStringLiteral("AND PrirazeniKarty.OsobniCislo = PracovniPomer.OsobniCislo")
         << QStringLiteral("AND PrirazeniKarty.DatumNastupu = PracovniPomer.DatumNastupu")
         << QStringLiteral("AND PrirazeniKarty.DatumPrideleni <= ") + D
-        << QStringLiteral("AND (PrirazeniKarty.DatumVraceni >= ") + D + QStringLiteral(" OR PrirazeniKarty.DatumVraceni IS NULL)")
+        << QStringLiteral("AND (PrirazeniKarty.DatumVraceni >= ") + D
+            + QStringLiteral(" OR PrirazeniKarty.DatumVraceni IS NULL)")
         << QStringLiteral("AND (PrirazeniKarty.primarni = 1") << QStringLiteral("OR NOT EXISTS")
         << QStringLiteral("(SELECT * FROM PrirazeniKarty P2") << QStringLiteral("WHERE P2.RC = PrirazeniKarty.RC")
         << QStringLiteral("AND P2.OsobniCislo = PrirazeniKarty.OsobniCislo")
@@ -115,7 +116,8 @@ QStringList TPrehledPracovnichPomeruBrowser::overviewSQL(TConnectedDatabaseType 
     for (int i = 1; i <= typeCodes.size(); ++i) {
         const QString n = QString::number(i);
         const QString t = QString::number(typeCodes[i - 1]);
-        sql << QStringLiteral("LEFT OUTER JOIN RozdeleniOsob RO") + n << QStringLiteral("ON RO%1.RC = PracovniPomer.RC").arg(n)
+        sql << QStringLiteral("LEFT OUTER JOIN RozdeleniOsob RO") + n
+            << QStringLiteral("ON RO%1.RC = PracovniPomer.RC").arg(n)
             << QStringLiteral("AND RO%1.osobniCislo = PracovniPomer.osobniCislo").arg(n)
             << QStringLiteral("AND RO%1.datumNastupu = PracovniPomer.datumNastupu").arg(n)
             << QStringLiteral("AND RO%1.KodTypuRozdeleni = %2").arg(n, t)
@@ -146,8 +148,8 @@ void TPrehledPracovnichPomeruBrowser::buildOverviewQuery()
     TMainDataModule* dm = MainDM();
     m_types = dm->settings ? configuredDivisionTypes(dm->settings->TypyRozdeleniProPracovniPomery()) : QList<int>();
     m_builtDay = overviewReferenceDay();
-    const QStringList sql = overviewSQL(dm->getDatabaseType(), m_types, dateSQL(m_builtDay),
-        dateSQL(EncodeDate(2999, 1, 1)));
+    const QStringList sql
+        = overviewSQL(dm->getDatabaseType(), m_types, dateSQL(m_builtDay), dateSQL(EncodeDate(2999, 1, 1)));
     Q_PrehledPracovnichPomeru->SQL().setText(sql.join(QLatin1Char('\n')));
 }
 
@@ -221,8 +223,8 @@ QString TPrehledPracovnichPomeruBrowser::getStaticFilter()
     switch (radioGroupItemIndex()) {
     case 1:
         parts << QStringLiteral("(PracovniPomer.DatumNastupu <= ") + E
-                + QStringLiteral(") and  ((PracovniPomer.DatumUkonceni is null) or (PracovniPomer.DatumUkonceni >= ") + R
-                + QStringLiteral("))");
+                + QStringLiteral(") and  ((PracovniPomer.DatumUkonceni is null) or (PracovniPomer.DatumUkonceni >= ")
+                + R + QStringLiteral("))");
         break;
     case 2:
         parts << QStringLiteral("(not(PracovniPomer.DatumUkonceni is null)) and (PracovniPomer.DatumUkonceni <= ") + R
@@ -246,8 +248,8 @@ QString TPrehledPracovnichPomeruBrowser::getStaticFilter()
                 + QStringLiteral(")   AND ((RozdeleniOsob.PlatnostDo >= ") + B
                 + QStringLiteral(") OR (RozdeleniOsob.PlatnostDo IS NULL)))");
     else if (const QString code = restrictingDivision(); !code.isEmpty())
-        parts << dm->FiltrPodleRozdeleni(type, code, !keDni(), overviewReferenceDay(), vcetnePodrizenych(),
-            QStringLiteral("PracovniPomer"), false);
+        parts << dm->FiltrPodleRozdeleni(
+            type, code, !keDni(), overviewReferenceDay(), vcetnePodrizenych(), QStringLiteral("PracovniPomer"), false);
     return ConcatenateWherePartsOfSQL(parts);
 }
 

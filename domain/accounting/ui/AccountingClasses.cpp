@@ -6,10 +6,10 @@
 #include "domain/accounting/Mgr_UctovaniStravyPP.h"
 #include "domain/accounting/VelPeriod.h"
 #include "domain/accounting/ui/RefektaPeriodBrowser.h"
+#include "domain/persons/PersonListServices.h"
 #include "foundation/ui/GMessags.h"
 #include "frame/AAppMain.h"
 #include "frame/ADModule.h"
-#include "domain/persons/PersonListServices.h"
 #include "frame/ClassRegistry.h"
 #include "platform/data/DataSet.h"
 

@@ -19,7 +19,6 @@
 #include "platform/data/DataSet.h"
 #include "platform/data/Fields.h"
 
-#include <QMap>
 #include "domain/persons/B_HierarchieOsob.h"
 #include "domain/persons/B_HierarchieOsobRefekta.h"
 #include "domain/persons/B_PrehledPracovnichPomeru.h"
@@ -31,6 +30,7 @@
 #include "frame/ClassRegistry.h"
 #include <QCheckBox>
 #include <QComboBox>
+#include <QMap>
 #include <QTreeWidget>
 #include <QtTest>
 
@@ -195,7 +195,6 @@ inline QDateTime at(int y, int m, int d, int h = 0, int min = 0, int s = 0)
     return QDateTime(QDate(y, m, d), QTime(h, min, s));
 }
 
-
 // The world of the lists, March 2026, today the 4th:
 // 1001 active, in division A (type 2);       1002 ends 10 March, in B under A;
 // 1003 ended 15 February;                    1004 has no working relation;
@@ -245,7 +244,8 @@ inline void seed(TADOConnection& c)
                 QStringLiteral("P%1").arg(QString::fromLatin1(rc)) });
     int id = 0;
     for (const Relation& r : kRelations)
-        exec(c, QStringLiteral("PracovniPomer"), { "RC", "OsobniCislo", "DatumNastupu", "DatumUkonceni", "Zamestnanec", "ID" },
+        exec(c, QStringLiteral("PracovniPomer"),
+            { "RC", "OsobniCislo", "DatumNastupu", "DatumUkonceni", "Zamestnanec", "ID" },
             { QString::fromLatin1(r.rc), QString::fromLatin1(r.oc), r.entry, day(r.end), r.kind, ++id });
     exec(c, QStringLiteral("S_TypOsoby"), { "kod", "popis" }, { 2, QStringLiteral("Brigádník") });
     exec(c, QStringLiteral("TypRozdeleni"), { "Kod", "Popis", "Aktivni" }, { 2, QStringLiteral("Středisko"), 1 });
@@ -258,7 +258,8 @@ inline void seed(TADOConnection& c)
     };
     for (const Division& d : { Division { 2, "A", "Alfa", 0, nullptr }, Division { 2, "B", "Beta", 2, "A" },
              Division { 3, "Y2", "Ypsilon", 0, nullptr }, Division { 3, "Z1", "Alfa tři", 0, nullptr } })
-        exec(c, QStringLiteral("Rozdeleni"), { "KodTypuRozdeleni", "Kod", "Popis", "DatumVytvoreni", "RozdeleniRodice", "Rodic" },
+        exec(c, QStringLiteral("Rozdeleni"),
+            { "KodTypuRozdeleni", "Kod", "Popis", "DatumVytvoreni", "RozdeleniRodice", "Rodic" },
             { d.type, QString::fromLatin1(d.code), QString::fromUtf8(d.name), QDate(2000, 1, 1),
                 d.parent ? QVariant(d.parentType) : QVariant(QMetaType(QMetaType::Int)),
                 d.parent ? QVariant(QString::fromLatin1(d.parent)) : QVariant(QMetaType(QMetaType::QString)) });
@@ -284,9 +285,12 @@ inline void seed(TADOConnection& c)
                 m.from, day(m.to) });
     }
     THierarchieOsobBrowser::regenerateHierarchyTable(&c);
-    exec(c, QStringLiteral("PristupovaSkupinaOsob"), { "Kod", "Popis" }, { QStringLiteral("G1"), QStringLiteral("Skupina") });
-    for (const auto& [rc, oc, entry] : { std::tuple { "1001", "1", QDate(2020, 1, 1) }, std::tuple { "1002", "2", QDate(2021, 1, 1) } })
-        exec(c, QStringLiteral("PrirazeniOsobDoPristSkup"), { "Kod", "RC", "OsobniCislo", "DatumNastupu", "PlatnostOd" },
+    exec(c, QStringLiteral("PristupovaSkupinaOsob"), { "Kod", "Popis" },
+        { QStringLiteral("G1"), QStringLiteral("Skupina") });
+    for (const auto& [rc, oc, entry] :
+        { std::tuple { "1001", "1", QDate(2020, 1, 1) }, std::tuple { "1002", "2", QDate(2021, 1, 1) } })
+        exec(c, QStringLiteral("PrirazeniOsobDoPristSkup"),
+            { "Kod", "RC", "OsobniCislo", "DatumNastupu", "PlatnostOd" },
             { QStringLiteral("G1"), QString::fromLatin1(rc), QString::fromLatin1(oc), entry, QDate(2020, 1, 1) });
     struct Medium {
         const char *code, *code2, *rc, *oc;
@@ -294,13 +298,16 @@ inline void seed(TADOConnection& c)
         int primary;
     };
     for (const Medium& m : { Medium { "K1", "X1", "1001", "1", QDate(2020, 1, 1), 0 },
-             Medium { "K2", "X2", "1001", "1", QDate(2020, 1, 1), 1 }, Medium { "K4", "X4", "1002", "2", QDate(2021, 1, 1), 0 },
+             Medium { "K2", "X2", "1001", "1", QDate(2020, 1, 1), 1 },
+             Medium { "K4", "X4", "1002", "2", QDate(2021, 1, 1), 0 },
              Medium { "K3", "X3", "1002", "2", QDate(2021, 1, 1), 0 } }) {
         exec(c, QStringLiteral("Karta"), { "Kod", "Kod2", "OznaceniMedia", "ID" },
-            { QString::fromLatin1(m.code), QString::fromLatin1(m.code2), QStringLiteral("M") + QString::fromLatin1(m.code), ++id });
-        exec(c, QStringLiteral("PrirazeniKarty"), { "RC", "OsobniCislo", "DatumNastupu", "KodKarty", "DatumPrideleni", "Primarni" },
-            { QString::fromLatin1(m.rc), QString::fromLatin1(m.oc), m.entry, QString::fromLatin1(m.code), QDateTime(QDate(2025, 1, 1), QTime(0, 0)),
-                m.primary });
+            { QString::fromLatin1(m.code), QString::fromLatin1(m.code2),
+                QStringLiteral("M") + QString::fromLatin1(m.code), ++id });
+        exec(c, QStringLiteral("PrirazeniKarty"),
+            { "RC", "OsobniCislo", "DatumNastupu", "KodKarty", "DatumPrideleni", "Primarni" },
+            { QString::fromLatin1(m.rc), QString::fromLatin1(m.oc), m.entry, QString::fromLatin1(m.code),
+                QDateTime(QDate(2025, 1, 1), QTime(0, 0)), m.primary });
     }
 }
 
@@ -311,7 +318,8 @@ public:
     QString failingRC;
     bool closed = false;
     QList<std::pair<TDateTime, TDateTime>> checkedRanges;
-    void Vyuctovani_PracovniPomer(TADOConnection&, const QString& RC, const QString& oc, TDateTime, QStringList& errors) override
+    void Vyuctovani_PracovniPomer(
+        TADOConnection&, const QString& RC, const QString& oc, TDateTime, QStringList& errors) override
     {
         calls << RC + QLatin1Char('/') + oc;
         if (RC == failingRC) {
@@ -333,7 +341,8 @@ public:
     void VygenerujObjednavkyOsoby(TADOConnection&, const QString& RC, const QString& oc, TDateTime, TDateTime od,
         TDateTime do_, QStringList&) override
     {
-        calls << QStringLiteral("%1/%2 %3-%4").arg(RC, oc, DateOf(od).toString(Qt::ISODate), DateOf(do_).toString(Qt::ISODate));
+        calls << QStringLiteral("%1/%2 %3-%4")
+                     .arg(RC, oc, DateOf(od).toString(Qt::ISODate), DateOf(do_).toString(Qt::ISODate));
     }
 };
 
@@ -341,10 +350,7 @@ public:
 
 class ListFixture : public Fixture {
 public:
-    ListFixture()
-    {
-        listCcf = TGConfigurationContainer::Create();
-    }
+    ListFixture() { listCcf = TGConfigurationContainer::Create(); }
     ~ListFixture()
     {
         list.reset();
@@ -384,7 +390,8 @@ public:
         TGConfigurationContainer* listCcf = ccf;
         switch (value.typeId()) {
         case QMetaType::QDate:
-            listCcf->currentSetDateTime(key, EncodeDate(value.toDate().year(), value.toDate().month(), value.toDate().day()), true);
+            listCcf->currentSetDateTime(
+                key, EncodeDate(value.toDate().year(), value.toDate().month(), value.toDate().day()), true);
             break;
         case QMetaType::Bool:
             listCcf->currentSetBoolean(key, value.toBool(), true);
@@ -433,7 +440,8 @@ public:
 
     QStringList logRows()
     {
-        return column(QStringLiteral("SELECT GDecription %1 ' | ' %1 GCategory %1 ' | ' %1 GComment FROM SYS_LOG WHERE GCategory IN ('Vyúčtování', 'Stravovací plán') ORDER BY "
+        return column(QStringLiteral("SELECT GDecription %1 ' | ' %1 GCategory %1 ' | ' %1 GComment FROM SYS_LOG WHERE "
+                                     "GCategory IN ('Vyúčtování', 'Stravovací plán') ORDER BY "
                                      "GTimeStamp, GTimeStampAddValue")
                           .arg(module->SQLStrConcatOperator()));
     }
@@ -441,7 +449,6 @@ public:
     TGContainerPtr listCcf, treeCcf;
     std::unique_ptr<TAbstractBrowser> list;
 };
-
 
 inline void addEngines()
 {

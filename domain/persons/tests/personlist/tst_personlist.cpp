@@ -12,14 +12,11 @@ private slots:
     void plainStaticFilter();
     void canteenActiveMeansOnTheDay_data() { addEngines(); }
     void canteenActiveMeansOnTheDay();
-    void divisionTypeChoiceSelectsFirstByName();
-    void hierarchyCheckAndRegeneration();
     void overviewStatus_data() { addEngines(); }
     void overviewStatus();
     void overviewColumnsAndMedia_data() { addEngines(); }
     void overviewColumnsAndMedia();
     void overviewTextWithoutTypesAndOnAccess();
-    void overviewRefusesNewRecords();
 };
 
 namespace {
@@ -47,24 +44,29 @@ QList<FilterCase> plainFilterCases()
         { "active in the period", active, "", "", "1001 1002 1006 1007 1008" },
         { "active on the day", with(active, K::KeyKeDni, true), "", "", "1001 1002 1006 1008" },
         { "active on a stored day",
-            with(with(with(active, K::KeyKeDni, true), K::KeyAktualniDen, false), K::KeyDen, QDate(2026, 3, 25)), "", "",
-            "1001 1006 1007" },
+            with(with(with(active, K::KeyKeDni, true), K::KeyAktualniDen, false), K::KeyDen, QDate(2026, 3, 25)), "",
+            "", "1001 1006 1007" },
         { "active of type 2", with(with(active, K::KeyJenTypOsoby, true), K::KeyTypOsoby, 2), "", "", "1006" },
         { "active of type 0", with(with(active, K::KeyJenTypOsoby, true), K::KeyTypOsoby, 0), "", "", "1005" },
         { "inactive in the period", { { K::KeyRadioGroup, 2 } }, "", "", "1003" },
         { "inactive on the day", { { K::KeyRadioGroup, 2 }, { K::KeyKeDni, true } }, "", "", "1003 1007" },
         { "division with subordinates",
-            with(with(with(active, K::KeyJenRozdeleni, true), K::KeyTypRozdeleni, 2), K::KeyRozdeleni, QStringLiteral("A")), "",
-            "", "1001 1002 1006" },
+            with(with(with(active, K::KeyJenRozdeleni, true), K::KeyTypRozdeleni, 2), K::KeyRozdeleni,
+                QStringLiteral("A")),
+            "", "", "1001 1002 1006" },
         { "division without subordinates",
-            with(with(with(with(active, K::KeyJenRozdeleni, true), K::KeyTypRozdeleni, 2), K::KeyRozdeleni, QStringLiteral("A")),
+            with(with(with(with(active, K::KeyJenRozdeleni, true), K::KeyTypRozdeleni, 2), K::KeyRozdeleni,
+                     QStringLiteral("A")),
                 K::KeyPodrizene, false),
             "", "", "1001 1006" },
-        { "stored division without Jen rozdělení", with(with(active, K::KeyTypRozdeleni, 2), K::KeyRozdeleni, QStringLiteral("A")),
-            "", "", "1001 1002 1006 1007 1008" },
-        { "tree node A", with(with(active, K::KeyTypRozdeleni, 2), K::KeyHierarchie, true), "Alfa", "", "1001 1002 1006" },
+        { "stored division without Jen rozdělení",
+            with(with(active, K::KeyTypRozdeleni, 2), K::KeyRozdeleni, QStringLiteral("A")), "", "",
+            "1001 1002 1006 1007 1008" },
+        { "tree node A", with(with(active, K::KeyTypRozdeleni, 2), K::KeyHierarchie, true), "Alfa", "",
+            "1001 1002 1006" },
         { "tree node B", with(with(active, K::KeyTypRozdeleni, 2), K::KeyHierarchie, true), "Beta", "", "1002" },
-        { "unclassified", with(with(active, K::KeyTypRozdeleni, 2), K::KeyHierarchie, true), "Nezařazení", "", "1007 1008" },
+        { "unclassified", with(with(active, K::KeyTypRozdeleni, 2), K::KeyHierarchie, true), "Nezařazení", "",
+            "1007 1008" },
         { "access group", {}, "", "PristupovaSkupinaOsob.Kod = 'G1'", "1001 1002" },
         { "access group of nobody", active, "", "PristupovaSkupinaOsob.Kod = 'G9'", "" },
     };
@@ -91,7 +93,8 @@ void tst_personlist::plainStaticFilter()
         const QByteArray name(c.name);
         m->fakeSecurity().restrictions.clear();
         if (*c.accessGroup)
-            m->fakeSecurity().restrictions.insert(QStringLiteral("PristupovaSkupinaOsob"), QString::fromLatin1(c.accessGroup));
+            m->fakeSecurity().restrictions.insert(
+                QStringLiteral("PristupovaSkupinaOsob"), QString::fromLatin1(c.accessGroup));
         const QString treeItem = QString::fromUtf8(c.treeItem);
         THierarchieOsobBrowser* list = plain;
         if (!treeItem.isEmpty()) {
@@ -101,7 +104,8 @@ void tst_personlist::plainStaticFilter()
                 own->currentSetBoolean(K::KeyHierarchie, true, true);
                 own->currentSetInteger(K::KeyTypRozdeleni, 2, true);
                 f.treeCcf = std::move(own);
-                tree.reset(TAbstractBrowser::Create<THierarchieOsobBrowser>(nullptr, f.treeCcf.get(), QString(), nullptr));
+                tree.reset(
+                    TAbstractBrowser::Create<THierarchieOsobBrowser>(nullptr, f.treeCcf.get(), QString(), nullptr));
                 tree->resize(900, 600);
                 tree->show();
             }
@@ -156,7 +160,8 @@ void tst_personlist::canteenActiveMeansOnTheDay()
     f.store(THierarchieOsobBrowser::KeyTypRozdeleni, 2);
     canteen->CB_Hierarchie->setChecked(true);
     canteen->CB_HierarchieClick();
-    canteen->HierarchyTreeView->setCurrentItem(ListFixture::treeItem(canteen->HierarchyTreeView, QStringLiteral("Nezařazení")));
+    canteen->HierarchyTreeView->setCurrentItem(
+        ListFixture::treeItem(canteen->HierarchyTreeView, QStringLiteral("Nezařazení")));
     QCOMPARE(f.rowsOf(QStringLiteral("RC")), split("1003 1004 1005 1007 1008"));
 
     // The plain list with "Ke dni" off: active at some time in the period.
@@ -166,75 +171,6 @@ void tst_personlist::canteenActiveMeansOnTheDay()
     f.store(THierarchieOsobBrowser::KeyHierarchie, false);
     f.open<THierarchieOsobBrowser>();
     QCOMPARE(f.rowsOf(QStringLiteral("RC")), split("1001 1002 1006 1007 1008"));
-}
-
-void tst_personlist::divisionTypeChoiceSelectsFirstByName()
-{
-    ListFixture f;
-    if (!f.openWorld(Engine::SQLite))
-        return;
-    f.store(THierarchieOsobBrowser::KeyRadioGroup, 1);
-    f.store(THierarchieOsobBrowser::KeyJenRozdeleni, true);
-    f.store(THierarchieOsobBrowser::KeyTypRozdeleni, 2);
-    f.store(THierarchieOsobBrowser::KeyRozdeleni, QStringLiteral("A"));
-    auto* list = f.open<THierarchieOsobBrowser>();
-    QCOMPARE(f.rowsOf(QStringLiteral("RC")), split("1001 1002 1006"));
-    QCOMPARE(list->DBLCB_skupina->currentData().toString(), QStringLiteral("A"));
-    QCOMPARE(list->DBLCB_skupina_kod->currentData().toString(), QStringLiteral("A"));
-
-    list->DBLCB_TypRozdeleni->setCurrentIndex(list->DBLCB_TypRozdeleni->findData(3));
-    list->DBLCB_TypRozdeleniClick();
-    // "Alfa tři" (Z1) comes before "Ypsilon" (Y2) by name, not by code.
-    QCOMPARE(f.listCcf->currentGetIntegerDefault(THierarchieOsobBrowser::KeyTypRozdeleni, 7), 3);
-    QCOMPARE(f.listCcf->currentGetStringDefault(THierarchieOsobBrowser::KeyRozdeleni, QString()), QStringLiteral("Z1"));
-    QCOMPARE(list->DBLCB_skupina->currentData().toString(), QStringLiteral("Z1"));
-    QCOMPARE(list->DBLCB_skupina_kod->currentData().toString(), QStringLiteral("Z1"));
-    QCOMPARE(f.rowsOf(QStringLiteral("RC")), split("1007"));
-    // The other combo follows a choice by code.
-    list->DBLCB_skupina_kod->setCurrentIndex(list->DBLCB_skupina_kod->findData(QStringLiteral("Y2")));
-    list->DBLCB_skupina_kodClick();
-    QCOMPARE(list->DBLCB_skupina->currentData().toString(), QStringLiteral("Y2"));
-    QCOMPARE(f.rowsOf(QStringLiteral("RC")), QStringList());
-    // The same type again changes nothing.
-    list->DBLCB_TypRozdeleniClick();
-    QCOMPARE(f.listCcf->currentGetStringDefault(THierarchieOsobBrowser::KeyRozdeleni, QString()), QStringLiteral("Y2"));
-}
-
-void tst_personlist::hierarchyCheckAndRegeneration()
-{
-    ListFixture f;
-    if (!f.openWorld(Engine::SQLite))
-        return;
-    // A moved division leaves the hierarchy table behind.
-    f.data().Execute(QStringLiteral("UPDATE Rozdeleni SET RozdeleniRodice = NULL, Rodic = NULL WHERE Kod = 'B'"));
-    QVERIFY(!THierarchieOsobBrowser::hierarchyTableConsistent(&f.data()));
-    f.store(THierarchieOsobBrowser::KeyTypRozdeleni, 2);
-    f.store(THierarchieOsobBrowser::KeyHierarchie, true);
-    f.dialogs->answerMessage(mrNo);
-    f.open<THierarchieOsobBrowser>();
-    QVERIFY(!f.dialogs->messages.isEmpty());
-    QVERIFY(f.dialogs->messages.first().text.startsWith(QStringLiteral("Tabulku \"hierarchie rozdělení\" je nutno aktualizovat.")));
-    QVERIFY(f.dialogs->messages.first().text.endsWith(
-        QStringLiteral("\n\nAktualizace se nesmí provádět na více počítačích najednou! Přejete si provést aktualizaci?")));
-    QCOMPARE(f.dialogs->messages.first().defaultResult, mrYes);
-    QVERIFY(!THierarchieOsobBrowser::hierarchyTableConsistent(&f.data()));
-
-    auto* list = static_cast<THierarchieOsobBrowser*>(f.list.get());
-    f.dialogs->messages.clear();
-    f.dialogs->answerMessage(mrNo);
-    list->A_PregenerovatHierarchiiExecute();
-    QCOMPARE(f.dialogs->messages.size(), 1);
-    QCOMPARE(f.dialogs->messages.first().text,
-        QStringLiteral("Opravdu si přejete přegenerovat tabulku s hierarchií rozdělení?\nPři větším počtu rozdělení může "
-                       "operace chvíli trvat."));
-    QCOMPARE(f.dialogs->messages.first().defaultResult, mrNo);
-    QVERIFY(!THierarchieOsobBrowser::hierarchyTableConsistent(&f.data()));
-    f.dialogs->answerMessage(mrYes);
-    list->A_PregenerovatHierarchiiExecute();
-    QVERIFY(THierarchieOsobBrowser::hierarchyTableConsistent(&f.data()));
-    // B no longer counts under A.
-    QCOMPARE(f.column(QStringLiteral("SELECT KodNadrazene FROM HierarchieRozdeleni WHERE KodPodrizene = 'B'")),
-        QStringList { QStringLiteral("B") });
 }
 
 void tst_personlist::overviewStatus()
@@ -278,9 +214,11 @@ void tst_personlist::overviewStatus()
     f.list.reset();
     f.store(THierarchieOsobBrowser::KeyHierarchie, true);
     overview = f.open<TPrehledPracovnichPomeruBrowser>();
-    overview->HierarchyTreeView->setCurrentItem(ListFixture::treeItem(overview->HierarchyTreeView, QStringLiteral("Nezařazení")));
+    overview->HierarchyTreeView->setCurrentItem(
+        ListFixture::treeItem(overview->HierarchyTreeView, QStringLiteral("Nezařazení")));
     QCOMPARE(f.rowsOf(QStringLiteral("OsobniCislo")), split("3 5 6b 7 8"));
-    overview->HierarchyTreeView->setCurrentItem(ListFixture::treeItem(overview->HierarchyTreeView, QStringLiteral("Beta")));
+    overview->HierarchyTreeView->setCurrentItem(
+        ListFixture::treeItem(overview->HierarchyTreeView, QStringLiteral("Beta")));
     QCOMPARE(f.rowsOf(QStringLiteral("OsobniCislo")), split("2"));
 }
 
@@ -319,42 +257,33 @@ void tst_personlist::overviewColumnsAndMedia()
 
 void tst_personlist::overviewTextWithoutTypesAndOnAccess()
 {
-    const QStringList none = TPrehledPracovnichPomeruBrowser::overviewSQL(cdtSQLite, {}, QStringLiteral("D"), QStringLiteral("F"));
+    const QStringList none
+        = TPrehledPracovnichPomeruBrowser::overviewSQL(cdtSQLite, {}, QStringLiteral("D"), QStringLiteral("F"));
     QVERIFY(!none.contains(QStringLiteral("( (")));
     QVERIFY(!none.join(QLatin1Char('\n')).contains(QStringLiteral("Rozdeleni")));
     QVERIFY(none.contains(QStringLiteral("Osoba.Prijmeni||' '||Osoba.Jmeno AS PrijmeniAJmeno,")));
-    const QStringList two = TPrehledPracovnichPomeruBrowser::overviewSQL(cdtFirebird, { 2, 3 }, QStringLiteral("D"), QStringLiteral("F"));
+    const QStringList two
+        = TPrehledPracovnichPomeruBrowser::overviewSQL(cdtFirebird, { 2, 3 }, QStringLiteral("D"), QStringLiteral("F"));
     QCOMPARE(two.count(QStringLiteral("( (")), 2);
     QVERIFY(two.contains(QStringLiteral("RO2.Rozdeleni AS Rozdeleni2, R2.Popis AS PopisRozdeleni2,")));
     QVERIFY(two.contains(QStringLiteral("AND RO2.KodTypuRozdeleni = 3")));
     QVERIFY(two.contains(QStringLiteral("AND (RO1.PlatnostDo >= D OR RO1.PlatnostDo IS NULL)")));
-    const QStringList oracle = TPrehledPracovnichPomeruBrowser::overviewSQL(cdtOracle, { 2 }, QStringLiteral("D"), QStringLiteral("F"));
+    const QStringList oracle
+        = TPrehledPracovnichPomeruBrowser::overviewSQL(cdtOracle, { 2 }, QStringLiteral("D"), QStringLiteral("F"));
     QVERIFY(oracle.contains(QStringLiteral("AND (COALESCE(RO1.PlatnostDo,F) >= D)")));
     QCOMPARE(TPrehledPracovnichPomeruBrowser::configuredDivisionTypes(QStringLiteral(";2;;3;")), (QList<int> { 2, 3 }));
     QVERIFY(TPrehledPracovnichPomeruBrowser::configuredDivisionTypes(QString()).isEmpty());
 
-    const QStringList access = TPrehledPracovnichPomeruBrowser::overviewSQL(cdtAccess, { 2, 3 }, QStringLiteral("D"), QStringLiteral("F"));
+    const QStringList access
+        = TPrehledPracovnichPomeruBrowser::overviewSQL(cdtAccess, { 2, 3 }, QStringLiteral("D"), QStringLiteral("F"));
     const QString text = access.join(QLatin1Char('\n'));
     QVERIFY(!text.contains(QStringLiteral("Karta"), Qt::CaseInsensitive));
     QVERIFY(!text.contains(QStringLiteral("Rozdeleni")));
     QVERIFY(!text.contains(QStringLiteral("( (")));
     QVERIFY(access.contains(QStringLiteral("Osoba.Prijmeni + ' ' + Osoba.Jmeno AS PrijmeniAJmeno,")));
     QCOMPARE(access.mid(access.size() - 3),
-        (QStringList { QStringLiteral("FROM"), QStringLiteral("Osoba, PracovniPomer"), QStringLiteral("WHERE PracovniPomer.RC = Osoba.RC") }));
-}
-
-void tst_personlist::overviewRefusesNewRecords()
-{
-    ListFixture f;
-    if (!f.openWorld(Engine::SQLite))
-        return;
-    auto* overview = f.open<TPrehledPracovnichPomeruBrowser>();
-    QCOMPARE(errorOf([&] { overview->A_NewRecordExecute(); }),
-        QStringLiteral("Pro přidání nového strávníka použijte menu Seznamy - Strávníci."));
-    QCOMPARE(errorOf([&] { overview->newRecord(); }),
-        QStringLiteral("Pro přidání nového strávníka použijte menu Seznamy - Strávníci."));
-    QVERIFY(!overview->A_NewRecordFromCopy->isEnabled());
-    QVERIFY(overview->DBGrid->ReadOnly());
+        (QStringList { QStringLiteral("FROM"), QStringLiteral("Osoba, PracovniPomer"),
+            QStringLiteral("WHERE PracovniPomer.RC = Osoba.RC") }));
 }
 
 QTEST_MAIN(tst_personlist)

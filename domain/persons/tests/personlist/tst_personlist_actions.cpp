@@ -18,7 +18,8 @@ public:
     int showBrowserForm(int mode) override
     {
         TCustomADODataSet* ds = DataSource ? DataSource->DataSet() : nullptr;
-        g_formLog << QStringLiteral("%1 %2").arg(mode).arg(ds ? ds->FieldByName(QStringLiteral("RC")).AsString() : QString());
+        g_formLog << QStringLiteral("%1 %2").arg(mode).arg(
+            ds ? ds->FieldByName(QStringLiteral("RC")).AsString() : QString());
         return mrOk;
     }
 };
@@ -41,6 +42,9 @@ private slots:
     void findingByMedium_data();
     void findingByMedium();
     void registeredByClassName();
+    void overviewRefusesNewRecords();
+    void hierarchyCheckAndRegeneration();
+    void divisionTypeChoiceSelectsFirstByName();
 };
 
 void tst_personlist_actions::settlementCollectsErrorsAndGoesOn()
@@ -62,16 +66,19 @@ void tst_personlist_actions::settlementCollectsErrorsAndGoesOn()
     // Relations ended before the first open period are not settled.
     QCOMPARE(accounting->calls, split("1001/1 1002/2 1005/5 1006/6"));
     QCOMPARE(f.dialogs->messages.size(), 2);
-    QCOMPARE(f.dialogs->messages[0].text, QStringLiteral("Opravdu si přejete provést vyúčtování pro všechny osoby v seznamu?"));
+    QCOMPARE(f.dialogs->messages[0].text,
+        QStringLiteral("Opravdu si přejete provést vyúčtování pro všechny osoby v seznamu?"));
     QCOMPARE(f.dialogs->messages[0].defaultResult, mrYes);
-    QCOMPARE(f.dialogs->messages[1].text, QStringLiteral("Při vyúčtování se vyskytly chyby!\nPřejete si zobrazit seznam chyb?"));
+    QCOMPARE(f.dialogs->messages[1].text,
+        QStringLiteral("Při vyúčtování se vyskytly chyby!\nPřejete si zobrazit seznam chyb?"));
     QCOMPARE(f.dialogs->messages[1].type, TMsgDlgType::mtWarning);
     QCOMPARE(f.dialogs->messages[1].defaultResult, mrOk);
     QCOMPARE(f.dialogs->dialogs.size(), 1);
     QVERIFY(f.dialogs->dialogs.first().contains(QStringLiteral("Chyby")));
     QCOMPARE(f.logRows(),
-        QStringList { QStringLiteral("Chyby při vyúčtování stravy | Vyúčtování | Při vyúčtování stravy ze seznamu strávníků se "
-                                     "vyskytly chyby!\r\rChyba 2\r\nSelhalo 2") });
+        QStringList {
+            QStringLiteral("Chyby při vyúčtování stravy | Vyúčtování | Při vyúčtování stravy ze seznamu strávníků se "
+                           "vyskytly chyby!\r\rChyba 2\r\nSelhalo 2") });
     // The list returns to its first row.
     QCOMPARE(canteen->mainDataSet()->RecNo(), 1);
 }
@@ -94,11 +101,13 @@ void tst_personlist_actions::settlementStoppedByStorno()
     canteen->A_VyuctovaniExecute();
     QCOMPARE(accounting->calls.size(), 2);
     QCOMPARE(f.dialogs->messages.size(), 2);
-    QCOMPARE(f.dialogs->messages[1].text, QStringLiteral("Při vyúčtování se vyskytly chyby!\nPřejete si zobrazit seznam chyb?"));
+    QCOMPARE(f.dialogs->messages[1].text,
+        QStringLiteral("Při vyúčtování se vyskytly chyby!\nPřejete si zobrazit seznam chyb?"));
     QVERIFY(f.dialogs->dialogs.isEmpty());
     QCOMPARE(f.logRows(),
-        QStringList { QStringLiteral("Chyby při vyúčtování stravy | Vyúčtování | Při vyúčtování stravy ze seznamu strávníků se "
-                                     "vyskytly chyby!\r\rPřeruršeno uživatelem") });
+        QStringList {
+            QStringLiteral("Chyby při vyúčtování stravy | Vyúčtování | Při vyúčtování stravy ze seznamu strávníků se "
+                           "vyskytly chyby!\r\rPřeruršeno uživatelem") });
 }
 
 void tst_personlist_actions::settlementWithoutErrors()
@@ -121,7 +130,8 @@ void tst_personlist_actions::settlementWithoutErrors()
     QCOMPARE(f.dialogs->messages.last().text, QStringLiteral("Vyúčtování proběhlo v pořádku."));
     QCOMPARE(f.dialogs->messages.last().type, TMsgDlgType::mtInformation);
     QCOMPARE(f.logRows(),
-        QStringList { QStringLiteral("Vyúčtování stravy | Vyúčtování | Vyúčtování stravy ze seznamu strávníků proběhlo v pořádku.") });
+        QStringList { QStringLiteral(
+            "Vyúčtování stravy | Vyúčtování | Vyúčtování stravy ze seznamu strávníků proběhlo v pořádku.") });
 }
 
 void tst_personlist_actions::settlementOncePerOverviewRow()
@@ -233,14 +243,15 @@ void tst_personlist_actions::orderingAsksAndSettles()
     });
     f.dialogs->answerMessage(mrYes); // order
     f.dialogs->answerMessage(mrYes); // then settle
-    f.dialogs->answerMessage(mrOk);  // settled
+    f.dialogs->answerMessage(mrOk); // settled
     canteen->A_ObjednaniPodlePlanuExecute();
     QCOMPARE(f.dialogs->messages.size(), 3);
     QCOMPARE(f.dialogs->messages[0].text,
         QStringLiteral("Opravdu si přejete hromadně objednat pro všechny osoby v seznamu na období od %1 do %2?")
             .arg(DateToStr(EncodeDate(2026, 3, 9)), DateToStr(EncodeDate(2026, 3, 12))));
     QCOMPARE(f.dialogs->messages[0].defaultResult, mrYes);
-    QCOMPARE(f.dialogs->messages[1].text, QStringLiteral("Objednávání proběhlo v pořádku. Přejete si provést vyúčtování?"));
+    QCOMPARE(
+        f.dialogs->messages[1].text, QStringLiteral("Objednávání proběhlo v pořádku. Přejete si provést vyúčtování?"));
     QCOMPARE(f.dialogs->messages[1].defaultResult, mrYes);
     QCOMPARE(f.dialogs->messages[2].text, QStringLiteral("Vyúčtování proběhlo v pořádku."));
     // Relations not begun by the range end or ended before its start are left out.
@@ -249,9 +260,11 @@ void tst_personlist_actions::orderingAsksAndSettles()
             QStringLiteral("1005/5 2026-03-09-2026-03-12"), QStringLiteral("1006/6 2026-03-09-2026-03-12") }));
     QCOMPARE(accounting->calls.size(), 4);
     QCOMPARE(f.logRows(),
-        (QStringList { QStringLiteral("Objednávání podle plánů | Stravovací plán | Objednání podle stravovacích plánů ze "
-                                      "seznamu strávníků proběhlo v pořádku."),
-            QStringLiteral("Vyúčtování stravy | Vyúčtování | Vyúčtování stravy ze seznamu strávníků proběhlo v pořádku.") }));
+        (QStringList {
+            QStringLiteral("Objednávání podle plánů | Stravovací plán | Objednání podle stravovacích plánů ze "
+                           "seznamu strávníků proběhlo v pořádku."),
+            QStringLiteral(
+                "Vyúčtování stravy | Vyúčtování | Vyúčtování stravy ze seznamu strávníků proběhlo v pořádku.") }));
 
     // No to the settlement question: nothing settled.
     accounting->calls.clear();
@@ -286,7 +299,8 @@ void tst_personlist_actions::findingByMedium()
     if (!m)
         return;
     FrameClassRegistry().clear();
-    registerBrowserFormClass(FrameClassRegistry(), QStringLiteral("TFormMP_Osoba"), TBrowserFormClass::of<PersonForm>());
+    registerBrowserFormClass(
+        FrameClassRegistry(), QStringLiteral("TFormMP_Osoba"), TBrowserFormClass::of<PersonForm>());
     m->settings->setpouzivatProNacitaniKodMedia2(secondCode);
     g_formLog.clear();
     auto* canteen = f.open<THierarchieOsobRefektaBrowser>();
@@ -313,8 +327,8 @@ void tst_personlist_actions::registeredByClassName()
     registerPersonsClasses(registry);
     // The names the main window's "&Strávníci" and "Strávníci - pracovní
     // poměry" open, and the plain list that other subsystems derive from.
-    const QStringList names { QStringLiteral("THierarchieOsobRefektaBrowser"), QStringLiteral("TPrehledPracovnichPomeruBrowser"),
-        QStringLiteral("THierarchieOsobBrowser") };
+    const QStringList names { QStringLiteral("THierarchieOsobRefektaBrowser"),
+        QStringLiteral("TPrehledPracovnichPomeruBrowser"), QStringLiteral("THierarchieOsobBrowser") };
     for (const QString& name : names) {
         const TNonModalFormFactory factory = registry.nonModalFormFactory(name);
         QVERIFY2(factory, qPrintable(name));
@@ -331,6 +345,91 @@ void tst_personlist_actions::registeredByClassName()
     std::unique_ptr<TAbstractNonModalForm> plain(
         registry.nonModalFormFactory(names[2])(nullptr, f.listCcf.get(), QString(), nullptr));
     QCOMPARE(plain->windowTitle(), QStringLiteral("Seznam zaměstnanců"));
+}
+
+void tst_personlist_actions::divisionTypeChoiceSelectsFirstByName()
+{
+    ListFixture f;
+    if (!f.openWorld(Engine::SQLite))
+        return;
+    f.store(THierarchieOsobBrowser::KeyRadioGroup, 1);
+    f.store(THierarchieOsobBrowser::KeyJenRozdeleni, true);
+    f.store(THierarchieOsobBrowser::KeyTypRozdeleni, 2);
+    f.store(THierarchieOsobBrowser::KeyRozdeleni, QStringLiteral("A"));
+    auto* list = f.open<THierarchieOsobBrowser>();
+    QCOMPARE(f.rowsOf(QStringLiteral("RC")), split("1001 1002 1006"));
+    QCOMPARE(list->DBLCB_skupina->currentData().toString(), QStringLiteral("A"));
+    QCOMPARE(list->DBLCB_skupina_kod->currentData().toString(), QStringLiteral("A"));
+
+    list->DBLCB_TypRozdeleni->setCurrentIndex(list->DBLCB_TypRozdeleni->findData(3));
+    list->DBLCB_TypRozdeleniClick();
+    // "Alfa tři" (Z1) comes before "Ypsilon" (Y2) by name, not by code.
+    QCOMPARE(f.listCcf->currentGetIntegerDefault(THierarchieOsobBrowser::KeyTypRozdeleni, 7), 3);
+    QCOMPARE(f.listCcf->currentGetStringDefault(THierarchieOsobBrowser::KeyRozdeleni, QString()), QStringLiteral("Z1"));
+    QCOMPARE(list->DBLCB_skupina->currentData().toString(), QStringLiteral("Z1"));
+    QCOMPARE(list->DBLCB_skupina_kod->currentData().toString(), QStringLiteral("Z1"));
+    QCOMPARE(f.rowsOf(QStringLiteral("RC")), split("1007"));
+    // The other combo follows a choice by code.
+    list->DBLCB_skupina_kod->setCurrentIndex(list->DBLCB_skupina_kod->findData(QStringLiteral("Y2")));
+    list->DBLCB_skupina_kodClick();
+    QCOMPARE(list->DBLCB_skupina->currentData().toString(), QStringLiteral("Y2"));
+    QCOMPARE(f.rowsOf(QStringLiteral("RC")), QStringList());
+    // The same type again changes nothing.
+    list->DBLCB_TypRozdeleniClick();
+    QCOMPARE(f.listCcf->currentGetStringDefault(THierarchieOsobBrowser::KeyRozdeleni, QString()), QStringLiteral("Y2"));
+}
+
+void tst_personlist_actions::hierarchyCheckAndRegeneration()
+{
+    ListFixture f;
+    if (!f.openWorld(Engine::SQLite))
+        return;
+    // A moved division leaves the hierarchy table behind.
+    f.data().Execute(QStringLiteral("UPDATE Rozdeleni SET RozdeleniRodice = NULL, Rodic = NULL WHERE Kod = 'B'"));
+    QVERIFY(!THierarchieOsobBrowser::hierarchyTableConsistent(&f.data()));
+    f.store(THierarchieOsobBrowser::KeyTypRozdeleni, 2);
+    f.store(THierarchieOsobBrowser::KeyHierarchie, true);
+    f.dialogs->answerMessage(mrNo);
+    f.open<THierarchieOsobBrowser>();
+    QVERIFY(!f.dialogs->messages.isEmpty());
+    QVERIFY(f.dialogs->messages.first().text.startsWith(
+        QStringLiteral("Tabulku \"hierarchie rozdělení\" je nutno aktualizovat.")));
+    QVERIFY(f.dialogs->messages.first().text.endsWith(QStringLiteral(
+        "\n\nAktualizace se nesmí provádět na více počítačích najednou! Přejete si provést aktualizaci?")));
+    QCOMPARE(f.dialogs->messages.first().defaultResult, mrYes);
+    QVERIFY(!THierarchieOsobBrowser::hierarchyTableConsistent(&f.data()));
+
+    auto* list = static_cast<THierarchieOsobBrowser*>(f.list.get());
+    f.dialogs->messages.clear();
+    f.dialogs->answerMessage(mrNo);
+    list->A_PregenerovatHierarchiiExecute();
+    QCOMPARE(f.dialogs->messages.size(), 1);
+    QCOMPARE(f.dialogs->messages.first().text,
+        QStringLiteral(
+            "Opravdu si přejete přegenerovat tabulku s hierarchií rozdělení?\nPři větším počtu rozdělení může "
+            "operace chvíli trvat."));
+    QCOMPARE(f.dialogs->messages.first().defaultResult, mrNo);
+    QVERIFY(!THierarchieOsobBrowser::hierarchyTableConsistent(&f.data()));
+    f.dialogs->answerMessage(mrYes);
+    list->A_PregenerovatHierarchiiExecute();
+    QVERIFY(THierarchieOsobBrowser::hierarchyTableConsistent(&f.data()));
+    // B no longer counts under A.
+    QCOMPARE(f.column(QStringLiteral("SELECT KodNadrazene FROM HierarchieRozdeleni WHERE KodPodrizene = 'B'")),
+        QStringList { QStringLiteral("B") });
+}
+
+void tst_personlist_actions::overviewRefusesNewRecords()
+{
+    ListFixture f;
+    if (!f.openWorld(Engine::SQLite))
+        return;
+    auto* overview = f.open<TPrehledPracovnichPomeruBrowser>();
+    QCOMPARE(errorOf([&] { overview->A_NewRecordExecute(); }),
+        QStringLiteral("Pro přidání nového strávníka použijte menu Seznamy - Strávníci."));
+    QCOMPARE(errorOf([&] { overview->newRecord(); }),
+        QStringLiteral("Pro přidání nového strávníka použijte menu Seznamy - Strávníci."));
+    QVERIFY(!overview->A_NewRecordFromCopy->isEnabled());
+    QVERIFY(overview->DBGrid->ReadOnly());
 }
 
 QTEST_MAIN(tst_personlist_actions)

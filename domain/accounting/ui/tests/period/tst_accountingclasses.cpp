@@ -5,6 +5,7 @@
 #include "database/DBSecurity.h"
 #include "domain/accounting/VelPeriod.h"
 #include "domain/accounting/ui/AccountingClasses.h"
+#include "domain/persons/PersonListServices.h"
 #include "domain/testing/RefektaTestDatabase.h"
 #include "foundation/ConfigurationContainer.h"
 #include "foundation/ConnectionStringText.h"
@@ -36,6 +37,7 @@ public:
         module.reset();
         SetRefektaPeriodFactory(nullptr);
         SetPeriodServices({});
+        SetPersonListAccounting(nullptr);
         TVelAbstractDataModule::SetTypeOfProgram(0);
     }
     TMainDataModule* open()
@@ -89,6 +91,39 @@ private Q_SLOTS:
                                               "'2024-02-29 00:00:00', 'Únor 2024', 0)"));
         QVERIFY(period->TVelPeriod::loadCurrentUserDefaultPeriod());
         QCOMPARE(m->period->description(), QStringLiteral("Únor 2024"));
+    }
+
+    // The person lists settle and check periods through the accounting.
+    void personListsGetTheAccounting()
+    {
+        Fixture f;
+        SetPersonListAccounting(nullptr);
+        TFrameClassRegistry registry;
+        registerAccountingClasses(registry);
+        const std::shared_ptr<IPersonListAccounting> accounting = PersonListAccounting();
+        QVERIFY(accounting);
+        TMainDataModule* m = f.open();
+        if (!m)
+            return;
+        TADOConnection& c = *m->Connection;
+        for (const auto& [first, last, closed] : { std::tuple { "2024-01-01", "2024-01-31", 1 },
+                 std::tuple { "2024-02-01", "2024-02-29", 0 }, std::tuple { "2024-03-01", "2024-03-31", 0 } })
+            c.Execute(QStringLiteral("INSERT INTO Obdobi (aplikace, pocatekObdobi, konecObdobi, popis, Uzavreno) VALUES "
+                                     "('REFEKTA', '%1 00:00:00', '%2 00:00:00', 'x', %3)")
+                          .arg(QString::fromLatin1(first), QString::fromLatin1(last))
+                          .arg(closed));
+        QCOMPARE(accounting->Get_PocatekPrvnihoOtevrenehoObdobi(c), EncodeDate(2024, 2, 1));
+        QVERIFY(accounting->JeUzavreneObdobiVIntervalu(c, EncodeDate(2024, 1, 20), EncodeDate(2024, 2, 5)));
+        QVERIFY(!accounting->JeUzavreneObdobiVIntervalu(c, EncodeDate(2024, 2, 1), EncodeDate(2024, 3, 31)));
+        // Without stored global settings the manager refuses before writing.
+        QStringList errors;
+        bool failed = false;
+        try {
+            accounting->Vyuctovani_PracovniPomer(c, QStringLiteral("1"), QStringLiteral("1"), EncodeDate(2024, 1, 1), errors);
+        } catch (const std::exception&) {
+            failed = true;
+        }
+        QVERIFY(failed);
     }
 };
 
