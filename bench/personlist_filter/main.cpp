@@ -21,6 +21,7 @@
 #include "platform/ui/DialogService.h"
 
 #include <QApplication>
+#include <QSqlError>
 #include <QSqlQuery>
 #include <QTemporaryDir>
 
@@ -86,17 +87,22 @@ QString rc(int i)
 // four divisions over time, two of them valid in March 2026.
 void fill(TADOConnection& c)
 {
+    for (int k = 0; k < 4; ++k)
+        c.Execute(QStringLiteral("INSERT INTO PristupovaSkupinaOsob (Kod, Popis) VALUES ('G%1', 'Skupina')").arg(k));
     c.BeginTrans();
     QSqlQuery q(c.Database());
     q.prepare(QStringLiteral("INSERT INTO TypRozdeleni (Kod, Popis, Aktivni) VALUES (2, 'Středisko', 1)"));
     q.exec();
-    q.prepare(QStringLiteral("INSERT INTO Rozdeleni (KodTypuRozdeleni, Kod, Popis, DatumVytvoreni, RozdeleniRodice, Rodic) "
-                             "VALUES (2, ?, ?, '2000-01-01', ?, ?)"));
+    q.prepare(
+        QStringLiteral("INSERT INTO Rozdeleni (KodTypuRozdeleni, Kod, Popis, DatumVytvoreni, RozdeleniRodice, Rodic) "
+                       "VALUES (2, ?, ?, '2000-01-01', ?, ?)"));
     for (int d = 0; d < kDivisions; ++d) {
         q.bindValue(0, QStringLiteral("D%1").arg(d, 2, 10, QLatin1Char('0')));
         q.bindValue(1, QStringLiteral("Divize %1").arg(d));
         q.bindValue(2, d == 0 ? QVariant(QMetaType(QMetaType::Int)) : QVariant(2));
-        q.bindValue(3, d == 0 ? QVariant(QMetaType(QMetaType::QString)) : QVariant(QStringLiteral("D%1").arg((d - 1) / 7, 2, 10, QLatin1Char('0'))));
+        q.bindValue(3,
+            d == 0 ? QVariant(QMetaType(QMetaType::QString))
+                   : QVariant(QStringLiteral("D%1").arg((d - 1) / 7, 2, 10, QLatin1Char('0'))));
         q.exec();
     }
     q.prepare(QStringLiteral("INSERT INTO Osoba (RC, Jmeno, Prijmeni) VALUES (?, ?, ?)"));
@@ -107,8 +113,9 @@ void fill(TADOConnection& c)
         q.exec();
     }
     QSqlQuery r(c.Database());
-    r.prepare(QStringLiteral("INSERT INTO PracovniPomer (RC, OsobniCislo, DatumNastupu, DatumUkonceni, Zamestnanec, ID) "
-                             "VALUES (?, ?, ?, ?, ?, ?)"));
+    r.prepare(
+        QStringLiteral("INSERT INTO PracovniPomer (RC, OsobniCislo, DatumNastupu, DatumUkonceni, Zamestnanec, ID) "
+                       "VALUES (?, ?, ?, ?, ?, ?)"));
     QSqlQuery m(c.Database());
     m.prepare(QStringLiteral("INSERT INTO RozdeleniOsob (KodTypuRozdeleni, Rozdeleni, RC, OsobniCislo, DatumNastupu, "
                              "PlatnostOd, PlatnostDo) VALUES (2, ?, ?, ?, ?, ?, ?)"));
@@ -139,10 +146,9 @@ void fill(TADOConnection& c)
         g.bindValue(1, rc(person));
         g.bindValue(2, oc);
         g.bindValue(3, entry);
-        g.exec();
+        if (!g.exec() && n == 0)
+            std::fprintf(stderr, "%s\n", qPrintable(g.lastError().text()));
     }
-    for (int k = 0; k < 4; ++k)
-        c.Execute(QStringLiteral("INSERT INTO PristupovaSkupinaOsob (Kod, Popis) VALUES ('G%1', 'Skupina')").arg(k));
     c.CommitTrans();
     THierarchieOsobBrowser::regenerateHierarchyTable(&c);
 }
@@ -218,7 +224,8 @@ int main(int argc, char** argv)
         "and RO.PlatnostOd <= '2026-03-31' and (RO.PlatnostDo >= '2026-03-01' or RO.PlatnostDo is null) "
         "and POPS.PlatnostOd <= '2026-03-31' and (POPS.PlatnostDo >= '2026-03-01' or POPS.PlatnostDo is null) "
         "and PristupovaSkupinaOsob.Kod = 'G0'");
-    for (const char* table : { "Osoba", "PracovniPomer", "RozdeleniOsob", "HierarchieRozdeleni", "PrirazeniOsobDoPristSkup" }) {
+    for (const char* table :
+        { "Osoba", "PracovniPomer", "RozdeleniOsob", "HierarchieRozdeleni", "PrirazeniOsobDoPristSkup" }) {
         TADOQuery n;
         n.setConnection(&c);
         n.SQL().setText(QStringLiteral("select count(*) from %1").arg(QString::fromLatin1(table)));
