@@ -40,7 +40,10 @@ const QString DateFormat = QStringLiteral("dd/mm/yyyy");
 const QString Hyphens = QString(36, QLatin1Char('-'));
 constexpr int KeyRole = Qt::UserRole;
 
-QString shownDate(const TField& f) { return f.IsNull() ? QString() : FormatDateTime(DateFormat, f.AsDateTime()); }
+QString shownDate(const TField& f)
+{
+    return f.IsNull() ? QString() : FormatDateTime(DateFormat, f.AsDateTime());
+}
 
 QString shownDate(const QVariant& v)
 {
@@ -126,7 +129,8 @@ QTreeWidget* newPersonList(QWidget* parent, const char* name)
     l->setRootIsDecorated(false);
     l->setSelectionBehavior(QAbstractItemView::SelectRows);
     l->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    l->setStyleSheet(QStringLiteral("QTreeView::item { border-right: 1px solid #d0d0d0; border-bottom: 1px solid #d0d0d0; }"));
+    l->setStyleSheet(
+        QStringLiteral("QTreeView::item { border-right: 1px solid #d0d0d0; border-bottom: 1px solid #d0d0d0; }"));
     return l;
 }
 
@@ -189,8 +193,8 @@ TSpravaPresunuNaRozdelenichForm::TSpravaPresunuNaRozdelenichForm(QWidget* AOwner
     A_Src_PP_ZrusitVse = action(
         "A_Src_PP_ZrusitVse", QStringLiteral("Zrušit výběr"), QStringLiteral("Zrušit označení vybraných položek"));
     image(A_Src_PP_ZrusitVse, 51, QStyle::SP_DialogCancelButton);
-    A_Src_PP_InvertovatVyber = action(
-        "A_Src_PP_InvertovatVyber", QStringLiteral("Invertovat"), QStringLiteral("Invertovat výběr označených položek"));
+    A_Src_PP_InvertovatVyber = action("A_Src_PP_InvertovatVyber", QStringLiteral("Invertovat"),
+        QStringLiteral("Invertovat výběr označených položek"));
     image(A_Src_PP_InvertovatVyber, 52, QStyle::SP_BrowserReload);
     A_SpusteniPrevodu = action("A_SpusteniPrevodu", QStringLiteral("Spustit převod..."), {});
     image(A_SpusteniPrevodu, 49, QStyle::SP_MediaPlay);
@@ -254,7 +258,8 @@ TSpravaPresunuNaRozdelenichForm::TSpravaPresunuNaRozdelenichForm(QWidget* AOwner
             this, groupPuvodni, 0, "RB_PuvodniPrideleni_PonechatBezeZmeny", QStringLiteral("Ponechat beze změny"));
         RB_PuvodniPrideleni_UkoncitKDatu
             = newRadio(this, groupPuvodni, 1, "RB_PuvodniPrideleni_UkoncitKDatu", QStringLiteral("Ukončit k datu"));
-        RB_PuvodniPrideleni_Smazat = newRadio(this, groupPuvodni, 2, "RB_PuvodniPrideleni_Smazat", QStringLiteral("Smazat"));
+        RB_PuvodniPrideleni_Smazat
+            = newRadio(this, groupPuvodni, 2, "RB_PuvodniPrideleni_Smazat", QStringLiteral("Smazat"));
         DTP_PuvodniPrideleni_DatumUkonceni = newPicker(this, "DTP_PuvodniPrideleni_DatumUkonceni");
         g->addWidget(RB_PuvodniPrideleni_PonechatBezeZmeny, 1, 0, 1, 2);
         g->addWidget(RB_PuvodniPrideleni_UkoncitKDatu, 2, 0);
@@ -281,8 +286,9 @@ TSpravaPresunuNaRozdelenichForm::TSpravaPresunuNaRozdelenichForm(QWidget* AOwner
         g->addWidget(heading(this, QStringLiteral("Převod přidělení")));
         RB_NovePrideleni_PridelitPodVybraneRozdeleni = newRadio(this, groupPod, 0,
             "RB_NovePrideleni_PridelitPodVybraneRozdeleni", QStringLiteral("Přidělit pod vybrané cílové rozdělení"));
-        RB_NovePrideleni_PridelitPodStejneOznaceneRozdeleni = newRadio(this, groupPod, 1,
-            "RB_NovePrideleni_PridelitPodStejneOznaceneRozdeleni", QStringLiteral("Přidělit pod stejně označené rozdělení"));
+        RB_NovePrideleni_PridelitPodStejneOznaceneRozdeleni
+            = newRadio(this, groupPod, 1, "RB_NovePrideleni_PridelitPodStejneOznaceneRozdeleni",
+                QStringLiteral("Přidělit pod stejně označené rozdělení"));
         g->addWidget(RB_NovePrideleni_PridelitPodVybraneRozdeleni);
         g->addWidget(RB_NovePrideleni_PridelitPodStejneOznaceneRozdeleni);
         g->addWidget(new QLabel(QStringLiteral("(bude vytvořeno, pokud neexistuje)"), this));
@@ -438,7 +444,10 @@ int TSpravaPresunuNaRozdelenichForm::puvodniPrideleni() const
     return RB_PuvodniPrideleni_Smazat->isChecked() ? 2 : RB_PuvodniPrideleni_UkoncitKDatu->isChecked() ? 1 : 0;
 }
 
-int TSpravaPresunuNaRozdelenichForm::novePrideleni() const { return RB_NovePrideleni_ProvestKDatu->isChecked() ? 1 : 0; }
+int TSpravaPresunuNaRozdelenichForm::novePrideleni() const
+{
+    return RB_NovePrideleni_ProvestKDatu->isChecked() ? 1 : 0;
+}
 
 int TSpravaPresunuNaRozdelenichForm::pridelitPod() const
 {
@@ -477,14 +486,16 @@ void TSpravaPresunuNaRozdelenichForm::fillDivisions(QTreeWidget* list, const QSt
             TADOQuery q;
             q.setConnection(c);
             q.SQL().setText(list == LV_Dst_Rozdeleni
-                    ? QStringLiteral("SELECT kod, popis, kodTypuRozdeleni FROM Rozdeleni WHERE (kodTypuRozdeleni = :kod) "
-                                     "ORDER BY kod")
+                    ? QStringLiteral(
+                        "SELECT kod, popis, kodTypuRozdeleni FROM Rozdeleni WHERE (kodTypuRozdeleni = :kod) "
+                        "ORDER BY kod")
                     : QStringLiteral("SELECT kod, popis FROM Rozdeleni WHERE (kodTypuRozdeleni = :kod) ORDER BY kod"));
             q.Parameters().ParamByName(QStringLiteral("kod")).Value = type.toInt();
             q.Open();
             for (q.First(); !q.Eof(); q.Next())
                 new QTreeWidgetItem(list,
-                    { q.FieldByName(QStringLiteral("kod")).AsString(), q.FieldByName(QStringLiteral("popis")).AsString() });
+                    { q.FieldByName(QStringLiteral("kod")).AsString(),
+                        q.FieldByName(QStringLiteral("popis")).AsString() });
             q.Close();
         }
         QTreeWidgetItem* selected = nullptr;
@@ -528,17 +539,20 @@ void TSpravaPresunuNaRozdelenichForm::fillPersons(QTreeWidget* list, const QStri
         QStringList marks;
         for (qsizetype i = 0; i < divisions.size(); ++i)
             marks << QStringLiteral(":r%1").arg(i);
-        QString sql = QStringLiteral(
-            "SELECT o.RC, o.jmeno, o.prijmeni, ro.kodTypuRozdeleni, ro.rozdeleni, ro.platnostOd, ro.platnostDo, "
-            "pp.osobniCislo, pp.datumNastupu, pp.datumUkonceni "
-            "FROM RozdeleniOsob ro "
-            "JOIN PracovniPomer pp ON pp.RC = ro.RC AND pp.osobniCislo = ro.osobniCislo AND pp.datumNastupu = ro.datumNastupu "
-            "JOIN Osoba o ON o.RC = pp.RC "
-            "WHERE ro.kodTypuRozdeleni = :typ AND ro.rozdeleni IN (")
+        QString sql
+            = QStringLiteral(
+                  "SELECT o.RC, o.jmeno, o.prijmeni, ro.kodTypuRozdeleni, ro.rozdeleni, ro.platnostOd, ro.platnostDo, "
+                  "pp.osobniCislo, pp.datumNastupu, pp.datumUkonceni "
+                  "FROM RozdeleniOsob ro "
+                  "JOIN PracovniPomer pp ON pp.RC = ro.RC AND pp.osobniCislo = ro.osobniCislo AND pp.datumNastupu = "
+                  "ro.datumNastupu "
+                  "JOIN Osoba o ON o.RC = pp.RC "
+                  "WHERE ro.kodTypuRozdeleni = :typ AND ro.rozdeleni IN (")
             + marks.join(QStringLiteral(", ")) + QLatin1Char(')');
         // Whole days: a start stored with a time of day still counts for its day.
         if (onDay)
-            sql += QStringLiteral(" AND ro.platnostOd < :dalsiDen AND (ro.platnostDo >= :den OR ro.platnostDo IS NULL)");
+            sql += QStringLiteral(
+                " AND ro.platnostOd < :dalsiDen AND (ro.platnostDo >= :den OR ro.platnostDo IS NULL)");
         if (openMemberships)
             sql += QStringLiteral(" AND ro.platnostDo IS NULL");
         if (openRelations)
@@ -675,7 +689,8 @@ void TSpravaPresunuNaRozdelenichForm::runTransfer()
     for (int i = 0; i < LV_Src_PracPomery->topLevelItemCount(); ++i)
         if (LV_Src_PracPomery->topLevelItem(i)->checkState(0) == Qt::Checked)
             rows << clenOf(LV_Src_PracPomery->topLevelItem(i));
-    std::unique_ptr<TProgressObject> progress(TProgressObject::CreateProgressBar(QStringLiteral("Převod"), false, true, false));
+    std::unique_ptr<TProgressObject> progress(
+        TProgressObject::CreateProgressBar(QStringLiteral("Převod"), false, true, false));
     progress->SetMaxValue(int(rows.size()));
     progress->SetBarPosition(0);
     progress->Show();
@@ -720,8 +735,9 @@ void TSpravaPresunuNaRozdelenichForm::runTransfer()
             progress->SetDetailLabelCaption(
                 QStringLiteral("O.č.: ") + row.osobniCislo + QStringLiteral("  Rozdělení: ") + targetCode);
 
-            const QString rcLine = QStringLiteral("RČ: ") + row.RC + QStringLiteral(". Osobní číslo: ") + row.osobniCislo
-                + QStringLiteral(". Datum nástupu: ") + shownDate(row.datumNastupu) + QStringLiteral(".");
+            const QString rcLine = QStringLiteral("RČ: ") + row.RC + QStringLiteral(". Osobní číslo: ")
+                + row.osobniCislo + QStringLiteral(". Datum nástupu: ") + shownDate(row.datumNastupu)
+                + QStringLiteral(".");
             const QString sourceLine = QStringLiteral("Typ rozdělení: ") + sourceType + QStringLiteral(". Rozdělení: ")
                 + row.rozdeleni + QStringLiteral(". Platnost od: ") + shownDate(row.platnostOd) + QStringLiteral(".");
             auto addError = [&errors](const QString& title, const QStringList& details, const std::exception& e) {
@@ -753,9 +769,10 @@ void TSpravaPresunuNaRozdelenichForm::runTransfer()
             c->BeginTrans();
             inTransaction = true;
             try {
-                c->Execute(QStringLiteral("INSERT INTO RozdeleniOsob (kodTypuRozdeleni, rozdeleni, RC, osobniCislo, "
-                                          "datumNastupu, platnostOd, platnostDo) VALUES (:typ, :rozdeleni, :rc, :oc, :dn, "
-                                          ":od, NULL)"),
+                c->Execute(
+                    QStringLiteral("INSERT INTO RozdeleniOsob (kodTypuRozdeleni, rozdeleni, RC, osobniCislo, "
+                                   "datumNastupu, platnostOd, platnostDo) VALUES (:typ, :rozdeleni, :rc, :oc, :dn, "
+                                   ":od, NULL)"),
                     { targetType.toInt(), targetCode, row.RC, row.osobniCislo, row.datumNastupu, start });
             } catch (const std::exception& e) {
                 rollback();
@@ -840,14 +857,16 @@ bool TSpravaPresunuNaRozdelenichForm::ensureTargetDivision(
     if (exists)
         return true;
     try {
-        c->Execute(QStringLiteral("INSERT INTO Rozdeleni (kodTypuRozdeleni, kod, popis, datumVytvoreni) SELECT %1, kod, "
-                                  "popis, %2 FROM Rozdeleni WHERE kodTypuRozdeleni = :zdroj AND kod = :kod")
-                       .arg(selectedParameter(*c, QStringLiteral("cil"), QStringLiteral("SMALLINT")),
-                           selectedParameter(*c, QStringLiteral("dnes"), QStringLiteral("DATE"))),
+        c->Execute(
+            QStringLiteral("INSERT INTO Rozdeleni (kodTypuRozdeleni, kod, popis, datumVytvoreni) SELECT %1, kod, "
+                           "popis, %2 FROM Rozdeleni WHERE kodTypuRozdeleni = :zdroj AND kod = :kod")
+                .arg(selectedParameter(*c, QStringLiteral("cil"), QStringLiteral("SMALLINT")),
+                    selectedParameter(*c, QStringLiteral("dnes"), QStringLiteral("DATE"))),
             { dstType.toInt(), DateOf(Date()), srcType.toInt(), code });
     } catch (const std::exception& e) {
         errors << QString() << Hyphens << QStringLiteral("Chyba při vkládání nového rozdělení.")
-               << QStringLiteral("Typ rozdělení: ") + dstType + QStringLiteral(". Rozdělení: ") + code + QStringLiteral(".")
+               << QStringLiteral("Typ rozdělení: ") + dstType + QStringLiteral(". Rozdělení: ") + code
+                + QStringLiteral(".")
                << ExceptionMessage(e);
         return false;
     }
@@ -868,7 +887,8 @@ void TSpravaPresunuNaRozdelenichForm::loadSettings()
     auto flag = [this](const char* key, bool fallback) {
         return ccf ? ccf->currentGetBooleanDefault(QString::fromLatin1(key), fallback) : fallback;
     };
-    auto number = [this](const char* key) { return ccf ? ccf->currentGetIntegerDefault(QString::fromLatin1(key), 0) : 0; };
+    auto number
+        = [this](const char* key) { return ccf ? ccf->currentGetIntegerDefault(QString::fromLatin1(key), 0) : 0; };
     m_srcTypeSetting = ccf ? ccf->currentGetStringDefault(QStringLiteral("Src_TypRozdeleni"), {}).trimmed() : QString();
     m_dstTypeSetting = ccf ? ccf->currentGetStringDefault(QStringLiteral("Dst_TypRozdeleni"), {}).trimmed() : QString();
     DTP_Src_PP_Datum->setDate(dateOf("Src_PP_Datum"));
@@ -876,14 +896,15 @@ void TSpravaPresunuNaRozdelenichForm::loadSettings()
     CB_Src_PP_NeukoncenaPrirazeni->setChecked(flag("Src_PP_NeukoncenaPrirazeni_Set", false));
     CB_Src_PP_NeukoncenePP->setChecked(flag("Src_PP_NeukoncenePP_Set", true));
     const int puvodni = number("PuvodniPrideleni");
-    (puvodni == 1 ? RB_PuvodniPrideleni_UkoncitKDatu
-                  : puvodni == 2 ? RB_PuvodniPrideleni_Smazat : RB_PuvodniPrideleni_PonechatBezeZmeny)
+    (puvodni == 1          ? RB_PuvodniPrideleni_UkoncitKDatu
+            : puvodni == 2 ? RB_PuvodniPrideleni_Smazat
+                           : RB_PuvodniPrideleni_PonechatBezeZmeny)
         ->setChecked(true);
     DTP_PuvodniPrideleni_DatumUkonceni->setDate(dateOf("PuvodniPrideleni_DatumUkonceni"));
     (number("NovePrideleni") == 1 ? RB_NovePrideleni_ProvestKDatu : RB_NovePrideleni_KDatuPuvodniho)->setChecked(true);
     DTP_NovePrideleni_KDatu->setDate(dateOf("NovePrideleni_KDatu"));
     (number("NovePrideleni_PridelitPod") == 1 ? RB_NovePrideleni_PridelitPodStejneOznaceneRozdeleni
-                                               : RB_NovePrideleni_PridelitPodVybraneRozdeleni)
+                                              : RB_NovePrideleni_PridelitPodVybraneRozdeleni)
         ->setChecked(true);
     DTP_Dst_PP_Datum->setDate(dateOf("Dst_PP_Datum"));
     CB_Dst_PP_KDatu->setChecked(flag("Dst_PP_KDatu_Set", false));

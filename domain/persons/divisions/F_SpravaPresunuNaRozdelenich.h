@@ -99,8 +99,7 @@ public:
     // one when it is missing; a failed insert goes into errors. Committed on
     // its own, so that the rows that use it later find it. True when the
     // division is there afterwards.
-    bool ensureTargetDivision(
-        const QString& srcType, const QString& dstType, QStringList& errors, const QString& code);
+    bool ensureTargetDivision(const QString& srcType, const QString& dstType, QStringList& errors, const QString& code);
 
     void loadSettings();
     void saveSettings();
@@ -122,8 +121,8 @@ private:
     QString srcType() const;
     QString dstType() const;
     void fillDivisions(QTreeWidget* list, const QString& type, const QString& keepCode);
-    void fillPersons(QTreeWidget* list, const QString& type, const QStringList& divisions, bool onDay,
-        const QDate& day, bool openMemberships, bool openRelations, bool checkable);
+    void fillPersons(QTreeWidget* list, const QString& type, const QStringList& divisions, bool onDay, const QDate& day,
+        bool openMemberships, bool openRelations, bool checkable);
     void chooseType(TDBLookupComboBox* box, TADOQuery& types, const QString& wanted);
     void setTicks(int how);
     bool checkRights();

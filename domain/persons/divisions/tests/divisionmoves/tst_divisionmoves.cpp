@@ -125,7 +125,8 @@ public:
     {
         TADOQuery q;
         q.setConnection(&data());
-        q.SQL().setText(QStringLiteral("SELECT KodTypuRozdeleni, Rozdeleni, RC, PlatnostOd, PlatnostDo FROM RozdeleniOsob"));
+        q.SQL().setText(
+            QStringLiteral("SELECT KodTypuRozdeleni, Rozdeleni, RC, PlatnostOd, PlatnostDo FROM RozdeleniOsob"));
         q.Open();
         QStringList rows;
         auto day = [](const TField* f) {
@@ -145,7 +146,8 @@ public:
     // 1/B open, Zelený (4), whose working relation has ended, in 1/B.
     void reset()
     {
-        for (const char* t : { "RozdeleniOsob", "HierarchieRozdeleni", "Rozdeleni", "PracovniPomer", "Osoba", "TypRozdeleni" })
+        for (const char* t :
+            { "RozdeleniOsob", "HierarchieRozdeleni", "Rozdeleni", "PracovniPomer", "Osoba", "TypRozdeleni" })
             data().Execute(QStringLiteral("DELETE FROM ") + QString::fromLatin1(t));
         insert(QStringLiteral("TypRozdeleni"), { "Kod", "Popis" }, { 1, QStringLiteral("Střediska") });
         insert(QStringLiteral("TypRozdeleni"), { "Kod", "Popis" }, { 2, QStringLiteral("Provozy") });
@@ -272,8 +274,8 @@ private slots:
         QStringList shown;
         for (int c = 0; c < 9; ++c)
             shown << svoboda->text(c);
-        QCOMPARE(shown,
-            (QStringList { "200", "Svoboda", "J2", "2", "A", "01.02.2026", "28.02.2026", "01.05.2021", "" }));
+        QCOMPARE(
+            shown, (QStringList { "200", "Svoboda", "J2", "2", "A", "01.02.2026", "28.02.2026", "01.05.2021", "" }));
         QCOMPARE(svoboda->checkState(0), Qt::Checked);
         QCOMPARE(f->L_Src_Pocet->text(), QStringLiteral("2"));
         QCOMPARE(f->L_Src_Pocet_Vybrano->text(), QStringLiteral("2"));
@@ -341,7 +343,8 @@ private slots:
             f->RB_PuvodniPrideleni_Smazat };
         sources[source]->setChecked(true);
         (start ? f->RB_NovePrideleni_ProvestKDatu : f->RB_NovePrideleni_KDatuPuvodniho)->setChecked(true);
-        (target ? f->RB_NovePrideleni_PridelitPodStejneOznaceneRozdeleni : f->RB_NovePrideleni_PridelitPodVybraneRozdeleni)
+        (target ? f->RB_NovePrideleni_PridelitPodStejneOznaceneRozdeleni
+                : f->RB_NovePrideleni_PridelitPodVybraneRozdeleni)
             ->setChecked(true);
         f->DTP_PuvodniPrideleni_DatumUkonceni->setDate(QDate(2026, 3, 15));
         f->DTP_NovePrideleni_KDatu->setDate(QDate(2026, 3, 1));
@@ -350,8 +353,8 @@ private slots:
         f->A_SpusteniPrevodu->trigger();
         rows.sort();
         QCOMPARE(fx->memberships(), rows);
-        QCOMPARE(messageTexts(),
-            (QStringList { "Provést převod na základě zvolených parametrů ?", "Převod dokončen." }));
+        QCOMPARE(
+            messageTexts(), (QStringList { "Provést převod na základě zvolených parametrů ?", "Převod dokončen." }));
         QCOMPARE(fx->dialogs->messages[0].defaultResult, mrYes);
     }
 
@@ -383,10 +386,12 @@ private slots:
                                           "BEGIN SELECT RAISE(ABORT, 'injected'); END"));
         expectViewer();
         f->runTransfer();
-        QCOMPARE(fx->column(QStringLiteral("SELECT Kod || '/' || Popis FROM Rozdeleni WHERE KodTypuRozdeleni = 2 ORDER BY Kod")),
+        QCOMPARE(fx->column(QStringLiteral(
+                     "SELECT Kod || '/' || Popis FROM Rozdeleni WHERE KodTypuRozdeleni = 2 ORDER BY Kod")),
             (QStringList { "A/Alfa 2", "B/Beta", "C/Gama" }));
         QCOMPARE(fx->column(QStringLiteral("SELECT COUNT(*) FROM Rozdeleni WHERE KodTypuRozdeleni = 2 AND Kod = 'B' "
-                                           "AND DatumVytvoreni = ") + fx->module->dateToSQLConst(EncodeDate(2026, 3, 10), false)),
+                                           "AND DatumVytvoreni = ")
+                     + fx->module->dateToSQLConst(EncodeDate(2026, 3, 10), false)),
             QStringList { "1" });
         QVERIFY(fx->memberships().contains(QStringLiteral("2|B|4|2018-01-01|-")));
         QVERIFY(!fx->memberships().join(QLatin1Char(' ')).contains(QStringLiteral("2|B|3")));
@@ -424,8 +429,10 @@ private slots:
         QTest::addColumn<int>("target");
         QTest::addColumn<QString>("message");
         QTest::addColumn<QString>("made");
-        QTest::newRow("no target division") << 0 << "Není vybráno žádné cílové rozdělení." << "2|C|1|2026-01-01|-";
-        QTest::newRow("no source division") << 1 << "Není vybráno žádné původní rozdělení." << "2|A|1|2026-01-01|-";
+        QTest::newRow("no target division") << 0 << "Není vybráno žádné cílové rozdělení."
+                                            << "2|C|1|2026-01-01|-";
+        QTest::newRow("no source division") << 1 << "Není vybráno žádné původní rozdělení."
+                                            << "2|A|1|2026-01-01|-";
     }
     void stops()
     {
@@ -434,7 +441,8 @@ private slots:
         QFETCH(QString, made);
         auto f = form();
         selectOnly(f->LV_Dst_Rozdeleni, "C");
-        (target ? f->RB_NovePrideleni_PridelitPodStejneOznaceneRozdeleni : f->RB_NovePrideleni_PridelitPodVybraneRozdeleni)
+        (target ? f->RB_NovePrideleni_PridelitPodStejneOznaceneRozdeleni
+                : f->RB_NovePrideleni_PridelitPodVybraneRozdeleni)
             ->setChecked(true);
         f->RB_PuvodniPrideleni_UkoncitKDatu->setChecked(true);
         f->DTP_PuvodniPrideleni_DatumUkonceni->setDate(QDate(2026, 3, 15));
@@ -625,8 +633,7 @@ private slots:
         QFETCH(int, source);
         QFETCH(bool, refused);
         std::unique_ptr<TSecurity> own = std::move(fx->module->security);
-        fx->module->security
-            = std::make_unique<NoDeleteSecurity>(&fx->data(), own->structure, own->userSettingCCF);
+        fx->module->security = std::make_unique<NoDeleteSecurity>(&fx->data(), own->structure, own->userSettingCCF);
         fx->module->security->admin = true;
         auto f = form();
         selectOnly(f->LV_Dst_Rozdeleni, "C");
@@ -766,7 +773,8 @@ private slots:
     {
         TMainWindow w;
         QVERIFY(w.A_SpravcePresunuOsobNaRozdelenich->isEnabled());
-        QCOMPARE(w.registeredNameOf(w.A_SpravcePresunuOsobNaRozdelenich), QStringLiteral("TSpravaPresunuNaRozdelenichForm"));
+        QCOMPARE(
+            w.registeredNameOf(w.A_SpravcePresunuOsobNaRozdelenich), QStringLiteral("TSpravaPresunuNaRozdelenichForm"));
         TGConfigurationContainer* shownContext = nullptr;
         bool shown = false;
         fx->dialogs->answerDialog([&](QDialog* d) {
