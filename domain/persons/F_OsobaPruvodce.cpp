@@ -289,7 +289,6 @@ void TForm_OsobaPruvodce::buildPages()
         Image_Foto->setProportional(true);
         Image_Foto->setToolTip(QStringLiteral("Pravým tlačítkem vyvoláte nabídku."));
         Image_Foto->setContextMenuPolicy(Qt::CustomContextMenu);
-        Image_Foto->installEventFilter(this);
         grid->addWidget(Image_Foto, 1, 2, 5, 1, Qt::AlignTop);
         A_NacistFotku = new QAction(QStringLiteral("&Načíst fotku ze souboru"), this);
         A_NacistFotku->setObjectName(QStringLiteral("A_NacistFotku"));
@@ -324,7 +323,6 @@ void TForm_OsobaPruvodce::buildPages()
         L_Karta = new QLabel(QStringLiteral("Identifikační médium"), TS_IDMedium);
         L_Karta->setObjectName(QStringLiteral("L_Karta"));
         L_Karta->setCursor(Qt::PointingHandCursor);
-        L_Karta->installEventFilter(this);
         DBLCB_Karta = combo(TS_IDMedium, "DBLCB_Karta", DS_PrirazeniKarty, QStringLiteral("KodKartyLook"));
         DBLCB_Karta->setDropDownRows(20);
         B_NacteniIDMedia = button(TS_IDMedium, "B_NacteniIDMedia", QStringLiteral("ID"));
@@ -353,7 +351,6 @@ void TForm_OsobaPruvodce::buildPages()
         L_Refekta = new QLabel(QStringLiteral("Refekta"), TS_Rozdeleni);
         L_Refekta->setObjectName(QStringLiteral("L_Refekta"));
         L_Refekta->setCursor(Qt::PointingHandCursor);
-        L_Refekta->installEventFilter(this);
         DBLCB_Refekta = combo(TS_Rozdeleni, "DBLCB_Refekta", DS_RozdeleniRefekta, QStringLiteral("RozdeleniLook"));
         grid->addWidget(L_Refekta, 0, 0);
         grid->addWidget(DBLCB_Refekta, 0, 1);
@@ -364,7 +361,6 @@ void TForm_OsobaPruvodce::buildPages()
         L_CenovaKategorie = new QLabel(QStringLiteral("Cenová kategorie"), TS_Rozdeleni);
         L_CenovaKategorie->setObjectName(QStringLiteral("L_CenovaKategorie"));
         L_CenovaKategorie->setCursor(Qt::PointingHandCursor);
-        L_CenovaKategorie->installEventFilter(this);
         DBLCB_CenovaKategorie
             = combo(TS_Rozdeleni, "DBLCB_CenovaKategorie", DS_RozdeleniCenKat, QStringLiteral("RozdeleniLook"));
         grid->addWidget(L_CenovaKategorie, 2, 0);
@@ -840,14 +836,14 @@ void TForm_OsobaPruvodce::A_NacteniIDMediaExecute()
     case TReadMedium::Unknown:
         break;
     }
-    setMediumCode(newMedium(code) ? Q_VolneKarty->FieldByName(QStringLiteral("Kod")).AsString() : QString());
+    setMediumCode(newMedium(code));
 }
 
-bool TForm_OsobaPruvodce::newMedium(const QString& code)
+QString TForm_OsobaPruvodce::newMedium(const QString& code)
 {
     const TBrowserFormClass formClass = registeredFormClass(QStringLiteral("TForm_Karta"));
     if (!formClass)
-        return false;
+        return QString();
     // The card form's insert is the wizard's first write, or joins it.
     beginTransactionOnce();
     TCustomADODataSet& media = *Q_VolneKarty;
@@ -882,9 +878,11 @@ bool TForm_OsobaPruvodce::newMedium(const QString& code)
     std::unique_ptr<TAbstractBrowserForm> form(
         formClass.create(this, NeedChildContainer(ccf, formClass.ClassName), &media));
     const int result = form->showBrowserForm(TAbstractBrowserForm::bfmNew);
-    const bool posted = result == mrOk && media.State() == dsBrowse && !media.IsEmpty();
+    QString stored;
+    if (result == mrOk && media.Active() && media.State() == dsBrowse && !media.IsEmpty())
+        stored = media.FieldByName(QStringLiteral("Kod")).AsString();
     form.reset();
-    return posted;
+    return stored;
 }
 
 // ---------------------------------------------------------------- the photo
@@ -915,6 +913,8 @@ void TForm_OsobaPruvodce::A_SmazatFotkuExecute()
 
 bool TForm_OsobaPruvodce::eventFilter(QObject* watched, QEvent* event)
 {
+    // Every form filters the whole application's events: the wizard's own
+    // controls are told by their address.
     auto guarded = [](const std::function<void()>& fn) {
         try {
             fn();

@@ -129,9 +129,9 @@ private:
     void chooseFromLookup(TCustomADODataSet& edited, const QString& lookupField, const QString& caption,
         const QString& formClass, const QString& columns);
     void setMediumCode(const QString& code);
-    // The card form over the free media with a new medium of the code; true
-    // when it was stored.
-    bool newMedium(const QString& code);
+    // The card form over the free media with a new medium of the code; the
+    // stored medium's code, empty when none was stored.
+    QString newMedium(const QString& code);
 
     TADOConnection* m_connection = nullptr;
     bool m_existingPerson = false;
