@@ -793,7 +793,7 @@ void TForm_OsobaPruvodce::A_VyberCenoveKategorieExecute()
 
 void TForm_OsobaPruvodce::A_StiskF5Execute()
 {
-    QWidget* focused = QApplication::focusWidget();
+    QWidget* focused = focusWidget();
     if (focused == DBLCB_Karta)
         A_VyberKartuExecute();
     else if (focused == DBLCB_Refekta)

@@ -16,6 +16,7 @@
 #include "frame/ABrowser.h"
 #include "frame/CCSBrws.h"
 #include "frame/ClassRegistry.h"
+#include "frame/LookBrws.h"
 #include "platform/data/ADOConnection.h"
 #include "platform/data/DataSet.h"
 #include "platform/data/Fields.h"
@@ -527,6 +528,58 @@ private slots:
                 QStringList { read + QStringLiteral("|1") });
             QCOMPARE(m_f->count(QStringLiteral("select count(*) from Karta where Kod = ? and ID = 6"), { read }), 1);
         }
+    }
+
+    void lookupsOfTheFocusedCombo_data()
+    {
+        QTest::addColumn<QString>("combo");
+        QTest::addColumn<QString>("title");
+        QTest::addColumn<QString>("chosen");
+        QTest::addColumn<QString>("field");
+        QTest::newRow("canteens") << "DBLCB_Refekta"
+                                  << "Výběr refekty"
+                                  << "R4"
+                                  << "Rozdeleni";
+        QTest::newRow("price categories") << "DBLCB_CenovaKategorie"
+                                          << "Výběr cenové kategorie"
+                                          << "K1"
+                                          << "Rozdeleni";
+        QTest::newRow("media") << "DBLCB_Karta"
+                               << "Výběr identifikačního média"
+                               << "C4"
+                               << "KodKarty";
+    }
+    void lookupsOfTheFocusedCombo()
+    {
+        QFETCH(QString, combo);
+        QFETCH(QString, title);
+        QFETCH(QString, chosen);
+        QFETCH(QString, field);
+        auto person = personQuery();
+        runWizard(*person, TAbstractBrowserForm::bfmNew, [&](TForm_OsobaPruvodce& w) {
+            w.Q_PPomer->FieldByName(QStringLiteral("DatumNastupu")).setAsDateTime(dt(D));
+            w.Q_RozdeleniCenKat->FieldByName(QStringLiteral("Rozdeleni")).setValue(QVariant());
+            QString shownTitle;
+            m_f->dialogs->answerDialog([&](QDialog* d) {
+                shownTitle = d->windowTitle();
+                auto* lookup = static_cast<TLookUpClientServerBrowser*>(d);
+                d->show();
+                lookup->mainDataSet()->Locate(QStringLiteral("Kod"), chosen);
+                lookup->A_OKExecute();
+                return d->result();
+            });
+            auto* target = w.findChild<TDBLookupComboBox*>(combo);
+            w.PageControl->setCurrentWidget(target->parentWidget());
+            target->setFocus();
+            w.A_StiskF5->trigger();
+            TDBControl* c = target;
+            [&] {
+                QCOMPARE(shownTitle, title);
+                QCOMPARE(c->DataSet()->FieldByName(field).AsString(), chosen);
+            }();
+            w.cancelCurrentRecord();
+            return int(mrCancel);
+        });
     }
 
     void existingPerson()
