@@ -582,6 +582,38 @@ private slots:
         });
     }
 
+    // Another writer takes the medium's number while the card form is open:
+    // the post goes on with the next one.
+    void cardNumberTakenMeanwhile()
+    {
+        m_f->reader->keyID = QStringLiteral("N5");
+        auto person = personQuery();
+        runWizard(*person, TAbstractBrowserForm::bfmNew, [&](TForm_OsobaPruvodce& w) {
+            w.Q_PPomer->FieldByName(QStringLiteral("DatumNastupu")).setAsDateTime(dt(D));
+            int offered = 0;
+            m_f->dialogs->answerDialog([&](QDialog* d) {
+                d->show();
+                auto* form = static_cast<TFakeKarta*>(d);
+                TCustomADODataSet* ds = form->mainDataSet();
+                offered = ds->FieldByName(QStringLiteral("ID")).AsInteger();
+                m_f->exec(QStringLiteral("insert into Karta (Kod, ID, OznaceniMedia) values ('Z', 6, 'Z')"));
+                ds->FieldByName(QStringLiteral("OznaceniMedia")).setAsString(QStringLiteral("N"));
+                form->A_OKExecute();
+                return form->result();
+            });
+            w.A_NacteniIDMediaExecute();
+            [&] {
+                QCOMPARE(offered, 6);
+                QCOMPARE(w.Q_PrirazeniKarty->FieldByName(QStringLiteral("KodKarty")).AsString(), QStringLiteral("N5"));
+                QCOMPARE(m_f->column(QStringLiteral("select Kod || '|' || ID from Karta where ID >= 6 order by ID")),
+                    (QStringList { "Z|6", "N5|7" }));
+            }();
+            w.cancelCurrentRecord();
+            return int(mrCancel);
+        });
+        QCOMPARE(m_f->count(QStringLiteral("select count(*) from Karta")), 5);
+    }
+
     void existingPerson()
     {
         auto person = personQuery();
