@@ -673,8 +673,10 @@ void TForm_OsobaPruvodce::postCurrentRecord()
     } savingEnd { m_saving };
 
     // 2. The person.
-    if (editing(person))
+    if (editing(person)) {
         person->Post();
+        m_personPosted = true;
+    }
     const QString rc = person->FieldByName(QStringLiteral("RC")).AsString();
 
     // 3. The working relation.
@@ -733,6 +735,7 @@ void TForm_OsobaPruvodce::postCurrentRecord()
 
     // 7.
     commitTransaction();
+    m_personPosted = false;
     FRecordPosted = true;
 }
 
@@ -742,8 +745,15 @@ void TForm_OsobaPruvodce::cancelCurrentRecord()
     for (TADOQuery* q : { Q_PPomer, Q_PrirazeniKarty, Q_RozdeleniRefekta, Q_RozdeleniCenKat })
         if (editing(q))
             q->Cancel();
+    const bool undoesPerson = m_personPosted && transactionOpen();
     rollbackTransaction();
+    m_personPosted = false;
     m_cancelled = true;
+    // A person posted by a failed save is gone with the rollback: the
+    // dataset must not go on showing it.
+    TCustomADODataSet* person = mainDataSet();
+    if (undoesPerson && person && person->Active())
+        person->Requery();
 }
 
 void TForm_OsobaPruvodce::A_StornoExecute()

@@ -138,5 +138,6 @@ private:
     int m_transactionLevel = 0;
     bool m_lookupsOpen = false;
     bool m_saving = false;
+    bool m_personPosted = false; // by a save whose transaction is still open
     bool m_cancelled = false;
 };

@@ -716,6 +716,30 @@ private slots:
             (QStringList { "R1", "K1" }));
     }
 
+    // Storno after a failed save: the person that save posted is rolled back
+    // and no longer shown by the person query.
+    void stornoAfterAFailedSave()
+    {
+        auto person = personQuery();
+        m_f->module->openWithReference(*person);
+        runWizard(*person, TAbstractBrowserForm::bfmNew, [&](TForm_OsobaPruvodce& w) {
+            fillPerson(w, NewRC, QStringLiteral("506"));
+            choose(w, QStringLiteral("R1"), QVariant());
+            [&] {
+                QCOMPARE(errorOf([&] { w.postCurrentRecord(); }),
+                    QStringLiteral("Field 'Kód cenové kategorie' must have a value"));
+                // Moving the person would post again: only counted.
+                QCOMPARE(person->RecordCount(), 2);
+            }();
+            w.A_Storno->trigger();
+            return w.result();
+        });
+        QVERIFY(!m_f->data().InTransaction());
+        QCOMPARE(listOf(*person, QStringLiteral("RC")), QStringList { P0 });
+        QCOMPARE(m_f->count(QStringLiteral("select count(*) from RozdeleniOsob where RC = ?"), { NewRC }), 0);
+        QCOMPARE(m_f->count(QStringLiteral("select count(*) from Osoba where RC = ?"), { NewRC }), 0);
+    }
+
     void noWriteLockWhileFilling()
     {
         auto person = personQuery();
