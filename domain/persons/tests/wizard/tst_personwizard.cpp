@@ -9,6 +9,7 @@
 #include "database/DBSecurity.h"
 #include "domain/persons/BI_PracovniPomer.h"
 #include "domain/persons/F_OsobaPruvodce.h"
+#include "domain/persons/PersonsClasses.h"
 #include "domain/testing/RefektaTestDatabase.h"
 #include "foundation/ConnectionStringText.h"
 #include "foundation/DateTimeValue.h"
@@ -825,6 +826,46 @@ private slots:
         QCOMPARE(m_f->count(QStringLiteral("select count(*) from PracovniPomer where RC = ?"), { NewRC }), saved);
     }
 
+    // The person form reaches the wizard and the list by name.
+    void registeredByName()
+    {
+        TFrameClassRegistry registry;
+        registerPersonsClasses(registry);
+        const TModalEntry entry = registry.modalEntry(QStringLiteral("TForm_OsobaPruvodce"));
+        QVERIFY(entry);
+        auto person = personQuery();
+        m_f->module->openWithReference(*person);
+        QWidget owner;
+        m_f->dialogs->answerDialog([&](QDialog* d) {
+            auto* w = static_cast<TForm_OsobaPruvodce*>(d);
+            d->show();
+            [&] {
+                QVERIFY(!w->addsWorkingRelation());
+                QCOMPARE(w->parentWidget(), &owner);
+            }();
+            fillPerson(*w, NewRC, QStringLiteral("507"));
+            choose(*w, QStringLiteral("R1"), QStringLiteral("K1"));
+            w->A_OK->trigger();
+            return w->result();
+        });
+        QVariantMap args { { QStringLiteral("dataSet"), QVariant::fromValue<void*>(person.get()) },
+            { QStringLiteral("owner"), QVariant::fromValue<void*>(static_cast<QWidget*>(&owner)) } };
+        QCOMPARE(entry(nullptr, m_ccf.get(), args).toInt(), int(mrOk));
+        QCOMPARE(m_f->count(QStringLiteral("select count(*) from PracovniPomer where RC = ?"), { NewRC }), 1);
+
+        const TNonModalFormFactory factory = registry.nonModalFormFactory(QStringLiteral("TCSBI_PracovniPomer"));
+        QVERIFY(factory);
+        TADOQuery relations;
+        relations.setConnection(&m_f->data());
+        relations.SQL().setText(QStringLiteral("select * from PracovniPomer"));
+        TBrowserExtraData extra { &relations, nullptr, nullptr };
+        std::unique_ptr<TAbstractNonModalForm> list(factory(&owner, m_ccf.get(), QString(), &extra));
+        QVERIFY(qobject_cast<TCSBI_PracovniPomer*>(list.get()));
+        QCOMPARE(relations.RecordCount(), 2);
+        // The person form's query owns the cascade.
+        QVERIFY(!static_cast<TCSBI_PracovniPomer*>(list.get())->runsEndDateCascade);
+    }
+
     // ---- the working-relation list
 
     void listOverThePersonForm()
@@ -921,12 +962,15 @@ private slots:
     void cascadeWithTheListPost_data()
     {
         QTest::addColumn<bool>("failing");
-        QTest::newRow("committed with the post") << false;
-        QTest::newRow("a failing step leaves all") << true;
+        QTest::addColumn<bool>("ownBeforePost");
+        QTest::newRow("committed with the post") << false << false;
+        QTest::newRow("a failing step leaves all") << true << false;
+        QTest::newRow("left to the query's own BeforePost") << false << true;
     }
     void cascadeWithTheListPost()
     {
         QFETCH(bool, failing);
+        QFETCH(bool, ownBeforePost);
         m_f->exec(QStringLiteral("insert into RozdeleniOsob (KodTypuRozdeleni, Rozdeleni, RC, OsobniCislo, "
                                  "DatumNastupu, PlatnostOd) values (8, 'R1', ?, '10', ?, ?)"),
             { P0, day(QDate(2020, 1, 1)), day(QDate(2020, 1, 1)) });
@@ -937,16 +981,26 @@ private slots:
         TADOQuery relations;
         relations.setConnection(&m_f->data());
         relations.SQL().setText(QStringLiteral("select * from PracovniPomer where RC = '6001011111'"));
+        int ownPosts = 0;
+        if (ownBeforePost)
+            relations.BeforePost = [&ownPosts](TCustomADODataSet&) { ++ownPosts; };
         TBrowserExtraData extra { &relations, nullptr, nullptr };
         QWidget host;
         std::unique_ptr<TCSBI_PracovniPomer> list(
             TAbstractBrowser::Create<TCSBI_PracovniPomer>(&host, m_ccf.get(), QString(), &extra));
+        if (ownBeforePost)
+            list->setProperty("runsEndDateCascade", false);
         relations.First();
         relations.Edit();
         relations.FieldByName(QStringLiteral("DatumUkonceni")).setAsDateTime(dt(QDate(2026, 3, 31)));
         const QString failure = errorOf([&] { relations.Post(); });
         QVERIFY(!m_f->data().InTransaction());
-        if (failing) {
+        if (ownBeforePost) {
+            QCOMPARE(failure, QString());
+            QCOMPARE(ownPosts, 1);
+            QCOMPARE(m_f->messageTexts(), QStringList {});
+            QCOMPARE(m_f->count(QStringLiteral("select count(*) from RozdeleniOsob where PlatnostDo is null")), 1);
+        } else if (failing) {
             QVERIFY2(failure.startsWith(QStringLiteral("Chyba při změně datumu přiřazeného kalendáře. Chyba :")),
                 qPrintable(failure));
             QCOMPARE(m_f->messageTexts(), QStringList {});
