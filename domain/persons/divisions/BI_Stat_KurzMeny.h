@@ -68,4 +68,5 @@ private:
     bool m_transaction = false;
     int m_postErrorHandler = -1;
     int m_cancelHandler = -1;
+    int m_deleteErrorHandler = -1;
 };

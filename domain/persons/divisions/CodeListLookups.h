@@ -6,10 +6,32 @@
 
 #include <functional>
 
+class QGridLayout;
 class QLabel;
+class QString;
 class QWidget;
+class TADOQuery;
 class TCustomADODataSet;
+class TDataSource;
 class TDBControl;
+class TDBEdit;
+class TDBLookupComboBox;
+class TDBMemo;
+struct TBrowserFormClass;
+
+// The rows of a code-list form's grid: a label and its data control.
+TDBEdit* AddCodeListEdit(QGridLayout* grid, int& row, TDataSource* source, const char* name, const QString& field,
+    const QString& caption, QLabel** label = nullptr);
+TDBMemo* AddCodeListMemo(QGridLayout* grid, int& row, TDataSource* source, const char* name, const QString& field,
+    const QString& caption);
+// A combo over a list, showing the list field of index `shown`.
+TDBLookupComboBox* AddCodeListCombo(QGridLayout* grid, int& row, TDataSource* source, const char* name,
+    const QString& field, const QString& caption, TDataSource* list, const QString& keyField,
+    const QString& listFields, int shown, QLabel** label);
+// The look-up browser over the list of a combo, with the record form, the
+// chosen row's key going into the field of the dataset.
+bool RunCodeListLookup(QWidget* owner, const QString& caption, TCustomADODataSet* dataSet, const QString& field,
+    TADOQuery* list, const QString& keyField, const TBrowserFormClass& formClass);
 
 // The look-ups of a code-list record form: F5 on a control (only while the
 // control is not read-only) and a click on its label run the look-up; the

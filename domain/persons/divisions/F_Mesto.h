@@ -26,7 +26,7 @@ public:
     QString krajText() const;
 
     std::unique_ptr<TADOQuery> Q_Stat, Q_Obec, Q_Okres;
-    TDataSource *DS_Stat = nullptr, *DS_Obec = nullptr, *DS_Okres = nullptr;
+    std::unique_ptr<TDataSource> DS_Stat, DS_Obec, DS_Okres;
     TDBEdit* DBEditPSC = nullptr;
     TDBEdit* DBEditMesto = nullptr;
     TDBLookupComboBox* DBLookupComboBoxStat = nullptr;

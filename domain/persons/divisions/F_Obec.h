@@ -25,7 +25,7 @@ public:
     QString krajText() const;
 
     std::unique_ptr<TADOQuery> Q_Okres;
-    TDataSource* DS_Okres = nullptr;
+    std::unique_ptr<TDataSource> DS_Okres;
     TDBEdit* DBEditKod = nullptr;
     TDBEdit* DBEditPopis = nullptr;
     TDBEdit* DBEditTyp = nullptr;

@@ -21,7 +21,7 @@ public:
     void KrajLookup();
 
     std::unique_ptr<TADOQuery> Q_Kraj;
-    TDataSource* DS_Kraj = nullptr;
+    std::unique_ptr<TDataSource> DS_Kraj;
     TDBEdit* DBEditKod = nullptr;
     TDBEdit* DBEditKodPosta = nullptr;
     TDBEdit* DBEditPopis = nullptr;

@@ -31,7 +31,7 @@ public:
     TNBR_Stat_KurzMeny* historyBrowser() const;
 
     std::unique_ptr<TADOQuery> Q_Mena, Q_AktualniKurzy, Q_OstatniMeny;
-    TDataSource *DS_Mena = nullptr, *DS_OstatniMeny = nullptr;
+    std::unique_ptr<TDataSource> DS_Mena, DS_OstatniMeny;
     TDBEdit* DBEditKod = nullptr;
     TDBEdit* DBEditPopis = nullptr;
     TDBLookupComboBox* DBLookupComboBoxMena = nullptr;

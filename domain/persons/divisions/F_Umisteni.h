@@ -22,7 +22,7 @@ public:
     void TypUmisteniLookup();
 
     std::unique_ptr<TADOQuery> Q_TypUmisteni;
-    TDataSource* DS_TypUmisteni = nullptr;
+    std::unique_ptr<TDataSource> DS_TypUmisteni;
     TDBEdit* DBEditKod = nullptr;
     TDBLookupComboBox* DBLookupComboBoxTyp = nullptr;
     QLabel* LabelTypUmisteni = nullptr;
