@@ -280,10 +280,14 @@ void TNBR_Stat_KurzMeny::afterPostAction()
     PrepocetKurzu = false;
     TCustomADODataSet* ds = mainDataSet();
     try {
-        if (maxPlatnostOd > 0)
+        const bool followUp = maxPlatnostOd > 0;
+        if (followUp)
             setPlatnostDo(maxPlatnostOd, QVariant(DateOf(dayOf(ds->FieldByName(QStringLiteral("platnostOd"))) - 1)));
         maxPlatnostOd = 0;
         finishTransaction(true);
+        // The ended rate shows its end, which the delete rule reads.
+        if (followUp)
+            ds->Requery();
     } catch (...) {
         maxPlatnostOd = 0;
         finishTransaction(false);
@@ -313,10 +317,13 @@ void TNBR_Stat_KurzMeny::afterDeleteAction()
     TCustomADODataSet* ds = mainDataSet();
     try {
         maxPlatnostOd = latestPlatnostOd();
-        if (maxPlatnostOd > 0)
+        const bool followUp = maxPlatnostOd > 0;
+        if (followUp)
             setPlatnostDo(maxPlatnostOd, QVariant(QMetaType::fromType<QDate>()));
         maxPlatnostOd = 0;
         finishTransaction(true);
+        if (followUp)
+            ds->Requery();
     } catch (...) {
         maxPlatnostOd = 0;
         finishTransaction(false);
