@@ -8,6 +8,7 @@
 #include "domain/persons/divisions/B_Mena.h"
 #include "domain/persons/divisions/B_TypUmisteni.h"
 #include "domain/persons/divisions/B_Umisteni.h"
+#include "domain/persons/divisions/F_KurzMeny.h"
 #include "domain/persons/divisions/F_Mesto.h"
 #include "domain/persons/divisions/F_Obec.h"
 #include "domain/persons/divisions/F_Okres.h"
@@ -514,6 +515,49 @@ private Q_SLOTS:
         QVERIFY(!f.stateForm->Q_OstatniMeny->Active());
         QVERIFY(!f.stateForm->Q_AktualniKurzy->Active());
         QVERIFY(!f.stateForm->Q_Mena->Active());
+    }
+
+    void rateFormStartDayOnlyForANewRate()
+    {
+        Fixture f;
+        OPEN_OR_SKIP(f);
+        f.seedStates();
+        TNBR_Stat_KurzMeny* h = f.showState();
+        Fixture::addRate(h, QDate(2024, 1, 1), 25);
+        TCustomADODataSet* ds = h->mainDataSet();
+        std::unique_ptr<TBRF_KurzMeny> form(TAbstractBrowserForm::Create<TBRF_KurzMeny>(nullptr, f.ccf.get(), ds));
+        form->show();
+        QCOMPARE(form->windowTitle(), QStringLiteral("Kurz"));
+        QCOMPARE(form->DBTextPopisKurzu->text(), QStringLiteral("        CZK -> EUR"));
+        QCOMPARE(form->DBTextPopisMnozstviZpetne->text(), QStringLiteral("Množství CZK"));
+        ds->Edit();
+        QVERIFY(form->DBEditPlatnostOd->ReadOnly());
+        ds->Cancel();
+        ds->Insert();
+        QVERIFY(!form->DBEditPlatnostOd->ReadOnly());
+        ds->Cancel();
+        QVERIFY(form->DBEditPlatnostOd->ReadOnly());
+    }
+
+    void stateCurrencyLookup()
+    {
+        Fixture f;
+        OPEN_OR_SKIP(f);
+        f.seedStates();
+        QVERIFY(f.showState());
+        QStringList captions;
+        f.dialogs->answerDialog([&](QDialog* d) {
+            captions << d->windowTitle();
+            auto* b = qobject_cast<TLookUpClientServerBrowser*>(d);
+            b->mainDataSet()->Locate(QStringLiteral("KodMeny_ISO"), QStringLiteral("EUR"));
+            b->A_OKExecute();
+            return int(mrOk);
+        });
+        QTest::mouseClick(f.stateForm->LabelMena, Qt::LeftButton);
+        QCOMPARE(captions, QStringList { "Výběr měny" });
+        QCOMPARE(f.stateData->FieldByName(QStringLiteral("MenaStatu")).AsString(), QStringLiteral("EUR"));
+        f.stateData->Post();
+        QCOMPARE(f.rows(QStringLiteral("select MenaStatu from Stat")), QStringList { "EUR" });
     }
 
     // ---- districts of towns and municipalities
