@@ -78,7 +78,8 @@ TCustomADODataSet* TNBR_Stat_KurzMeny::getBrowserDataSet()
 {
     if (!m_ownedQuery) {
         m_ownedQuery = CodeListQuery("ADOQuery",
-            QStringLiteral("select * from KurzMeny where Stat = :Stat and Mena = :KodMeny_ISO order by PlatnostOd desc"));
+            QStringLiteral(
+                "select * from KurzMeny where Stat = :Stat and Mena = :KodMeny_ISO order by PlatnostOd desc"));
         // A refused write gives up the transaction that its follow-up joins.
         m_postErrorHandler = m_ownedQuery->OnPostError.add([this](TCustomADODataSet&, EDatabaseError&, TDataAction&) {
             if (m_transaction)
@@ -231,8 +232,8 @@ void TNBR_Stat_KurzMeny::setPlatnostDo(TDateTime from, const QVariant& value)
     TCustomADODataSet* ds = mainDataSet();
     TADOConnection* connection = ds->Connection();
     TAbstractDataModule* dm = MainDataModule();
-    const QString sql = QStringLiteral(
-        "update KurzMeny set PlatnostDo = ? where Stat = ? and mena = ? and PlatnostOd = ?");
+    const QString sql
+        = QStringLiteral("update KurzMeny set PlatnostDo = ? where Stat = ? and mena = ? and PlatnostOd = ?");
     const QVariantList values { value, ds->FieldByName(QStringLiteral("Stat")).AsString(),
         ds->FieldByName(QStringLiteral("mena")).AsString(), QVariant(DateOf(from)) };
     try {

@@ -3,7 +3,6 @@
 #include "frame/ACSBrws.h"
 #include "frame/CCSBrws.h"
 
-
 // The list of locations, with the name of each location's type.
 class TCSB_Umisteni : public TAbstractClientServerBrowser, protected virtual TBrowserOwnedQuery {
     Q_OBJECT

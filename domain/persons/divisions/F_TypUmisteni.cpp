@@ -67,8 +67,10 @@ TFormMP_TypUmisteni::TFormMP_TypUmisteni(QWidget* AOwner, TGConfigurationContain
             ShowExceptionMessage(e);
         }
     };
-    connect(A_LoadPicture, &QAction::triggered, this, [this, guardedRun] { guardedRun([this] { A_LoadPictureExecute(); }); });
-    connect(A_ClearPicture, &QAction::triggered, this, [this, guardedRun] { guardedRun([this] { A_ClearPictureExecute(); }); });
+    connect(A_LoadPicture, &QAction::triggered, this,
+        [this, guardedRun] { guardedRun([this] { A_LoadPictureExecute(); }); });
+    connect(A_ClearPicture, &QAction::triggered, this,
+        [this, guardedRun] { guardedRun([this] { A_ClearPictureExecute(); }); });
     auto* load = new QPushButton(A_LoadPicture->text(), TabSheetForm);
     load->setObjectName(QStringLiteral("B_LoadPicture"));
     load->setToolTip(A_LoadPicture->toolTip());
@@ -139,8 +141,7 @@ bool TFormMP_TypUmisteni::eventFilter(QObject* watched, QEvent* event)
     const bool onPicture = watched == DBImageObrazek;
     const bool run = (watched == LabelObrazek && event->type() == QEvent::MouseButtonRelease)
         || (onPicture && event->type() == QEvent::MouseButtonDblClick)
-        || (onPicture && event->type() == QEvent::KeyPress
-            && static_cast<QKeyEvent*>(event)->key() == Qt::Key_F5);
+        || (onPicture && event->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(event)->key() == Qt::Key_F5);
     if (run) {
         A_LoadPicture->trigger();
         return true;

@@ -91,7 +91,7 @@ public:
     {
         db = std::make_unique<refektatest::TRefektaTestDatabase>(Engine::SQLite);
         // One database made per run; each case works on a copy.
-        if (!db->createPreparedOrSkip(__FILE__, __LINE__, QStringLiteral("codelists"), [](TADOConnection&) { }))
+        if (!db->createPreparedOrSkip(__FILE__, __LINE__, QStringLiteral("codelists"), [](TADOConnection&) {}))
             return nullptr;
         // Making the database answers its own questions; from here the test's script does.
         SetDialogService(dialogs);
@@ -499,7 +499,8 @@ private Q_SLOTS:
         QCOMPARE(
             ds->FieldByName(QStringLiteral("PopisKurzuZpetny_Calc")).AsString(), QStringLiteral("        USD -> CZK"));
         QCOMPARE(ds->FieldByName(QStringLiteral("PopisMnozstvi_Calc")).AsString(), QStringLiteral("Množství USD"));
-        QCOMPARE(ds->FieldByName(QStringLiteral("PopisMnozstviZpetne_Calc")).AsString(), QStringLiteral("Množství CZK"));
+        QCOMPARE(
+            ds->FieldByName(QStringLiteral("PopisMnozstviZpetne_Calc")).AsString(), QStringLiteral("Množství CZK"));
         QCOMPARE(ds->FieldByName(QStringLiteral("MenaStatu_Calc")).AsString(), QStringLiteral("CZK"));
         QCOMPARE(f.rows(QStringLiteral("select mena from KurzMeny")), QStringList { "USD" });
     }
@@ -747,7 +748,8 @@ private Q_SLOTS:
         Fixture f;
         OPEN_OR_SKIP(f);
         f.insert(QStringLiteral("TypUmisteni"), { "Kod", "Popis" }, { 2, QStringLiteral("Kancelář") });
-        f.insert(QStringLiteral("Umisteni"), { "Kod", "Popis" }, { QStringLiteral("K1"), QStringLiteral("Kancelář 1") });
+        f.insert(
+            QStringLiteral("Umisteni"), { "Kod", "Popis" }, { QStringLiteral("K1"), QStringLiteral("Kancelář 1") });
         std::unique_ptr<TCSB_Umisteni> list(
             TAbstractBrowser::Create<TCSB_Umisteni>(nullptr, f.ccf.get(), QString(), nullptr));
         TCustomADODataSet* ds = list->mainDataSet();
@@ -784,13 +786,15 @@ private Q_SLOTS:
         QTest::addColumn<QString>("caption");
         QTest::addColumn<int>("help");
         QTest::addColumn<QStringList>("columns");
-        QTest::newRow("locations") << "TCSB_Umisteni" << "Umístění" << 3000
+        QTest::newRow("locations") << "TCSB_Umisteni"
+                                   << "Umístění" << 3000
                                    << QStringList { "Kod", "TypUmisteniLook", "Popis", "PouzivanOd", "PouzivanDo",
                                           "Mesto", "Ulice", "Stat", "PSC", "Telefon", "Fax", "Email", "Patro",
                                           "CisloMistnosti", "KapacitaMistnosti" };
-        QTest::newRow("location types") << "TCSB_TypUmisteni" << "Typy umístění" << 3020
-                                        << QStringList { "Kod", "Popis", "Uroven" };
-        QTest::newRow("currencies") << "TMenaBrowser" << "Seznam měn" << 1930
+        QTest::newRow("location types") << "TCSB_TypUmisteni"
+                                        << "Typy umístění" << 3020 << QStringList { "Kod", "Popis", "Uroven" };
+        QTest::newRow("currencies") << "TMenaBrowser"
+                                    << "Seznam měn" << 1930
                                     << QStringList { "KodMeny_ISO", "PopisMeny", "povolitPlatby" };
     }
     void browsersByClassName()
