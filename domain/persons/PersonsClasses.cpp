@@ -7,6 +7,7 @@
 #include "domain/persons/divisions/B_TypRozdeleni.h"
 #include "domain/persons/divisions/B_TypUmisteni.h"
 #include "domain/persons/divisions/B_Umisteni.h"
+#include "domain/persons/divisions/F_SpravaPresunuNaRozdelenich.h"
 #include "domain/persons/divisions/F_SynchronizacePristSkupin.h"
 #include "domain/persons/divisions/F_VyberRozdeleni.h"
 #include "frame/AAppMain.h"
@@ -48,6 +49,11 @@ void registerPersonsClasses(TFrameClassRegistry& registry)
         [](TAbstractAppWindow* owner, TGConfigurationContainer* context, QVariantMap&) {
             TSynchronizacePristupovychSkupinForm form(owner, context);
             return QVariant(DialogService().execDialog(&form, mrCancel, form.windowTitle()));
+        });
+    registry.registerModalEntry(QStringLiteral("TSpravaPresunuNaRozdelenichForm"),
+        [](TAbstractAppWindow* owner, TGConfigurationContainer* context, QVariantMap&) {
+            TSpravaPresunuNaRozdelenichForm::Execute(owner, context);
+            return QVariant();
         });
     TRefektaDBStructure::SetPersonPhotoMove(
         [](TADOConnection& connection) { ConvertFotkaOsobyToFotografie(connection); });
