@@ -347,6 +347,14 @@ private Q_SLOTS:
         QCOMPARE(f.eurHistory(), (QStringList { "2024-03-01|-|24", "2024-01-01|2024-02-29|25" }));
         QCOMPARE(h->mainDataSet()->RecordCount(), 2);
         QVERIFY(!f.data().InTransaction());
+
+        // A refused write gives up the transaction its follow-up would join.
+        f.data().Execute(QStringLiteral("CREATE TRIGGER KurzMenyNoInsert BEFORE INSERT ON KurzMeny "
+                                        "BEGIN SELECT RAISE(ABORT, 'insert stopped'); END"));
+        QVERIFY(errorOf([&] { Fixture::addRate(h, QDate(2024, 5, 1), 23); }).contains(QLatin1String("insert stopped")));
+        QVERIFY(!f.data().InTransaction());
+        QCOMPARE(h->maxPlatnostOd, 0.0);
+        QCOMPARE(f.eurHistory(), (QStringList { "2024-03-01|-|24", "2024-01-01|2024-02-29|25" }));
     }
 
     // ---- rounding of the reverse rate
