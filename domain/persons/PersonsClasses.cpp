@@ -4,8 +4,11 @@
 #include "domain/persons/B_Fotografie.h"
 #include "domain/persons/FotografieDB.h"
 #include "domain/persons/divisions/B_HierarchieRozdeleni.h"
+#include "domain/persons/divisions/B_Mena.h"
 #include "domain/persons/divisions/B_Rozdeleni.h"
 #include "domain/persons/divisions/B_TypRozdeleni.h"
+#include "domain/persons/divisions/B_TypUmisteni.h"
+#include "domain/persons/divisions/B_Umisteni.h"
 #include "domain/persons/divisions/F_SynchronizacePristSkupin.h"
 #include "domain/persons/divisions/F_VyberRozdeleni.h"
 #include "frame/AAppMain.h"
@@ -29,6 +32,18 @@ void registerPersonsClasses(TFrameClassRegistry& registry)
     registry.registerNonModalForm(QStringLiteral("THierarchieRozdeleniBrowser"),
         [](QWidget* owner, TGConfigurationContainer* ccf, const QString& id, void* extra) -> TAbstractNonModalForm* {
             return TAbstractBrowser::Create<THierarchieRozdeleniBrowser>(owner, ccf, id, extra);
+        });
+    registry.registerNonModalForm(QStringLiteral("TCSB_Umisteni"),
+        [](QWidget* owner, TGConfigurationContainer* ccf, const QString& id, void* extra) -> TAbstractNonModalForm* {
+            return TAbstractBrowser::Create<TCSB_Umisteni>(owner, ccf, id, extra);
+        });
+    registry.registerNonModalForm(QStringLiteral("TCSB_TypUmisteni"),
+        [](QWidget* owner, TGConfigurationContainer* ccf, const QString& id, void* extra) -> TAbstractNonModalForm* {
+            return TAbstractBrowser::Create<TCSB_TypUmisteni>(owner, ccf, id, extra);
+        });
+    registry.registerNonModalForm(QStringLiteral("TMenaBrowser"),
+        [](QWidget* owner, TGConfigurationContainer* ccf, const QString& id, void* extra) -> TAbstractNonModalForm* {
+            return TAbstractBrowser::Create<TMenaBrowser>(owner, ccf, id, extra);
         });
     // The payroll export asks which divisions to export.
     registry.registerModalEntry(QStringLiteral("TVyberRozdeleniForm"),

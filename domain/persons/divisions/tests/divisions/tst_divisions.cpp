@@ -124,10 +124,8 @@ class TestDivisions : public QObject {
             return false;
         }
         SetDialogService(fx->dialogs);
-        if (fresh) {
-            fx->addCodeLists();
+        if (fresh)
             seed();
-        }
         return true;
     }
     divtest::TestModule& dm() { return *fx->module; }
@@ -496,6 +494,98 @@ private slots:
         QCOMPARE(values, expected);
         if (ds->State() == dsEdit)
             ds->Cancel();
+    }
+
+    void codeListLookups_data()
+    {
+        QTest::addColumn<bool>("state");
+        QTest::addColumn<QString>("caption");
+        QTest::addColumn<QString>("chosen");
+        QTest::newRow("municipality") << false << "Výběr obce" << "582786";
+        QTest::newRow("state") << true << "Výběr státu" << "SK";
+    }
+    void codeListLookups()
+    {
+        QFETCH(bool, state);
+        QFETCH(QString, caption);
+        QFETCH(QString, chosen);
+        QVERIFY(use(Engine::SQLite));
+        auto b = browser<TCSB_Rozdeleni>();
+        TCustomADODataSet* ds = b->mainDataSet();
+        QVERIFY(ds->Locate(QStringLiteral("Kod"), QStringLiteral("D")));
+        std::unique_ptr<TFormMP_Rozdeleni> form(
+            TAbstractBrowserForm::Create<TFormMP_Rozdeleni>(b.get(), settings.get(), ds));
+        dialogs().answerDialog([&](QDialog* d) {
+            auto* list = qobject_cast<TLookUpClientServerBrowser*>(d);
+            if (!list || !list->mainDataSet()->Locate(QStringLiteral("kod"), chosen))
+                return int(mrCancel);
+            list->A_OKExecute();
+            return list->result();
+        });
+        QVERIFY(state ? form->StatLookup() : form->ObecLookup());
+        QCOMPARE(dialogs().dialogs, QStringList { caption });
+        QCOMPARE(ds->State(), dsEdit);
+        QCOMPARE(ds->FieldByName(QLatin1String(state ? "Stat" : "Obec")).AsString(), chosen);
+        ds->Cancel();
+    }
+
+    // F5 opens the list of the address field that has the focus, unless
+    // the field is read-only.
+    void lookupKey_data()
+    {
+        QTest::addColumn<QString>("control");
+        QTest::addColumn<bool>("readOnly");
+        QTest::addColumn<QStringList>("opened");
+        const QStringList towns { "Seznam pro výběr" };
+        QTest::newRow("town") << "DBEditMesto" << false << towns;
+        QTest::newRow("postcode") << "DBEditPSC" << false << towns;
+        QTest::newRow("municipality") << "DBLCB_Obec" << false << QStringList { "Výběr obce" };
+        QTest::newRow("state") << "DBLCB_Stat" << false << QStringList { "Výběr státu" };
+        QTest::newRow("read-only town") << "DBEditMesto" << true << QStringList();
+        QTest::newRow("street") << "DBEditUlice" << false << QStringList();
+    }
+    void lookupKey()
+    {
+        QFETCH(QString, control);
+        QFETCH(bool, readOnly);
+        QFETCH(QStringList, opened);
+        QVERIFY(use(Engine::SQLite));
+        auto b = browser<TCSB_Rozdeleni>();
+        std::unique_ptr<TFormMP_Rozdeleni> form(
+            TAbstractBrowserForm::Create<TFormMP_Rozdeleni>(b.get(), settings.get(), b->mainDataSet()));
+        auto* w = form->findChild<QWidget*>(control);
+        QVERIFY(w);
+        if (readOnly)
+            dynamic_cast<TDBControl*>(w)->setReadOnly(true);
+        form->show();
+        QVERIFY(QTest::qWaitForWindowExposed(form.get()));
+        form->activateWindow();
+        w->setFocus();
+        QCOMPARE(form->focusWidget(), w);
+        QTest::keyClick(w, Qt::Key_F5);
+        QCOMPARE(dialogs().dialogs, opened);
+        form->hide();
+    }
+
+    // The page tree holds the record page; the header names the type.
+    void recordFormShows()
+    {
+        QVERIFY(use(Engine::SQLite));
+        settings->currentSetIntegerDefault(KodZvolenehoDruhuRozdeleni, 2, 1);
+        auto b = browser<THierarchieRozdeleniBrowser>();
+        std::unique_ptr<TFormMP_Rozdeleni> form(
+            TAbstractBrowserForm::Create<TFormMP_Rozdeleni>(b.get(), settings.get(), b->mainDataSet()));
+        QCOMPARE(form->lastDisplayedTypRozdeleni, -1);
+        form->show();
+        QCOMPARE(form->TreeView->topLevelItemCount(), 1);
+        QCOMPARE(form->TreeView->topLevelItem(0)->text(0), QStringLiteral("Rozdělení"));
+        QCOMPARE(form->L_TypRozdeleni->text(), QStringLiteral("Dílny"));
+        QCOMPARE(form->lastDisplayedTypRozdeleni, 2);
+        QVERIFY(form->QL_Obec->Active());
+        QVERIFY(form->QL_Stat->Active());
+        form->hide();
+        QVERIFY(!form->QL_Obec->Active());
+        QVERIFY(!form->QL_Stat->Active());
     }
 
     void copyWithMembers_data()
