@@ -243,14 +243,14 @@ bool TFormMP_Rozdeleni::MestoLookup()
         TADOQuery towns(QStringLiteral("Q_Mesto"));
         towns.setConnection(connection());
         towns.SQL().setText(QStringLiteral("select * from Mesto"));
-        std::unique_ptr<TLookUpClientServerBrowser> browser(TLookUpClientServerBrowser::createCustom(this,
-            lookupSettings(), &towns, QString(), TBrowserFormClass::of<TForm_Mesto>(),
-            QStringLiteral("PSC;mesto;Obec;Stat")));
+        std::unique_ptr<TLookUpClientServerBrowser> browser(
+            TLookUpClientServerBrowser::createCustom(this, lookupSettings(), &towns, QString(),
+                TBrowserFormClass::of<TForm_Mesto>(), QStringLiteral("PSC;mesto;Obec;Stat")));
         if (TCustomADODataSet* list = browser->mainDataSet(); list && list->Active()) {
             TWaitCursor hourglass;
             list->Locate(QStringLiteral("Mesto;PSC"),
-                QVariantList { ds->FieldByName(QStringLiteral("Mesto")).Value(),
-                    ds->FieldByName(QStringLiteral("PSC")).Value() });
+                QVariantList {
+                    ds->FieldByName(QStringLiteral("Mesto")).Value(), ds->FieldByName(QStringLiteral("PSC")).Value() });
         }
         browser->setResult(mrNone);
         if (DialogService().execDialog(browser.get(), mrCancel, browser->windowTitle()) == mrOk

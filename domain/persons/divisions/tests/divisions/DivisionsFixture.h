@@ -120,7 +120,8 @@ public:
         for (qint32 i = 0; i < t->currentCount(); ++i)
             if (!kept.contains(t->currentNames(i), Qt::CaseInsensitive))
                 dropped << t->currentNames(i);
-        return refektatest::structureWithout(dropped, all->currentGetDateTimeDefault(QStringLiteral("VersionTimeStamp"), 0));
+        return refektatest::structureWithout(
+            dropped, all->currentGetDateTimeDefault(QStringLiteral("VersionTimeStamp"), 0));
     }
 
     TADOConnection& data() { return *module->Connection; }
@@ -140,7 +141,8 @@ public:
     void division(int type, const QString& code, const QVariant& parentType = QVariant(QMetaType(QMetaType::Int)),
         const QVariant& parent = QVariant(QMetaType(QMetaType::QString)))
     {
-        insert(QStringLiteral("Rozdeleni"), { "KodTypuRozdeleni", "Kod", "Popis", "DatumVytvoreni", "RozdeleniRodice", "Rodic" },
+        insert(QStringLiteral("Rozdeleni"),
+            { "KodTypuRozdeleni", "Kod", "Popis", "DatumVytvoreni", "RozdeleniRodice", "Rodic" },
             { type, code, QStringLiteral("popis ") + code, QDate(2020, 1, 1), parentType, parent });
     }
     // The first column of the rows of a statement, trimmed.

@@ -150,7 +150,8 @@ class TestDivisions : public QObject {
         fx->data().Execute(QStringLiteral("UPDATE Rozdeleni SET Mesto = 'Praha', PSC = '11000' WHERE Kod = 'A'"));
         RegenerateDivisionHierarchy(&fx->data());
         for (const Member& m : { Novak, Dvorak }) {
-            fx->insert(QStringLiteral("Osoba"), { "RC", "Prijmeni" }, { QString::fromLatin1(m.rc), QStringLiteral("Osoba") });
+            fx->insert(
+                QStringLiteral("Osoba"), { "RC", "Prijmeni" }, { QString::fromLatin1(m.rc), QStringLiteral("Osoba") });
             fx->insert(QStringLiteral("PracovniPomer"), { "RC", "OsobniCislo", "DatumNastupu", "ID" },
                 { QString::fromLatin1(m.rc), QString::fromLatin1(m.oc), m.entry, int(m.entry.year()) });
         }
@@ -160,7 +161,8 @@ class TestDivisions : public QObject {
         fx->insert(QStringLiteral("Obec"), { "Kod", "Popis", "Okres" },
             { QStringLiteral("582786"), QStringLiteral("Brno"), QStringLiteral("BM") });
         fx->insert(QStringLiteral("Mesto"), { "PSC", "Mesto", "Obec", "Stat" },
-            { QStringLiteral("11000"), QStringLiteral("Praha"), QVariant(QMetaType(QMetaType::QString)), QStringLiteral("CZ") });
+            { QStringLiteral("11000"), QStringLiteral("Praha"), QVariant(QMetaType(QMetaType::QString)),
+                QStringLiteral("CZ") });
         fx->insert(QStringLiteral("Mesto"), { "PSC", "Mesto", "Obec", "Stat" },
             { QStringLiteral("60200"), QStringLiteral("Brno"), QStringLiteral("582786"), QStringLiteral("CZ") });
     }
@@ -181,8 +183,8 @@ class TestDivisions : public QObject {
         q.Open();
         QStringList out;
         for (q.First(); !q.Eof(); q.Next())
-            out << q.Fields()[0]->AsString().trimmed() + QLatin1Char('|') + dayText(q.Fields()[1]->Value()) + QLatin1Char('|')
-                    + dayText(q.Fields()[2]->Value());
+            out << q.Fields()[0]->AsString().trimmed() + QLatin1Char('|') + dayText(q.Fields()[1]->Value())
+                    + QLatin1Char('|') + dayText(q.Fields()[2]->Value());
         q.Close();
         out.sort();
         return out;
@@ -193,15 +195,11 @@ class TestDivisions : public QObject {
         fx->data().Execute(QStringLiteral("DELETE FROM Rozdeleni WHERE Kod = '#A'"));
         RegenerateDivisionHierarchy(&fx->data());
     }
-    template <class B>
-    std::unique_ptr<B> browser()
+    template <class B> std::unique_ptr<B> browser()
     {
         return std::unique_ptr<B>(TAbstractBrowser::Create<B>(nullptr, settings.get(), QString(), nullptr));
     }
-    void addEngines()
-    {
-        QTest::addColumn<Engine>("engine");
-    }
+    void addEngines() { QTest::addColumn<Engine>("engine"); }
 
 private slots:
     void initTestCase()
@@ -276,7 +274,8 @@ private slots:
                 (QStringList { "A", "B", "C", "D" }));
             b->mainDataSet()->Locate(QStringLiteral("Kod"), QStringLiteral("C"));
             b->DBLCB_DruhRozdeleni->SelectRow(rowOfKey(*b->QL_TypRozdeleni, 2));
-            QCOMPARE(sorted(divtest::Fixture::keys(*b->mainDataSet(), QStringLiteral("Kod"))), (QStringList { "E", "F" }));
+            QCOMPARE(
+                sorted(divtest::Fixture::keys(*b->mainDataSet(), QStringLiteral("Kod"))), (QStringList { "E", "F" }));
             QCOMPARE(b->recordCountText(), QStringLiteral("2 záznamy"));
         }
         auto b = browser<TCSB_Rozdeleni>();
@@ -287,39 +286,42 @@ private slots:
     void underTreeNode_data()
     {
         addEngines();
-        QTest::addColumn<QString>("node");
-        QTest::addColumn<QStringList>("listed");
-        for (Engine e : { Engine::SQLite, Engine::Firebird }) {
-            const QString name = refektatest::engineName(e);
-            QTest::newRow(qPrintable(name + " root")) << e << "A" << QStringList { "A", "B", "C" };
-            QTest::newRow(qPrintable(name + " inner")) << e << "B" << QStringList { "B", "C" };
-            QTest::newRow(qPrintable(name + " leaf")) << e << "C" << QStringList { "C" };
-            QTest::newRow(qPrintable(name + " alone")) << e << "D" << QStringList { "D" };
-        }
+        QTest::newRow("SQLite") << Engine::SQLite;
+        QTest::newRow("Firebird") << Engine::Firebird;
     }
+    // One browser walks the tree: each node lists itself and what is under
+    // it of the chosen type (E, of another type, sits under A too).
     void underTreeNode()
     {
         QFETCH(Engine, engine);
-        QFETCH(QString, node);
-        QFETCH(QStringList, listed);
         if (!use(engine))
             return;
+        const std::pair<const char*, QStringList> cases[] = {
+            { "A", { "A", "B", "C" } },
+            { "B", { "B", "C" } },
+            { "C", { "C" } },
+            { "D", { "D" } },
+            { "A", { "A", "B", "C" } },
+        };
         settings->currentSetIntegerDefault(QF_KteraRozdeleni, 1, 0);
         auto b = browser<THierarchieRozdeleniBrowser>();
         QVERIFY(b->RB_PodrizenaRozdeleni->isChecked());
         QCOMPARE(treeText(*b->fHierarchyList, b->HierarchyTreeView), QStringLiteral("A[B[C]],D"));
-        QTreeWidgetItem* n = nodeOf(*b, node);
-        QVERIFY(n);
-        b->HierarchyTreeView->setCurrentItem(n);
-        QCOMPARE(sorted(divtest::Fixture::keys(*b->mainDataSet(), QStringLiteral("Kod"))), listed);
+        for (const auto& [node, listed] : cases) {
+            QTreeWidgetItem* n = nodeOf(*b, QString::fromLatin1(node));
+            QVERIFY(n);
+            b->HierarchyTreeView->setCurrentItem(n);
+            QCOMPARE(sorted(divtest::Fixture::keys(*b->mainDataSet(), QStringLiteral("Kod"))), listed);
+        }
         // All divisions of the type again, and the choice is kept.
+        b->HierarchyTreeView->setCurrentItem(nodeOf(*b, QStringLiteral("B")));
         b->RB_VsechnaRozdeleni->click();
         QCOMPARE(sorted(divtest::Fixture::keys(*b->mainDataSet(), QStringLiteral("Kod"))),
             (QStringList { "A", "B", "C", "D" }));
         QVERIFY(!settings->currentFindElement(QF_KteraRozdeleni));
         b->RB_PodrizenaRozdeleni->click();
         QCOMPARE(settings->currentGetIntegerDefault(QF_KteraRozdeleni, 0), 1);
-        QCOMPARE(sorted(divtest::Fixture::keys(*b->mainDataSet(), QStringLiteral("Kod"))), listed);
+        QCOMPARE(sorted(divtest::Fixture::keys(*b->mainDataSet(), QStringLiteral("Kod"))), (QStringList { "B", "C" }));
         QVERIFY(dialogs().messages.isEmpty());
     }
 
@@ -342,7 +344,8 @@ private slots:
             b->DBLCB_DruhRozdeleni->SelectRow(rowOfKey(*b->QL_TypRozdeleni, 2));
             QCOMPARE(b->DBLCB_DruhRozdeleni->KeyValue().toInt(), 2);
             QCOMPARE(treeText(*b->fHierarchyList, b->HierarchyTreeView), QStringLiteral("E,F"));
-            QCOMPARE(sorted(divtest::Fixture::keys(*b->mainDataSet(), QStringLiteral("Kod"))), (QStringList { "E", "F" }));
+            QCOMPARE(
+                sorted(divtest::Fixture::keys(*b->mainDataSet(), QStringLiteral("Kod"))), (QStringList { "E", "F" }));
             QCOMPARE(settings->currentGetIntegerDefault(KodZvolenehoDruhuRozdeleni, 1), 2);
         }
         // The next start shows the type chosen last.
@@ -486,8 +489,8 @@ private slots:
         QCOMPARE(form->MestoLookup(), chosen);
         QCOMPARE(positionedOn, QStringLiteral("Praha"));
         QCOMPARE(ds->State(), chosen ? dsEdit : dsBrowse);
-        const QStringList expected = chosen ? QStringList { "60200", "Brno", "582786", "CZ" }
-                                            : QStringList { "11000", "Praha", "", "" };
+        const QStringList expected
+            = chosen ? QStringList { "60200", "Brno", "582786", "CZ" } : QStringList { "11000", "Praha", "", "" };
         QStringList values;
         for (const char* f : { "PSC", "Mesto", "Obec", "Stat" })
             values << ds->FieldByName(QString::fromLatin1(f)).AsString();
@@ -501,8 +504,10 @@ private slots:
         QTest::addColumn<bool>("state");
         QTest::addColumn<QString>("caption");
         QTest::addColumn<QString>("chosen");
-        QTest::newRow("municipality") << false << "Výběr obce" << "582786";
-        QTest::newRow("state") << true << "Výběr státu" << "SK";
+        QTest::newRow("municipality") << false << "Výběr obce"
+                                      << "582786";
+        QTest::newRow("state") << true << "Výběr státu"
+                               << "SK";
     }
     void codeListLookups()
     {
@@ -632,7 +637,8 @@ private slots:
         } else {
             QCOMPARE(ds->State(), dsBrowse);
             QCOMPARE(ds->FieldByName(QStringLiteral("Kod")).AsString(), QStringLiteral("#A"));
-            QCOMPARE(fx->column(QStringLiteral("SELECT Mesto FROM Rozdeleni WHERE KodTypuRozdeleni = 1 AND Kod = '#A'")),
+            QCOMPARE(
+                fx->column(QStringLiteral("SELECT Mesto FROM Rozdeleni WHERE KodTypuRozdeleni = 1 AND Kod = '#A'")),
                 QStringList { "Praha" });
             if (failing) {
                 QCOMPARE(dialogs().messages.size(), 2);
