@@ -11,6 +11,7 @@
 #include "frame/ClassRegistry.h"
 #include "frame/LookBrws.h"
 #include "platform/ui/DBCtrls.h"
+#include "platform/ui/DBGrids.h"
 #include "platform/ui/DialogService.h"
 
 #include <QAction>
@@ -263,6 +264,27 @@ private slots:
         b->HierarchyTreeView->setCurrentItem(nodeOf(*b, QStringLiteral("C")));
         QCOMPARE(b->mainDataSet()->FieldByName(QStringLiteral("Kod")).AsString(), QStringLiteral("C"));
         QCOMPARE(b->mainDataSet()->RecordCount(), 4);
+    }
+
+    // The municipality and the state show by name.
+    void plainListColumns()
+    {
+        QVERIFY(use(Engine::SQLite));
+        fx->data().Execute(QStringLiteral("UPDATE Rozdeleni SET Obec = '582786', Stat = 'SK' WHERE Kod = 'B'"));
+        auto b = browser<TCSB_Rozdeleni>();
+        QStringList columns;
+        for (int i = 0; i < b->DBGrid->Columns().Count(); ++i)
+            columns << b->DBGrid->Columns()[i]->FieldName();
+        QCOMPARE(columns,
+            (QStringList { "Kod", "Popis", "Vedouci", "DatumVytvoreni", "DatumZruseni", "Ulice", "Mesto", "Obec_Look",
+                "PSC", "Stat_Look", "Telefon", "Fax", "Email" }));
+        TCustomADODataSet* ds = b->mainDataSet();
+        QVERIFY(ds->Locate(QStringLiteral("Kod"), QStringLiteral("B")));
+        QCOMPARE(ds->FieldByName(QStringLiteral("Obec_Look")).AsString(), QStringLiteral("Brno"));
+        QCOMPARE(ds->FieldByName(QStringLiteral("Stat_Look")).AsString(), QStringLiteral("Slovensko"));
+        QCOMPARE(ds->FieldByName(QStringLiteral("Obec_Look")).DisplayLabel(), QStringLiteral("Obec"));
+        QCOMPARE(ds->FieldByName(QStringLiteral("Stat_Look")).DisplayLabel(), QStringLiteral("Stát"));
+        fx->data().Execute(QStringLiteral("UPDATE Rozdeleni SET Obec = NULL, Stat = NULL WHERE Kod = 'B'"));
     }
 
     void plainTypeChange()
@@ -595,17 +617,23 @@ private slots:
 
     void copyWithMembers_data()
     {
+        addEngines();
         QTest::addColumn<bool>("withMembers");
         QTest::addColumn<bool>("failing");
-        QTest::newRow("with members") << true << false;
-        QTest::newRow("plain copy") << false << false;
-        QTest::newRow("member copy fails") << true << true;
+        for (Engine e : { Engine::SQLite, Engine::Firebird }) {
+            const QString name = refektatest::engineName(e);
+            QTest::newRow(qPrintable(name + " with members")) << e << true << false;
+            QTest::newRow(qPrintable(name + " plain copy")) << e << false << false;
+            QTest::newRow(qPrintable(name + " member copy fails")) << e << true << true;
+        }
     }
     void copyWithMembers()
     {
+        QFETCH(Engine, engine);
         QFETCH(bool, withMembers);
         QFETCH(bool, failing);
-        QVERIFY(use(Engine::SQLite));
+        if (!use(engine))
+            return;
         membership(QStringLiteral("A"), Novak, QDate(2020, 1, 1), QDate(2024, 12, 31));
         membership(QStringLiteral("A"), Novak, QDate(2025, 2, 1), NoDay);
         membership(QStringLiteral("A"), Dvorak, QDate(2021, 5, 1), QDate(2023, 6, 30));
