@@ -92,7 +92,7 @@ void ZobrazChybyPresunuClenstvi(const QStringList& errors)
         return;
     const QString title = _(QStringLiteral("Chyby při vkládání osob do rozdělení"));
     module().addRecordToLog(
-        title, KategorieSkupinyRozdeleni, _(QStringLiteral("Chyby :")) + QLatin1Char('\r') + errors.join(QString()));
+        title, KategorieSkupinyRozdeleni, _(QStringLiteral("Chyby :")) + QLatin1Char('\r') + errors.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n"));
     if (QuestMsg(_(QStringLiteral("Při vkládání osob došlo k chybám")) + QLatin1Char('\r')
                 + _(QStringLiteral("Zobrazit tyto chyby?")),
             true))

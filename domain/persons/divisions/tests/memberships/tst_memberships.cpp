@@ -806,6 +806,83 @@ private slots:
         QCOMPARE(form->ccf->currentGetBooleanDefault(QStringLiteral("PokracovatVPoslednim"), true), true);
     }
 
+    // The ending of the open membership fails: the box shows, nothing of
+    // the new membership is written, and the failure's log row outlives the
+    // rollback.
+    void recordFormEndingFails()
+    {
+        Fixture* f = fixture();
+        QVERIFY(f);
+        f->membership(1, "D1", 1, d(1, 1), 0);
+        f->exec(QStringLiteral("create trigger NoDelete before update on RozdeleniOsob "
+                               "begin select raise(abort, 'zamceno'); end"));
+        auto master = relationMaster(*f, 1);
+        TBrowserExtraData extra;
+        extra.dataSource = &master->source;
+        std::unique_ptr<TRozdeleniOsobyBrowser> b(
+            TAbstractBrowser::Create<TRozdeleniOsobyBrowser>(nullptr, ccf.get(), QString(), &extra));
+        b->mainDataSet()->Open();
+        std::unique_ptr<TRozdeleniOsobyFormular> form(
+            TAbstractBrowserForm::Create<TRozdeleniOsobyFormular>(b.get(), ccf.get(), b->mainDataSet()));
+        QString posted = QStringLiteral("not run");
+        f->dialogs->answerDialog([&](QDialog* dialog) {
+            dialog->show();
+            TCustomADODataSet* ds = form->mainDataSet();
+            ds->FieldByName(QStringLiteral("KodTypuRozdeleni")).setAsInteger(1);
+            ds->FieldByName(QStringLiteral("Rozdeleni")).setAsString(QStringLiteral("D2"));
+            ds->FieldByName(QStringLiteral("PlatnostOd")).setAsDateTime(Today);
+            posted = errorOf([&] { form->postCurrentRecord(); });
+            form->cancelCurrentRecord();
+            dialog->hide();
+            return int(mrCancel);
+        });
+        form->showBrowserForm(bfNewRecord);
+        QCOMPARE(f->rows(1), QStringList { "D1:1:2026-01-01|-" });
+        const QStringList texts = f->messageTexts();
+        QCOMPARE(texts.size(), 1);
+        QVERIFY2(texts[0].startsWith(QStringLiteral("Chyba při vkládání osoby do rozdělení.\nChyba zamceno")),
+            qPrintable(texts[0]));
+        QCOMPARE(f->dbLogSources(), QStringList { "RozdeleniUtils" });
+    }
+
+    // An existing membership opened in the record form: only its dates
+    // change, under the type's rules.
+    void recordFormEdit()
+    {
+        Fixture* f = fixture();
+        QVERIFY(f);
+        f->membership(2, "E1", 1, d(1, 1), d(3, 31));
+        f->membership(2, "E2", 1, d(4, 1), 0);
+        auto master = relationMaster(*f, 1);
+        TBrowserExtraData extra;
+        extra.dataSource = &master->source;
+        std::unique_ptr<TRozdeleniOsobyBrowser> b(
+            TAbstractBrowser::Create<TRozdeleniOsobyBrowser>(nullptr, ccf.get(), QString(), &extra));
+        b->mainDataSet()->Open();
+        QVERIFY(b->mainDataSet()->Locate(QStringLiteral("Rozdeleni"), QStringLiteral("E1")));
+        std::unique_ptr<TRozdeleniOsobyFormular> form(
+            TAbstractBrowserForm::Create<TRozdeleniOsobyFormular>(b.get(), ccf.get(), b->mainDataSet()));
+        QStringList steps;
+        f->dialogs->answerDialog([&](QDialog* dialog) {
+            dialog->show();
+            TCustomADODataSet* ds = form->mainDataSet();
+            ds->Edit();
+            steps << QString::number(form->DBLCB_TypRozdeleni->isEnabled());
+            ds->FieldByName(QStringLiteral("PlatnostDo")).setAsDateTime(d(4, 15));
+            steps << errorOf([&] { form->postCurrentRecord(); });
+            steps << QString::number(ds->State() == dsEdit);
+            ds->FieldByName(QStringLiteral("PlatnostDo")).setAsDateTime(d(3, 15));
+            steps << errorOf([&] { form->postCurrentRecord(); });
+            dialog->hide();
+            return int(mrOk);
+        });
+        form->showBrowserForm(bfEditRecord);
+        QCOMPARE(steps,
+            (QStringList { "0", "Nejsou splněna pravidla nastavená pro daný typ rozdělení:\r\nDuplicita záznamů. ", "1",
+                "" }));
+        QCOMPARE(f->rows(2), (QStringList { "E1:1:2026-01-01|2026-03-15", "E2:1:2026-04-01|-" }));
+    }
+
     void recordFormFirstByEntryDate()
     {
         Fixture* f = fixture();
