@@ -4,7 +4,12 @@
 #include "domain/persons/B_Fotografie.h"
 #include "domain/persons/FotografieDB.h"
 #include "domain/persons/divisions/BI_RozdeleniOsoby.h"
+#include "domain/persons/divisions/B_HierarchieRozdeleni.h"
+#include "domain/persons/divisions/B_Mena.h"
+#include "domain/persons/divisions/B_Rozdeleni.h"
 #include "domain/persons/divisions/B_TypRozdeleni.h"
+#include "domain/persons/divisions/B_TypUmisteni.h"
+#include "domain/persons/divisions/B_Umisteni.h"
 #include "domain/persons/divisions/F_SynchronizacePristSkupin.h"
 #include "domain/persons/divisions/F_VyberRozdeleni.h"
 #include "domain/persons/divisions/SF_ClenoveRozdeleni.h"
@@ -38,6 +43,26 @@ void registerPersonsClasses(TFrameClassRegistry& registry)
         [](QWidget* owner, TGConfigurationContainer* ccf, const QString&, void* extra) -> TAbstractNonModalForm* {
             auto* data = static_cast<TBrowserExtraData*>(extra);
             return TAbstractShiftForm::Create<TSForm_ClenoveRozdeleni>(owner, ccf, data ? data->dataSource : nullptr);
+        });
+    registry.registerNonModalForm(QStringLiteral("TCSB_Rozdeleni"),
+        [](QWidget* owner, TGConfigurationContainer* ccf, const QString& id, void* extra) -> TAbstractNonModalForm* {
+            return TAbstractBrowser::Create<TCSB_Rozdeleni>(owner, ccf, id, extra);
+        });
+    registry.registerNonModalForm(QStringLiteral("THierarchieRozdeleniBrowser"),
+        [](QWidget* owner, TGConfigurationContainer* ccf, const QString& id, void* extra) -> TAbstractNonModalForm* {
+            return TAbstractBrowser::Create<THierarchieRozdeleniBrowser>(owner, ccf, id, extra);
+        });
+    registry.registerNonModalForm(QStringLiteral("TCSB_Umisteni"),
+        [](QWidget* owner, TGConfigurationContainer* ccf, const QString& id, void* extra) -> TAbstractNonModalForm* {
+            return TAbstractBrowser::Create<TCSB_Umisteni>(owner, ccf, id, extra);
+        });
+    registry.registerNonModalForm(QStringLiteral("TCSB_TypUmisteni"),
+        [](QWidget* owner, TGConfigurationContainer* ccf, const QString& id, void* extra) -> TAbstractNonModalForm* {
+            return TAbstractBrowser::Create<TCSB_TypUmisteni>(owner, ccf, id, extra);
+        });
+    registry.registerNonModalForm(QStringLiteral("TMenaBrowser"),
+        [](QWidget* owner, TGConfigurationContainer* ccf, const QString& id, void* extra) -> TAbstractNonModalForm* {
+            return TAbstractBrowser::Create<TMenaBrowser>(owner, ccf, id, extra);
         });
     // The payroll export asks which divisions to export.
     registry.registerModalEntry(QStringLiteral("TVyberRozdeleniForm"),
