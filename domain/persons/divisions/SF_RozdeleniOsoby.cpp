@@ -3,6 +3,7 @@
 #include "client/mainDM.h"
 #include "database/DBSecurity.h"
 #include "domain/persons/divisions/F_RozdeleniDatumy.h"
+#include "domain/persons/divisions/F_Rozdeleni.h"
 #include "domain/persons/divisions/U_ClenstviRozdeleni.h"
 #include "domain/persons/divisions/U_RozdeleniUtils.h"
 #include "foundation/ConfigurationContainer.h"
@@ -168,15 +169,9 @@ void TSForm_RozdeleniOsoby::getRightStaticFilter(QString& filter)
     filter = QStringLiteral("(Rozdeleni.kodTypuRozdeleni = ") + QString::number(TypRozdeleni) + QLatin1Char(')');
 }
 
-TBrowserFormClass& TSForm_RozdeleniOsoby::RozdeleniFormClass()
-{
-    static TBrowserFormClass formClass;
-    return formClass;
-}
-
 TBrowserFormClass TSForm_RozdeleniOsoby::getLeftBrowserExtraData()
 {
-    return RozdeleniFormClass();
+    return TBrowserFormClass::of<TFormMP_Rozdeleni>();
 }
 
 void TSForm_RozdeleniOsoby::boldCheckBox()
