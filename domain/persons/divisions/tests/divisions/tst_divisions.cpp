@@ -620,7 +620,8 @@ private slots:
         QVERIFY(!TAbstractShiftForm::findFirstNestedShiftForm(form->PanelClenove));
         form->TreeView->setCurrentItem(form->TreeView->topLevelItem(1));
         QCOMPARE(form->PageControl->ActivePage(), form->TabSheetClenove);
-        auto* members = qobject_cast<TSForm_ClenoveRozdeleni*>(TAbstractShiftForm::findFirstNestedShiftForm(form->PanelClenove));
+        auto* members
+            = qobject_cast<TSForm_ClenoveRozdeleni*>(TAbstractShiftForm::findFirstNestedShiftForm(form->PanelClenove));
         QVERIFY(members);
         QCOMPARE(members->MasterDataSource, form->DataSource);
         form->TreeView->setCurrentItem(form->TreeView->topLevelItem(0));
