@@ -2,6 +2,7 @@
 
 #include "domain/persons/F_OsobaCommon.h"
 #include "frame/ABrowser.h"
+#include "platform/data/DataErrors.h"
 
 #include <QList>
 #include <QString>
@@ -10,6 +11,7 @@
 #include <memory>
 
 class QAction;
+class QGroupBox;
 class QLabel;
 class QMenu;
 class QTabWidget;
@@ -87,7 +89,7 @@ public:
     QLabel* L_Foto = nullptr;
     TImage* ImageFoto = nullptr;
     QMenu* PopupMenuFoto = nullptr;
-    QFrame* PanelPPomer = nullptr;
+    QGroupBox* PanelPPomer = nullptr;
 
     // ---- user fields
     TTabSheet* TabSheetOstatni = nullptr;
@@ -115,6 +117,8 @@ public:
     void PanelPPomerEnter();
     void Q_PPomerNewRecord(TCustomADODataSet& dataSet);
     void Q_PPomerBeforePost(TCustomADODataSet& dataSet);
+    void Q_PPomerAfterPost(TCustomADODataSet& dataSet);
+    void Q_PPomerPostError(TCustomADODataSet& dataSet, EDatabaseError& error, TDataAction& action);
     void A_NacistFotkuExecute();
     void A_UlozitFotkuExecute();
     void A_SmazatFotkuExecute();
@@ -136,8 +140,16 @@ private:
     void buildUserFieldsPage();
     void showPicture(const TPicture& picture);
     void createWorkingRelationList();
+    // The person wizard, by its entry in the frame's class registry.
+    void runWizard();
     TTabSheet* registeredSheet(const QString& className) const;
 
     std::unique_ptr<TPicture> m_placeholder;
-    int m_scrollHandler = -1;
+    std::unique_ptr<TADOQuery> m_ppomer;
+    std::unique_ptr<TDataSource> m_ppomerSource;
+    TBrowserExtraData m_listExtra;
+    bool m_hasPhoto = false;
+    bool m_ppomerTransaction = false;
+    bool m_cascadeRan = false;
+    int m_idAttempts = 0;
 };

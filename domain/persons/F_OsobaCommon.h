@@ -1,8 +1,19 @@
 #pragma once
 
 #include "frame/ABrTMPForm.h"
+#include "frame/ABrowser.h"
 
+class QLabel;
 class TADOQuery;
+
+// A nested browser class whose constructor is the factory registered under
+// the name in the frame's class registry (which gets the extra data as it
+// is handed on); the made form must be a nested browser.
+TNestedBrowserClass RegisteredNestedBrowserClass(const QString& className);
+// The registered shift form of the name, made with the extra data and put
+// into the control.
+TAbstractShiftForm* CreateRegisteredShiftForm(
+    const QString& className, QWidget* owner, TGConfigurationContainer* ccf, TBrowserExtraData* extra, QWidget* parent);
 
 // What every person form shares: the pages of the division types under
 // "Rozdělení" and the refusal of a person without a birth number. The
@@ -22,6 +33,8 @@ public:
     TTabSheet* TabSheetRozdeleni = nullptr;
     // One page serves every division type; its node carries the type's code.
     TTabSheet* TabSheetRozdeleniTyp = nullptr;
+    QLabel* L_RozdeleniTyp = nullptr;
+    QFrame* PanelRozdeleniTyp = nullptr;
 
     void beforePostAction() override;
 
@@ -39,4 +52,5 @@ public:
 
 private:
     int m_currentType = -1;
+    TBrowserExtraData m_allExtra, m_typeExtra;
 };
