@@ -4,6 +4,8 @@
 #include "database/DBSecurity.h"
 #include "database/DBStructure.h"
 #include "database/DBUtils.h"
+#include "domain/persons/BI_PracovniPomer.h"
+#include "domain/persons/F_OsobaPruvodce.h"
 #include "domain/persons/FotografieDB.h"
 #include "domain/persons/RefektaGuiUtils.h"
 #include "domain/persons/SF_IdMediaOsoby.h"
@@ -425,12 +427,14 @@ void TFormMP_Osoba::FormShow()
 
 void TFormMP_Osoba::createWorkingRelationList()
 {
-    if (findFirstNestedBrowser(PanelPPomer) || !FrameClassRegistry().isRegistered(WorkingRelationsBrowserClass))
+    if (findFirstNestedBrowser(PanelPPomer))
         return;
     m_listExtra = TBrowserExtraData { Q_PPomer, nullptr, nullptr };
-    createNestedBrowsers(
-        { RegisteredNestedBrowserClass(WorkingRelationsBrowserClass) }, { &m_listExtra }, PanelPPomer, false,
-        QString());
+    auto* list = qobject_cast<TCSBI_PracovniPomer*>(createNestedBrowsers(
+        { TNestedBrowserClass::of<TCSBI_PracovniPomer>() }, { &m_listExtra }, PanelPPomer, false, QString()));
+    // The relation's own post runs the cascade, in its transaction.
+    if (list)
+        list->runsEndDateCascade = false;
 }
 
 void TFormMP_Osoba::fillUserFieldLists()
@@ -464,13 +468,9 @@ void TFormMP_Osoba::newRecord()
 
 void TFormMP_Osoba::runWizard()
 {
-    const TModalEntry entry = FrameClassRegistry().modalEntry(WizardClass);
-    if (!entry)
-        return;
-    QVariantMap args;
-    args[QStringLiteral("dataSet")] = QVariant::fromValue<void*>(mainDataSet());
-    args[QStringLiteral("owner")] = QVariant::fromValue<void*>(static_cast<QWidget*>(this));
-    entry(nullptr, NeedChildContainer(ccf, WizardClass), args);
+    std::unique_ptr<TForm_OsobaPruvodce> wizard(TAbstractBrowserForm::Create<TForm_OsobaPruvodce>(
+        this, NeedChildContainer(ccf, WizardClass), mainDataSet()));
+    wizard->showBrowserForm(bfmNew);
 }
 
 void TFormMP_Osoba::afterPostAction()

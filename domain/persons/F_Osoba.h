@@ -53,7 +53,7 @@ public:
 
     // The registry names of the pages that other parts fill, in tree order.
     static const QList<TOsobaRegisteredPage>& registeredPages();
-    // The registry names of the wizard and the working-relation list.
+    // The settings names of the wizard and the working-relation list.
     static inline const QString WizardClass = QStringLiteral("TForm_OsobaPruvodce");
     static inline const QString WorkingRelationsBrowserClass = QStringLiteral("TCSBI_PracovniPomer");
 
@@ -140,7 +140,7 @@ private:
     void buildUserFieldsPage();
     void showPicture(const TPicture& picture);
     void createWorkingRelationList();
-    // The person wizard, by its entry in the frame's class registry.
+    // The person wizard for a new person, shown modally and freed.
     void runWizard();
     TTabSheet* registeredSheet(const QString& className) const;
 

@@ -5,6 +5,7 @@
 #include "domain/persons/U_PrirazeniIDMedia.h"
 #include "foundation/Exceptions.h"
 #include "foundation/Format.h"
+#include "foundation/ui/GMessags.h"
 #include "frame/ClassRegistry.h"
 #include "frame/Formula.h"
 #include "platform/data/ADOConnection.h"
@@ -43,16 +44,10 @@ bool moreMediaAllowed()
 
 TBrowserFormClass RegisteredBrowserFormClass(const QString& className)
 {
-    const TModalEntry entry = FrameClassRegistry().modalEntry(className);
-    if (!entry)
+    TBrowserFormFactory factory = FrameClassRegistry().browserFormFactory(className);
+    if (!factory)
         return {};
-    return { className, [entry](QWidget* owner, TGConfigurationContainer* ccf, void* extra) -> TAbstractBrowserForm* {
-                QVariantMap args;
-                args[QStringLiteral("owner")] = QVariant::fromValue<void*>(owner);
-                args[QStringLiteral("extraData")] = extra ? QVariant::fromValue<void*>(extra) : QVariant();
-                const QVariant made = entry(nullptr, ccf, args);
-                return static_cast<TAbstractBrowserForm*>(made.value<void*>());
-            } };
+    return { className, std::move(factory) };
 }
 
 TPrideleneMediaOsobyBrowser::TPrideleneMediaOsobyBrowser(QWidget* AOwner, TGConfigurationContainer* _ccf,
@@ -76,7 +71,14 @@ TPrideleneMediaOsobyBrowser::TPrideleneMediaOsobyBrowser(QWidget* AOwner, TGConf
         a->setShortcutContext(Qt::WidgetWithChildrenShortcut);
         addAction(a);
         if (run)
-            connect(a, &QAction::triggered, this, [this, run] { (this->*run)(); });
+            connect(a, &QAction::triggered, this, [this, run] {
+                try {
+                    (this->*run)();
+                } catch (const EAbort&) {
+                } catch (const std::exception& e) {
+                    ShowExceptionMessage(e);
+                }
+            });
         return a;
     };
     A_VraceniKarty = action("A_VraceniKarty", QStringLiteral("&Vrácení karty"),
@@ -138,6 +140,7 @@ TCustomADODataSet* TPrideleneMediaOsobyBrowser::getBrowserDataSet()
     Q_Prirazene->SQL().Add(QStringLiteral("  ((PrirazeniKarty.OsobniCislo = :OsobniCislo) and"));
     Q_Prirazene->SQL().Add(QStringLiteral("   (PrirazeniKarty.DatumNastupu = :DatumNastupu)))"));
     Q_Prirazene->SQL().Add(QStringLiteral("order by PrirazeniKarty.DatumPrideleni desc"));
+    Q_Prirazene->setUniqueTable(kTable);
     TParameter& all = Q_Prirazene->Parameters().ParamByName(QStringLiteral("ZobrazitVsechnyKarty"));
     all.DataType = ftInteger;
     all.Value = VsechnyPP() ? 1 : 0;

@@ -7,9 +7,8 @@
 class QCheckBox;
 class TADOQuery;
 
-// The record form of an assignment, by its entry in the frame's class
-// registry (a modal entry answering the form it made); empty while the
-// entry is not registered.
+// The class reference of a record form registered by that name in the
+// frame's class registry; empty while it is not registered.
 TBrowserFormClass RegisteredBrowserFormClass(const QString& className);
 
 // The media assigned to the working relation (or to all the person's
@@ -38,6 +37,8 @@ public:
     TCustomADODataSet* getBrowserDataSet() override;
     void createDBGridColumns() override;
     QString getStaticFilter() override;
+    // Newest assignment first, as the query orders them.
+    bool onlyOriginalOrder() override { return true; }
     void beforePostAction() override;
     void AddRowSettingsVariables(TExpressionEvaluator* evaluator) override;
 

@@ -14,6 +14,7 @@
 #include "foundation/Picture.h"
 #include "frame/ClassRegistry.h"
 #include "frame/ANestBrw.h"
+#include "frame/CCSBrws.h"
 #include "platform/data/ADOConnection.h"
 #include "platform/data/DataSet.h"
 #include "platform/data/Fields.h"
@@ -115,6 +116,8 @@ struct Program : dmtest::Fixture {
         db = canteen->createOrSkip(__FILE__, __LINE__);
         if (!db)
             return false;
+        // Making the database answers its own boxes and leaves no service.
+        SetDialogService(dialogs);
         canteen->person(kNew.RC, QStringLiteral("Nová"), QStringLiteral("Jana"));
         canteen->employment(kNew);
         auto params = TDatabaseConnectionParameters::Create(
@@ -630,6 +633,9 @@ private Q_SLOTS:
         QCOMPARE(p.assignments(kNew), QStringList { "K1:2023-03-01:" });
         QCOMPARE(page.freeCodes(), QStringList { "K2" });
         QVERIFY(p.messageTexts().isEmpty());
+        QCOMPARE(p.scalar(QStringLiteral("select count(*) from SYS_DB_LOG where GSrcDescription = 'Přiřazení ID média'"))
+                     .toInt(),
+            1);
 
         // Setting off: a second open medium is refused with the information.
         page.selectFree(QStringLiteral("K2"));
@@ -821,11 +827,67 @@ private Q_SLOTS:
         page.selectFree(QStringLiteral("K1"));
         page.form->MoveSelectedRecordsRight();
         QCOMPARE(p.messageTexts().size(), 1);
-        QVERIFY2(p.messageTexts().at(0).startsWith(QStringLiteral("Chyba při vkládání ID média!\r")),
+        QVERIFY2(p.messageTexts().at(0).startsWith(QStringLiteral("Chyba při vkládání ID média!\n")),
             qPrintable(p.messageTexts().at(0)));
-        QVERIFY(p.messageTexts().at(0).size() > QStringLiteral("Chyba při vkládání ID média!\r").size());
+        QVERIFY(p.messageTexts().at(0).size() > QStringLiteral("Chyba při vkládání ID média!\n").size());
         QCOMPARE(page.freeCodes(), (QStringList { "K1", "K2", "K9" }));
         QVERIFY(page.assigned()->IsEmpty());
+    }
+
+    void removalRefusedByTheDatabase()
+    {
+        Program p;
+        if (!p.open())
+            return;
+        p.card(QStringLiteral("K1"));
+        p.assignment(kNew, QStringLiteral("K1"), QDate(2024, 1, 1));
+        p.db->Execute(QStringLiteral("create trigger NoDelete before delete on PrirazeniKarty begin select "
+                                     "raise(abort, 'mazání zakázáno'); end"));
+        MediaPage page(p, kNew);
+        p.card(QStringLiteral("K2"));
+        page.form->MoveSelectedRecordsLeft();
+        QCOMPARE(p.messageTexts().size(), 1);
+        QVERIFY2(p.messageTexts().at(0).startsWith(QStringLiteral("Chyba při mazání ID média!\n")),
+            qPrintable(p.messageTexts().at(0)));
+        QVERIFY(p.messageTexts().at(0).contains(QStringLiteral("mazání zakázáno")));
+        QCOMPARE(p.assignments(kNew), QStringList { "K1:2024-01-01:" });
+        // Both lists were read again.
+        QCOMPARE(page.freeCodes(), QStringList { "K2" });
+        QCOMPARE(page.assigned()->RecordCount(), 1);
+    }
+
+    void assignedListOfOneOrAllRelations()
+    {
+        Program p;
+        if (!p.open())
+            return;
+        p.card(QStringLiteral("K1"));
+        p.card(QStringLiteral("K2"));
+        p.assignment(kSecondOld, QStringLiteral("K1"), QDate(2018, 1, 1), QDate(2023, 12, 31));
+        p.assignment(kSecondNew, QStringLiteral("K2"), QDate(2024, 1, 1));
+        FrameClassRegistry().registerBrowserForm(QStringLiteral("TForm_PrirazeneIDMedium"),
+            [](QWidget*, TGConfigurationContainer*, void*) -> TAbstractBrowserForm* { return nullptr; });
+        MediaPage page(p, kSecondNew);
+        auto* right = qobject_cast<TPrideleneMediaOsobyBrowser*>(page.form->RightBrowser);
+        QCOMPARE(right->getBrowserFormClass().ClassName, QStringLiteral("TForm_PrirazeneIDMedium"));
+        QVERIFY(!page.form->LeftBrowser->getBrowserFormClass());
+        QStringList columns;
+        for (int i = 0; i < right->DBGrid->Columns().Count(); ++i)
+            columns << right->DBGrid->Columns()[i]->FieldName();
+        QCOMPARE(columns,
+            (QStringList { "datumPrideleni", "datumVraceni", "OznaceniMedia", "primarni_Look", "PIN", "kodKarty" }));
+        QCOMPARE(page.assigned()->RecordCount(), 1);
+        QCOMPARE(page.assigned()->FieldByName(QStringLiteral("primarni_Look")).AsString(), QStringLiteral("Ne"));
+        QCOMPARE(page.assigned()->FieldByName(QStringLiteral("OznaceniMedia")).AsString(), QStringLiteral("Karta K2"));
+        right->CB_VsechnyPP->click();
+        QVERIFY(right->VsechnyPP());
+        QCOMPARE(page.assigned()->RecordCount(), 2);
+        // Newest assignment first.
+        page.assigned()->First();
+        QCOMPARE(page.assigned()->FieldByName(QStringLiteral("KodKarty")).AsString(), QStringLiteral("K2"));
+        right->CB_VsechnyPP->click();
+        QVERIFY(!right->VsechnyPP());
+        QCOMPARE(page.assigned()->RecordCount(), 1);
     }
 
     void removeDeletesTheRow()
