@@ -355,8 +355,8 @@ void TFormMP_Osoba::CreateCustom()
     m_placeholder->setImage(frame, pkBitmap);
     const bool photoReadable
         = !sec() || sec()->getRightTableFieldRead(QStringLiteral("Osoba"), QStringLiteral("idFotografie"));
-    for (QWidget* w : { static_cast<QWidget*>(ImageFoto), static_cast<QWidget*>(L_Foto),
-             static_cast<QWidget*>(ImageHeader) })
+    for (QWidget* w :
+        { static_cast<QWidget*>(ImageFoto), static_cast<QWidget*>(L_Foto), static_cast<QWidget*>(ImageHeader) })
         w->setVisible(photoReadable);
 }
 
@@ -468,8 +468,8 @@ void TFormMP_Osoba::newRecord()
 
 void TFormMP_Osoba::runWizard()
 {
-    std::unique_ptr<TForm_OsobaPruvodce> wizard(TAbstractBrowserForm::Create<TForm_OsobaPruvodce>(
-        this, NeedChildContainer(ccf, WizardClass), mainDataSet()));
+    std::unique_ptr<TForm_OsobaPruvodce> wizard(
+        TAbstractBrowserForm::Create<TForm_OsobaPruvodce>(this, NeedChildContainer(ccf, WizardClass), mainDataSet()));
     wizard->showBrowserForm(bfmNew);
 }
 
@@ -543,13 +543,13 @@ void TFormMP_Osoba::Q_PPomerNewRecord(TCustomADODataSet& dataSet)
     TCustomADODataSet* person = mainDataSet();
     const QString RC = person ? person->FieldByName(QStringLiteral("RC")).AsString() : QString();
     if (RC.isEmpty())
-        throw Exception(
-            QStringLiteral("Nelze vytvořit záznam pracovního poměru, dokuď nebude zadáno RČ zaměstnance."));
+        throw Exception(QStringLiteral("Nelze vytvořit záznam pracovního poměru, dokuď nebude zadáno RČ zaměstnance."));
     dataSet.FieldByName(QStringLiteral("RC")).setAsString(RC);
     dataSet.FieldByName(QStringLiteral("OsobniCislo")).setAsString(QStringLiteral("1"));
     if (TAbstractDataModule* dm = MainDataModule())
-        dataSet.FieldByName(QStringLiteral("ID")).setAsInteger(
-            getNextRecordSerialNumber(*dm->Connection, QStringLiteral("PracovniPomer"), QStringLiteral("ID")));
+        dataSet.FieldByName(QStringLiteral("ID"))
+            .setAsInteger(
+                getNextRecordSerialNumber(*dm->Connection, QStringLiteral("PracovniPomer"), QStringLiteral("ID")));
     dataSet.FieldByName(QStringLiteral("DatumNastupu")).setAsDateTime(Date());
     dataSet.FieldByName(QStringLiteral("TypPracovnihoPomeru")).setAsString(QStringLiteral("HPP"));
     dataSet.FieldByName(QStringLiteral("DatumZapisu")).setAsDateTime(Now());
@@ -578,8 +578,7 @@ void TFormMP_Osoba::Q_PPomerBeforePost(TCustomADODataSet& dataSet)
     const QString RC = keyText("RC");
     const QString OsobniCislo = keyText("OsobniCislo");
     TField& entry = dataSet.FieldByName(QStringLiteral("DatumNastupu"));
-    const TDateTime DatumNastupu
-        = dataSet.State() == dsInsert ? entry.AsDateTime() : dateOfVariant(entry.OldValue());
+    const TDateTime DatumNastupu = dataSet.State() == dsInsert ? entry.AsDateTime() : dateOfVariant(entry.OldValue());
 
     c.BeginTrans();
     m_ppomerTransaction = true;
@@ -593,8 +592,8 @@ void TFormMP_Osoba::Q_PPomerBeforePost(TCustomADODataSet& dataSet)
                 s && s->UkoncovatRozdeleniDlePP(), s && s->UkoncovatKalendarDlePP(), s && s->UkoncovatIDMediumDlePP());
         }
         if (dataSet.State() == dsInsert)
-            dataSet.FieldByName(QStringLiteral("ID")).setAsInteger(
-                getNextRecordSerialNumber(c, QStringLiteral("PracovniPomer"), QStringLiteral("ID")));
+            dataSet.FieldByName(QStringLiteral("ID"))
+                .setAsInteger(getNextRecordSerialNumber(c, QStringLiteral("PracovniPomer"), QStringLiteral("ID")));
     } catch (...) {
         m_ppomerTransaction = false;
         m_cascadeRan = false;

@@ -15,8 +15,8 @@
 
 namespace {
 
-TAbstractNonModalForm* createRegistered(const QString& className, QWidget* owner, TGConfigurationContainer* ccf,
-    void* extra)
+TAbstractNonModalForm* createRegistered(
+    const QString& className, QWidget* owner, TGConfigurationContainer* ccf, void* extra)
 {
     const TNonModalFormFactory factory = FrameClassRegistry().nonModalFormFactory(className);
     if (!factory)
@@ -29,8 +29,8 @@ TAbstractNonModalForm* createRegistered(const QString& className, QWidget* owner
 TNestedBrowserClass RegisteredNestedBrowserClass(const QString& className)
 {
     return { className,
-        [className](QWidget* owner, TGConfigurationContainer* ccf, const QString&, void* extra)
-            -> TAbstractNestedBrowser* {
+        [className](
+            QWidget* owner, TGConfigurationContainer* ccf, const QString&, void* extra) -> TAbstractNestedBrowser* {
             std::unique_ptr<TAbstractNonModalForm> form(createRegistered(className, owner, ccf, extra));
             auto* browser = qobject_cast<TAbstractNestedBrowser*>(form.get());
             if (!browser)
@@ -90,9 +90,8 @@ TTreeViewPageInfo* TOsobaCommonFormular::defineDivisionPages()
     const bool byType = registry.isRegistered(TypeMembershipsShiftFormClass);
     if (!all && !byType)
         return nullptr;
-    TTreeViewPageInfo* parent
-        = AddPageInfo(QStringLiteral("Rozdělení"), all ? TabSheetRozdeleni : nullptr, QStringLiteral("RozdeleniOsob"),
-            nullptr);
+    TTreeViewPageInfo* parent = AddPageInfo(
+        QStringLiteral("Rozdělení"), all ? TabSheetRozdeleni : nullptr, QStringLiteral("RozdeleniOsob"), nullptr);
     if (!byType)
         return parent;
     TAbstractDataModule* dm = MainDataModule();
@@ -128,9 +127,8 @@ bool TOsobaCommonFormular::divisionPageChange()
     if (page == TabSheetRozdeleni) {
         m_currentType = -1;
         m_allExtra = TBrowserExtraData { nullptr, workingRelationSource(), nullptr };
-        createOrRefreshNestedBrowsers(
-            { RegisteredNestedBrowserClass(AllMembershipsBrowserClass) }, { &m_allExtra }, TabSheetRozdeleni, false,
-            QString());
+        createOrRefreshNestedBrowsers({ RegisteredNestedBrowserClass(AllMembershipsBrowserClass) }, { &m_allExtra },
+            TabSheetRozdeleni, false, QString());
         return true;
     }
     if (page != TabSheetRozdeleniTyp)

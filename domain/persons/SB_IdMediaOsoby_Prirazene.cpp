@@ -63,8 +63,8 @@ TPrideleneMediaOsobyBrowser::TPrideleneMediaOsobyBrowser(QWidget* AOwner, TGConf
     connect(CB_VsechnyPP, &QCheckBox::clicked, this, [this] { CB_VsechnyPPClick(); });
     ClientLayout->insertWidget(1, CB_VsechnyPP);
 
-    auto action = [this](const char* name, const QString& caption, const QString& hint, void (
-                                                                                          TPrideleneMediaOsobyBrowser::*run)()) {
+    auto action = [this](const char* name, const QString& caption, const QString& hint,
+                      void (TPrideleneMediaOsobyBrowser::*run)()) {
         auto* a = new QAction(caption, this);
         a->setObjectName(QString::fromLatin1(name));
         a->setToolTip(hint);
@@ -135,7 +135,8 @@ TCustomADODataSet* TPrideleneMediaOsobyBrowser::getBrowserDataSet()
         Q_Prirazene->setConnection(dm->Connection.get());
     }
     Q_Prirazene->SQL().Add(QStringLiteral("select PrirazeniKarty.*, Karta.OznaceniMedia"));
-    Q_Prirazene->SQL().Add(QStringLiteral("from PrirazeniKarty left join Karta on (Karta.Kod = PrirazeniKarty.KodKarty)"));
+    Q_Prirazene->SQL().Add(
+        QStringLiteral("from PrirazeniKarty left join Karta on (Karta.Kod = PrirazeniKarty.KodKarty)"));
     Q_Prirazene->SQL().Add(QStringLiteral("where (PrirazeniKarty.RC = :RC) and ((:ZobrazitVsechnyKarty = 1) or"));
     Q_Prirazene->SQL().Add(QStringLiteral("  ((PrirazeniKarty.OsobniCislo = :OsobniCislo) and"));
     Q_Prirazene->SQL().Add(QStringLiteral("   (PrirazeniKarty.DatumNastupu = :DatumNastupu)))"));
@@ -271,17 +272,16 @@ void TPrideleneMediaOsobyBrowser::beforePostAction()
         const TDateTime DatumNastupu = fieldDate(ds->FieldByName(QStringLiteral("DatumNastupu")));
         const QString card = ds->FieldByName(QStringLiteral("KodKarty")).AsString();
         const bool inserting = ds->State() == dsInsert;
-        const TDateTime storedA
-            = inserting ? 0 : dateOf(ds->FieldByName(QStringLiteral("DatumPrideleni")).OldValue());
+        const TDateTime storedA = inserting ? 0 : dateOf(ds->FieldByName(QStringLiteral("DatumPrideleni")).OldValue());
         TADOConnection& c = *dm->Connection;
 
         if (!moreMediaAllowed() && R == 0) {
             TADOQuery q;
             q.setConnection(&c);
-            q.SQL().setText(QStringLiteral(
-                "select KodKarty from PrirazeniKarty where RC = :RC and OsobniCislo = :OsobniCislo and "
-                "DatumNastupu = :DatumNastupu and DatumVraceni is null and KodKarty <> :KodKarty and "
-                "DatumPrideleni <> :DatumPrideleni"));
+            q.SQL().setText(
+                QStringLiteral("select KodKarty from PrirazeniKarty where RC = :RC and OsobniCislo = :OsobniCislo and "
+                               "DatumNastupu = :DatumNastupu and DatumVraceni is null and KodKarty <> :KodKarty and "
+                               "DatumPrideleni <> :DatumPrideleni"));
             q.Parameters().ParamByName(QStringLiteral("RC")).Value = RC;
             q.Parameters().ParamByName(QStringLiteral("OsobniCislo")).Value = OsobniCislo;
             TParameter& dn = q.Parameters().ParamByName(QStringLiteral("DatumNastupu"));

@@ -42,7 +42,8 @@ TDateTime fieldDate(const TField& f)
 
 } // namespace
 
-TSForm_IdMediaOsoby::TSForm_IdMediaOsoby(QWidget* AOwner, TGConfigurationContainer* _ccf, TDataSource* AMasterDataSource)
+TSForm_IdMediaOsoby::TSForm_IdMediaOsoby(
+    QWidget* AOwner, TGConfigurationContainer* _ccf, TDataSource* AMasterDataSource)
     : TAbstractShiftForm(AOwner, _ccf, AMasterDataSource)
 {
     P_Nevybrane->setText(QStringLiteral("Volná ID média"));

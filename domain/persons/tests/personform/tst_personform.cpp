@@ -12,9 +12,9 @@
 #include "foundation/ConnectionStringText.h"
 #include "foundation/DateTimeValue.h"
 #include "foundation/Picture.h"
-#include "frame/ClassRegistry.h"
 #include "frame/ANestBrw.h"
 #include "frame/CCSBrws.h"
+#include "frame/ClassRegistry.h"
 #include "platform/data/ADOConnection.h"
 #include "platform/data/DataSet.h"
 #include "platform/data/Fields.h"
@@ -94,6 +94,30 @@ public:
         return m_ownedQuery.get();
     }
     TDataSource* masterSource = nullptr;
+};
+
+// The membership editor of one division type, standing in for the one that
+// the divisions part registers.
+class TFakeTypeShift : public TAbstractShiftForm {
+    Q_OBJECT
+    Q_CLASSINFO("ClassName", "TFakeTypeShift")
+    Q_PROPERTY(int TypRozdeleni MEMBER typ)
+public:
+    TFakeTypeShift(QWidget* owner, TGConfigurationContainer* ccf, TDataSource* master)
+        : TAbstractShiftForm(owner, ccf, master)
+    {
+        ++made;
+        for (TDataSource* side : { LeftDataSource, RightDataSource }) {
+            auto* q = createDataSet<TADOQuery>(QStringLiteral("Q"));
+            q->setConnection(MainDataModule()->Connection.get());
+            q->SQL().setText(QStringLiteral("select Kod, Popis from TypRozdeleni"));
+            side->setDataSet(q);
+        }
+    }
+    void moveRecordLeft() override { }
+    void moveRecordRight() override { }
+    int typ = 0;
+    static inline int made = 0;
 };
 
 struct Program : dmtest::Fixture {
@@ -366,9 +390,9 @@ private Q_SLOTS:
             { { "RC", kPrepaid.RC }, { "OsobniCislo", QStringLiteral("X1") }, { "DatumNastupu", kToday },
                 { "ID", maxId + 1 } });
         q->Post();
-        QCOMPARE(p.scalar(QStringLiteral("select ID from PracovniPomer where RC = :p0 and OsobniCislo = '1'"),
-                     { kNew.RC })
-                     .toInt(),
+        QCOMPARE(
+            p.scalar(QStringLiteral("select ID from PracovniPomer where RC = :p0 and OsobniCislo = '1'"), { kNew.RC })
+                .toInt(),
             maxId + 2);
         QVERIFY(!p.c().InTransaction());
     }
@@ -382,8 +406,8 @@ private Q_SLOTS:
         QTest::addColumn<QDate>("membershipEnd");
         QTest::newRow("an end date set") << "DatumUkonceni" << QVariant() << QVariant(QDate(2024, 5, 31)) << true
                                          << QDate(2024, 5, 31);
-        QTest::newRow("an end date cleared") << "DatumUkonceni" << QVariant(QDate(2024, 5, 31)) << QVariant() << true
-                                             << QDate();
+        QTest::newRow("an end date cleared")
+            << "DatumUkonceni" << QVariant(QDate(2024, 5, 31)) << QVariant() << true << QDate();
         QTest::newRow("another field alone") << "TypPracovnihoPomeru" << QVariant(QDate(2024, 5, 31))
                                              << QVariant(QStringLiteral("DPP")) << false << QDate(2024, 5, 31);
     }
@@ -398,8 +422,8 @@ private Q_SLOTS:
         if (!p.open())
             return;
         p.module->settings->setBoolean(6, true);
-        p.canteen->membership(kNew, 8, QStringLiteral("J1"), kNew.DatumNastupu,
-            storedEnd.isValid() ? storedEnd : QVariant());
+        p.canteen->membership(
+            kNew, 8, QStringLiteral("J1"), kNew.DatumNastupu, storedEnd.isValid() ? storedEnd : QVariant());
         if (storedEnd.isValid())
             p.db->Execute(QStringLiteral("update PracovniPomer set DatumUkonceni = ? where RC = ?"),
                 { p.db->bindValue(storedEnd.toDate()), kNew.RC });
@@ -419,6 +443,60 @@ private Q_SLOTS:
         const QVariant end = p.scalar(
             QStringLiteral("select PlatnostDo from RozdeleniOsob where RC = :p0 and Rozdeleni = 'J1'"), { kNew.RC });
         QCOMPARE(end.isNull() ? QDate() : end.toDateTime().date(), membershipEnd);
+    }
+
+    void failingCascadeStopsThePost()
+    {
+        Program p;
+        if (!p.open())
+            return;
+        p.module->settings->setBoolean(6, true);
+        p.canteen->membership(kNew, 8, QStringLiteral("J1"), kNew.DatumNastupu);
+        p.db->Execute(QStringLiteral("create trigger NoUpdate before update on RozdeleniOsob begin select "
+                                     "raise(abort, 'změna zakázána'); end"));
+        auto person = p.personQuery(kNew.RC);
+        auto form = p.shownForm(person.get());
+        TADOQuery* q = form->Q_PPomer;
+        q->Edit();
+        q->FieldByName(QStringLiteral("DatumUkonceni")).setAsDateTime(t(QDate(2024, 5, 31)));
+        const QString failure = failureOf([&] { q->Post(); });
+        QVERIFY2(failure.startsWith(QStringLiteral("Chyba při změně datumů rozdělení.")), qPrintable(failure));
+        QCOMPARE(q->State(), dsEdit);
+        QVERIFY(!p.c().InTransaction());
+        QVERIFY(p.messageTexts().isEmpty());
+        q->Cancel();
+        QVERIFY(
+            p.scalar(QStringLiteral("select DatumUkonceni from PracovniPomer where RC = :p0"), { kNew.RC }).isNull());
+    }
+
+    void cancelledWizard_data()
+    {
+        QTest::addColumn<QString>("rc");
+        QTest::addColumn<bool>("closes");
+        QTest::newRow("a person stays") << kNew.RC << false;
+        QTest::newRow("no person left") << QStringLiteral("nikdo") << true;
+    }
+    void cancelledWizard()
+    {
+        QFETCH(QString, rc);
+        QFETCH(bool, closes);
+        Program p;
+        if (!p.open())
+            return;
+        auto person = p.personQuery(rc);
+        auto form = p.shownForm(person.get());
+        QString wizard;
+        p.dialogs->answerDialog([&](QDialog* d) {
+            wizard = d->metaObject()->className();
+            return int(mrCancel);
+        });
+        form->newRecord();
+        QCOMPARE(wizard, QStringLiteral("TForm_OsobaPruvodce"));
+        QCOMPARE(form->isVisible(), !closes);
+        if (!closes) {
+            QVERIFY(form->Q_PPomer->Active());
+            QCOMPARE(form->Q_PPomer->FieldByName(QStringLiteral("OsobniCislo")).AsString(), kNew.OsobniCislo);
+        }
     }
 
     // ---------------------------------------------------------------- user fields
@@ -516,8 +594,7 @@ private Q_SLOTS:
         QTest::addColumn<bool>("result");
         QTest::addColumn<int>("refusals");
         QTest::newRow("same texts") << QStringList { "tajne", "tajne" } << false << true << 0;
-        QTest::newRow("different, then same")
-            << QStringList { "tajne", "tajnE", "nove", "nove" } << false << true << 1;
+        QTest::newRow("different, then same") << QStringList { "tajne", "tajnE", "nove", "nove" } << false << true << 1;
         QTest::newRow("Storno after typing") << QStringList { "tajne", "tajne" } << true << false << 0;
     }
     void passwordDialog()
@@ -568,8 +645,10 @@ private Q_SLOTS:
         }
         p.security->noRead << QStringLiteral("PrirazeniKarty");
         FrameClassRegistry().registerNonModalForm(QStringLiteral("TCSBI_PohybNaUctu_Osoba"),
-            [](QWidget* owner, TGConfigurationContainer* ccf, const QString& id, void* extra)
-                -> TAbstractNonModalForm* { return TAbstractBrowser::Create<TFakeDetailBrowser>(owner, ccf, id, extra); });
+            [](QWidget* owner, TGConfigurationContainer* ccf, const QString& id,
+                void* extra) -> TAbstractNonModalForm* {
+                return TAbstractBrowser::Create<TFakeDetailBrowser>(owner, ccf, id, extra);
+            });
         auto form = p.shownForm(person.get());
         QCOMPARE(treeTitles(*form), (QStringList { "Hlavní údaje", "Ostatní údaje", "Pohyby na účtu" }));
         TTabSheet* page = form->RegisteredPageSheets.at(3);
@@ -579,6 +658,42 @@ private Q_SLOTS:
         QVERIFY(detail);
         QCOMPARE(detail->masterSource, form->DS_PPomer);
         QCOMPARE(form->HelpContext, 13200);
+    }
+
+    void divisionTypePages()
+    {
+        Program p;
+        if (!p.open())
+            return;
+        p.canteen->insert(QStringLiteral("TypRozdeleni"),
+            { { "Kod", 30 }, { "Popis", QStringLiteral("Zrušený typ") }, { "Aktivni", 0 } });
+        p.canteen->insert(QStringLiteral("TypRozdeleni"),
+            { { "Kod", 20 }, { "Popis", QStringLiteral("Střediska") }, { "Aktivni", 1 } });
+        FrameClassRegistry().registerNonModalForm(QStringLiteral("TSForm_RozdeleniOsoby"),
+            [](QWidget* owner, TGConfigurationContainer* ccf, const QString&, void* extra) -> TAbstractNonModalForm* {
+                return TAbstractShiftForm::Create<TFakeTypeShift>(
+                    owner, ccf, static_cast<TBrowserExtraData*>(extra)->dataSource);
+            });
+        auto person = p.personQuery(kNew.RC);
+        auto form = p.shownForm(person.get());
+        QCOMPARE(treeTitles(*form),
+            (QStringList { "Hlavní údaje", "Ostatní údaje", "ID média", "Rozdělení", "Refekty", "Cenové kategorie",
+                "Střediska" }));
+        TFakeTypeShift::made = 0;
+        // The group shows its first type.
+        QTreeWidgetItem* group = form->TreeView->topLevelItem(3);
+        form->TreeView->setCurrentItem(group);
+        auto* shift
+            = qobject_cast<TFakeTypeShift*>(TAbstractShiftForm::findFirstNestedShiftForm(form->PanelRozdeleniTyp));
+        QVERIFY(shift);
+        QCOMPARE(shift->typ, 8);
+        QCOMPARE(form->L_RozdeleniTyp->text(), QStringLiteral("Refekty"));
+        QCOMPARE(shift->MasterDataSource, form->DS_PPomer);
+        form->TreeView->setCurrentItem(group->child(2));
+        QCOMPARE(shift->typ, 20);
+        QCOMPARE(form->L_RozdeleniTyp->text(), QStringLiteral("Střediska"));
+        QCOMPARE(TFakeTypeShift::made, 1);
+        QCOMPARE(form->currentDivisionType(), 20);
     }
 
     // ---------------------------------------------------------------- media page
@@ -633,15 +748,16 @@ private Q_SLOTS:
         QCOMPARE(p.assignments(kNew), QStringList { "K1:2023-03-01:" });
         QCOMPARE(page.freeCodes(), QStringList { "K2" });
         QVERIFY(p.messageTexts().isEmpty());
-        QCOMPARE(p.scalar(QStringLiteral("select count(*) from SYS_DB_LOG where GSrcDescription = 'Přiřazení ID média'"))
-                     .toInt(),
+        QCOMPARE(
+            p.scalar(QStringLiteral("select count(*) from SYS_DB_LOG where GSrcDescription = 'Přiřazení ID média'"))
+                .toInt(),
             1);
 
         // Setting off: a second open medium is refused with the information.
         page.selectFree(QStringLiteral("K2"));
         page.form->MoveSelectedRecordsRight();
-        QCOMPARE(p.messageTexts(),
-            QStringList { "Nelze přiřadit identifikační médium, dokuď je platné jiné přiřazení!" });
+        QCOMPARE(
+            p.messageTexts(), QStringList { "Nelze přiřadit identifikační médium, dokuď je platné jiné přiřazení!" });
         QCOMPARE(p.assignments(kNew), QStringList { "K1:2023-03-01:" });
 
         // A return today posts: the period only narrows.
@@ -721,8 +837,7 @@ private Q_SLOTS:
         MediaPage page(p, kNew);
         page.selectFree(QStringLiteral("K7"));
         page.form->MoveSelectedRecordsRight();
-        QCOMPARE(p.assignments(kNew),
-            (QStringList { "K1:2024-01-01:", "K3:2024-05-01:2024-06-01", "K7:2024-06-15:" }));
+        QCOMPARE(p.assignments(kNew), (QStringList { "K1:2024-01-01:", "K3:2024-05-01:2024-06-01", "K7:2024-06-15:" }));
         // Stretching K3's period over kBilled's is refused all the same.
         TCustomADODataSet* right = page.assigned();
         QVERIFY(right->Locate(QStringLiteral("KodKarty"), QStringLiteral("K3")));
@@ -744,8 +859,8 @@ private Q_SLOTS:
             << QDate(2024, 5, 1) << QDate(2024, 4, 30) << "Datum vrácení nemůže být menší než datum přiřazení!";
         QTest::newRow("assigned before the entry") << QDate(2023, 2, 28) << QDate(2024, 4, 30)
                                                    << "Datum přidělení nemůže být menší než datum nástupu zaměstnance!";
-        QTest::newRow("assigned after the leave") << QDate(2024, 6, 1) << QDate()
-                                                  << "Datum přidělení nemůže být větší než datum výstupu zaměstnance!";
+        QTest::newRow("assigned after the leave")
+            << QDate(2024, 6, 1) << QDate() << "Datum přidělení nemůže být větší než datum výstupu zaměstnance!";
         QTest::newRow("a second open medium") << QDate(2024, 5, 1) << QDate()
                                               << "Nelze přiřadit více než jedno identifikační médium.\r\nUkončete "
                                                  "platnost aktuálního přiřazení!";
@@ -952,7 +1067,8 @@ private Q_SLOTS:
         TCustomADODataSet* free = page.form->Q_Volne;
         free->Edit();
         free->FieldByName(QStringLiteral("Kod")).setAsString(QStringLiteral("K1X"));
-        QCOMPARE(free->FieldByName(QStringLiteral("Kod2")).AsString(), twoCodes ? QStringLiteral("K1") : QStringLiteral("K1X"));
+        QCOMPARE(free->FieldByName(QStringLiteral("Kod2")).AsString(),
+            twoCodes ? QStringLiteral("K1") : QStringLiteral("K1X"));
         free->Cancel();
     }
 };
