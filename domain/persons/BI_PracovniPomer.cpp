@@ -116,7 +116,6 @@ void TCSBI_PracovniPomer::buildEditPanel()
         if (A_DeleteRecord)
             A_DeleteRecord->trigger();
     });
-    DBE_OsobniCislo->installEventFilter(this);
     if (auto* box = qobject_cast<QBoxLayout*>(layout()))
         box->addWidget(EditPanel);
 }
@@ -194,6 +193,7 @@ void TCSBI_PracovniPomer::newRecordFromCopy()
 
 bool TCSBI_PracovniPomer::eventFilter(QObject* watched, QEvent* event)
 {
+    // Every form filters the whole application's events, the edit's too.
     if (watched == DBE_OsobniCislo) {
         if (event->type() == QEvent::FocusIn) {
             const TField* f = DBE_OsobniCislo->Field();

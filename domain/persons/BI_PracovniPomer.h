@@ -28,11 +28,12 @@ class TDBLookupComboBox;
 // cascade with the application settings (Booleans 6, 7 and 8) in one
 // transaction with the post: beforePostAction begins it (a savepoint inside
 // an open one) and runs the cascade, afterPostAction commits, a failing
-// post rolls it back. runsEndDateCascade false leaves it to the dataset's
-// own BeforePost.
+// post rolls it back. runsEndDateCascade false (also a property) leaves the
+// cascade to the query's own BeforePost, as the person form has it.
 class TCSBI_PracovniPomer : public TAbstractNestedBrowser {
     Q_OBJECT
     Q_CLASSINFO("ClassName", "TCSBI_PracovniPomer")
+    Q_PROPERTY(bool runsEndDateCascade MEMBER runsEndDateCascade)
 public:
     ~TCSBI_PracovniPomer() override;
 

@@ -289,7 +289,6 @@ void TForm_OsobaPruvodce::buildPages()
         Image_Foto->setProportional(true);
         Image_Foto->setToolTip(QStringLiteral("Pravým tlačítkem vyvoláte nabídku."));
         Image_Foto->setContextMenuPolicy(Qt::CustomContextMenu);
-        Image_Foto->installEventFilter(this);
         grid->addWidget(Image_Foto, 1, 2, 5, 1, Qt::AlignTop);
         A_NacistFotku = new QAction(QStringLiteral("&Načíst fotku ze souboru"), this);
         A_NacistFotku->setObjectName(QStringLiteral("A_NacistFotku"));
@@ -324,7 +323,6 @@ void TForm_OsobaPruvodce::buildPages()
         L_Karta = new QLabel(QStringLiteral("Identifikační médium"), TS_IDMedium);
         L_Karta->setObjectName(QStringLiteral("L_Karta"));
         L_Karta->setCursor(Qt::PointingHandCursor);
-        L_Karta->installEventFilter(this);
         DBLCB_Karta = combo(TS_IDMedium, "DBLCB_Karta", DS_PrirazeniKarty, QStringLiteral("KodKartyLook"));
         DBLCB_Karta->setDropDownRows(20);
         B_NacteniIDMedia = button(TS_IDMedium, "B_NacteniIDMedia", QStringLiteral("ID"));
@@ -353,7 +351,6 @@ void TForm_OsobaPruvodce::buildPages()
         L_Refekta = new QLabel(QStringLiteral("Refekta"), TS_Rozdeleni);
         L_Refekta->setObjectName(QStringLiteral("L_Refekta"));
         L_Refekta->setCursor(Qt::PointingHandCursor);
-        L_Refekta->installEventFilter(this);
         DBLCB_Refekta = combo(TS_Rozdeleni, "DBLCB_Refekta", DS_RozdeleniRefekta, QStringLiteral("RozdeleniLook"));
         grid->addWidget(L_Refekta, 0, 0);
         grid->addWidget(DBLCB_Refekta, 0, 1);
@@ -364,7 +361,6 @@ void TForm_OsobaPruvodce::buildPages()
         L_CenovaKategorie = new QLabel(QStringLiteral("Cenová kategorie"), TS_Rozdeleni);
         L_CenovaKategorie->setObjectName(QStringLiteral("L_CenovaKategorie"));
         L_CenovaKategorie->setCursor(Qt::PointingHandCursor);
-        L_CenovaKategorie->installEventFilter(this);
         DBLCB_CenovaKategorie
             = combo(TS_Rozdeleni, "DBLCB_CenovaKategorie", DS_RozdeleniCenKat, QStringLiteral("RozdeleniLook"));
         grid->addWidget(L_CenovaKategorie, 2, 0);
@@ -677,8 +673,10 @@ void TForm_OsobaPruvodce::postCurrentRecord()
     } savingEnd { m_saving };
 
     // 2. The person.
-    if (editing(person))
+    if (editing(person)) {
         person->Post();
+        m_personPosted = true;
+    }
     const QString rc = person->FieldByName(QStringLiteral("RC")).AsString();
 
     // 3. The working relation.
@@ -737,6 +735,7 @@ void TForm_OsobaPruvodce::postCurrentRecord()
 
     // 7.
     commitTransaction();
+    m_personPosted = false;
     FRecordPosted = true;
 }
 
@@ -746,8 +745,15 @@ void TForm_OsobaPruvodce::cancelCurrentRecord()
     for (TADOQuery* q : { Q_PPomer, Q_PrirazeniKarty, Q_RozdeleniRefekta, Q_RozdeleniCenKat })
         if (editing(q))
             q->Cancel();
+    const bool undoesPerson = m_personPosted && transactionOpen();
     rollbackTransaction();
+    m_personPosted = false;
     m_cancelled = true;
+    // A person posted by a failed save is gone with the rollback: the
+    // dataset must not go on showing it.
+    TCustomADODataSet* person = mainDataSet();
+    if (undoesPerson && person && person->Active())
+        person->Requery();
 }
 
 void TForm_OsobaPruvodce::A_StornoExecute()
@@ -797,7 +803,7 @@ void TForm_OsobaPruvodce::A_VyberCenoveKategorieExecute()
 
 void TForm_OsobaPruvodce::A_StiskF5Execute()
 {
-    QWidget* focused = QApplication::focusWidget();
+    QWidget* focused = focusWidget();
     if (focused == DBLCB_Karta)
         A_VyberKartuExecute();
     else if (focused == DBLCB_Refekta)
@@ -840,14 +846,14 @@ void TForm_OsobaPruvodce::A_NacteniIDMediaExecute()
     case TReadMedium::Unknown:
         break;
     }
-    setMediumCode(newMedium(code) ? Q_VolneKarty->FieldByName(QStringLiteral("Kod")).AsString() : QString());
+    setMediumCode(newMedium(code));
 }
 
-bool TForm_OsobaPruvodce::newMedium(const QString& code)
+QString TForm_OsobaPruvodce::newMedium(const QString& code)
 {
     const TBrowserFormClass formClass = registeredFormClass(QStringLiteral("TForm_Karta"));
     if (!formClass)
-        return false;
+        return QString();
     // The card form's insert is the wizard's first write, or joins it.
     beginTransactionOnce();
     TCustomADODataSet& media = *Q_VolneKarty;
@@ -882,9 +888,11 @@ bool TForm_OsobaPruvodce::newMedium(const QString& code)
     std::unique_ptr<TAbstractBrowserForm> form(
         formClass.create(this, NeedChildContainer(ccf, formClass.ClassName), &media));
     const int result = form->showBrowserForm(TAbstractBrowserForm::bfmNew);
-    const bool posted = result == mrOk && media.State() == dsBrowse && !media.IsEmpty();
+    QString stored;
+    if (result == mrOk && media.Active() && media.State() == dsBrowse && !media.IsEmpty())
+        stored = media.FieldByName(QStringLiteral("Kod")).AsString();
     form.reset();
-    return posted;
+    return stored;
 }
 
 // ---------------------------------------------------------------- the photo
@@ -915,6 +923,8 @@ void TForm_OsobaPruvodce::A_SmazatFotkuExecute()
 
 bool TForm_OsobaPruvodce::eventFilter(QObject* watched, QEvent* event)
 {
+    // Every form filters the whole application's events: the wizard's own
+    // controls are told by their address.
     auto guarded = [](const std::function<void()>& fn) {
         try {
             fn();

@@ -129,14 +129,15 @@ private:
     void chooseFromLookup(TCustomADODataSet& edited, const QString& lookupField, const QString& caption,
         const QString& formClass, const QString& columns);
     void setMediumCode(const QString& code);
-    // The card form over the free media with a new medium of the code; true
-    // when it was stored.
-    bool newMedium(const QString& code);
+    // The card form over the free media with a new medium of the code; the
+    // stored medium's code, empty when none was stored.
+    QString newMedium(const QString& code);
 
     TADOConnection* m_connection = nullptr;
     bool m_existingPerson = false;
     int m_transactionLevel = 0;
     bool m_lookupsOpen = false;
     bool m_saving = false;
+    bool m_personPosted = false; // by a save whose transaction is still open
     bool m_cancelled = false;
 };
