@@ -212,10 +212,19 @@ TFormMP_Osoba::~TFormMP_Osoba()
             destroyNestedBrowsers(s);
     }
     m_placeholder.reset();
-    // The pages' lists and forms go before the working relations they show.
-    for (TTabSheet* s : RegisteredPageSheets)
-        destroyNestedBrowsers(s);
+    // Every list and form over the working relations goes before the
+    // relations' query and source, which are members of this class.
+    for (TTabSheet* sheet : RegisteredPageSheets) {
+        destroyNestedBrowsers(sheet);
+        for (QFrame* panel : sheet->findChildren<QFrame*>(Qt::FindDirectChildrenOnly))
+            DestroyNestedShiftForms(panel);
+        DestroyNestedShiftForms(sheet);
+    }
     DestroyNestedShiftForms(TabSheetKarty);
+    destroyNestedBrowsers(TabSheetRozdeleni);
+    DestroyNestedShiftForms(PanelRozdeleniTyp);
+    DBText_OsobniCislo->setDataSource(nullptr);
+    DBGrid_PPomery->setDataSource(nullptr);
     if (Q_PPomer) {
         Q_PPomer->OnNewRecord = nullptr;
         Q_PPomer->BeforePost = nullptr;

@@ -53,9 +53,8 @@ public:
 
     // The registry names of the pages that other parts fill, in tree order.
     static const QList<TOsobaRegisteredPage>& registeredPages();
-    // The settings names of the wizard and the working-relation list.
+    // The settings node of the wizard.
     static inline const QString WizardClass = QStringLiteral("TForm_OsobaPruvodce");
-    static inline const QString WorkingRelationsBrowserClass = QStringLiteral("TCSBI_PracovniPomer");
 
     // The tree form's construction, then the placeholder picture and the
     // photo's visibility by the right on Osoba.idFotografie.
