@@ -1,5 +1,7 @@
 #include "domain/persons/tests/personform/PersonFormFixture.h"
 
+#include "frame/Formula.h"
+
 using namespace personformtest;
 
 class TestPersonMedia : public QObject {
@@ -306,6 +308,13 @@ private Q_SLOTS:
         QCOMPARE(page.assigned()->RecordCount(), 1);
         QCOMPARE(page.assigned()->FieldByName(QStringLiteral("primarni_Look")).AsString(), QStringLiteral("Ne"));
         QCOMPARE(page.assigned()->FieldByName(QStringLiteral("OznaceniMedia")).AsString(), QStringLiteral("Karta K2"));
+        // Rows of other relations can be told apart in the row colours.
+        TExpressionEvaluator evaluator;
+        right->AddRowSettingsVariables(&evaluator);
+        evaluator.setFormula(QStringLiteral("AktualniOsobniCislo"));
+        QCOMPARE(evaluator.EvaluateAsVariant().toString(), kSecondNew.OsobniCislo);
+        evaluator.setFormula(QStringLiteral("AktualniDatumNastupu"));
+        QCOMPARE(evaluator.EvaluateAsVariant().toDateTime().date(), kSecondNew.DatumNastupu);
         right->CB_VsechnyPP->click();
         QVERIFY(right->VsechnyPP());
         QCOMPARE(page.assigned()->RecordCount(), 2);
