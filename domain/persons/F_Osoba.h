@@ -24,8 +24,8 @@ class TDBText;
 class TImage;
 class TPicture;
 
-// One page of the person form whose content belongs to another part of the
-// program: it is listed only while the class that fills it is registered
+// One page of the person form whose content another library of the program
+// fills: it is listed only while the class that fills it is registered
 // in the frame's class registry.
 struct TOsobaRegisteredPage {
     enum TKind { NestedBrowser, ShiftForm };

@@ -4,7 +4,7 @@ using namespace personformtest;
 
 namespace {
 
-// A detail list standing in for a page that another part of the program fills.
+// A detail list standing in for a page that another library fills.
 class TFakeDetailBrowser : public TAbstractNestedBrowser, protected virtual TBrowserOwnedQuery {
     Q_OBJECT
     Q_CLASSINFO("ClassName", "TFakeDetailBrowser")
@@ -27,7 +27,7 @@ public:
 };
 
 // The membership editor of one division type, standing in for the one that
-// the divisions part registers.
+// the divisions library registers.
 class TFakeTypeShift : public TAbstractShiftForm {
     Q_OBJECT
     Q_CLASSINFO("ClassName", "TFakeTypeShift")
