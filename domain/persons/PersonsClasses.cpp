@@ -3,6 +3,7 @@
 #include "client/RefektaDBStructure.h"
 #include "domain/persons/B_Fotografie.h"
 #include "domain/persons/FotografieDB.h"
+#include "domain/persons/PersonDetailClasses.h"
 #include "domain/persons/divisions/B_TypRozdeleni.h"
 #include "domain/persons/divisions/F_SynchronizacePristSkupin.h"
 #include "domain/persons/divisions/F_VyberRozdeleni.h"
@@ -34,6 +35,7 @@ void registerPersonsClasses(TFrameClassRegistry& registry)
             TSynchronizacePristupovychSkupinForm form(owner, context);
             return QVariant(DialogService().execDialog(&form, mrCancel, form.windowTitle()));
         });
+    registerPersonDetailClasses(registry);
     TRefektaDBStructure::SetPersonPhotoMove(
         [](TADOConnection& connection) { ConvertFotkaOsobyToFotografie(connection); });
 }
