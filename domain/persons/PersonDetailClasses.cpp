@@ -6,10 +6,7 @@
 #include "domain/persons/BI_UcetStravnikaZaObdobi_Osoba.h"
 #include "domain/persons/F_PohybNaUctu.h"
 #include "domain/persons/F_PuvodniOdber.h"
-#include "frame/AAppMain.h"
 #include "frame/ClassRegistry.h"
-
-#include <memory>
 
 namespace {
 
@@ -26,22 +23,7 @@ template <class T>
 void registerRecordForm(TFrameClassRegistry& registry)
 {
     const TBrowserFormClass c = TBrowserFormClass::of<T>();
-    registry.registerModalEntry(c.ClassName,
-        [create = c.create](TAbstractAppWindow* owner, TGConfigurationContainer* context, QVariantMap& args) {
-            QWidget* parent = qobject_cast<QWidget*>(args.value(QStringLiteral("parent")).value<QObject*>());
-            if (!parent)
-                parent = owner;
-            void* extra = args.value(QStringLiteral("extraData")).value<void*>();
-            if (!args.contains(QStringLiteral("operation"))) {
-                args[QStringLiteral("form")] = QVariant::fromValue<QObject*>(create(parent, context, extra));
-                return QVariant(true);
-            }
-            std::unique_ptr<TAbstractBrowserForm> form(create(parent, context, extra));
-            form->FRecordPosted = false;
-            const int result = form->showBrowserForm(args.value(QStringLiteral("operation")).toInt());
-            args[QStringLiteral("recordPosted")] = form->RecordPosted();
-            return QVariant(result);
-        });
+    registry.registerBrowserForm(c.ClassName, c.create);
 }
 
 } // namespace
@@ -58,13 +40,8 @@ void registerPersonDetailClasses(TFrameClassRegistry& registry)
 
 TBrowserFormClass RegisteredBrowserFormClass(const QString& className)
 {
-    const TModalEntry entry = FrameClassRegistry().modalEntry(className);
-    if (!entry)
+    const TBrowserFormFactory factory = FrameClassRegistry().browserFormFactory(className);
+    if (!factory)
         return {};
-    return { className, [entry](QWidget* owner, TGConfigurationContainer* ccf, void* extra) -> TAbstractBrowserForm* {
-                QVariantMap args { { QStringLiteral("parent"), QVariant::fromValue<QObject*>(owner) },
-                    { QStringLiteral("extraData"), QVariant::fromValue<void*>(extra) } };
-                entry(nullptr, ccf, args);
-                return qobject_cast<TAbstractBrowserForm*>(args.value(QStringLiteral("form")).value<QObject*>());
-            } };
+    return { className, factory };
 }

@@ -766,15 +766,11 @@ private Q_SLOTS:
         QCOMPARE(b->ClassName(), QStringLiteral("TCSBI_PuvodniOdber_Osoba"));
         auto* browser = static_cast<TCSBI_PuvodniOdber_Osoba*>(b.get());
         for (const QString& name : { QStringLiteral("TForm_PohybNaUctu"), QStringLiteral("TForm_PuvodniOdber") }) {
-            const TModalEntry entry = FrameClassRegistry().modalEntry(name);
-            QVERIFY2(bool(entry), qPrintable(name));
-            QVariantMap args { { QStringLiteral("extraData"),
-                QVariant::fromValue<void*>(static_cast<void*>(browser->mainDataSet())) } };
-            QCOMPARE(entry(nullptr, settings.get(), args), QVariant(true));
-            std::unique_ptr<QObject> form(args.value(QStringLiteral("form")).value<QObject*>());
-            auto* recordForm = qobject_cast<TAbstractBrowserForm*>(form.get());
-            QVERIFY(recordForm);
-            QCOMPARE(recordForm->ClassName(), name);
+            const TBrowserFormFactory create = FrameClassRegistry().browserFormFactory(name);
+            QVERIFY2(bool(create), qPrintable(name));
+            std::unique_ptr<TAbstractBrowserForm> form(create(nullptr, settings.get(), browser->mainDataSet()));
+            QCOMPARE(form->ClassName(), name);
+            QCOMPARE(form->mainDataSet(), browser->mainDataSet());
             const TBrowserFormClass c = RegisteredBrowserFormClass(name);
             QCOMPARE(c.ClassName, name);
             std::unique_ptr<TAbstractBrowserForm> made(c.create(nullptr, settings.get(), browser->mainDataSet()));
