@@ -17,11 +17,11 @@ const QString kSkrytZrusene = QStringLiteral("F_SkrytZrusene");
 QString countSQL(bool onlyDispensed)
 {
     return QStringLiteral(
-               "SELECT COUNT(*) AS Pocet FROM ObjednaneJidlo INNER JOIN PolozkaJidelnicku ON "
-               "(ObjednaneJidlo.IDPolozkyJidelnicku = PolozkaJidelnicku.ID) "
-               "WHERE (ObjednaneJidlo.RC = :RC) AND (ObjednaneJidlo.OsobniCislo = :OsobniCislo) AND "
-               "(ObjednaneJidlo.DatumNastupu = :DatumNastupu) AND (ObjednaneJidlo.DatumCasZruseni IS NULL)%1 AND "
-               "((:filtrovatDatum = 0) OR ((PolozkaJidelnicku.Den >= :datumOd) AND (PolozkaJidelnicku.Den < :datumDo)))")
+        "SELECT COUNT(*) AS Pocet FROM ObjednaneJidlo INNER JOIN PolozkaJidelnicku ON "
+        "(ObjednaneJidlo.IDPolozkyJidelnicku = PolozkaJidelnicku.ID) "
+        "WHERE (ObjednaneJidlo.RC = :RC) AND (ObjednaneJidlo.OsobniCislo = :OsobniCislo) AND "
+        "(ObjednaneJidlo.DatumNastupu = :DatumNastupu) AND (ObjednaneJidlo.DatumCasZruseni IS NULL)%1 AND "
+        "((:filtrovatDatum = 0) OR ((PolozkaJidelnicku.Den >= :datumOd) AND (PolozkaJidelnicku.Den < :datumDo)))")
         .arg(onlyDispensed ? QStringLiteral(" AND (ObjednaneJidlo.DatumCasVydani IS NOT NULL)") : QString());
 }
 

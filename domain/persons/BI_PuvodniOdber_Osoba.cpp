@@ -35,7 +35,8 @@ TCSBI_PuvodniOdber_Osoba::TCSBI_PuvodniOdber_Osoba(
     QF_Terminal->setObjectName(QStringLiteral("QF_Terminal"));
     fastFilterLayout()->addWidget(QF_Terminal);
     fastFilterLayout()->addStretch();
-    QL_Terminal = newDetailQuery(QStringLiteral("QL_Terminal"), QStringLiteral("select kod, popis from Terminal order by kod"));
+    QL_Terminal
+        = newDetailQuery(QStringLiteral("QL_Terminal"), QStringLiteral("select kod, popis from Terminal order by kod"));
     DS_Terminal = std::make_unique<TDataSource>(QL_Terminal.get());
     QF_Terminal->setListSource(DS_Terminal.get());
     QF_Terminal->setKeyField(QStringLiteral("kod"));

@@ -102,20 +102,18 @@ void TCSBI_UcetStravnikaZaObdobi::createDataSetFields()
         { "castka_VkladyHotove", "Částka vklady hotově", amount },
         { "castka_VyberyHotove", "Částka výběry hotově", amount },
         { "castka_SumaOperaciHotove", "Suma operací hotově", amount },
-        { "castka_AktualniStav", "Částka aktuální stav", amount },
-        { "pocet_NarokNaDotace", "Počet nároků na dotace" }, { "pocet_Odebrano", "Počet odebraných jídel" },
-        { "pocet_Dotovano", "Počet dotovaných jídel" }, { "pocet_Nedotovano", "Počet nedotovaných jídel" },
-        { "Look_ZpusobUctovani", "Způsob účtování" } });
+        { "castka_AktualniStav", "Částka aktuální stav", amount }, { "pocet_NarokNaDotace", "Počet nároků na dotace" },
+        { "pocet_Odebrano", "Počet odebraných jídel" }, { "pocet_Dotovano", "Počet dotovaných jídel" },
+        { "pocet_Nedotovano", "Počet nedotovaných jídel" }, { "Look_ZpusobUctovani", "Způsob účtování" } });
 }
 
 void TCSBI_UcetStravnikaZaObdobi::createDBGridColumns()
 {
     setGridColumns({ QStringLiteral("Obdobi"), QStringLiteral("castka_Celkem"), QStringLiteral("castka_Dotace"),
-        QStringLiteral("castka_Uhradit"), QStringLiteral("castka_VkladyHotove"),
-        QStringLiteral("castka_VyberyHotove"), QStringLiteral("castka_SumaOperaciHotove"),
-        QStringLiteral("castka_AktualniStav"), QStringLiteral("pocet_NarokNaDotace"),
-        QStringLiteral("pocet_Odebrano"), QStringLiteral("pocet_Dotovano"), QStringLiteral("pocet_Nedotovano"),
-        QStringLiteral("Look_ZpusobUctovani") });
+        QStringLiteral("castka_Uhradit"), QStringLiteral("castka_VkladyHotove"), QStringLiteral("castka_VyberyHotove"),
+        QStringLiteral("castka_SumaOperaciHotove"), QStringLiteral("castka_AktualniStav"),
+        QStringLiteral("pocet_NarokNaDotace"), QStringLiteral("pocet_Odebrano"), QStringLiteral("pocet_Dotovano"),
+        QStringLiteral("pocet_Nedotovano"), QStringLiteral("Look_ZpusobUctovani") });
     TPersonDetailBrowser::createDBGridColumns();
 }
 

@@ -23,8 +23,8 @@ TForm_PohybNaUctu::TForm_PohybNaUctu(QWidget* AOwner, TGConfigurationContainer* 
 
     DBEditMnozstvi = addEdit(QStringLiteral("Množství"), QStringLiteral("mnozstvi"), false, "DBEditMnozstvi");
     DBEditCastka = addEdit(QStringLiteral("Částka"), QStringLiteral("castka"), false, "DBEditCastka");
-    DBEditDatumCasPohybu = addEdit(
-        QStringLiteral("Datum čas pohybu"), QStringLiteral("datumCasPohybu"), false, "DBEditDatumCasPohybu");
+    DBEditDatumCasPohybu
+        = addEdit(QStringLiteral("Datum čas pohybu"), QStringLiteral("datumCasPohybu"), false, "DBEditDatumCasPohybu");
     DBEditIDObjednavky = new TDBEdit(DataPanel);
     DBEditIDObjednavky->setObjectName(QStringLiteral("DBEditIDObjednavky"));
     DBEditIDObjednavky->setDataSource(DataSource);

@@ -108,8 +108,8 @@ public:
     QFrame* TotalsPanel = nullptr;
 
 protected:
-    TPersonDetailBrowser(QWidget* AOwner, TGConfigurationContainer* _ccf, const QString& _IDParameter,
-        void* _extraData);
+    TPersonDetailBrowser(
+        QWidget* AOwner, TGConfigurationContainer* _ccf, const QString& _IDParameter, void* _extraData);
 
     // The list's SQL.
     virtual QString browserSQL() = 0;

@@ -10,17 +10,15 @@
 
 namespace {
 
-template <class T>
-void registerBrowser(TFrameClassRegistry& registry)
+template <class T> void registerBrowser(TFrameClassRegistry& registry)
 {
     const TNestedBrowserClass c = TNestedBrowserClass::of<T>();
     registry.registerNonModalForm(c.ClassName,
-        [create = c.create](QWidget* owner, TGConfigurationContainer* ccf, const QString& id, void* extra)
-            -> TAbstractNonModalForm* { return create(owner, ccf, id, extra); });
+        [create = c.create](QWidget* owner, TGConfigurationContainer* ccf, const QString& id,
+            void* extra) -> TAbstractNonModalForm* { return create(owner, ccf, id, extra); });
 }
 
-template <class T>
-void registerRecordForm(TFrameClassRegistry& registry)
+template <class T> void registerRecordForm(TFrameClassRegistry& registry)
 {
     const TBrowserFormClass c = TBrowserFormClass::of<T>();
     registry.registerBrowserForm(c.ClassName, c.create);

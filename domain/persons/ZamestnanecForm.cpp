@@ -134,8 +134,7 @@ TZamestnanecRecordForm::TZamestnanecRecordForm(
     DBText_Prijmeni = text("DBText_Prijmeni", QStringLiteral("Příjmení"), QStringLiteral("Prijmeni"));
     DBText_Jmeno = text("DBText_Jmeno", QStringLiteral("Jméno"), QStringLiteral("Jmeno"));
     DBText_Titul = text("DBText_Titul", QStringLiteral("Titul"), QStringLiteral("Titul"));
-    DBText_DatumNastupu
-        = text("DBText_DatumNastupu", QStringLiteral("Datum nástupu"), QStringLiteral("DatumNastupu"));
+    DBText_DatumNastupu = text("DBText_DatumNastupu", QStringLiteral("Datum nástupu"), QStringLiteral("DatumNastupu"));
 
     if (employeeReadOnly) {
         DBEditOsobniCislo->setReadOnly(true);
@@ -231,9 +230,9 @@ void TZamestnanecRecordForm::A_ZamestnanecExecute()
         Q_Zamestnanci->Close();
     QVariant chosen;
     {
-        std::unique_ptr<TLookUpClientServerBrowser> browser(TLookUpClientServerBrowser::createCustom(this,
-            lookupBrowserSettings(), Q_Zamestnanci.get(), QString(), TBrowserFormClass(),
-            QStringLiteral("RC;OsobniCislo;DatumNastupu;Prijmeni;Jmeno;Titul")));
+        std::unique_ptr<TLookUpClientServerBrowser> browser(
+            TLookUpClientServerBrowser::createCustom(this, lookupBrowserSettings(), Q_Zamestnanci.get(), QString(),
+                TBrowserFormClass(), QStringLiteral("RC;OsobniCislo;DatumNastupu;Prijmeni;Jmeno;Titul")));
         if (TCustomADODataSet* list = browser->mainDataSet(); list && list->Active())
             list->Locate(kKeyFields, current);
         const int result = DialogService().execDialog(browser.get(), mrCancel, browser->windowTitle());

@@ -120,8 +120,8 @@ struct Program {
             return false;
         master = std::make_unique<TADOQuery>(QStringLiteral("Q_PracovniPomer"));
         master->setConnection(module->Connection.get());
-        master->SQL().setText(
-            QStringLiteral("select * from PracovniPomer where RC = '%1' order by DatumNastupu desc").arg(kSecondNew.RC));
+        master->SQL().setText(QStringLiteral("select * from PracovniPomer where RC = '%1' order by DatumNastupu desc")
+                                  .arg(kSecondNew.RC));
         master->Open();
         masterSource = std::make_unique<TDataSource>(master.get());
         extra.dataSource = masterSource.get();
@@ -153,15 +153,16 @@ struct Program {
             { "E", at(3, 7, 0, 0), 5, 2000, QVariant() }, { "F", at(4, 2, 10, 0), 3, -70, 1 } };
         for (const auto& m : movements) {
             const int id = c.movement(kSecondNew, m.kind, m.amount, m.quantity, m.when);
-            exec(QStringLiteral("UPDATE PohybNaUctu SET PopisPohybu = ? WHERE ID = ?"), { QString::fromLatin1(m.name), id });
+            exec(QStringLiteral("UPDATE PohybNaUctu SET PopisPohybu = ? WHERE ID = ?"),
+                { QString::fromLatin1(m.name), id });
             c.pickUp(kSecondNew, m.when, {}, QString::fromLatin1(m.name));
         }
         const int oldMovement = c.movement(kSecondOld, 1, -33, 1, at(3, 6, 11, 0));
         exec(QStringLiteral("UPDATE PohybNaUctu SET PopisPohybu = 'OLD' WHERE ID = ?"), { oldMovement });
         c.pickUp(kSecondOld, at(3, 6, 11, 0), {}, QStringLiteral("OLD"));
 
-        for (const QDate& d : { QDate(2023, 11, 1), QDate(2023, 12, 1), QDate(2024, 1, 1), QDate(2024, 2, 1),
-                 QDate(2024, 3, 1) })
+        for (const QDate& d :
+            { QDate(2023, 11, 1), QDate(2023, 12, 1), QDate(2024, 1, 1), QDate(2024, 2, 1), QDate(2024, 3, 1) })
             c.insert(QStringLiteral("UcetStravnikaZaObdobi"),
                 { { "rc", kSecondNew.RC }, { "osobniCislo", kSecondNew.OsobniCislo },
                     { "datumNastupu", kSecondNew.DatumNastupu }, { "obdobi", d }, { "zpusobUctovani", 1 },
@@ -270,15 +271,16 @@ private Q_SLOTS:
         QTest::addColumn<QStringList>("moments");
 
         const QStringList march { "A", "B", "C", "D", "E" };
-        QTest::newRow("Období --> březen") << 0 << QDate(2024, 3, 1) << QDate() << QStringList { "03-04", "03-05", "03-06", "03-07" } << march;
+        QTest::newRow("Období --> březen")
+            << 0 << QDate(2024, 3, 1) << QDate() << QStringList { "03-04", "03-05", "03-06", "03-07" } << march;
         QTest::newRow("Období --> zrušené") << 0 << QDate(2023, 5, 1) << QDate() << QStringList() << QStringList();
         QTest::newRow("Dnes") << 1 << QDate() << QDate() << QStringList { "03-06" } << QStringList { "C", "D" };
         QTest::newRow("Vše") << 2 << QDate() << QDate() << QStringList { "03-04", "03-05", "03-06", "03-07", "04-02" }
                              << (march + QStringList { "F" });
         QTest::newRow("Datum od 5. do 6.") << 3 << QDate(2024, 3, 5) << QDate(2024, 3, 6)
                                            << QStringList { "03-05", "03-06" } << QStringList { "B", "C", "D" };
-        QTest::newRow("Datum od 7. do 7.") << 3 << QDate(2024, 3, 7) << QDate(2024, 3, 7) << QStringList { "03-07" }
-                                           << QStringList { "E" };
+        QTest::newRow("Datum od 7. do 7.")
+            << 3 << QDate(2024, 3, 7) << QDate(2024, 3, 7) << QStringList { "03-07" } << QStringList { "E" };
     }
     void dateRange()
     {
@@ -294,7 +296,8 @@ private Q_SLOTS:
         const QList<TPersonDetailDateRange*> ranges { orders->DateRange, movements->DateRange, pickUps->DateRange };
         for (TPersonDetailDateRange* r : ranges)
             choose(r, typ, from, to);
-        QCOMPARE(Program::sorted(Program::column(orders->mainDataSet(), QStringLiteral("den"), QStringLiteral("MM-dd"))),
+        QCOMPARE(
+            Program::sorted(Program::column(orders->mainDataSet(), QStringLiteral("den"), QStringLiteral("MM-dd"))),
             orderDays);
         QCOMPARE(Program::sorted(Program::column(movements->mainDataSet(), QStringLiteral("PopisPohybu"))), moments);
         QCOMPARE(Program::sorted(Program::column(pickUps->mainDataSet(), QStringLiteral("Popis"))), moments);
@@ -345,10 +348,14 @@ private Q_SLOTS:
         QTest::addColumn<int>("rows");
         QTest::addColumn<QString>("ordered");
         QTest::addColumn<QString>("dispensed");
-        QTest::newRow("Vše, zrušené vidět") << 2 << false << 5 << "3" << "1";
-        QTest::newRow("Vše, zrušené skryté") << 2 << true << 3 << "3" << "1";
-        QTest::newRow("Dnes: jen zrušená") << 1 << false << 1 << "0" << "0";
-        QTest::newRow("Datum od 5. do 7.") << 3 << false << 3 << "1" << "1";
+        QTest::newRow("Vše, zrušené vidět") << 2 << false << 5 << "3"
+                                            << "1";
+        QTest::newRow("Vše, zrušené skryté") << 2 << true << 3 << "3"
+                                             << "1";
+        QTest::newRow("Dnes: jen zrušená") << 1 << false << 1 << "0"
+                                           << "0";
+        QTest::newRow("Datum od 5. do 7.") << 3 << false << 3 << "1"
+                                           << "1";
     }
     void orderCounts()
     {
@@ -377,10 +384,22 @@ private Q_SLOTS:
         QTest::addColumn<QString>("dotace");
         QTest::addColumn<QString>("odbery");
         QTest::addColumn<QString>("afterRefresh"); // with one more movement of -10
-        QTest::newRow("Vše") << 2 << QDate() << "685,00" << "50,00 (3)" << "-1 365,00 (3)" << "675,00";
-        QTest::newRow("Dnes") << 1 << QDate() << "-1 209,50" << "25,00 (2)" << "-1 234,50 (1)" << "-1 219,50";
-        QTest::newRow("Datum od 7. do 7.") << 3 << QDate(2024, 3, 7) << "2 000,00" << "0,00" << "0,00" << "1 990,00";
-        QTest::newRow("Období --> zrušené") << 0 << QDate(2023, 5, 1) << "0,00" << "0,00" << "0,00" << "0,00";
+        QTest::newRow("Vše") << 2 << QDate() << "685,00"
+                             << "50,00 (3)"
+                             << "-1 365,00 (3)"
+                             << "675,00";
+        QTest::newRow("Dnes") << 1 << QDate() << "-1 209,50"
+                              << "25,00 (2)"
+                              << "-1 234,50 (1)"
+                              << "-1 219,50";
+        QTest::newRow("Datum od 7. do 7.") << 3 << QDate(2024, 3, 7) << "2 000,00"
+                                           << "0,00"
+                                           << "0,00"
+                                           << "1 990,00";
+        QTest::newRow("Období --> zrušené") << 0 << QDate(2023, 5, 1) << "0,00"
+                                            << "0,00"
+                                            << "0,00"
+                                            << "0,00";
     }
     void movementTotals()
     {
@@ -397,7 +416,8 @@ private Q_SLOTS:
         QCOMPARE(movements->dotaceText(), dotace);
         QCOMPARE(movements->odberyAObjednavkyText(), odbery);
         // A refresh reads them again.
-        const int id = p.canteen.movement(kSecondNew, 3, -10, 1, QDateTime(from.isValid() ? from : QDate(2024, 3, 6), QTime(9, 0)));
+        const int id = p.canteen.movement(
+            kSecondNew, 3, -10, 1, QDateTime(from.isValid() ? from : QDate(2024, 3, 6), QTime(9, 0)));
         movements->refreshDataSet(false);
         const QString again = movements->celkemText();
         p.exec(QStringLiteral("DELETE FROM PohybNaUctu WHERE ID = ?"), { id });
@@ -473,7 +493,8 @@ private Q_SLOTS:
             (QStringList { "2023-12", "2023-11" }));
         QCOMPARE(ds->FieldByName(QStringLiteral("Obdobi")).DisplayText(), QStringLiteral("12.2023"));
         QCOMPARE(ds->FieldByName(QStringLiteral("castka_Celkem")).DisplayFormat, QStringLiteral(",#0.00"));
-        QCOMPARE(ds->FieldByName(QStringLiteral("Look_ZpusobUctovani")).DisplayLabel(), QStringLiteral("Způsob účtování"));
+        QCOMPARE(
+            ds->FieldByName(QStringLiteral("Look_ZpusobUctovani")).DisplayLabel(), QStringLiteral("Způsob účtování"));
     }
 
     void yearListWithoutCurrentYear()
@@ -507,7 +528,8 @@ private Q_SLOTS:
         QCOMPARE(p.dialogsMessages(), QStringList());
         QCOMPARE(Program::sorted(Program::column(pickUps->mainDataSet(), QStringLiteral("Popis"))),
             (QStringList { "B", "F" }));
-        QCOMPARE(pickUps->ccf->currentGetStringDefault(QStringLiteral("QF_Terminal"), QString()), QStringLiteral("A'B"));
+        QCOMPARE(
+            pickUps->ccf->currentGetStringDefault(QStringLiteral("QF_Terminal"), QString()), QStringLiteral("A'B"));
         // The next showing restores the choice.
         TGConfigurationContainer* settings = pickUps->ccf;
         pickUps.reset();
@@ -525,7 +547,8 @@ private Q_SLOTS:
         QTest::addColumn<QString>("browser");
         QTest::addColumn<QStringList>("rules");
         QTest::newRow("objednávky") << "orders"
-                                    << QStringList { "|CCD7EE|0|1|DatumCasZruseni|!NULL|", "|E6F3E4|0|1|DatumCasVydani|!NULL|" };
+                                    << QStringList { "|CCD7EE|0|1|DatumCasZruseni|!NULL|",
+                                           "|E6F3E4|0|1|DatumCasVydani|!NULL|" };
         const QString f = QStringLiteral("ZAOKROUHLIT(5 *  DESETINNACAST(DEN(DatumCasPohybu) / 5); 0) = %1");
         QTest::newRow("pohyby") << "movements"
                                 << QStringList { "1|E4FCF9|0|2|||" + f.arg(1), "2|EEE1D5|0|2|||" + f.arg(2),
@@ -549,8 +572,8 @@ private Q_SLOTS:
         QStringList got;
         for (const TDBGridRowSettingsRec& r : b->rowSettings->settings)
             got << QStringList { r.description, QString::number(r.backgroundcolor, 16).toUpper(),
-                       QString::number(int(r.rowtype)), QString::number(int(r.conditiontype)), r.fieldname, r.values,
-                       r.formulastr }
+                QString::number(int(r.rowtype)), QString::number(int(r.conditiontype)), r.fieldname, r.values,
+                r.formulastr }
                        .join(QLatin1Char('|'));
         QCOMPARE(got, rules);
     }
@@ -589,7 +612,8 @@ private Q_SLOTS:
     {
         Program& p = *program;
         // kEnded is no employee (person type 2).
-        p.exec(QStringLiteral("UPDATE PracovniPomer SET Zamestnanec = 2 WHERE OsobniCislo = ?"), { kEnded.OsobniCislo });
+        p.exec(
+            QStringLiteral("UPDATE PracovniPomer SET Zamestnanec = 2 WHERE OsobniCislo = ?"), { kEnded.OsobniCislo });
         auto movements = p.browser<TCSBI_PohybNaUctu_Osoba>();
         movements->DateRange->RB_Vse->click();
         QStringList seen;
@@ -620,7 +644,8 @@ private Q_SLOTS:
         QCOMPARE(seen,
             (QStringList { "cleared", kPrepaid.RC, kPrepaid.OsobniCislo, "2020-01-01", QStringLiteral("Adámek") }));
         QCOMPARE(p.dialogsMessages(), QStringList { kNotFound });
-        p.exec(QStringLiteral("UPDATE PracovniPomer SET Zamestnanec = 1 WHERE OsobniCislo = ?"), { kEnded.OsobniCislo });
+        p.exec(
+            QStringLiteral("UPDATE PracovniPomer SET Zamestnanec = 1 WHERE OsobniCislo = ?"), { kEnded.OsobniCislo });
     }
 
     void lookupWritesTheKey()
@@ -721,7 +746,8 @@ private Q_SLOTS:
         // The list's own row, read anew.
         TADOQuery q;
         q.setConnection(p.module->Connection.get());
-        q.SQL().setText(TCSBI_PuvodniOdber_Osoba::selectAndFromSQL() + QStringLiteral(" WHERE PuvodniOdber.ID = %1").arg(id));
+        q.SQL().setText(
+            TCSBI_PuvodniOdber_Osoba::selectAndFromSQL() + QStringLiteral(" WHERE PuvodniOdber.ID = %1").arg(id));
         q.Open();
         QMap<QString, QString> listRow;
         for (TField* f : q.Fields())
@@ -777,8 +803,8 @@ private Q_SLOTS:
             QCOMPARE(made->ClassName(), name);
         }
         QCOMPARE(bool(RegisteredBrowserFormClass(QStringLiteral("TForm_Nic"))), false);
-        for (const QString& name : { QStringLiteral("TCSBI_ObjednaneJidlo_Osoba"), QStringLiteral("TCSBI_PohybNaUctu_Osoba"),
-                 QStringLiteral("TCSBI_UcetStravnikaZaObdobi") })
+        for (const QString& name : { QStringLiteral("TCSBI_ObjednaneJidlo_Osoba"),
+                 QStringLiteral("TCSBI_PohybNaUctu_Osoba"), QStringLiteral("TCSBI_UcetStravnikaZaObdobi") })
             QVERIFY2(FrameClassRegistry().isRegistered(name), qPrintable(name));
     }
 };
