@@ -35,11 +35,3 @@ void registerPersonDetailClasses(TFrameClassRegistry& registry)
     registerRecordForm<TForm_PohybNaUctu>(registry);
     registerRecordForm<TForm_PuvodniOdber>(registry);
 }
-
-TBrowserFormClass RegisteredBrowserFormClass(const QString& className)
-{
-    const TBrowserFormFactory factory = FrameClassRegistry().browserFormFactory(className);
-    if (!factory)
-        return {};
-    return { className, factory };
-}

@@ -1,9 +1,5 @@
 #pragma once
 
-#include "frame/ABrForm.h"
-
-#include <QString>
-
 class TFrameClassRegistry;
 
 // The person detail lists under their class names (non-modal forms over a
@@ -11,7 +7,3 @@ class TFrameClassRegistry;
 // record forms of account movements and pick-ups, which the full lists of
 // other libraries open by class name.
 void registerPersonDetailClasses(TFrameClassRegistry& registry);
-
-// The class reference of a record form registered by its class name; empty
-// when the name is not registered.
-TBrowserFormClass RegisteredBrowserFormClass(const QString& className);

@@ -797,12 +797,8 @@ private Q_SLOTS:
             std::unique_ptr<TAbstractBrowserForm> form(create(nullptr, settings.get(), browser->mainDataSet()));
             QCOMPARE(form->ClassName(), name);
             QCOMPARE(form->mainDataSet(), browser->mainDataSet());
-            const TBrowserFormClass c = RegisteredBrowserFormClass(name);
-            QCOMPARE(c.ClassName, name);
-            std::unique_ptr<TAbstractBrowserForm> made(c.create(nullptr, settings.get(), browser->mainDataSet()));
-            QCOMPARE(made->ClassName(), name);
         }
-        QCOMPARE(bool(RegisteredBrowserFormClass(QStringLiteral("TForm_Nic"))), false);
+        QCOMPARE(bool(FrameClassRegistry().browserFormFactory(QStringLiteral("TForm_Nic"))), false);
         for (const QString& name : { QStringLiteral("TCSBI_ObjednaneJidlo_Osoba"),
                  QStringLiteral("TCSBI_PohybNaUctu_Osoba"), QStringLiteral("TCSBI_UcetStravnikaZaObdobi") })
             QVERIFY2(FrameClassRegistry().isRegistered(name), qPrintable(name));
