@@ -12,6 +12,7 @@
 #include "domain/persons/BI_PohybNaUctu_Osoba.h"
 #include "domain/persons/BI_PuvodniOdber_Osoba.h"
 #include "domain/persons/BI_UcetStravnikaZaObdobi_Osoba.h"
+#include "domain/persons/F_Osoba.h"
 #include "domain/persons/F_PohybNaUctu.h"
 #include "domain/persons/F_PuvodniOdber.h"
 #include "domain/persons/PersonDetailClasses.h"
@@ -250,6 +251,28 @@ void choose(TPersonDetailDateRange* r, int typ, const QDate& from = {}, const QD
 class TestPersonDetail : public QObject {
     Q_OBJECT
     std::unique_ptr<Program> program;
+    // Lists that the rows of a table share: each row sets its choice anew.
+    std::unique_ptr<TCSBI_ObjednaneJidlo_Osoba> sharedOrders;
+    std::unique_ptr<TCSBI_PohybNaUctu_Osoba> sharedMovements;
+    std::unique_ptr<TCSBI_PuvodniOdber_Osoba> sharedPickUps;
+    TCSBI_ObjednaneJidlo_Osoba* orders()
+    {
+        if (!sharedOrders)
+            sharedOrders = program->browser<TCSBI_ObjednaneJidlo_Osoba>();
+        return sharedOrders.get();
+    }
+    TCSBI_PohybNaUctu_Osoba* movements()
+    {
+        if (!sharedMovements)
+            sharedMovements = program->browser<TCSBI_PohybNaUctu_Osoba>();
+        return sharedMovements.get();
+    }
+    TCSBI_PuvodniOdber_Osoba* pickUps()
+    {
+        if (!sharedPickUps)
+            sharedPickUps = program->browser<TCSBI_PuvodniOdber_Osoba>();
+        return sharedPickUps.get();
+    }
 
 private Q_SLOTS:
     // One database for all cases: a case that changes rows puts them back.
@@ -259,7 +282,13 @@ private Q_SLOTS:
         program = std::make_unique<Program>();
         QVERIFY(program->open());
     }
-    void cleanupTestCase() { program.reset(); }
+    void cleanupTestCase()
+    {
+        sharedOrders.reset();
+        sharedMovements.reset();
+        sharedPickUps.reset();
+        program.reset();
+    }
     void init() { program->f.dialogs->messages.clear(); }
 
     void dateRange_data()
@@ -289,10 +318,9 @@ private Q_SLOTS:
         QFETCH(QDate, to);
         QFETCH(QStringList, orderDays);
         QFETCH(QStringList, moments);
-        Program& p = *program;
-        auto orders = p.browser<TCSBI_ObjednaneJidlo_Osoba>();
-        auto movements = p.browser<TCSBI_PohybNaUctu_Osoba>();
-        auto pickUps = p.browser<TCSBI_PuvodniOdber_Osoba>();
+        TCSBI_ObjednaneJidlo_Osoba* orders = this->orders();
+        TCSBI_PohybNaUctu_Osoba* movements = this->movements();
+        TCSBI_PuvodniOdber_Osoba* pickUps = this->pickUps();
         const QList<TPersonDetailDateRange*> ranges { orders->DateRange, movements->DateRange, pickUps->DateRange };
         for (TPersonDetailDateRange* r : ranges)
             choose(r, typ, from, to);
@@ -364,11 +392,10 @@ private Q_SLOTS:
         QFETCH(int, rows);
         QFETCH(QString, ordered);
         QFETCH(QString, dispensed);
-        Program& p = *program;
-        auto orders = p.browser<TCSBI_ObjednaneJidlo_Osoba>();
-        choose(orders->DateRange, typ, QDate(2024, 3, 5), QDate(2024, 3, 7));
-        if (hideCancelled)
+        TCSBI_ObjednaneJidlo_Osoba* orders = this->orders();
+        if (orders->CB_SkrytZrusene->isChecked() != hideCancelled)
             orders->CB_SkrytZrusene->click();
+        choose(orders->DateRange, typ, QDate(2024, 3, 5), QDate(2024, 3, 7));
         QCOMPARE(orders->mainDataSet()->RecordCount(), rows);
         QCOMPARE(orders->pocetObjednavekText(), ordered);
         QCOMPARE(orders->odebranoText(), dispensed);
@@ -410,7 +437,7 @@ private Q_SLOTS:
         QFETCH(QString, odbery);
         QFETCH(QString, afterRefresh);
         Program& p = *program;
-        auto movements = p.browser<TCSBI_PohybNaUctu_Osoba>();
+        TCSBI_PohybNaUctu_Osoba* movements = this->movements();
         choose(movements->DateRange, typ, from, from);
         QCOMPARE(movements->celkemText(), celkem);
         QCOMPARE(movements->dotaceText(), dotace);
@@ -779,6 +806,45 @@ private Q_SLOTS:
         });
         pickUps->editRecord();
         QCOMPARE(editable, (QStringList { "Poznamka", "0", QStringLiteral("Odběr jídla") }));
+    }
+
+    // The person form makes each list on the first visit of its page, over
+    // its working-relation data source.
+    void pagesOfThePersonForm()
+    {
+        Program& p = *program;
+        TADOQuery person;
+        person.setConnection(p.module->Connection.get());
+        person.SQL().setText(QStringLiteral("select * from Osoba where RC = '%1'").arg(kSecondNew.RC));
+        person.Open();
+        TGContainerPtr settings = TGConfigurationContainer::Create();
+        std::unique_ptr<TFormMP_Osoba> form(
+            TAbstractBrowserForm::Create<TFormMP_Osoba>(nullptr, settings.get(), &person));
+        form->show();
+        QCoreApplication::sendPostedEvents();
+        QMap<int, QString> joined;
+        QMap<int, int> rows;
+        for (TTabSheet* page : form->RegisteredPageSheets) {
+            if (page->HelpContext < 13100 || page->HelpContext > 13400)
+                continue;
+            form->SetActivePage(page);
+            auto* b = qobject_cast<TPersonDetailBrowser*>(TAbstractNestedBrowser::FindFirstNestedBrowser(page));
+            QVERIFY2(b, qPrintable(QString::number(page->HelpContext)));
+            QCOMPARE(b->masterSource(), form->DS_PPomer);
+            joined[page->HelpContext] = b->ClassName();
+            rows[page->HelpContext] = b->mainDataSet()->RecordCount();
+            // A second visit makes no other list.
+            form->SetActivePage(page);
+            QCOMPARE(TAbstractNestedBrowser::FindFirstNestedBrowser(page), static_cast<TAbstractNestedBrowser*>(b));
+        }
+        QCOMPARE(joined,
+            (QMap<int, QString> { { 13100, QStringLiteral("TCSBI_ObjednaneJidlo_Osoba") },
+                { 13200, QStringLiteral("TCSBI_PohybNaUctu_Osoba") },
+                { 13300, QStringLiteral("TCSBI_PuvodniOdber_Osoba") },
+                { 13400, QStringLiteral("TCSBI_UcetStravnikaZaObdobi") } }));
+        // The newest working relation first, March chosen, the year 2024.
+        QCOMPARE(rows, (QMap<int, int> { { 13100, 4 }, { 13200, 5 }, { 13300, 5 }, { 13400, 3 } }));
+        form->hide();
     }
 
     void registryCreatesByName()
