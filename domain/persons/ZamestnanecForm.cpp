@@ -249,6 +249,8 @@ void TZamestnanecRecordForm::A_ZamestnanecExecute()
 
 void TZamestnanecRecordForm::DBLCB_ZamestnanecClick()
 {
+    if (DBLCB_Zamestnanec->ReadOnly())
+        return;
     const QVariantList key = DBLCB_Zamestnanec->KeyValue().toList();
     if (key.size() < 3)
         return;

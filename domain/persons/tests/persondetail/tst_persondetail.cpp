@@ -662,14 +662,21 @@ private Q_SLOTS:
                         .date()
                         .toString(Qt::ISODate);
             // The combo and the texts show the chosen employee.
-            seen << form->DBText_Prijmeni->text();
+            seen << form->DBText_Prijmeni->text() << form->DBLCB_Zamestnanec->Text();
+            // The combo's second employee (by surname): Bártová.
+            form->DBLCB_Zamestnanec->SelectRow(1);
+            seen << ds->FieldByName(QStringLiteral("RC")).AsString() << number.AsString();
+            for (TDBEdit* e : form->findChildren<TDBEdit*>())
+                if (e->ReadOnly())
+                    seen << QStringLiteral("read-only ") + e->DataField();
             ds->Cancel();
             form->hide();
             return int(mrCancel);
         });
         QCOMPARE(failureOf([&] { movements->editRecord(); }), QStringLiteral("none"));
         QCOMPARE(seen,
-            (QStringList { "cleared", kPrepaid.RC, kPrepaid.OsobniCislo, "2020-01-01", QStringLiteral("Adámek") }));
+            (QStringList { "cleared", kPrepaid.RC, kPrepaid.OsobniCislo, "2020-01-01", QStringLiteral("Adámek"),
+                QStringLiteral("Adámek Adam"), kBilled.RC, kBilled.OsobniCislo, "read-only IDObjednavky" }));
         QCOMPARE(p.dialogsMessages(), QStringList { kNotFound });
         p.exec(
             QStringLiteral("UPDATE PracovniPomer SET Zamestnanec = 1 WHERE OsobniCislo = ?"), { kEnded.OsobniCislo });
@@ -801,11 +808,17 @@ private Q_SLOTS:
                     editable << e->DataField();
             editable << QString::number(form->A_Zamestnanec->isEnabled());
             editable << form->windowTitle();
+            // The employee part changes nothing.
+            form->DBLCB_Zamestnanec->SelectRow(0);
+            editable << QString::number(int(form->mainDataSet()->State()))
+                     << form->mainDataSet()->FieldByName(QStringLiteral("OsobniCislo")).AsString();
             form->hide();
             return int(mrCancel);
         });
         pickUps->editRecord();
-        QCOMPARE(editable, (QStringList { "Poznamka", "0", QStringLiteral("Odběr jídla") }));
+        QCOMPARE(editable,
+            (QStringList { "Poznamka", "0", QStringLiteral("Odběr jídla"), QString::number(int(dsBrowse)),
+                kSecondNew.OsobniCislo }));
     }
 
     // The person form makes each list on the first visit of its page, over
