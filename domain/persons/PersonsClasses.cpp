@@ -5,6 +5,7 @@
 #include "domain/persons/B_Fotografie.h"
 #include "domain/persons/F_OsobaPruvodce.h"
 #include "domain/persons/FotografieDB.h"
+#include "domain/persons/PersonDetailClasses.h"
 #include "domain/persons/divisions/BI_RozdeleniOsoby.h"
 #include "domain/persons/divisions/B_HierarchieRozdeleni.h"
 #include "domain/persons/divisions/B_Mena.h"
@@ -109,6 +110,7 @@ void registerPersonsClasses(TFrameClassRegistry& registry)
                 TAbstractBrowserForm::Create<TForm_OsobaPruvodce>(owner, context, person));
             return QVariant(wizard->showBrowserForm(TAbstractBrowserForm::bfmNew));
         });
+    registerPersonDetailClasses(registry);
     TRefektaDBStructure::SetPersonPhotoMove(
         [](TADOConnection& connection) { ConvertFotkaOsobyToFotografie(connection); });
 }
