@@ -3,7 +3,10 @@
 #include "client/RefektaDBStructure.h"
 #include "domain/persons/B_Fotografie.h"
 #include "domain/persons/FotografieDB.h"
+#include "domain/persons/divisions/B_Mena.h"
 #include "domain/persons/divisions/B_TypRozdeleni.h"
+#include "domain/persons/divisions/B_TypUmisteni.h"
+#include "domain/persons/divisions/B_Umisteni.h"
 #include "domain/persons/divisions/F_SpravaPresunuNaRozdelenich.h"
 #include "domain/persons/divisions/F_SynchronizacePristSkupin.h"
 #include "domain/persons/divisions/F_VyberRozdeleni.h"
@@ -20,6 +23,18 @@ void registerPersonsClasses(TFrameClassRegistry& registry)
     registry.registerNonModalForm(QStringLiteral("TCSB_TypRozdeleni"),
         [](QWidget* owner, TGConfigurationContainer* ccf, const QString& id, void* extra) -> TAbstractNonModalForm* {
             return TAbstractBrowser::Create<TCSB_TypRozdeleni>(owner, ccf, id, extra);
+        });
+    registry.registerNonModalForm(QStringLiteral("TCSB_Umisteni"),
+        [](QWidget* owner, TGConfigurationContainer* ccf, const QString& id, void* extra) -> TAbstractNonModalForm* {
+            return TAbstractBrowser::Create<TCSB_Umisteni>(owner, ccf, id, extra);
+        });
+    registry.registerNonModalForm(QStringLiteral("TCSB_TypUmisteni"),
+        [](QWidget* owner, TGConfigurationContainer* ccf, const QString& id, void* extra) -> TAbstractNonModalForm* {
+            return TAbstractBrowser::Create<TCSB_TypUmisteni>(owner, ccf, id, extra);
+        });
+    registry.registerNonModalForm(QStringLiteral("TMenaBrowser"),
+        [](QWidget* owner, TGConfigurationContainer* ccf, const QString& id, void* extra) -> TAbstractNonModalForm* {
+            return TAbstractBrowser::Create<TMenaBrowser>(owner, ccf, id, extra);
         });
     // The payroll export asks which divisions to export.
     registry.registerModalEntry(QStringLiteral("TVyberRozdeleniForm"),

@@ -1,0 +1,65 @@
+#include "domain/persons/divisions/B_Umisteni.h"
+
+#include "domain/persons/divisions/CodeListQuery.h"
+#include "domain/persons/divisions/F_Umisteni.h"
+#include "platform/data/DataSet.h"
+#include "platform/data/Fields.h"
+#include "platform/ui/DBGrids.h"
+
+TCSB_Umisteni::TCSB_Umisteni(
+    QWidget* AOwner, TGConfigurationContainer* _ccf, const QString& _IDParameter, void* _extraData)
+    : TAbstractClientServerBrowser(AOwner, _ccf, _IDParameter, _extraData)
+{
+    setWindowTitle(QStringLiteral("Umístění"));
+    HelpContext = 3000;
+}
+
+TCSB_Umisteni::~TCSB_Umisteni()
+{
+    // The list dies first: the look-up field must not reach it afterwards.
+    if (m_ownedQuery)
+        if (TField* look = m_ownedQuery->FindField(QStringLiteral("TypUmisteniLook")))
+            look->LookupDataSet = nullptr;
+}
+
+TCustomADODataSet* TCSB_Umisteni::getBrowserDataSet()
+{
+    if (!m_ownedQuery)
+        m_ownedQuery = CodeListQuery("ADOQuery", QStringLiteral("select * from Umisteni"));
+    return m_ownedQuery.get();
+}
+
+TBrowserFormClass TCSB_Umisteni::getBrowserFormClass()
+{
+    return TBrowserFormClass::of<TForm_Umisteni>();
+}
+
+void TCSB_Umisteni::createDataSetFields()
+{
+    TAbstractClientServerBrowser::createDataSetFields();
+    if (!TypUmisteniList)
+        TypUmisteniList = CodeListQuery("Q_TypUmisteni", QStringLiteral("select Kod, Popis from TypUmisteni"));
+    TCustomADODataSet* ds = mainDataSet();
+    if (ds->FindField(QStringLiteral("TypUmisteniLook")))
+        return;
+    const bool wasActive = ds->Active();
+    ds->Close();
+    TField& look = ds->AddField(QStringLiteral("TypUmisteniLook"), ftString, 40, fkLookup);
+    look.setDisplayLabel(QStringLiteral("Typ umístění"));
+    look.KeyFields = QStringLiteral("KodTypuUmisteni");
+    look.LookupDataSet = TypUmisteniList.get();
+    look.LookupKeyFields = QStringLiteral("Kod");
+    look.LookupResultField = QStringLiteral("Popis");
+    if (TypUmisteniList->Connection())
+        TypUmisteniList->Open();
+    if (wasActive)
+        ds->Open();
+}
+
+void TCSB_Umisteni::createDBGridColumns()
+{
+    static const char* const fields[] = { "Kod", "TypUmisteniLook", "Popis", "PouzivanOd", "PouzivanDo", "Mesto",
+        "Ulice", "Stat", "PSC", "Telefon", "Fax", "Email", "Patro", "CisloMistnosti", "KapacitaMistnosti" };
+    SetCodeListColumns(DBGrid->Columns(), fields, int(std::size(fields)));
+    TAbstractClientServerBrowser::createDBGridColumns();
+}
