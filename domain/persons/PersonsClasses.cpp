@@ -3,7 +3,9 @@
 #include "client/RefektaDBStructure.h"
 #include "domain/persons/B_Fotografie.h"
 #include "domain/persons/FotografieDB.h"
+#include "domain/persons/divisions/B_HierarchieRozdeleni.h"
 #include "domain/persons/divisions/B_Mena.h"
+#include "domain/persons/divisions/B_Rozdeleni.h"
 #include "domain/persons/divisions/B_TypRozdeleni.h"
 #include "domain/persons/divisions/B_TypUmisteni.h"
 #include "domain/persons/divisions/B_Umisteni.h"
@@ -35,6 +37,14 @@ void registerPersonsClasses(TFrameClassRegistry& registry)
     registry.registerNonModalForm(QStringLiteral("TMenaBrowser"),
         [](QWidget* owner, TGConfigurationContainer* ccf, const QString& id, void* extra) -> TAbstractNonModalForm* {
             return TAbstractBrowser::Create<TMenaBrowser>(owner, ccf, id, extra);
+        });
+    registry.registerNonModalForm(QStringLiteral("TCSB_Rozdeleni"),
+        [](QWidget* owner, TGConfigurationContainer* ccf, const QString& id, void* extra) -> TAbstractNonModalForm* {
+            return TAbstractBrowser::Create<TCSB_Rozdeleni>(owner, ccf, id, extra);
+        });
+    registry.registerNonModalForm(QStringLiteral("THierarchieRozdeleniBrowser"),
+        [](QWidget* owner, TGConfigurationContainer* ccf, const QString& id, void* extra) -> TAbstractNonModalForm* {
+            return TAbstractBrowser::Create<THierarchieRozdeleniBrowser>(owner, ccf, id, extra);
         });
     // The payroll export asks which divisions to export.
     registry.registerModalEntry(QStringLiteral("TVyberRozdeleniForm"),

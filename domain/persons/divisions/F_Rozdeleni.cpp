@@ -1,0 +1,364 @@
+#include "domain/persons/divisions/F_Rozdeleni.h"
+
+#include "database/DBSecurity.h"
+#include "foundation/ConfigurationContainer.h"
+#include "foundation/Exceptions.h"
+#include "foundation/GSysUtil.h"
+#include "foundation/ui/GMessags.h"
+#include "frame/ADModule.h"
+#include "frame/ClassRegistry.h"
+#include "frame/LookBrws.h"
+#include "platform/data/ADOConnection.h"
+#include "platform/data/DataSet.h"
+#include "platform/data/Fields.h"
+#include "platform/ui/DBCtrls.h"
+#include "platform/ui/DialogService.h"
+
+#include <QAction>
+#include <QEvent>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+
+namespace {
+
+TADOConnection* connection()
+{
+    TAbstractDataModule* dm = MainDataModule();
+    return dm ? dm->Connection.get() : nullptr;
+}
+
+std::unique_ptr<TADOQuery> lookupList(const char* name, const QString& sql)
+{
+    auto q = std::make_unique<TADOQuery>(QString::fromLatin1(name));
+    q->setConnection(connection());
+    q->CursorLocation = clUseClient;
+    q->LockType = ltReadOnly;
+    q->SQL().setText(sql);
+    return q;
+}
+
+// The record forms of the code lists live in another library, which
+// registers them by name.
+TBrowserFormClass registeredFormClass(const QString& className)
+{
+    TBrowserFormClass c;
+    c.ClassName = className;
+    c.create = FrameClassRegistry().browserFormFactory(className);
+    return c;
+}
+
+// Each user keeps one layout of every look-up list.
+TGConfigurationContainer* lookupSettings()
+{
+    const TAbstractDataModule* dm = MainDataModule();
+    if (!dm || !dm->security || !dm->security->userSettingCCF)
+        return nullptr;
+    return NeedChildContainer(dm->security->userSettingCCF, QStringLiteral("LookupBrowsers"));
+}
+
+void putIntoEdit(TCustomADODataSet& ds)
+{
+    if (ds.State() != dsEdit && ds.State() != dsInsert)
+        ds.Edit();
+}
+
+} // namespace
+
+void CopyDivisionMembers(TADOConnection& connection, const QVariant& type, const QString& from, const QString& to)
+{
+    connection.Execute(QStringLiteral("INSERT INTO RozdeleniOsob (KodTypuRozdeleni, Rozdeleni, RC, OsobniCislo, "
+                                      "DatumNastupu, PlatnostOd) SELECT KodTypuRozdeleni, CAST(? AS VARCHAR(30)), RC, "
+                                      "OsobniCislo, DatumNastupu, PlatnostOd FROM RozdeleniOsob WHERE "
+                                      "(KodTypuRozdeleni = ?) AND (Rozdeleni = ?)"),
+        { to, type, from });
+}
+
+TFormMP_Rozdeleni::TFormMP_Rozdeleni(QWidget* AOwner, TGConfigurationContainer* _ccf, void* _extraData)
+    : TAbstractBrowserTreeMultiPageForm(AOwner, _ccf, _extraData)
+{
+    setWindowTitle(QStringLiteral("Rozdělení"));
+    HelpContext = 1720;
+
+    QL_Obec = lookupList("QL_Obec",
+        QStringLiteral("select Obec.*, Okres.Popis as OkresPopis from Obec, Okres where (Obec.Okres = Okres.Kod) "
+                       "order by Obec.Popis, Okres.Kod"));
+    QL_Stat = lookupList("QL_Stat", QStringLiteral("select * from Stat order by Popis"));
+    DS_Obec.setDataSet(QL_Obec.get());
+    DS_Stat.setDataSet(QL_Stat.get());
+
+    auto* header = new QHBoxLayout(HeaderPanel);
+    header->setContentsMargins(8, 4, 8, 4);
+    L_TypRozdeleni = new QLabel(HeaderPanel);
+    L_TypRozdeleni->setObjectName(QStringLiteral("L_TypRozdeleni"));
+    DBText_Popis = new TDBText(HeaderPanel);
+    DBText_Popis->setObjectName(QStringLiteral("DBText_Popis"));
+    DBText_Popis->setDataSource(DataSource);
+    DBText_Popis->setDataField(QStringLiteral("Popis"));
+    header->addWidget(L_TypRozdeleni);
+    header->addWidget(DBText_Popis, 1);
+
+    auto* grid = new QGridLayout(TabSheetForm);
+    int row = 0;
+    auto label = [&](const QString& text, QWidget* buddy) {
+        auto* l = new QLabel(text, TabSheetForm);
+        l->setBuddy(buddy);
+        grid->addWidget(l, row, 0);
+        grid->addWidget(buddy, row++, 1);
+        return l;
+    };
+    auto edit = [&](const char* name, const char* field, const QString& text) {
+        auto* e = new TDBEdit(TabSheetForm);
+        e->setObjectName(QString::fromLatin1(name));
+        e->setDataSource(DataSource);
+        e->setDataField(QString::fromLatin1(field));
+        label(text, e);
+        return e;
+    };
+    auto combo = [&](const char* name, const char* field, TDataSource* list, const QString& text) {
+        auto* c = new TDBLookupComboBox(TabSheetForm);
+        c->setObjectName(QString::fromLatin1(name));
+        c->setDataSource(DataSource);
+        c->setDataField(QString::fromLatin1(field));
+        c->setListSource(list);
+        c->setKeyField(QStringLiteral("Kod"));
+        c->setListField(QStringLiteral("Popis;Kod"));
+        return std::make_pair(c, label(text, c));
+    };
+    DBEditKod = edit("DBEditKod", "Kod", QStringLiteral("Kód"));
+    DBEditPopis = edit("DBEditPopis", "Popis", QStringLiteral("Popis"));
+    DBEditVedouci = edit("DBEditVedouci", "Vedouci", QStringLiteral("Vedoucí"));
+    DBEditDatumVytvoreni = edit("DBEditDatumVytvoreni", "DatumVytvoreni", QStringLiteral("Datum vytvoření"));
+    DBEditDatumZruseni = edit("DBEditDatumZruseni", "DatumZruseni", QStringLiteral("Datum zrušení"));
+    DBEditTelefon = edit("DBEditTelefon", "Telefon", QStringLiteral("Telefon"));
+    DBEditFax = edit("DBEditFax", "Fax", QStringLiteral("Fax"));
+    DBEditEmail = edit("DBEditEmail", "Email", QStringLiteral("e-mail"));
+    DBEditUlice = edit("DBEditUlice", "Ulice", QStringLiteral("Ulice"));
+    DBEditMesto = edit("DBEditMesto", "Mesto", QStringLiteral("Město"));
+    L_Mesto = qobject_cast<QLabel*>(grid->itemAtPosition(row - 1, 0)->widget());
+    DBEditPSC = edit("DBEditPSC", "PSC", QStringLiteral("PSČ"));
+    L_PSC = qobject_cast<QLabel*>(grid->itemAtPosition(row - 1, 0)->widget());
+    std::tie(DBLCB_Obec, L_Obec) = combo("DBLCB_Obec", "Obec", &DS_Obec, QStringLiteral("Obec"));
+    std::tie(DBLCB_Stat, L_Stat) = combo("DBLCB_Stat", "Stat", &DS_Stat, QStringLiteral("Stát"));
+    DBEditSpecifikace = edit("DBEditSpecifikace", "Specifikace", QStringLiteral("Specifikace"));
+    grid->setRowStretch(row, 1);
+    grid->setColumnStretch(1, 1);
+
+    // The labels of the address fields open their code lists.
+    for (QLabel* l : { L_Mesto, L_PSC, L_Obec, L_Stat }) {
+        l->setCursor(Qt::PointingHandCursor);
+        l->installEventFilter(this);
+    }
+    A_Lookup = new QAction(QStringLiteral("Výběr ze seznamu"), this);
+    A_Lookup->setObjectName(QStringLiteral("A_Lookup"));
+    A_Lookup->setShortcut(QKeySequence(Qt::Key_F5));
+    A_Lookup->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+    addAction(A_Lookup);
+    connect(A_Lookup, &QAction::triggered, this, [this] {
+        try {
+            A_LookupExecute();
+        } catch (const std::exception& e) {
+            ShowExceptionMessage(e);
+        }
+    });
+}
+
+TFormMP_Rozdeleni::~TFormMP_Rozdeleni()
+{
+    DBLCB_Obec->setListSource(nullptr);
+    DBLCB_Stat->setListSource(nullptr);
+}
+
+void TFormMP_Rozdeleni::definePages()
+{
+    AddPageInfo(QStringLiteral("Rozdělení"), TabSheetForm, QString(), nullptr);
+}
+
+void TFormMP_Rozdeleni::FormShow()
+{
+    {
+        TWaitCursor hourglass;
+        ReloadTreeView();
+    }
+    TAbstractBrowserTreeMultiPageForm::FormShow();
+    try {
+        TWaitCursor hourglass;
+        openLookupLists();
+        zobrazTypRozdeleni();
+    } catch (const std::exception& e) {
+        ShowExceptionMessage(e);
+    }
+}
+
+void TFormMP_Rozdeleni::FormHide()
+{
+    TAbstractBrowserTreeMultiPageForm::FormHide();
+    closeLookupLists();
+}
+
+void TFormMP_Rozdeleni::openLookupLists()
+{
+    for (TADOQuery* q : { QL_Obec.get(), QL_Stat.get() })
+        if (q->Connection() && !q->Active())
+            q->Open();
+}
+
+void TFormMP_Rozdeleni::closeLookupLists()
+{
+    QL_Obec->Close();
+    QL_Stat->Close();
+}
+
+void TFormMP_Rozdeleni::afterScrollAction()
+{
+    TAbstractBrowserTreeMultiPageForm::afterScrollAction();
+    zobrazTypRozdeleni();
+}
+
+void TFormMP_Rozdeleni::onNewRecordAction()
+{
+    TAbstractBrowserTreeMultiPageForm::onNewRecordAction();
+    zobrazTypRozdeleni();
+}
+
+void TFormMP_Rozdeleni::zobrazTypRozdeleni()
+{
+    TCustomADODataSet* ds = mainDataSet();
+    TADOConnection* c = connection();
+    if (!ds || !ds->Active() || !c)
+        return;
+    TField& typ = ds->FieldByName(QStringLiteral("kodTypuRozdeleni"));
+    const int type = typ.IsNull() ? -1 : typ.AsInteger();
+    if (type == lastDisplayedTypRozdeleni)
+        return;
+    TADOQuery q;
+    q.setConnection(c);
+    q.SQL().setText(QStringLiteral("select popis from TypRozdeleni where kod = :kod"));
+    q.Parameters().ParamByName(QStringLiteral("kod")).Value = type;
+    q.Open();
+    L_TypRozdeleni->setText(q.IsEmpty() ? QString() : q.Fields()[0]->AsString());
+    q.Close();
+    lastDisplayedTypRozdeleni = type;
+}
+
+bool TFormMP_Rozdeleni::MestoLookup()
+{
+    TCustomADODataSet* ds = mainDataSet();
+    if (!ds)
+        return false;
+    bool taken = false;
+    {
+        TADOQuery towns(QStringLiteral("Q_Mesto"));
+        towns.setConnection(connection());
+        towns.SQL().setText(QStringLiteral("select * from Mesto"));
+        std::unique_ptr<TLookUpClientServerBrowser> browser(TLookUpClientServerBrowser::createCustom(this,
+            lookupSettings(), &towns, QString(), registeredFormClass(QStringLiteral("TForm_Mesto")),
+            QStringLiteral("PSC;mesto;Obec;Stat")));
+        if (TCustomADODataSet* list = browser->mainDataSet(); list && list->Active()) {
+            TWaitCursor hourglass;
+            list->Locate(QStringLiteral("Mesto;PSC"),
+                QVariantList { ds->FieldByName(QStringLiteral("Mesto")).Value(),
+                    ds->FieldByName(QStringLiteral("PSC")).Value() });
+        }
+        browser->setResult(mrNone);
+        if (DialogService().execDialog(browser.get(), mrCancel, browser->windowTitle()) == mrOk
+            && browser->resultFieldsValues().isValid()) {
+            const QVariantList values = browser->resultFieldsValues().toList();
+            putIntoEdit(*ds);
+            ds->FieldByName(QStringLiteral("PSC")).setValue(values.value(0));
+            ds->FieldByName(QStringLiteral("Mesto")).setValue(values.value(1));
+            ds->FieldByName(QStringLiteral("Obec")).setValue(values.value(2));
+            ds->FieldByName(QStringLiteral("Stat")).setValue(values.value(3));
+            taken = true;
+        }
+    }
+    // The user may have added a municipality or a state on the way.
+    for (TADOQuery* q : { QL_Obec.get(), QL_Stat.get() })
+        if (q->Active()) {
+            q->Close();
+            q->Open();
+        }
+    return taken;
+}
+
+bool TFormMP_Rozdeleni::ObecLookup()
+{
+    TCustomADODataSet* ds = mainDataSet();
+    if (!ds)
+        return false;
+    openLookupLists();
+    return TLookUpClientServerBrowser::showLookupBrowser(this, QStringLiteral("Výběr obce"),
+        &ds->FieldByName(QStringLiteral("Obec")), QL_Obec.get(), &QL_Obec->FieldByName(QStringLiteral("kod")),
+        registeredFormClass(QStringLiteral("TForm_Obec")), QString(), nullptr);
+}
+
+bool TFormMP_Rozdeleni::StatLookup()
+{
+    TCustomADODataSet* ds = mainDataSet();
+    if (!ds)
+        return false;
+    openLookupLists();
+    return TLookUpClientServerBrowser::showLookupBrowser(this, QStringLiteral("Výběr státu"),
+        &ds->FieldByName(QStringLiteral("Stat")), QL_Stat.get(), &QL_Stat->FieldByName(QStringLiteral("kod")),
+        registeredFormClass(QStringLiteral("TStatFormular")), QString(), nullptr);
+}
+
+void TFormMP_Rozdeleni::A_LookupExecute()
+{
+    QWidget* focused = focusWidget();
+    if (focused == DBEditMesto || focused == DBEditPSC) {
+        if (!static_cast<TDBEdit*>(focused)->ReadOnly())
+            MestoLookup();
+    } else if (focused == DBLCB_Obec) {
+        if (!DBLCB_Obec->ReadOnly())
+            ObecLookup();
+    } else if (focused == DBLCB_Stat) {
+        if (!DBLCB_Stat->ReadOnly())
+            StatLookup();
+    }
+}
+
+bool TFormMP_Rozdeleni::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::MouseButtonRelease
+        && (watched == L_Mesto || watched == L_PSC || watched == L_Obec || watched == L_Stat)) {
+        try {
+            if (watched == L_Obec)
+                ObecLookup();
+            else if (watched == L_Stat)
+                StatLookup();
+            else
+                MestoLookup();
+        } catch (const std::exception& e) {
+            ShowExceptionMessage(e);
+        }
+        return true;
+    }
+    return TAbstractBrowserTreeMultiPageForm::eventFilter(watched, event);
+}
+
+void TFormMP_Rozdeleni::newRecordFromCopy()
+{
+    if (!QuestMsg(QStringLiteral("Vytvořit kopii rozdělení včetně členů ?"), true)) {
+        TAbstractBrowserTreeMultiPageForm::newRecordFromCopy();
+        return;
+    }
+    TAbstractDataModule* dm = MainDataModule();
+    TCustomADODataSet* ds = mainDataSet();
+    if (!dm || !ds)
+        return;
+    TWaitCursor hourglass;
+    const QVariant type = ds->FieldByName(QStringLiteral("KodTypuRozdeleni")).Value();
+    const QString code = ds->FieldByName(QStringLiteral("Kod")).AsString();
+    postCurrentRecord();
+    dm->insertRecordAsCopyFromCurrent(*ds, false, true);
+    const QString copy = QStringLiteral("#") + code;
+    ds->FieldByName(QStringLiteral("Kod")).setAsString(copy);
+    postCurrentRecord();
+    try {
+        CopyDivisionMembers(*dm->Connection, type, code, copy);
+    } catch (const std::exception& e) {
+        ErrorMsg(QStringLiteral("Chyba při vkládání členů skupiny.") + QLatin1Char('\r') + QStringLiteral("Chyba ")
+            + ExceptionMessage(e));
+    }
+}

@@ -1,0 +1,66 @@
+#pragma once
+
+#include "frame/ABrTMPForm.h"
+
+#include <QString>
+#include <QVariant>
+
+#include <memory>
+
+class QLabel;
+class TADOConnection;
+class TADOQuery;
+class TDBEdit;
+class TDBLookupComboBox;
+class TDBText;
+
+// Copies every membership of one division to another division of the same
+// type, each from its own start day and without an end, in one statement.
+void CopyDivisionMembers(TADOConnection& connection, const QVariant& type, const QString& from, const QString& to);
+
+// The record form of a division: its record page with the address, whose
+// town, municipality and state are chosen from the code lists.
+class TFormMP_Rozdeleni : public TAbstractBrowserTreeMultiPageForm {
+    Q_OBJECT
+    Q_CLASSINFO("ClassName", "TFormMP_Rozdeleni")
+public:
+    TFormMP_Rozdeleni(QWidget* AOwner, TGConfigurationContainer* _ccf, void* _extraData);
+    ~TFormMP_Rozdeleni() override;
+
+    // The type whose description the header shows.
+    int lastDisplayedTypRozdeleni = -1;
+
+    std::unique_ptr<TADOQuery> QL_Obec, QL_Stat;
+    TDataSource DS_Obec, DS_Stat;
+
+    QLabel* L_TypRozdeleni = nullptr;
+    TDBText* DBText_Popis = nullptr;
+    TDBEdit *DBEditKod = nullptr, *DBEditPopis = nullptr, *DBEditVedouci = nullptr, *DBEditDatumVytvoreni = nullptr,
+            *DBEditDatumZruseni = nullptr, *DBEditTelefon = nullptr, *DBEditFax = nullptr, *DBEditEmail = nullptr,
+            *DBEditUlice = nullptr, *DBEditMesto = nullptr, *DBEditPSC = nullptr, *DBEditSpecifikace = nullptr;
+    TDBLookupComboBox *DBLCB_Obec = nullptr, *DBLCB_Stat = nullptr;
+    QLabel *L_Mesto = nullptr, *L_PSC = nullptr, *L_Obec = nullptr, *L_Stat = nullptr;
+    QAction* A_Lookup = nullptr;
+
+    void definePages() override;
+    void afterScrollAction() override;
+    void onNewRecordAction() override;
+    void newRecordFromCopy() override;
+
+    void zobrazTypRozdeleni();
+    // The look-ups of the address; each answers whether a value was taken.
+    bool MestoLookup();
+    bool ObecLookup();
+    bool StatLookup();
+    // The look-up of the address field that has the focus.
+    void A_LookupExecute();
+
+protected:
+    void FormShow() override;
+    void FormHide() override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void openLookupLists();
+    void closeLookupLists();
+};
