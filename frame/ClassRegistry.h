@@ -10,7 +10,6 @@
 
 class QWidget;
 class TAbstractAppWindow;
-class TAbstractBrowserForm;
 class TAbstractNonModalForm;
 class TGConfigurationContainer;
 
@@ -18,12 +17,6 @@ class TGConfigurationContainer;
 // extra data): the virtual constructor of the form's class.
 using TNonModalFormFactory = std::function<TAbstractNonModalForm*(
     QWidget* owner, TGConfigurationContainer* ccf, const QString& IDParameter, void* extraData)>;
-
-// Creates a record form (owner, its settings node, extra data), so that a
-// list of one library can edit the records of a table that another library
-// keeps.
-using TBrowserFormFactory
-    = std::function<TAbstractBrowserForm*(QWidget* owner, TGConfigurationContainer* ccf, void* extraData)>;
 
 // A modal entry: a dialog's Execute, or a plain function, taking the owner
 // window, the caller's settings context and an in/out argument map, and
@@ -40,7 +33,6 @@ public:
     // A name can be registered once; a second registration raises EListError.
     void registerNonModalForm(const QString& className, TNonModalFormFactory factory);
     void registerModalEntry(const QString& name, TModalEntry entry);
-    void registerBrowserForm(const QString& className, TBrowserFormFactory factory);
 
     // The class name kept beside the form class.
     template <class T>
@@ -57,7 +49,6 @@ public:
     // Empty when the name is not registered (or is the other kind).
     TNonModalFormFactory nonModalFormFactory(const QString& className) const;
     TModalEntry modalEntry(const QString& name) const;
-    TBrowserFormFactory browserFormFactory(const QString& className) const;
     QStringList names() const;
     void clear();
 
@@ -65,7 +56,6 @@ private:
     void checkFree(const QString& name) const;
     QMap<QString, TNonModalFormFactory> m_forms;
     QMap<QString, TModalEntry> m_modals;
-    QMap<QString, TBrowserFormFactory> m_browserForms;
 };
 
 // The registry of the process.

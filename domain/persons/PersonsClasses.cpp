@@ -26,6 +26,14 @@ void registerPersonsClasses(TFrameClassRegistry& registry)
         [](QWidget* owner, TGConfigurationContainer* ccf, const QString& id, void* extra) -> TAbstractNonModalForm* {
             return TAbstractBrowser::Create<TCSB_TypRozdeleni>(owner, ccf, id, extra);
         });
+    registry.registerNonModalForm(QStringLiteral("TCSB_Rozdeleni"),
+        [](QWidget* owner, TGConfigurationContainer* ccf, const QString& id, void* extra) -> TAbstractNonModalForm* {
+            return TAbstractBrowser::Create<TCSB_Rozdeleni>(owner, ccf, id, extra);
+        });
+    registry.registerNonModalForm(QStringLiteral("THierarchieRozdeleniBrowser"),
+        [](QWidget* owner, TGConfigurationContainer* ccf, const QString& id, void* extra) -> TAbstractNonModalForm* {
+            return TAbstractBrowser::Create<THierarchieRozdeleniBrowser>(owner, ccf, id, extra);
+        });
     registry.registerNonModalForm(QStringLiteral("TCSB_Umisteni"),
         [](QWidget* owner, TGConfigurationContainer* ccf, const QString& id, void* extra) -> TAbstractNonModalForm* {
             return TAbstractBrowser::Create<TCSB_Umisteni>(owner, ccf, id, extra);
@@ -37,14 +45,6 @@ void registerPersonsClasses(TFrameClassRegistry& registry)
     registry.registerNonModalForm(QStringLiteral("TMenaBrowser"),
         [](QWidget* owner, TGConfigurationContainer* ccf, const QString& id, void* extra) -> TAbstractNonModalForm* {
             return TAbstractBrowser::Create<TMenaBrowser>(owner, ccf, id, extra);
-        });
-    registry.registerNonModalForm(QStringLiteral("TCSB_Rozdeleni"),
-        [](QWidget* owner, TGConfigurationContainer* ccf, const QString& id, void* extra) -> TAbstractNonModalForm* {
-            return TAbstractBrowser::Create<TCSB_Rozdeleni>(owner, ccf, id, extra);
-        });
-    registry.registerNonModalForm(QStringLiteral("THierarchieRozdeleniBrowser"),
-        [](QWidget* owner, TGConfigurationContainer* ccf, const QString& id, void* extra) -> TAbstractNonModalForm* {
-            return TAbstractBrowser::Create<THierarchieRozdeleniBrowser>(owner, ccf, id, extra);
         });
     // The payroll export asks which divisions to export.
     registry.registerModalEntry(QStringLiteral("TVyberRozdeleniForm"),

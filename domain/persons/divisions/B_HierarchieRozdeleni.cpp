@@ -128,15 +128,19 @@ THierarchieRozdeleniBrowser::THierarchieRozdeleniBrowser(
     button->setDefaultAction(A_RegenerovatHierarchii);
     auto* actions = static_cast<QHBoxLayout*>(TreeActionsPanel->layout());
     actions->insertWidget(actions->count() - 1, button);
-    connect(A_RegenerovatHierarchii, &QAction::triggered, this, [this] { runGuarded([this] { A_RegenerovatHierarchiiExecute(); }); });
+    connect(A_RegenerovatHierarchii, &QAction::triggered, this,
+        [this] { runGuarded([this] { A_RegenerovatHierarchiiExecute(); }); });
 
     if (QL_TypRozdeleni->Connection())
         QL_TypRozdeleni->Open();
     DBLCB_DruhRozdeleni->setKeyValue(kodZvolenehoDruhuRozdeleni());
     (kteraRozdeleni() == 1 ? RB_PodrizenaRozdeleni : RB_VsechnaRozdeleni)->setChecked(true);
-    connect(DBLCB_DruhRozdeleni, &TDBLookupControl::Click, this, [this] { runGuarded([this] { DBLCB_DruhRozdeleniClick(); }); });
-    connect(RB_VsechnaRozdeleni, &QRadioButton::clicked, this, [this] { runGuarded([this] { RB_KteraRozdeleniClick(); }); });
-    connect(RB_PodrizenaRozdeleni, &QRadioButton::clicked, this, [this] { runGuarded([this] { RB_KteraRozdeleniClick(); }); });
+    connect(DBLCB_DruhRozdeleni, &TDBLookupControl::Click, this,
+        [this] { runGuarded([this] { DBLCB_DruhRozdeleniClick(); }); });
+    connect(RB_VsechnaRozdeleni, &QRadioButton::clicked, this,
+        [this] { runGuarded([this] { RB_KteraRozdeleniClick(); }); });
+    connect(RB_PodrizenaRozdeleni, &QRadioButton::clicked, this,
+        [this] { runGuarded([this] { RB_KteraRozdeleniClick(); }); });
 }
 
 THierarchieRozdeleniBrowser::~THierarchieRozdeleniBrowser()
@@ -279,8 +283,8 @@ void THierarchieRozdeleniBrowser::treeBeforeOpen()
 
 bool THierarchieRozdeleniBrowser::A_RegenerovatHierarchiiExecute()
 {
-    if (!QuestMsg(QStringLiteral("Opravdu si přejete přegenerovat tabulku s hierarchií rozdělení?") + QStringLiteral("\r\n")
-                + QStringLiteral("Při větším počtu rozdělení může operace chvíli trvat."),
+    if (!QuestMsg(QStringLiteral("Opravdu si přejete přegenerovat tabulku s hierarchií rozdělení?")
+                + QStringLiteral("\r\n") + QStringLiteral("Při větším počtu rozdělení může operace chvíli trvat."),
             false))
         return false;
     TWaitCursor hourglass;

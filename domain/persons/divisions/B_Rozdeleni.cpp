@@ -1,11 +1,11 @@
 #include "domain/persons/divisions/B_Rozdeleni.h"
 
 #include "database/DBSecurity.h"
+#include "domain/persons/divisions/F_Rozdeleni.h"
 #include "foundation/ConfigurationContainer.h"
 #include "foundation/DateTimeValue.h"
 #include "foundation/GSysUtil.h"
 #include "foundation/ui/GMessags.h"
-#include "domain/persons/divisions/F_Rozdeleni.h"
 #include "frame/ADModule.h"
 #include "platform/data/DataSet.h"
 #include "platform/data/Fields.h"

@@ -1,12 +1,14 @@
 #include "domain/persons/divisions/F_Rozdeleni.h"
 
 #include "database/DBSecurity.h"
+#include "domain/persons/divisions/F_Mesto.h"
+#include "domain/persons/divisions/F_Obec.h"
+#include "domain/persons/divisions/F_Stat.h"
 #include "foundation/ConfigurationContainer.h"
 #include "foundation/Exceptions.h"
 #include "foundation/GSysUtil.h"
 #include "foundation/ui/GMessags.h"
 #include "frame/ADModule.h"
-#include "frame/ClassRegistry.h"
 #include "frame/LookBrws.h"
 #include "platform/data/ADOConnection.h"
 #include "platform/data/DataSet.h"
@@ -36,16 +38,6 @@ std::unique_ptr<TADOQuery> lookupList(const char* name, const QString& sql)
     q->LockType = ltReadOnly;
     q->SQL().setText(sql);
     return q;
-}
-
-// The record forms of the code lists live in another library, which
-// registers them by name.
-TBrowserFormClass registeredFormClass(const QString& className)
-{
-    TBrowserFormClass c;
-    c.ClassName = className;
-    c.create = FrameClassRegistry().browserFormFactory(className);
-    return c;
 }
 
 // Each user keeps one layout of every look-up list.
@@ -251,14 +243,14 @@ bool TFormMP_Rozdeleni::MestoLookup()
         TADOQuery towns(QStringLiteral("Q_Mesto"));
         towns.setConnection(connection());
         towns.SQL().setText(QStringLiteral("select * from Mesto"));
-        std::unique_ptr<TLookUpClientServerBrowser> browser(TLookUpClientServerBrowser::createCustom(this,
-            lookupSettings(), &towns, QString(), registeredFormClass(QStringLiteral("TForm_Mesto")),
-            QStringLiteral("PSC;mesto;Obec;Stat")));
+        std::unique_ptr<TLookUpClientServerBrowser> browser(
+            TLookUpClientServerBrowser::createCustom(this, lookupSettings(), &towns, QString(),
+                TBrowserFormClass::of<TForm_Mesto>(), QStringLiteral("PSC;mesto;Obec;Stat")));
         if (TCustomADODataSet* list = browser->mainDataSet(); list && list->Active()) {
             TWaitCursor hourglass;
             list->Locate(QStringLiteral("Mesto;PSC"),
-                QVariantList { ds->FieldByName(QStringLiteral("Mesto")).Value(),
-                    ds->FieldByName(QStringLiteral("PSC")).Value() });
+                QVariantList {
+                    ds->FieldByName(QStringLiteral("Mesto")).Value(), ds->FieldByName(QStringLiteral("PSC")).Value() });
         }
         browser->setResult(mrNone);
         if (DialogService().execDialog(browser.get(), mrCancel, browser->windowTitle()) == mrOk
@@ -289,7 +281,7 @@ bool TFormMP_Rozdeleni::ObecLookup()
     openLookupLists();
     return TLookUpClientServerBrowser::showLookupBrowser(this, QStringLiteral("Výběr obce"),
         &ds->FieldByName(QStringLiteral("Obec")), QL_Obec.get(), &QL_Obec->FieldByName(QStringLiteral("kod")),
-        registeredFormClass(QStringLiteral("TForm_Obec")), QString(), nullptr);
+        TBrowserFormClass::of<TForm_Obec>(), QString(), nullptr);
 }
 
 bool TFormMP_Rozdeleni::StatLookup()
@@ -300,7 +292,7 @@ bool TFormMP_Rozdeleni::StatLookup()
     openLookupLists();
     return TLookUpClientServerBrowser::showLookupBrowser(this, QStringLiteral("Výběr státu"),
         &ds->FieldByName(QStringLiteral("Stat")), QL_Stat.get(), &QL_Stat->FieldByName(QStringLiteral("kod")),
-        registeredFormClass(QStringLiteral("TStatFormular")), QString(), nullptr);
+        TBrowserFormClass::of<TStatFormular>(), QString(), nullptr);
 }
 
 void TFormMP_Rozdeleni::A_LookupExecute()

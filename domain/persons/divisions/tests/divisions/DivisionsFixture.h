@@ -110,44 +110,18 @@ public:
         return module.get();
     }
 
-    static inline const QStringList CodeLists { "Stat", "Okres", "Obec", "Mesto" };
-
     static TGContainerPtr tables()
     {
-        QStringList kept { "Osoba", "PracovniPomer", "Obdobi", "TypRozdeleni", "Rozdeleni", "RozdeleniOsob",
-            "HierarchieRozdeleni" };
-        kept += CodeLists;
+        const QStringList kept { "Osoba", "PracovniPomer", "Obdobi", "TypRozdeleni", "Rozdeleni", "RozdeleniOsob",
+            "HierarchieRozdeleni", "Stat", "Okres", "Obec", "Mesto" };
         const TGContainerPtr all = refektatest::structureSource();
         const TGConfigurationContainer* t = all->currentFindElement(QStringLiteral("DatabaseStructure"));
         QStringList dropped;
         for (qint32 i = 0; i < t->currentCount(); ++i)
             if (!kept.contains(t->currentNames(i), Qt::CaseInsensitive))
                 dropped << t->currentNames(i);
-        return refektatest::structureWithout(dropped, all->currentGetDateTimeDefault(QStringLiteral("VersionTimeStamp"), 0));
-    }
-
-    // The address code lists with the columns the division forms read,
-    // where the structure does not describe them yet.
-    void addCodeLists()
-    {
-        const TGContainerPtr all = refektatest::structureSource();
-        const TGConfigurationContainer* t = all->currentFindElement(QStringLiteral("DatabaseStructure"));
-        auto described = [&](const QString& name) {
-            for (qint32 i = 0; i < t->currentCount(); ++i)
-                if (t->currentNames(i).compare(name, Qt::CaseInsensitive) == 0)
-                    return true;
-            return false;
-        };
-        const std::pair<const char*, const char*> ddl[] = {
-            { "Stat", "CREATE TABLE Stat (Kod VARCHAR(10) NOT NULL PRIMARY KEY, Popis VARCHAR(40))" },
-            { "Okres", "CREATE TABLE Okres (Kod VARCHAR(10) NOT NULL PRIMARY KEY, Popis VARCHAR(40))" },
-            { "Obec", "CREATE TABLE Obec (Kod VARCHAR(10) NOT NULL PRIMARY KEY, Popis VARCHAR(40), Okres VARCHAR(10))" },
-            { "Mesto", "CREATE TABLE Mesto (PSC VARCHAR(10) NOT NULL, Mesto VARCHAR(40) NOT NULL, Obec VARCHAR(10), "
-                       "Stat VARCHAR(10), PRIMARY KEY (PSC, Mesto))" },
-        };
-        for (const auto& [name, sql] : ddl)
-            if (!described(QString::fromLatin1(name)))
-                data().Execute(QString::fromLatin1(sql));
+        return refektatest::structureWithout(
+            dropped, all->currentGetDateTimeDefault(QStringLiteral("VersionTimeStamp"), 0));
     }
 
     TADOConnection& data() { return *module->Connection; }
@@ -167,7 +141,8 @@ public:
     void division(int type, const QString& code, const QVariant& parentType = QVariant(QMetaType(QMetaType::Int)),
         const QVariant& parent = QVariant(QMetaType(QMetaType::QString)))
     {
-        insert(QStringLiteral("Rozdeleni"), { "KodTypuRozdeleni", "Kod", "Popis", "DatumVytvoreni", "RozdeleniRodice", "Rodic" },
+        insert(QStringLiteral("Rozdeleni"),
+            { "KodTypuRozdeleni", "Kod", "Popis", "DatumVytvoreni", "RozdeleniRodice", "Rodic" },
             { type, code, QStringLiteral("popis ") + code, QDate(2020, 1, 1), parentType, parent });
     }
     // The first column of the rows of a statement, trimmed.

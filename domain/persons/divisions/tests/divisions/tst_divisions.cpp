@@ -11,6 +11,7 @@
 #include "frame/ClassRegistry.h"
 #include "frame/LookBrws.h"
 #include "platform/ui/DBCtrls.h"
+#include "platform/ui/DBGrids.h"
 #include "platform/ui/DialogService.h"
 
 #include <QAction>
@@ -124,10 +125,8 @@ class TestDivisions : public QObject {
             return false;
         }
         SetDialogService(fx->dialogs);
-        if (fresh) {
-            fx->addCodeLists();
+        if (fresh)
             seed();
-        }
         return true;
     }
     divtest::TestModule& dm() { return *fx->module; }
@@ -152,7 +151,8 @@ class TestDivisions : public QObject {
         fx->data().Execute(QStringLiteral("UPDATE Rozdeleni SET Mesto = 'Praha', PSC = '11000' WHERE Kod = 'A'"));
         RegenerateDivisionHierarchy(&fx->data());
         for (const Member& m : { Novak, Dvorak }) {
-            fx->insert(QStringLiteral("Osoba"), { "RC", "Prijmeni" }, { QString::fromLatin1(m.rc), QStringLiteral("Osoba") });
+            fx->insert(
+                QStringLiteral("Osoba"), { "RC", "Prijmeni" }, { QString::fromLatin1(m.rc), QStringLiteral("Osoba") });
             fx->insert(QStringLiteral("PracovniPomer"), { "RC", "OsobniCislo", "DatumNastupu", "ID" },
                 { QString::fromLatin1(m.rc), QString::fromLatin1(m.oc), m.entry, int(m.entry.year()) });
         }
@@ -162,7 +162,8 @@ class TestDivisions : public QObject {
         fx->insert(QStringLiteral("Obec"), { "Kod", "Popis", "Okres" },
             { QStringLiteral("582786"), QStringLiteral("Brno"), QStringLiteral("BM") });
         fx->insert(QStringLiteral("Mesto"), { "PSC", "Mesto", "Obec", "Stat" },
-            { QStringLiteral("11000"), QStringLiteral("Praha"), QVariant(QMetaType(QMetaType::QString)), QStringLiteral("CZ") });
+            { QStringLiteral("11000"), QStringLiteral("Praha"), QVariant(QMetaType(QMetaType::QString)),
+                QStringLiteral("CZ") });
         fx->insert(QStringLiteral("Mesto"), { "PSC", "Mesto", "Obec", "Stat" },
             { QStringLiteral("60200"), QStringLiteral("Brno"), QStringLiteral("582786"), QStringLiteral("CZ") });
     }
@@ -183,8 +184,8 @@ class TestDivisions : public QObject {
         q.Open();
         QStringList out;
         for (q.First(); !q.Eof(); q.Next())
-            out << q.Fields()[0]->AsString().trimmed() + QLatin1Char('|') + dayText(q.Fields()[1]->Value()) + QLatin1Char('|')
-                    + dayText(q.Fields()[2]->Value());
+            out << q.Fields()[0]->AsString().trimmed() + QLatin1Char('|') + dayText(q.Fields()[1]->Value())
+                    + QLatin1Char('|') + dayText(q.Fields()[2]->Value());
         q.Close();
         out.sort();
         return out;
@@ -195,15 +196,11 @@ class TestDivisions : public QObject {
         fx->data().Execute(QStringLiteral("DELETE FROM Rozdeleni WHERE Kod = '#A'"));
         RegenerateDivisionHierarchy(&fx->data());
     }
-    template <class B>
-    std::unique_ptr<B> browser()
+    template <class B> std::unique_ptr<B> browser()
     {
         return std::unique_ptr<B>(TAbstractBrowser::Create<B>(nullptr, settings.get(), QString(), nullptr));
     }
-    void addEngines()
-    {
-        QTest::addColumn<Engine>("engine");
-    }
+    void addEngines() { QTest::addColumn<Engine>("engine"); }
 
 private slots:
     void initTestCase()
@@ -269,6 +266,27 @@ private slots:
         QCOMPARE(b->mainDataSet()->RecordCount(), 4);
     }
 
+    // The municipality and the state show by name.
+    void plainListColumns()
+    {
+        QVERIFY(use(Engine::SQLite));
+        fx->data().Execute(QStringLiteral("UPDATE Rozdeleni SET Obec = '582786', Stat = 'SK' WHERE Kod = 'B'"));
+        auto b = browser<TCSB_Rozdeleni>();
+        QStringList columns;
+        for (int i = 0; i < b->DBGrid->Columns().Count(); ++i)
+            columns << b->DBGrid->Columns()[i]->FieldName();
+        QCOMPARE(columns,
+            (QStringList { "Kod", "Popis", "Vedouci", "DatumVytvoreni", "DatumZruseni", "Ulice", "Mesto", "Obec_Look",
+                "PSC", "Stat_Look", "Telefon", "Fax", "Email" }));
+        TCustomADODataSet* ds = b->mainDataSet();
+        QVERIFY(ds->Locate(QStringLiteral("Kod"), QStringLiteral("B")));
+        QCOMPARE(ds->FieldByName(QStringLiteral("Obec_Look")).AsString(), QStringLiteral("Brno"));
+        QCOMPARE(ds->FieldByName(QStringLiteral("Stat_Look")).AsString(), QStringLiteral("Slovensko"));
+        QCOMPARE(ds->FieldByName(QStringLiteral("Obec_Look")).DisplayLabel(), QStringLiteral("Obec"));
+        QCOMPARE(ds->FieldByName(QStringLiteral("Stat_Look")).DisplayLabel(), QStringLiteral("Stát"));
+        fx->data().Execute(QStringLiteral("UPDATE Rozdeleni SET Obec = NULL, Stat = NULL WHERE Kod = 'B'"));
+    }
+
     void plainTypeChange()
     {
         QVERIFY(use(Engine::SQLite));
@@ -278,7 +296,8 @@ private slots:
                 (QStringList { "A", "B", "C", "D" }));
             b->mainDataSet()->Locate(QStringLiteral("Kod"), QStringLiteral("C"));
             b->DBLCB_DruhRozdeleni->SelectRow(rowOfKey(*b->QL_TypRozdeleni, 2));
-            QCOMPARE(sorted(divtest::Fixture::keys(*b->mainDataSet(), QStringLiteral("Kod"))), (QStringList { "E", "F" }));
+            QCOMPARE(
+                sorted(divtest::Fixture::keys(*b->mainDataSet(), QStringLiteral("Kod"))), (QStringList { "E", "F" }));
             QCOMPARE(b->recordCountText(), QStringLiteral("2 záznamy"));
         }
         auto b = browser<TCSB_Rozdeleni>();
@@ -289,39 +308,42 @@ private slots:
     void underTreeNode_data()
     {
         addEngines();
-        QTest::addColumn<QString>("node");
-        QTest::addColumn<QStringList>("listed");
-        for (Engine e : { Engine::SQLite, Engine::Firebird }) {
-            const QString name = refektatest::engineName(e);
-            QTest::newRow(qPrintable(name + " root")) << e << "A" << QStringList { "A", "B", "C" };
-            QTest::newRow(qPrintable(name + " inner")) << e << "B" << QStringList { "B", "C" };
-            QTest::newRow(qPrintable(name + " leaf")) << e << "C" << QStringList { "C" };
-            QTest::newRow(qPrintable(name + " alone")) << e << "D" << QStringList { "D" };
-        }
+        QTest::newRow("SQLite") << Engine::SQLite;
+        QTest::newRow("Firebird") << Engine::Firebird;
     }
+    // One browser walks the tree: each node lists itself and what is under
+    // it of the chosen type (E, of another type, sits under A too).
     void underTreeNode()
     {
         QFETCH(Engine, engine);
-        QFETCH(QString, node);
-        QFETCH(QStringList, listed);
         if (!use(engine))
             return;
+        const std::pair<const char*, QStringList> cases[] = {
+            { "A", { "A", "B", "C" } },
+            { "B", { "B", "C" } },
+            { "C", { "C" } },
+            { "D", { "D" } },
+            { "A", { "A", "B", "C" } },
+        };
         settings->currentSetIntegerDefault(QF_KteraRozdeleni, 1, 0);
         auto b = browser<THierarchieRozdeleniBrowser>();
         QVERIFY(b->RB_PodrizenaRozdeleni->isChecked());
         QCOMPARE(treeText(*b->fHierarchyList, b->HierarchyTreeView), QStringLiteral("A[B[C]],D"));
-        QTreeWidgetItem* n = nodeOf(*b, node);
-        QVERIFY(n);
-        b->HierarchyTreeView->setCurrentItem(n);
-        QCOMPARE(sorted(divtest::Fixture::keys(*b->mainDataSet(), QStringLiteral("Kod"))), listed);
+        for (const auto& [node, listed] : cases) {
+            QTreeWidgetItem* n = nodeOf(*b, QString::fromLatin1(node));
+            QVERIFY(n);
+            b->HierarchyTreeView->setCurrentItem(n);
+            QCOMPARE(sorted(divtest::Fixture::keys(*b->mainDataSet(), QStringLiteral("Kod"))), listed);
+        }
         // All divisions of the type again, and the choice is kept.
+        b->HierarchyTreeView->setCurrentItem(nodeOf(*b, QStringLiteral("B")));
         b->RB_VsechnaRozdeleni->click();
         QCOMPARE(sorted(divtest::Fixture::keys(*b->mainDataSet(), QStringLiteral("Kod"))),
             (QStringList { "A", "B", "C", "D" }));
         QVERIFY(!settings->currentFindElement(QF_KteraRozdeleni));
         b->RB_PodrizenaRozdeleni->click();
         QCOMPARE(settings->currentGetIntegerDefault(QF_KteraRozdeleni, 0), 1);
-        QCOMPARE(sorted(divtest::Fixture::keys(*b->mainDataSet(), QStringLiteral("Kod"))), listed);
+        QCOMPARE(sorted(divtest::Fixture::keys(*b->mainDataSet(), QStringLiteral("Kod"))), (QStringList { "B", "C" }));
         QVERIFY(dialogs().messages.isEmpty());
     }
 
@@ -344,7 +366,8 @@ private slots:
             b->DBLCB_DruhRozdeleni->SelectRow(rowOfKey(*b->QL_TypRozdeleni, 2));
             QCOMPARE(b->DBLCB_DruhRozdeleni->KeyValue().toInt(), 2);
             QCOMPARE(treeText(*b->fHierarchyList, b->HierarchyTreeView), QStringLiteral("E,F"));
-            QCOMPARE(sorted(divtest::Fixture::keys(*b->mainDataSet(), QStringLiteral("Kod"))), (QStringList { "E", "F" }));
+            QCOMPARE(
+                sorted(divtest::Fixture::keys(*b->mainDataSet(), QStringLiteral("Kod"))), (QStringList { "E", "F" }));
             QCOMPARE(settings->currentGetIntegerDefault(KodZvolenehoDruhuRozdeleni, 1), 2);
         }
         // The next start shows the type chosen last.
@@ -488,8 +511,8 @@ private slots:
         QCOMPARE(form->MestoLookup(), chosen);
         QCOMPARE(positionedOn, QStringLiteral("Praha"));
         QCOMPARE(ds->State(), chosen ? dsEdit : dsBrowse);
-        const QStringList expected = chosen ? QStringList { "60200", "Brno", "582786", "CZ" }
-                                            : QStringList { "11000", "Praha", "", "" };
+        const QStringList expected
+            = chosen ? QStringList { "60200", "Brno", "582786", "CZ" } : QStringList { "11000", "Praha", "", "" };
         QStringList values;
         for (const char* f : { "PSC", "Mesto", "Obec", "Stat" })
             values << ds->FieldByName(QString::fromLatin1(f)).AsString();
@@ -498,19 +521,119 @@ private slots:
             ds->Cancel();
     }
 
+    void codeListLookups_data()
+    {
+        QTest::addColumn<bool>("state");
+        QTest::addColumn<QString>("caption");
+        QTest::addColumn<QString>("chosen");
+        QTest::newRow("municipality") << false << "Výběr obce"
+                                      << "582786";
+        QTest::newRow("state") << true << "Výběr státu"
+                               << "SK";
+    }
+    void codeListLookups()
+    {
+        QFETCH(bool, state);
+        QFETCH(QString, caption);
+        QFETCH(QString, chosen);
+        QVERIFY(use(Engine::SQLite));
+        auto b = browser<TCSB_Rozdeleni>();
+        TCustomADODataSet* ds = b->mainDataSet();
+        QVERIFY(ds->Locate(QStringLiteral("Kod"), QStringLiteral("D")));
+        std::unique_ptr<TFormMP_Rozdeleni> form(
+            TAbstractBrowserForm::Create<TFormMP_Rozdeleni>(b.get(), settings.get(), ds));
+        dialogs().answerDialog([&](QDialog* d) {
+            auto* list = qobject_cast<TLookUpClientServerBrowser*>(d);
+            if (!list || !list->mainDataSet()->Locate(QStringLiteral("kod"), chosen))
+                return int(mrCancel);
+            list->A_OKExecute();
+            return list->result();
+        });
+        QVERIFY(state ? form->StatLookup() : form->ObecLookup());
+        QCOMPARE(dialogs().dialogs, QStringList { caption });
+        QCOMPARE(ds->State(), dsEdit);
+        QCOMPARE(ds->FieldByName(QLatin1String(state ? "Stat" : "Obec")).AsString(), chosen);
+        ds->Cancel();
+    }
+
+    // F5 opens the list of the address field that has the focus, unless
+    // the field is read-only.
+    void lookupKey_data()
+    {
+        QTest::addColumn<QString>("control");
+        QTest::addColumn<bool>("readOnly");
+        QTest::addColumn<QStringList>("opened");
+        const QStringList towns { "Seznam pro výběr" };
+        QTest::newRow("town") << "DBEditMesto" << false << towns;
+        QTest::newRow("postcode") << "DBEditPSC" << false << towns;
+        QTest::newRow("municipality") << "DBLCB_Obec" << false << QStringList { "Výběr obce" };
+        QTest::newRow("state") << "DBLCB_Stat" << false << QStringList { "Výběr státu" };
+        QTest::newRow("read-only town") << "DBEditMesto" << true << QStringList();
+        QTest::newRow("street") << "DBEditUlice" << false << QStringList();
+    }
+    void lookupKey()
+    {
+        QFETCH(QString, control);
+        QFETCH(bool, readOnly);
+        QFETCH(QStringList, opened);
+        QVERIFY(use(Engine::SQLite));
+        auto b = browser<TCSB_Rozdeleni>();
+        std::unique_ptr<TFormMP_Rozdeleni> form(
+            TAbstractBrowserForm::Create<TFormMP_Rozdeleni>(b.get(), settings.get(), b->mainDataSet()));
+        auto* w = form->findChild<QWidget*>(control);
+        QVERIFY(w);
+        if (readOnly)
+            dynamic_cast<TDBControl*>(w)->setReadOnly(true);
+        form->show();
+        QVERIFY(QTest::qWaitForWindowExposed(form.get()));
+        form->activateWindow();
+        w->setFocus();
+        QCOMPARE(form->focusWidget(), w);
+        QTest::keyClick(w, Qt::Key_F5);
+        QCOMPARE(dialogs().dialogs, opened);
+        form->hide();
+    }
+
+    // The page tree holds the record page; the header names the type.
+    void recordFormShows()
+    {
+        QVERIFY(use(Engine::SQLite));
+        settings->currentSetIntegerDefault(KodZvolenehoDruhuRozdeleni, 2, 1);
+        auto b = browser<THierarchieRozdeleniBrowser>();
+        std::unique_ptr<TFormMP_Rozdeleni> form(
+            TAbstractBrowserForm::Create<TFormMP_Rozdeleni>(b.get(), settings.get(), b->mainDataSet()));
+        QCOMPARE(form->lastDisplayedTypRozdeleni, -1);
+        form->show();
+        QCOMPARE(form->TreeView->topLevelItemCount(), 1);
+        QCOMPARE(form->TreeView->topLevelItem(0)->text(0), QStringLiteral("Rozdělení"));
+        QCOMPARE(form->L_TypRozdeleni->text(), QStringLiteral("Dílny"));
+        QCOMPARE(form->lastDisplayedTypRozdeleni, 2);
+        QVERIFY(form->QL_Obec->Active());
+        QVERIFY(form->QL_Stat->Active());
+        form->hide();
+        QVERIFY(!form->QL_Obec->Active());
+        QVERIFY(!form->QL_Stat->Active());
+    }
+
     void copyWithMembers_data()
     {
+        addEngines();
         QTest::addColumn<bool>("withMembers");
         QTest::addColumn<bool>("failing");
-        QTest::newRow("with members") << true << false;
-        QTest::newRow("plain copy") << false << false;
-        QTest::newRow("member copy fails") << true << true;
+        for (Engine e : { Engine::SQLite, Engine::Firebird }) {
+            const QString name = refektatest::engineName(e);
+            QTest::newRow(qPrintable(name + " with members")) << e << true << false;
+            QTest::newRow(qPrintable(name + " plain copy")) << e << false << false;
+            QTest::newRow(qPrintable(name + " member copy fails")) << e << true << true;
+        }
     }
     void copyWithMembers()
     {
+        QFETCH(Engine, engine);
         QFETCH(bool, withMembers);
         QFETCH(bool, failing);
-        QVERIFY(use(Engine::SQLite));
+        if (!use(engine))
+            return;
         membership(QStringLiteral("A"), Novak, QDate(2020, 1, 1), QDate(2024, 12, 31));
         membership(QStringLiteral("A"), Novak, QDate(2025, 2, 1), NoDay);
         membership(QStringLiteral("A"), Dvorak, QDate(2021, 5, 1), QDate(2023, 6, 30));
@@ -542,7 +665,8 @@ private slots:
         } else {
             QCOMPARE(ds->State(), dsBrowse);
             QCOMPARE(ds->FieldByName(QStringLiteral("Kod")).AsString(), QStringLiteral("#A"));
-            QCOMPARE(fx->column(QStringLiteral("SELECT Mesto FROM Rozdeleni WHERE KodTypuRozdeleni = 1 AND Kod = '#A'")),
+            QCOMPARE(
+                fx->column(QStringLiteral("SELECT Mesto FROM Rozdeleni WHERE KodTypuRozdeleni = 1 AND Kod = '#A'")),
                 QStringList { "Praha" });
             if (failing) {
                 QCOMPARE(dialogs().messages.size(), 2);
