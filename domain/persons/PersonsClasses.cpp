@@ -3,6 +3,7 @@
 #include "client/RefektaDBStructure.h"
 #include "domain/persons/B_Fotografie.h"
 #include "domain/persons/FotografieDB.h"
+#include "domain/persons/divisions/BI_RozdeleniOsoby.h"
 #include "domain/persons/divisions/B_HierarchieRozdeleni.h"
 #include "domain/persons/divisions/B_Mena.h"
 #include "domain/persons/divisions/B_Rozdeleni.h"
@@ -12,6 +13,8 @@
 #include "domain/persons/divisions/F_SpravaPresunuNaRozdelenich.h"
 #include "domain/persons/divisions/F_SynchronizacePristSkupin.h"
 #include "domain/persons/divisions/F_VyberRozdeleni.h"
+#include "domain/persons/divisions/SF_ClenoveRozdeleni.h"
+#include "domain/persons/divisions/SF_RozdeleniOsoby.h"
 #include "frame/AAppMain.h"
 #include "frame/ClassRegistry.h"
 #include "platform/ui/DialogService.h"
@@ -45,6 +48,22 @@ void registerPersonsClasses(TFrameClassRegistry& registry)
     registry.registerNonModalForm(QStringLiteral("TMenaBrowser"),
         [](QWidget* owner, TGConfigurationContainer* ccf, const QString& id, void* extra) -> TAbstractNonModalForm* {
             return TAbstractBrowser::Create<TMenaBrowser>(owner, ccf, id, extra);
+        });
+    // The membership pages of the person form and of the division forms: the
+    // host hands its record's data source in the extra data.
+    registry.registerNonModalForm(QStringLiteral("TRozdeleniOsobyBrowser"),
+        [](QWidget* owner, TGConfigurationContainer* ccf, const QString& id, void* extra) -> TAbstractNonModalForm* {
+            return TAbstractBrowser::Create<TRozdeleniOsobyBrowser>(owner, ccf, id, extra);
+        });
+    registry.registerNonModalForm(QStringLiteral("TSForm_RozdeleniOsoby"),
+        [](QWidget* owner, TGConfigurationContainer* ccf, const QString&, void* extra) -> TAbstractNonModalForm* {
+            auto* data = static_cast<TBrowserExtraData*>(extra);
+            return TAbstractShiftForm::Create<TSForm_RozdeleniOsoby>(owner, ccf, data ? data->dataSource : nullptr);
+        });
+    registry.registerNonModalForm(QStringLiteral("TSForm_ClenoveRozdeleni"),
+        [](QWidget* owner, TGConfigurationContainer* ccf, const QString&, void* extra) -> TAbstractNonModalForm* {
+            auto* data = static_cast<TBrowserExtraData*>(extra);
+            return TAbstractShiftForm::Create<TSForm_ClenoveRozdeleni>(owner, ccf, data ? data->dataSource : nullptr);
         });
     // The payroll export asks which divisions to export.
     registry.registerModalEntry(QStringLiteral("TVyberRozdeleniForm"),
