@@ -1,7 +1,9 @@
 #include "domain/persons/PersonsClasses.h"
 
 #include "client/RefektaDBStructure.h"
+#include "domain/persons/BI_PracovniPomer.h"
 #include "domain/persons/B_Fotografie.h"
+#include "domain/persons/F_OsobaPruvodce.h"
 #include "domain/persons/FotografieDB.h"
 #include "domain/persons/divisions/BI_RozdeleniOsoby.h"
 #include "domain/persons/divisions/B_HierarchieRozdeleni.h"
@@ -18,6 +20,8 @@
 #include "frame/AAppMain.h"
 #include "frame/ClassRegistry.h"
 #include "platform/ui/DialogService.h"
+
+#include <memory>
 
 void registerPersonsClasses(TFrameClassRegistry& registry)
 {
@@ -83,6 +87,27 @@ void registerPersonsClasses(TFrameClassRegistry& registry)
         [](TAbstractAppWindow* owner, TGConfigurationContainer* context, QVariantMap&) {
             TSpravaPresunuNaRozdelenichForm::Execute(owner, context);
             return QVariant();
+        });
+    // The person form's working relations and its wizard for a new person
+    // (args: "dataSet" the person dataset, "owner" the owning window, both
+    // void*); the entry answers the wizard's modal result. The person form's
+    // query runs the end-date cascade in its own BeforePost, so the list made
+    // for it leaves the cascade alone.
+    registry.registerNonModalForm(QStringLiteral("TCSBI_PracovniPomer"),
+        [](QWidget* owner, TGConfigurationContainer* ccf, const QString& id, void* extra) -> TAbstractNonModalForm* {
+            auto* list = TAbstractBrowser::Create<TCSBI_PracovniPomer>(owner, ccf, id, extra);
+            list->runsEndDateCascade = false;
+            return list;
+        });
+    registry.registerModalEntry(QStringLiteral("TForm_OsobaPruvodce"),
+        [](TAbstractAppWindow*, TGConfigurationContainer* context, QVariantMap& args) {
+            auto* person = static_cast<TCustomADODataSet*>(args.value(QStringLiteral("dataSet")).value<void*>());
+            auto* owner = static_cast<QWidget*>(args.value(QStringLiteral("owner")).value<void*>());
+            if (!person)
+                return QVariant(int(mrCancel));
+            std::unique_ptr<TForm_OsobaPruvodce> wizard(
+                TAbstractBrowserForm::Create<TForm_OsobaPruvodce>(owner, context, person));
+            return QVariant(wizard->showBrowserForm(TAbstractBrowserForm::bfmNew));
         });
     TRefektaDBStructure::SetPersonPhotoMove(
         [](TADOConnection& connection) { ConvertFotkaOsobyToFotografie(connection); });
