@@ -313,6 +313,23 @@ private slots:
         QCOMPARE(form->DBEditKod->maxLength(), 10);
     }
 
+    void f5RunsTheAddressLookUps()
+    {
+        openForm(QStringLiteral("R1"));
+        QTest::keyClick(form->DBEditMesto, Qt::Key_F5);
+        QCOMPARE(dialogs().dialogs.size(), 1);
+        QTest::keyClick(form->DBEditPSC, Qt::Key_F5);
+        QCOMPARE(dialogs().dialogs.size(), 2);
+        QTest::keyClick(form->DBLCB_Obec, Qt::Key_F5);
+        QTest::keyClick(form->DBLCB_Stat, Qt::Key_F5);
+        QCOMPARE(dialogs().dialogs.size(), 4);
+        QTest::keyClick(form->DBEditPopis, Qt::Key_F5);
+        form->DBEditMesto->setReadOnly(true);
+        QTest::keyClick(form->DBEditMesto, Qt::Key_F5);
+        QCOMPARE(dialogs().dialogs.size(), 4);
+        QCOMPARE(form->mainDataSet()->State(), dsBrowse);
+    }
+
     void copyWithMembers_data()
     {
         QTest::addColumn<bool>("withMembers");
