@@ -280,6 +280,11 @@ private slots:
 
         TMainWindow w;
         QCOMPARE(w.registeredNameOf(w.A_Refekty), QStringLiteral("TCSB_Refekta"));
+        QVERIFY(w.A_Refekty->isVisible());
+        w.A_Refekty->trigger();
+        TAbstractNonModalForm* opened = w.findNonModalForm(QStringLiteral("TCSB_Refekta"), QString());
+        QVERIFY(qobject_cast<TCSB_Refekta*>(opened));
+        QCOMPARE(opened->windowTitle(), QStringLiteral("Refekty"));
     }
 
     // ---- the record page
