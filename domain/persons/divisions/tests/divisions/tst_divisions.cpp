@@ -329,6 +329,12 @@ private slots:
         auto b = browser<THierarchieRozdeleniBrowser>();
         QVERIFY(b->RB_PodrizenaRozdeleni->isChecked());
         QCOMPARE(treeText(*b->fHierarchyList, b->HierarchyTreeView), QStringLiteral("A[B[C]],D"));
+        // Reading the tree ends on its last division; the list follows the
+        // node the tree shows selected.
+        QCOMPARE(b->HierarchyTreeView->currentItem(), nodeOf(*b, QStringLiteral("A")));
+        QCOMPARE(b->treeDataSet()->FieldByName(QStringLiteral("Kod")).AsString(), QStringLiteral("A"));
+        QCOMPARE(
+            sorted(divtest::Fixture::keys(*b->mainDataSet(), QStringLiteral("Kod"))), (QStringList { "A", "B", "C" }));
         for (const auto& [node, listed] : cases) {
             QTreeWidgetItem* n = nodeOf(*b, QString::fromLatin1(node));
             QVERIFY(n);
@@ -558,39 +564,39 @@ private slots:
 
     // F5 opens the list of the address field that has the focus, unless
     // the field is read-only.
-    void lookupKey_data()
-    {
-        QTest::addColumn<QString>("control");
-        QTest::addColumn<bool>("readOnly");
-        QTest::addColumn<QStringList>("opened");
-        const QStringList towns { "Seznam pro výběr" };
-        QTest::newRow("town") << "DBEditMesto" << false << towns;
-        QTest::newRow("postcode") << "DBEditPSC" << false << towns;
-        QTest::newRow("municipality") << "DBLCB_Obec" << false << QStringList { "Výběr obce" };
-        QTest::newRow("state") << "DBLCB_Stat" << false << QStringList { "Výběr státu" };
-        QTest::newRow("read-only town") << "DBEditMesto" << true << QStringList();
-        QTest::newRow("street") << "DBEditUlice" << false << QStringList();
-    }
     void lookupKey()
     {
-        QFETCH(QString, control);
-        QFETCH(bool, readOnly);
-        QFETCH(QStringList, opened);
         QVERIFY(use(Engine::SQLite));
         auto b = browser<TCSB_Rozdeleni>();
         std::unique_ptr<TFormMP_Rozdeleni> form(
             TAbstractBrowserForm::Create<TFormMP_Rozdeleni>(b.get(), settings.get(), b->mainDataSet()));
-        auto* w = form->findChild<QWidget*>(control);
-        QVERIFY(w);
-        if (readOnly)
-            dynamic_cast<TDBControl*>(w)->setReadOnly(true);
         form->show();
         QVERIFY(QTest::qWaitForWindowExposed(form.get()));
         form->activateWindow();
-        w->setFocus();
-        QCOMPARE(form->focusWidget(), w);
-        QTest::keyClick(w, Qt::Key_F5);
-        QCOMPARE(dialogs().dialogs, opened);
+        const QString towns = QStringLiteral("Seznam pro výběr");
+        const struct {
+            const char* control;
+            bool readOnly;
+            QString opened;
+        } cases[] = {
+            { "DBEditMesto", false, towns },
+            { "DBEditPSC", false, towns },
+            { "DBLCB_Obec", false, QStringLiteral("Výběr obce") },
+            { "DBLCB_Stat", false, QStringLiteral("Výběr státu") },
+            { "DBEditUlice", false, QString() },
+            { "DBEditMesto", true, QString() },
+            { "DBLCB_Stat", true, QString() },
+        };
+        for (const auto& c : cases) {
+            auto* w = form->findChild<QWidget*>(QString::fromLatin1(c.control));
+            QVERIFY(w);
+            dynamic_cast<TDBControl*>(w)->setReadOnly(c.readOnly);
+            w->setFocus();
+            QCOMPARE(form->focusWidget(), w);
+            dialogs().dialogs.clear();
+            QTest::keyClick(w, Qt::Key_F5);
+            QCOMPARE(dialogs().dialogs, c.opened.isEmpty() ? QStringList() : QStringList { c.opened });
+        }
         form->hide();
     }
 
