@@ -35,6 +35,22 @@ void registerPersonsClasses(TFrameClassRegistry& registry)
         [](QWidget* owner, TGConfigurationContainer* ccf, const QString& id, void* extra) -> TAbstractNonModalForm* {
             return TAbstractBrowser::Create<TCSB_TypRozdeleni>(owner, ccf, id, extra);
         });
+    // The membership pages of the person form and of the division forms: the
+    // host hands its record's data source in the extra data.
+    registry.registerNonModalForm(QStringLiteral("TRozdeleniOsobyBrowser"),
+        [](QWidget* owner, TGConfigurationContainer* ccf, const QString& id, void* extra) -> TAbstractNonModalForm* {
+            return TAbstractBrowser::Create<TRozdeleniOsobyBrowser>(owner, ccf, id, extra);
+        });
+    registry.registerNonModalForm(QStringLiteral("TSForm_RozdeleniOsoby"),
+        [](QWidget* owner, TGConfigurationContainer* ccf, const QString&, void* extra) -> TAbstractNonModalForm* {
+            auto* data = static_cast<TBrowserExtraData*>(extra);
+            return TAbstractShiftForm::Create<TSForm_RozdeleniOsoby>(owner, ccf, data ? data->dataSource : nullptr);
+        });
+    registry.registerNonModalForm(QStringLiteral("TSForm_ClenoveRozdeleni"),
+        [](QWidget* owner, TGConfigurationContainer* ccf, const QString&, void* extra) -> TAbstractNonModalForm* {
+            auto* data = static_cast<TBrowserExtraData*>(extra);
+            return TAbstractShiftForm::Create<TSForm_ClenoveRozdeleni>(owner, ccf, data ? data->dataSource : nullptr);
+        });
     registry.registerNonModalForm(QStringLiteral("TCSB_Rozdeleni"),
         [](QWidget* owner, TGConfigurationContainer* ccf, const QString& id, void* extra) -> TAbstractNonModalForm* {
             return TAbstractBrowser::Create<TCSB_Rozdeleni>(owner, ccf, id, extra);
@@ -54,22 +70,6 @@ void registerPersonsClasses(TFrameClassRegistry& registry)
     registry.registerNonModalForm(QStringLiteral("TMenaBrowser"),
         [](QWidget* owner, TGConfigurationContainer* ccf, const QString& id, void* extra) -> TAbstractNonModalForm* {
             return TAbstractBrowser::Create<TMenaBrowser>(owner, ccf, id, extra);
-        });
-    // The membership pages of the person form and of the division forms: the
-    // host hands its record's data source in the extra data.
-    registry.registerNonModalForm(QStringLiteral("TRozdeleniOsobyBrowser"),
-        [](QWidget* owner, TGConfigurationContainer* ccf, const QString& id, void* extra) -> TAbstractNonModalForm* {
-            return TAbstractBrowser::Create<TRozdeleniOsobyBrowser>(owner, ccf, id, extra);
-        });
-    registry.registerNonModalForm(QStringLiteral("TSForm_RozdeleniOsoby"),
-        [](QWidget* owner, TGConfigurationContainer* ccf, const QString&, void* extra) -> TAbstractNonModalForm* {
-            auto* data = static_cast<TBrowserExtraData*>(extra);
-            return TAbstractShiftForm::Create<TSForm_RozdeleniOsoby>(owner, ccf, data ? data->dataSource : nullptr);
-        });
-    registry.registerNonModalForm(QStringLiteral("TSForm_ClenoveRozdeleni"),
-        [](QWidget* owner, TGConfigurationContainer* ccf, const QString&, void* extra) -> TAbstractNonModalForm* {
-            auto* data = static_cast<TBrowserExtraData*>(extra);
-            return TAbstractShiftForm::Create<TSForm_ClenoveRozdeleni>(owner, ccf, data ? data->dataSource : nullptr);
         });
     registry.registerNonModalForm(QStringLiteral("TCSB_Refekta"),
         [](QWidget* owner, TGConfigurationContainer* ccf, const QString& id, void* extra) -> TAbstractNonModalForm* {

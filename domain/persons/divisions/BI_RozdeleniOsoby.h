@@ -11,7 +11,8 @@ class TRozdeleniOsobyBrowser : public TAbstractNestedBrowser, protected virtual 
     Q_OBJECT
     Q_CLASSINFO("ClassName", "TRozdeleniOsobyBrowser")
 public:
-    TRozdeleniOsobyBrowser(QWidget* AOwner, TGConfigurationContainer* _ccf, const QString& _IDParameter, void* _extraData);
+    TRozdeleniOsobyBrowser(
+        QWidget* AOwner, TGConfigurationContainer* _ccf, const QString& _IDParameter, void* _extraData);
     ~TRozdeleniOsobyBrowser() override;
 
     TCustomADODataSet* getBrowserDataSet() override;

@@ -4,6 +4,7 @@
 #include "domain/persons/divisions/F_Mesto.h"
 #include "domain/persons/divisions/F_Obec.h"
 #include "domain/persons/divisions/F_Stat.h"
+#include "domain/persons/divisions/SF_ClenoveRozdeleni.h"
 #include "foundation/ConfigurationContainer.h"
 #include "foundation/Exceptions.h"
 #include "foundation/GSysUtil.h"
@@ -18,9 +19,11 @@
 
 #include <QAction>
 #include <QEvent>
+#include <QFrame>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QVBoxLayout>
 
 namespace {
 
@@ -89,6 +92,21 @@ TFormMP_Rozdeleni::TFormMP_Rozdeleni(QWidget* AOwner, TGConfigurationContainer* 
     DBText_Popis->setDataField(QStringLiteral("Popis"));
     header->addWidget(L_TypRozdeleni);
     header->addWidget(DBText_Popis, 1);
+
+    TabSheetClenove = AddPage(QStringLiteral("Členové rozdělení"));
+    TabSheetClenove->setObjectName(QStringLiteral("TabSheetClenove"));
+    auto* members = new QVBoxLayout(TabSheetClenove);
+    members->setContentsMargins(0, 0, 0, 0);
+    for (const QString& text : { QStringLiteral("Členství v rozdělení slouží k rozdělení osob podle různých dělení "
+                                                "firmy (např. mzdové středisko, dílna, zakázka, ...)."),
+             QStringLiteral("Toto členění je možno využít pro dělení zpracované docházky a tiskových sestav.") }) {
+        auto* note = new QLabel(text, TabSheetClenove);
+        note->setWordWrap(true);
+        members->addWidget(note);
+    }
+    PanelClenove = new QFrame(TabSheetClenove);
+    PanelClenove->setObjectName(QStringLiteral("PanelClenove"));
+    members->addWidget(PanelClenove, 1);
 
     auto* grid = new QGridLayout(TabSheetForm);
     int row = 0;
@@ -164,6 +182,14 @@ TFormMP_Rozdeleni::~TFormMP_Rozdeleni()
 void TFormMP_Rozdeleni::definePages()
 {
     AddPageInfo(QStringLiteral("Rozdělení"), TabSheetForm, QString(), nullptr);
+    AddPageInfo(QStringLiteral("Členové rozdělení"), TabSheetClenove, QString(), nullptr);
+}
+
+void TFormMP_Rozdeleni::PageControlChange()
+{
+    TAbstractBrowserTreeMultiPageForm::PageControlChange();
+    if (PageControl->ActivePage() == TabSheetClenove)
+        CreateOrRefreshNestedShiftForm(TShiftFormClass::of<TSForm_ClenoveRozdeleni>(), DataSource, PanelClenove);
 }
 
 void TFormMP_Rozdeleni::FormShow()

@@ -7,6 +7,7 @@
 
 #include <memory>
 
+class QFrame;
 class QLabel;
 class TADOConnection;
 class TADOQuery;
@@ -42,7 +43,13 @@ public:
     QLabel *L_Mesto = nullptr, *L_PSC = nullptr, *L_Obec = nullptr, *L_Stat = nullptr;
     QAction* A_Lookup = nullptr;
 
+    // "Členové rozdělení": the members shift form, made at the page's first
+    // visit and refreshed at later ones.
+    TTabSheet* TabSheetClenove = nullptr;
+    QFrame* PanelClenove = nullptr;
+
     void definePages() override;
+    void PageControlChange() override;
     void afterScrollAction() override;
     void onNewRecordAction() override;
     void newRecordFromCopy() override;

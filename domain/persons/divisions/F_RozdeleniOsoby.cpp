@@ -50,7 +50,8 @@ TRozdeleniOsobyFormular::TRozdeleniOsobyFormular(QWidget* AOwner, TGConfiguratio
         return q;
     };
     Q_TypRozdeleni = query("Q_TypRozdeleni", QStringLiteral("select kod, popis from TypRozdeleni"), DS_TypRozdeleni, 0);
-    const QString divisions = QStringLiteral("select kod, popis from Rozdeleni where (KodTypuRozdeleni = :KodTypuRozdeleni)");
+    const QString divisions
+        = QStringLiteral("select kod, popis from Rozdeleni where (KodTypuRozdeleni = :KodTypuRozdeleni)");
     Q_RozdeleniPopis = query("Q_RozdeleniPopis", divisions, DS_RozdeleniPopis, 1);
     Q_RozdeleniKod = query("Q_RozdeleniKod", divisions, DS_RozdeleniKod, 2);
     for (TADOQuery* q : { Q_RozdeleniPopis, Q_RozdeleniKod })
@@ -173,8 +174,8 @@ void TRozdeleniOsobyFormular::enableControls()
 {
     TCustomADODataSet* ds = mainDataSet();
     const bool inserting = ds && ds->State() == dsInsert;
-    for (QWidget* w : std::initializer_list<QWidget*> { DBLCB_TypRozdeleni, DBLCB_Rozdeleni, DBLCB_KodRozdeleni,
-             CB_PokracovatVPoslednim, CB_PrvniPodleNastupu })
+    for (QWidget* w : std::initializer_list<QWidget*> {
+             DBLCB_TypRozdeleni, DBLCB_Rozdeleni, DBLCB_KodRozdeleni, CB_PokracovatVPoslednim, CB_PrvniPodleNastupu })
         w->setEnabled(inserting);
 }
 

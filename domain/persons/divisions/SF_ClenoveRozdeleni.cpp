@@ -72,20 +72,21 @@ TSForm_ClenoveRozdeleni::TSForm_ClenoveRozdeleni(
 
     Q_Clenove = createDataSet<TADOQuery>(QStringLiteral("Q_Clenove"));
     Q_Clenove->setConnection(connection);
-    Q_Clenove->SQL().setText(QStringLiteral(
-        "select Osoba.Prijmeni, Osoba.Jmeno, Osoba.Titul, RozdeleniOsob.*\n"
-        "from RozdeleniOsob\n"
-        "join Osoba on Osoba.RC = RozdeleniOsob.RC\n"
-        "join PracovniPomer on PracovniPomer.RC = RozdeleniOsob.RC and PracovniPomer.OsobniCislo = "
-        "RozdeleniOsob.OsobniCislo and PracovniPomer.DatumNastupu = RozdeleniOsob.DatumNastupu\n"
-        "where RozdeleniOsob.KodTypuRozdeleni = :KodTypuRozdeleni and RozdeleniOsob.Rozdeleni = :Kod"));
+    Q_Clenove->SQL().setText(
+        QStringLiteral("select Osoba.Prijmeni, Osoba.Jmeno, Osoba.Titul, RozdeleniOsob.*\n"
+                       "from RozdeleniOsob\n"
+                       "join Osoba on Osoba.RC = RozdeleniOsob.RC\n"
+                       "join PracovniPomer on PracovniPomer.RC = RozdeleniOsob.RC and PracovniPomer.OsobniCislo = "
+                       "RozdeleniOsob.OsobniCislo and PracovniPomer.DatumNastupu = RozdeleniOsob.DatumNastupu\n"
+                       "where RozdeleniOsob.KodTypuRozdeleni = :KodTypuRozdeleni and RozdeleniOsob.Rozdeleni = :Kod"));
     Q_Clenove->Parameters().ParamByName(QStringLiteral("KodTypuRozdeleni")).DataType = ftSmallint;
     TParameter& kod = Q_Clenove->Parameters().ParamByName(QStringLiteral("Kod"));
     kod.DataType = ftString;
     kod.Size = 30;
     addField(Q_Clenove, "Prijmeni", ftString, _(QStringLiteral("Příjmení")), 30).ReadOnly = true;
     addField(Q_Clenove, "Jmeno", ftString, _(QStringLiteral("Jméno")), 30).ReadOnly = true;
-    NastavPolePlatnosti(Q_Clenove->AddField(QStringLiteral("PlatnostOd"), ftDateTime), _(QStringLiteral("Platnost od")));
+    NastavPolePlatnosti(
+        Q_Clenove->AddField(QStringLiteral("PlatnostOd"), ftDateTime), _(QStringLiteral("Platnost od")));
     TField& platnostDo = Q_Clenove->AddField(QStringLiteral("PlatnostDo"), ftDateTime);
     NastavPolePlatnosti(platnostDo, _(QStringLiteral("Platnost do")));
     platnostDo.OnSetText = [](TField& f, const QString& text) { NastavPlatnostDoText(f, text); };
@@ -229,9 +230,10 @@ void TSForm_ClenoveRozdeleni::getLeftStaticFilter(QString& filter)
         + QString::number(master->FieldByName(QStringLiteral("KodTypuRozdeleni")).AsInteger());
     if (!CheckBoxNeclenove->isChecked())
         members += QStringLiteral(" and RO.Rozdeleni = ")
-            + DB_VariantToSQLConst(std::nullopt, QVariant(master->FieldByName(QStringLiteral("Kod")).AsString()), false);
-    members += QStringLiteral(" and RO.PlatnostOd <= ") + today + QStringLiteral(" and (RO.PlatnostDo is null or RO.PlatnostDo > ")
-        + today + QStringLiteral("))");
+            + DB_VariantToSQLConst(
+                std::nullopt, QVariant(master->FieldByName(QStringLiteral("Kod")).AsString()), false);
+    members += QStringLiteral(" and RO.PlatnostOd <= ") + today
+        + QStringLiteral(" and (RO.PlatnostDo is null or RO.PlatnostDo > ") + today + QStringLiteral("))");
     filter = QLatin1Char('(') + members + QLatin1Char(')');
     if (RGLeft_ItemIndex() == 1)
         filter += QStringLiteral(" and (PracovniPomer.DatumNastupu <= ") + today
@@ -281,7 +283,8 @@ void TSForm_ClenoveRozdeleni::moveRecordRight()
     TCustomADODataSet* master = MasterDataSource->DataSet();
     const TRozdeleniDatumyVolby v = TForm_RozdeleniDatumy::NactiVolby();
     VlozOsobuDoRozdeleni(master->FieldByName(QStringLiteral("KodTypuRozdeleni")).AsString(),
-        master->FieldByName(QStringLiteral("Kod")).AsString(), Q_Neclenove->FieldByName(QStringLiteral("RC")).AsString(),
+        master->FieldByName(QStringLiteral("Kod")).AsString(),
+        Q_Neclenove->FieldByName(QStringLiteral("RC")).AsString(),
         Q_Neclenove->FieldByName(QStringLiteral("OsobniCislo")).AsString(),
         Q_Neclenove->FieldByName(QStringLiteral("DatumNastupu")).AsDateTime(), v.platnostOd, v.platnostDo, v.sKoncem,
         v.pokracovatVZaznamu, v.prvniDleNastupu, ErrorList);
@@ -305,7 +308,8 @@ void TSForm_ClenoveRozdeleni::moveRecordLeft()
             Format(_(QStringLiteral("Zrušeno členství osoby: %s, v rozdělení: %s")), { person, division }),
             KategorieSkupinyRozdeleni, QString());
     } catch (const std::exception& e) {
-        ErrorMsg(_(QStringLiteral("Chyba při mazání člena rozdělení.")) + QLatin1Char('\r') + QString::fromUtf8(e.what()));
+        ErrorMsg(
+            _(QStringLiteral("Chyba při mazání člena rozdělení.")) + QLatin1Char('\r') + QString::fromUtf8(e.what()));
     }
 }
 

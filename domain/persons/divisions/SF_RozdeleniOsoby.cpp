@@ -2,6 +2,7 @@
 
 #include "client/mainDM.h"
 #include "database/DBSecurity.h"
+#include "domain/persons/divisions/F_Rozdeleni.h"
 #include "domain/persons/divisions/F_RozdeleniDatumy.h"
 #include "domain/persons/divisions/U_ClenstviRozdeleni.h"
 #include "domain/persons/divisions/U_RozdeleniUtils.h"
@@ -83,8 +84,11 @@ TSForm_RozdeleniOsoby::TSForm_RozdeleniOsoby(
     for (const char* name : { "KodTypuRozdeleni", "RC", "OsobniCislo", "DatumNastupu" }) {
         const bool date = QByteArray(name) == "DatumNastupu";
         const bool type = QByteArray(name) == "KodTypuRozdeleni";
-        TField& f = Q_Prirazene->AddField(
-            QString::fromLatin1(name), date ? ftDateTime : type ? ftSmallint : ftString, date || type ? 0 : 15);
+        TField& f = Q_Prirazene->AddField(QString::fromLatin1(name),
+            date       ? ftDateTime
+                : type ? ftSmallint
+                       : ftString,
+            date || type ? 0 : 15);
         f.Visible = false;
         f.ReadOnly = true;
     }
@@ -109,8 +113,8 @@ TSForm_RozdeleniOsoby::~TSForm_RozdeleniOsoby()
         Q_Prirazene->BeforePost.remove(m_beforePostHandler);
 }
 
-TSForm_RozdeleniOsoby* TSForm_RozdeleniOsoby::CreateNastedShiftFormRozdeleni(QWidget* AOwner,
-    TGConfigurationContainer* _ccf, int typ, QWidget* ParentWinControl, TDataSource* MasterDataSource)
+TSForm_RozdeleniOsoby* TSForm_RozdeleniOsoby::CreateNastedShiftFormRozdeleni(
+    QWidget* AOwner, TGConfigurationContainer* _ccf, int typ, QWidget* ParentWinControl, TDataSource* MasterDataSource)
 {
     auto* form = static_cast<TSForm_RozdeleniOsoby*>(CreateNestedShiftForm(
         AOwner, _ccf, TShiftFormClass::of<TSForm_RozdeleniOsoby>(), MasterDataSource, ParentWinControl));
@@ -168,15 +172,9 @@ void TSForm_RozdeleniOsoby::getRightStaticFilter(QString& filter)
     filter = QStringLiteral("(Rozdeleni.kodTypuRozdeleni = ") + QString::number(TypRozdeleni) + QLatin1Char(')');
 }
 
-TBrowserFormClass& TSForm_RozdeleniOsoby::RozdeleniFormClass()
-{
-    static TBrowserFormClass formClass;
-    return formClass;
-}
-
 TBrowserFormClass TSForm_RozdeleniOsoby::getLeftBrowserExtraData()
 {
-    return RozdeleniFormClass();
+    return TBrowserFormClass::of<TFormMP_Rozdeleni>();
 }
 
 void TSForm_RozdeleniOsoby::boldCheckBox()
@@ -199,7 +197,8 @@ void TSForm_RozdeleniOsoby::moveRecordRight()
     const TRozdeleniDatumyVolby v = TForm_RozdeleniDatumy::NactiVolby();
     VlozOsobuDoRozdeleni(Q_Neprirazene->FieldByName(QStringLiteral("KodTypuRozdeleni")).AsString(),
         Q_Neprirazene->FieldByName(QStringLiteral("Kod")).AsString(),
-        master->FieldByName(QStringLiteral("RC")).AsString(), master->FieldByName(QStringLiteral("OsobniCislo")).AsString(),
+        master->FieldByName(QStringLiteral("RC")).AsString(),
+        master->FieldByName(QStringLiteral("OsobniCislo")).AsString(),
         master->FieldByName(QStringLiteral("DatumNastupu")).AsDateTime(), v.platnostOd, v.platnostDo, v.sKoncem,
         v.pokracovatVZaznamu, v.prvniDleNastupu, ErrorList);
 }
@@ -217,7 +216,8 @@ void TSForm_RozdeleniOsoby::moveRecordLeft()
             Q_Prirazene->FieldByName(QStringLiteral("DatumNastupu")).AsDateTime(),
             Q_Prirazene->FieldByName(QStringLiteral("PlatnostOd")).AsDateTime(), getDBLogSrcDescription());
     } catch (const std::exception& e) {
-        ErrorMsg(_(QStringLiteral("Chyba při mazání rozlišení osoby!")) + QLatin1Char('\r') + QString::fromUtf8(e.what()));
+        ErrorMsg(
+            _(QStringLiteral("Chyba při mazání rozlišení osoby!")) + QLatin1Char('\r') + QString::fromUtf8(e.what()));
     }
 }
 

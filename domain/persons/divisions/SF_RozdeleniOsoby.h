@@ -43,11 +43,6 @@ public:
     QStringList ErrorList;
     QCheckBox* CB_JenPlatnaRozdeleni = nullptr;
 
-    // The record form of the listed divisions (the division form), which
-    // lives with the divisions: whoever registers that form sets it here.
-    // Empty, the left list opens no record form.
-    static TBrowserFormClass& RozdeleniFormClass();
-
 private:
     void boldCheckBox();
     int m_beforePostHandler = -1;

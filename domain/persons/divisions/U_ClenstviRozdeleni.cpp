@@ -68,8 +68,8 @@ bool PovolitPresunClenstvi(
     TAbstractDataModule& dm = module();
     const TSecurity* sec = dm.security.get();
     if (!toLeft && sec && !sec->getRightTableInsert(RozdeleniOsobTable))
-        throw Exception(Format(
-            _(QStringLiteral("Na vkládání nových záznamů do tabulky: \"%s\" nemáte právo!")), { RozdeleniOsobTitle() }));
+        throw Exception(Format(_(QStringLiteral("Na vkládání nových záznamů do tabulky: \"%s\" nemáte právo!")),
+            { RozdeleniOsobTitle() }));
     if (toLeft && sec && !sec->getRightTableDelete(RozdeleniOsobTable))
         throw Exception(
             Format(_(QStringLiteral("Na rušení záznamů v tabulce: \"%s\" nemáte právo!")), { RozdeleniOsobTitle() }));
@@ -91,8 +91,9 @@ void ZobrazChybyPresunuClenstvi(const QStringList& errors)
     if (errors.isEmpty())
         return;
     const QString title = _(QStringLiteral("Chyby při vkládání osob do rozdělení"));
-    module().addRecordToLog(
-        title, KategorieSkupinyRozdeleni, _(QStringLiteral("Chyby :")) + QLatin1Char('\r') + errors.join(QString()));
+    module().addRecordToLog(title, KategorieSkupinyRozdeleni,
+        _(QStringLiteral("Chyby :")) + QLatin1Char('\r') + errors.join(QStringLiteral("\r\n"))
+            + QStringLiteral("\r\n"));
     if (QuestMsg(_(QStringLiteral("Při vkládání osob došlo k chybám")) + QLatin1Char('\r')
                 + _(QStringLiteral("Zobrazit tyto chyby?")),
             true))
@@ -111,8 +112,8 @@ void SmazClenstvi(const QString& typ, const QString& rozdeleni, const QString& R
                                        "RC = ? and OsobniCislo = ? and DatumNastupu = ? and PlatnostOd = ?");
     const QString logText = QStringLiteral("delete from RozdeleniOsob where KodTypuRozdeleni = ")
         + (ok ? QString::number(typeCode) : textLiteral(typ)) + QStringLiteral(" and Rozdeleni = ")
-        + textLiteral(rozdeleni) + QStringLiteral(" and RC = ") + textLiteral(RC) + QStringLiteral(" and OsobniCislo = ")
-        + textLiteral(osobniCislo) + QStringLiteral(" and DatumNastupu = ")
+        + textLiteral(rozdeleni) + QStringLiteral(" and RC = ") + textLiteral(RC)
+        + QStringLiteral(" and OsobniCislo = ") + textLiteral(osobniCislo) + QStringLiteral(" and DatumNastupu = ")
         + dm.dateToSQLConst(std::floor(datumNastupu), false) + QStringLiteral(" and PlatnostOd = ")
         + dm.dateToSQLConst(std::floor(platnostOd), false);
     try {

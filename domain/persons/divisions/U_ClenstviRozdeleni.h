@@ -25,8 +25,8 @@ QString RozdeleniOsobTitle();
 // selected, adding all, removing the selected, removing all), the dates
 // dialog before adding; false when the user declined. The error list is
 // cleared for the move.
-bool PovolitPresunClenstvi(QWidget* owner, bool onlySelected, bool toLeft, const QStringList& questions,
-    QStringList& errors);
+bool PovolitPresunClenstvi(
+    QWidget* owner, bool onlySelected, bool toLeft, const QStringList& questions, QStringList& errors);
 
 // The refusals of a move: logged, and shown on request.
 void ZobrazChybyPresunuClenstvi(const QStringList& errors);

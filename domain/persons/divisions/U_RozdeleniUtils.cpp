@@ -231,7 +231,8 @@ void leaveOut(TStatement& s, QString& sql, TAbstractDataModule& dm, const std::o
         return;
     sql += QStringLiteral(" and not (Rozdeleni = :vr and PlatnostOd = :vod)");
     s.add(QStringLiteral("vr"), vynechat->rozdeleni, textLiteral(vynechat->rozdeleni));
-    s.add(QStringLiteral("vod"), dateValue(vynechat->platnostOd), dm.dateToSQLConst(dayOf(vynechat->platnostOd), false));
+    s.add(
+        QStringLiteral("vod"), dateValue(vynechat->platnostOd), dm.dateToSQLConst(dayOf(vynechat->platnostOd), false));
 }
 
 } // namespace
@@ -339,8 +340,8 @@ void KontrolaZmenyPlatnostiClenstvi(const QString& typ, const QString& RC, const
     TDateTime datumNastupu, const TVynechaneClenstvi& puvodni, TDateTime platnostOd, TDateTime platnostDo)
 {
     const TTypRozdeleniOmezeni o = Get_TypRozdeleni_OmezeniParams(typ);
-    const bool duplicita = !o.zakazatDuplicitu
-        || KontrolaDuplicity(typ, RC, osobniCislo, datumNastupu, platnostOd, platnostDo, puvodni);
+    const bool duplicita
+        = !o.zakazatDuplicitu || KontrolaDuplicity(typ, RC, osobniCislo, datumNastupu, platnostOd, platnostDo, puvodni);
     const bool mezery
         = !o.zakazatMezery || KontrolaMezer(typ, RC, osobniCislo, datumNastupu, platnostOd, platnostDo, puvodni);
     QString failures;

@@ -5,6 +5,7 @@
 #include "domain/persons/divisions/B_HierarchieRozdeleni.h"
 #include "domain/persons/divisions/B_Rozdeleni.h"
 #include "domain/persons/divisions/F_Rozdeleni.h"
+#include "domain/persons/divisions/SF_ClenoveRozdeleni.h"
 #include "foundation/ConfigurationContainer.h"
 #include "foundation/Exceptions.h"
 #include "frame/AHierarchy.h"
@@ -610,9 +611,22 @@ private slots:
             TAbstractBrowserForm::Create<TFormMP_Rozdeleni>(b.get(), settings.get(), b->mainDataSet()));
         QCOMPARE(form->lastDisplayedTypRozdeleni, -1);
         form->show();
-        QCOMPARE(form->TreeView->topLevelItemCount(), 1);
+        QCOMPARE(form->TreeView->topLevelItemCount(), 2);
         QCOMPARE(form->TreeView->topLevelItem(0)->text(0), QStringLiteral("Rozdělení"));
+        QCOMPARE(form->TreeView->topLevelItem(1)->text(0), QStringLiteral("Členové rozdělení"));
         QCOMPARE(form->L_TypRozdeleni->text(), QStringLiteral("Dílny"));
+        // The members page makes its shift form over the division at its
+        // first visit and keeps it.
+        QVERIFY(!TAbstractShiftForm::findFirstNestedShiftForm(form->PanelClenove));
+        form->TreeView->setCurrentItem(form->TreeView->topLevelItem(1));
+        QCOMPARE(form->PageControl->ActivePage(), form->TabSheetClenove);
+        auto* members
+            = qobject_cast<TSForm_ClenoveRozdeleni*>(TAbstractShiftForm::findFirstNestedShiftForm(form->PanelClenove));
+        QVERIFY(members);
+        QCOMPARE(members->MasterDataSource, form->DataSource);
+        form->TreeView->setCurrentItem(form->TreeView->topLevelItem(0));
+        form->TreeView->setCurrentItem(form->TreeView->topLevelItem(1));
+        QCOMPARE(TAbstractShiftForm::findFirstNestedShiftForm(form->PanelClenove), members);
         QCOMPARE(form->lastDisplayedTypRozdeleni, 2);
         QVERIFY(form->QL_Obec->Active());
         QVERIFY(form->QL_Stat->Active());

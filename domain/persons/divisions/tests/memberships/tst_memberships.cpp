@@ -197,8 +197,8 @@ public:
                      QStringLiteral("TRozdeleniOsobyFormular")) })
             c->currentClear();
     }
-    void membership(int type, const char* division, int person, TDateTime od, TDateTime dO,
-        const QString& oc = QString())
+    void membership(
+        int type, const char* division, int person, TDateTime od, TDateTime dO, const QString& oc = QString())
     {
         exec(QStringLiteral("insert into RozdeleniOsob (KodTypuRozdeleni, Rozdeleni, RC, OsobniCislo, DatumNastupu, "
                             "PlatnostOd, PlatnostDo) values (?, ?, ?, ?, ?, ?, ?)"),
@@ -245,7 +245,8 @@ public:
     {
         TADOQuery q;
         q.setConnection(&data());
-        q.SQL().setText(QStringLiteral("select GSrcDescription from SYS_DB_LOG order by GTimeStamp, GTimeStampAddValue"));
+        q.SQL().setText(
+            QStringLiteral("select GSrcDescription from SYS_DB_LOG order by GTimeStamp, GTimeStampAddValue"));
         q.Open();
         QStringList list;
         for (q.First(); !q.Eof(); q.Next())
@@ -282,7 +283,8 @@ struct Master {
 std::unique_ptr<Master> divisionMaster(Fixture& f, int type, const QString& code)
 {
     return std::make_unique<Master>(f.data(),
-        QStringLiteral("select * from Rozdeleni where KodTypuRozdeleni = :t and Kod = :k"), QVariantList { type, code });
+        QStringLiteral("select * from Rozdeleni where KodTypuRozdeleni = :t and Kod = :k"),
+        QVariantList { type, code });
 }
 
 std::unique_ptr<Master> relationMaster(Fixture& f, int person, const QString& oc = QString())
@@ -483,7 +485,8 @@ private slots:
         QCOMPARE(ccf->currentGetBooleanDefault(QStringLiteral("JenPlatnaRozdeleni"), true), false);
         QCOMPARE(column(form->LeftBrowser, "Kod"), (QStringList { "D1", "D3", "D4" }));
         // Ended, the membership of D2 offers D2 again.
-        f->exec(QStringLiteral("update RozdeleniOsob set PlatnostDo = ? where Rozdeleni = 'D2'"), { Fixture::day(Today) });
+        f->exec(
+            QStringLiteral("update RozdeleniOsob set PlatnostDo = ? where Rozdeleni = 'D2'"), { Fixture::day(Today) });
         form->RefreshDataSets();
         QCOMPARE(column(form->LeftBrowser, "Kod"), (QStringList { "D1", "D2", "D3", "D4" }));
         // Through the property, as the person form switches its pages.
@@ -561,11 +564,13 @@ private slots:
         got.sort();
         QCOMPARE(got, expected);
         QCOMPARE(f->messageTexts(),
-            (QStringList { "Přidat označené osoby mezi členy?", "Při vkládání osob došlo k chybám\nZobrazit tyto chyby?" }));
+            (QStringList {
+                "Přidat označené osoby mezi členy?", "Při vkládání osob došlo k chybám\nZobrazit tyto chyby?" }));
         QCOMPARE(viewed, QStringLiteral("Chyby při vkládání osob do rozdělení"));
         const QStringList log = f->appLog();
         QCOMPARE(log.size(), 1);
-        QVERIFY(log.first().startsWith(QStringLiteral("Skupiny/rozdělení|Chyby při vkládání osob do rozdělení|Chyby :\r")));
+        QVERIFY(
+            log.first().startsWith(QStringLiteral("Skupiny/rozdělení|Chyby při vkládání osob do rozdělení|Chyby :\r")));
         QCOMPARE(log.first().count(QStringLiteral("nelze přiřadit rozdělení E1 typu 2.")), 3);
         for (int p : { 3, 4, 5 })
             QVERIFY(log.first().contains(QStringLiteral("RČ: %1, OČ: %2,").arg(rc(p)).arg(p)));
@@ -596,7 +601,8 @@ private slots:
         QCOMPARE(f->dialogs->dialogs, QStringList {});
         QCOMPARE(f->rows(1), (QStringList { "D1:3:2026-01-01|-" }));
         QCOMPARE(f->appLog(),
-            (QStringList { "Skupiny/rozdělení|Zrušeno členství osoby: Jan2 Novak2 (o.č.: 2), v rozdělení: D1 (Typ: 1)|" }));
+            (QStringList {
+                "Skupiny/rozdělení|Zrušeno členství osoby: Jan2 Novak2 (o.č.: 2), v rozdělení: D1 (Typ: 1)|" }));
         QCOMPARE(f->dbLogSources(), (QStringList { "Členové rozdělení <TSForm_ClenoveRozdeleni>" }));
         // Adding still asks for the dates; Storno there adds nothing.
         select(form->LeftBrowser, "OsobniCislo", { QStringLiteral("4") });
@@ -701,7 +707,8 @@ private slots:
         ds->FieldByName(QStringLiteral("PlatnostDo")).setAsDateTime(newEnd);
         const QString raised = errorOf([&] { ds->Post(); });
         QCOMPARE(raised, refusal);
-        const QString end = QDateTimeFromDateTime(refusal.isEmpty() ? newEnd : d(3, 31)).toString(QStringLiteral("yyyy-MM-dd"));
+        const QString end
+            = QDateTimeFromDateTime(refusal.isEmpty() ? newEnd : d(3, 31)).toString(QStringLiteral("yyyy-MM-dd"));
         QCOMPARE(f->rows(type),
             (QStringList { QStringLiteral("%1:2:2026-01-01|%2").arg(QLatin1String(division), end),
                 QStringLiteral("%1:2:2026-04-01|-").arg(QLatin1String(division)) }));
@@ -715,7 +722,8 @@ private slots:
         Fixture* f = fixture();
         QVERIFY(f);
         f->membership(6, "H1", 1, d(1, 1), 0);
-        f->exec(QStringLiteral("insert into Obdobi (aplikace, pocatekObdobi, konecObdobi, Uzavreno) values (?, ?, ?, 1)"),
+        f->exec(
+            QStringLiteral("insert into Obdobi (aplikace, pocatekObdobi, konecObdobi, Uzavreno) values (?, ?, ?, 1)"),
             { TMainDataModule::ApplicationID, Fixture::day(d(3, 1)), Fixture::day(d(3, 31)) });
         auto master = relationMaster(*f, 1);
         auto form = shiftForm<TSForm_RozdeleniOsoby>(*master);
@@ -752,7 +760,8 @@ private slots:
         QCOMPARE(column(b.get(), "Rozdeleni"), (QStringList { "D1", "E1" }));
         b->CB_VsechnyPracovniPomery->click();
         QCOMPARE(column(b.get(), "Rozdeleni"), QStringList { "D1" });
-        QCOMPARE(b->mainDataSet()->FieldByName(QStringLiteral("PopisTypuRozdeleni")).AsString(), QStringLiteral("Typ 1"));
+        QCOMPARE(
+            b->mainDataSet()->FieldByName(QStringLiteral("PopisTypuRozdeleni")).AsString(), QStringLiteral("Typ 1"));
     }
 
     void recordForm()
@@ -804,6 +813,83 @@ private slots:
         QCOMPARE(form->ccf, recordFormSettings(f));
         QCOMPARE(form->ccf->currentGetBooleanDefault(QStringLiteral("PrvniPodleNastupu"), true), false);
         QCOMPARE(form->ccf->currentGetBooleanDefault(QStringLiteral("PokracovatVPoslednim"), true), true);
+    }
+
+    // The ending of the open membership fails: the box shows, nothing of
+    // the new membership is written, and the failure's log row outlives the
+    // rollback.
+    void recordFormEndingFails()
+    {
+        Fixture* f = fixture();
+        QVERIFY(f);
+        f->membership(1, "D1", 1, d(1, 1), 0);
+        f->exec(QStringLiteral("create trigger NoDelete before update on RozdeleniOsob "
+                               "begin select raise(abort, 'zamceno'); end"));
+        auto master = relationMaster(*f, 1);
+        TBrowserExtraData extra;
+        extra.dataSource = &master->source;
+        std::unique_ptr<TRozdeleniOsobyBrowser> b(
+            TAbstractBrowser::Create<TRozdeleniOsobyBrowser>(nullptr, ccf.get(), QString(), &extra));
+        b->mainDataSet()->Open();
+        std::unique_ptr<TRozdeleniOsobyFormular> form(
+            TAbstractBrowserForm::Create<TRozdeleniOsobyFormular>(b.get(), ccf.get(), b->mainDataSet()));
+        QString posted = QStringLiteral("not run");
+        f->dialogs->answerDialog([&](QDialog* dialog) {
+            dialog->show();
+            TCustomADODataSet* ds = form->mainDataSet();
+            ds->FieldByName(QStringLiteral("KodTypuRozdeleni")).setAsInteger(1);
+            ds->FieldByName(QStringLiteral("Rozdeleni")).setAsString(QStringLiteral("D2"));
+            ds->FieldByName(QStringLiteral("PlatnostOd")).setAsDateTime(Today);
+            posted = errorOf([&] { form->postCurrentRecord(); });
+            form->cancelCurrentRecord();
+            dialog->hide();
+            return int(mrCancel);
+        });
+        form->showBrowserForm(bfNewRecord);
+        QCOMPARE(f->rows(1), QStringList { "D1:1:2026-01-01|-" });
+        const QStringList texts = f->messageTexts();
+        QCOMPARE(texts.size(), 1);
+        QVERIFY2(texts[0].startsWith(QStringLiteral("Chyba při vkládání osoby do rozdělení.\nChyba zamceno")),
+            qPrintable(texts[0]));
+        QCOMPARE(f->dbLogSources(), QStringList { "RozdeleniUtils" });
+    }
+
+    // An existing membership opened in the record form: only its dates
+    // change, under the type's rules.
+    void recordFormEdit()
+    {
+        Fixture* f = fixture();
+        QVERIFY(f);
+        f->membership(2, "E1", 1, d(1, 1), d(3, 31));
+        f->membership(2, "E2", 1, d(4, 1), 0);
+        auto master = relationMaster(*f, 1);
+        TBrowserExtraData extra;
+        extra.dataSource = &master->source;
+        std::unique_ptr<TRozdeleniOsobyBrowser> b(
+            TAbstractBrowser::Create<TRozdeleniOsobyBrowser>(nullptr, ccf.get(), QString(), &extra));
+        b->mainDataSet()->Open();
+        QVERIFY(b->mainDataSet()->Locate(QStringLiteral("Rozdeleni"), QStringLiteral("E1")));
+        std::unique_ptr<TRozdeleniOsobyFormular> form(
+            TAbstractBrowserForm::Create<TRozdeleniOsobyFormular>(b.get(), ccf.get(), b->mainDataSet()));
+        QStringList steps;
+        f->dialogs->answerDialog([&](QDialog* dialog) {
+            dialog->show();
+            TCustomADODataSet* ds = form->mainDataSet();
+            ds->Edit();
+            steps << QString::number(form->DBLCB_TypRozdeleni->isEnabled());
+            ds->FieldByName(QStringLiteral("PlatnostDo")).setAsDateTime(d(4, 15));
+            steps << errorOf([&] { form->postCurrentRecord(); });
+            steps << QString::number(ds->State() == dsEdit);
+            ds->FieldByName(QStringLiteral("PlatnostDo")).setAsDateTime(d(3, 15));
+            steps << errorOf([&] { form->postCurrentRecord(); });
+            dialog->hide();
+            return int(mrOk);
+        });
+        form->showBrowserForm(bfEditRecord);
+        QCOMPARE(steps,
+            (QStringList {
+                "0", "Nejsou splněna pravidla nastavená pro daný typ rozdělení:\r\nDuplicita záznamů. ", "1", "" }));
+        QCOMPARE(f->rows(2), (QStringList { "E1:1:2026-01-01|2026-03-15", "E2:1:2026-04-01|-" }));
     }
 
     void recordFormFirstByEntryDate()
@@ -893,11 +979,11 @@ private slots:
         auto master = relationMaster(*f, 1);
         TBrowserExtraData extra;
         extra.dataSource = &master->source;
-        std::unique_ptr<TAbstractNonModalForm> browser(
-            registry.nonModalFormFactory(QStringLiteral("TRozdeleniOsobyBrowser"))(nullptr, ccf.get(), QString(), &extra));
+        std::unique_ptr<TAbstractNonModalForm> browser(registry.nonModalFormFactory(
+            QStringLiteral("TRozdeleniOsobyBrowser"))(nullptr, ccf.get(), QString(), &extra));
         QVERIFY(qobject_cast<TAbstractNestedBrowser*>(browser.get()));
-        std::unique_ptr<TAbstractNonModalForm> person(
-            registry.nonModalFormFactory(QStringLiteral("TSForm_RozdeleniOsoby"))(nullptr, ccf.get(), QString(), &extra));
+        std::unique_ptr<TAbstractNonModalForm> person(registry.nonModalFormFactory(
+            QStringLiteral("TSForm_RozdeleniOsoby"))(nullptr, ccf.get(), QString(), &extra));
         auto* shift = qobject_cast<TAbstractShiftForm*>(person.get());
         QVERIFY(shift);
         QCOMPARE(shift->MasterDataSource, &master->source);
