@@ -78,7 +78,8 @@ TCustomADODataSet* TNBR_Stat_KurzMeny::getBrowserDataSet()
 {
     if (!m_ownedQuery) {
         m_ownedQuery = CodeListQuery("ADOQuery",
-            QStringLiteral("select * from KurzMeny where Stat = :Stat and Mena = :KodMeny_ISO order by PlatnostOd desc"));
+            QStringLiteral(
+                "select * from KurzMeny where Stat = :Stat and Mena = :KodMeny_ISO order by PlatnostOd desc"));
         // A refused write gives up the transaction that its follow-up joins.
         m_postErrorHandler = m_ownedQuery->OnPostError.add([this](TCustomADODataSet&, EDatabaseError&, TDataAction&) {
             if (m_transaction)
@@ -231,8 +232,8 @@ void TNBR_Stat_KurzMeny::setPlatnostDo(TDateTime from, const QVariant& value)
     TCustomADODataSet* ds = mainDataSet();
     TADOConnection* connection = ds->Connection();
     TAbstractDataModule* dm = MainDataModule();
-    const QString sql = QStringLiteral(
-        "update KurzMeny set PlatnostDo = ? where Stat = ? and mena = ? and PlatnostOd = ?");
+    const QString sql
+        = QStringLiteral("update KurzMeny set PlatnostDo = ? where Stat = ? and mena = ? and PlatnostOd = ?");
     const QVariantList values { value, ds->FieldByName(QStringLiteral("Stat")).AsString(),
         ds->FieldByName(QStringLiteral("mena")).AsString(), QVariant(DateOf(from)) };
     try {
@@ -280,10 +281,14 @@ void TNBR_Stat_KurzMeny::afterPostAction()
     PrepocetKurzu = false;
     TCustomADODataSet* ds = mainDataSet();
     try {
-        if (maxPlatnostOd > 0)
+        const bool followUp = maxPlatnostOd > 0;
+        if (followUp)
             setPlatnostDo(maxPlatnostOd, QVariant(DateOf(dayOf(ds->FieldByName(QStringLiteral("platnostOd"))) - 1)));
         maxPlatnostOd = 0;
         finishTransaction(true);
+        // The ended rate shows its end, which the delete rule reads.
+        if (followUp)
+            ds->Requery();
     } catch (...) {
         maxPlatnostOd = 0;
         finishTransaction(false);
@@ -313,10 +318,13 @@ void TNBR_Stat_KurzMeny::afterDeleteAction()
     TCustomADODataSet* ds = mainDataSet();
     try {
         maxPlatnostOd = latestPlatnostOd();
-        if (maxPlatnostOd > 0)
+        const bool followUp = maxPlatnostOd > 0;
+        if (followUp)
             setPlatnostDo(maxPlatnostOd, QVariant(QMetaType::fromType<QDate>()));
         maxPlatnostOd = 0;
         finishTransaction(true);
+        if (followUp)
+            ds->Requery();
     } catch (...) {
         maxPlatnostOd = 0;
         finishTransaction(false);

@@ -20,8 +20,7 @@ TCSBI_Umisteni::~TCSBI_Umisteni() = default;
 TCustomADODataSet* TCSBI_Umisteni::getBrowserDataSet()
 {
     if (!m_ownedQuery)
-        m_ownedQuery
-            = CodeListQuery("ADOQuery", QStringLiteral("select * from Umisteni where KodTypuUmisteni = :Kod"));
+        m_ownedQuery = CodeListQuery("ADOQuery", QStringLiteral("select * from Umisteni where KodTypuUmisteni = :Kod"));
     return m_ownedQuery.get();
 }
 

@@ -5,7 +5,8 @@
 #include "platform/data/DataSet.h"
 #include "platform/ui/DBGrids.h"
 
-TMenaBrowser::TMenaBrowser(QWidget* AOwner, TGConfigurationContainer* _ccf, const QString& _IDParameter, void* _extraData)
+TMenaBrowser::TMenaBrowser(
+    QWidget* AOwner, TGConfigurationContainer* _ccf, const QString& _IDParameter, void* _extraData)
     : TAbstractClientServerBrowser(AOwner, _ccf, _IDParameter, _extraData)
 {
     setWindowTitle(QStringLiteral("Seznam měn"));

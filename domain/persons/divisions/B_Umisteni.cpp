@@ -6,6 +6,21 @@
 #include "platform/data/Fields.h"
 #include "platform/ui/DBGrids.h"
 
+namespace {
+
+class TUmisteniQuery : public TADOQuery {
+public:
+    using TADOQuery::TADOQuery;
+    ~TUmisteniQuery() override
+    {
+        if (TField* look = FindField(QStringLiteral("TypUmisteniLook")))
+            look->LookupDataSet = nullptr;
+    }
+    std::unique_ptr<TADOQuery> typList;
+};
+
+} // namespace
+
 TCSB_Umisteni::TCSB_Umisteni(
     QWidget* AOwner, TGConfigurationContainer* _ccf, const QString& _IDParameter, void* _extraData)
     : TAbstractClientServerBrowser(AOwner, _ccf, _IDParameter, _extraData)
@@ -14,18 +29,20 @@ TCSB_Umisteni::TCSB_Umisteni(
     HelpContext = 3000;
 }
 
-TCSB_Umisteni::~TCSB_Umisteni()
-{
-    // The list dies first: the look-up field must not reach it afterwards.
-    if (m_ownedQuery)
-        if (TField* look = m_ownedQuery->FindField(QStringLiteral("TypUmisteniLook")))
-            look->LookupDataSet = nullptr;
-}
+TCSB_Umisteni::~TCSB_Umisteni() = default;
 
 TCustomADODataSet* TCSB_Umisteni::getBrowserDataSet()
 {
-    if (!m_ownedQuery)
-        m_ownedQuery = CodeListQuery("ADOQuery", QStringLiteral("select * from Umisteni"));
+    if (!m_ownedQuery) {
+        auto q = std::make_unique<TUmisteniQuery>(QStringLiteral("ADOQuery"));
+        std::unique_ptr<TADOQuery> model = CodeListQuery("ADOQuery", QStringLiteral("select * from Umisteni"));
+        q->setConnection(model->Connection());
+        q->CursorType = model->CursorType;
+        q->SQL().setText(model->SQL().Text());
+        q->typList = CodeListQuery("Q_TypUmisteni", QStringLiteral("select Kod, Popis from TypUmisteni"));
+        TypUmisteniList = q->typList.get();
+        m_ownedQuery = std::move(q);
+    }
     return m_ownedQuery.get();
 }
 
@@ -37,8 +54,6 @@ TBrowserFormClass TCSB_Umisteni::getBrowserFormClass()
 void TCSB_Umisteni::createDataSetFields()
 {
     TAbstractClientServerBrowser::createDataSetFields();
-    if (!TypUmisteniList)
-        TypUmisteniList = CodeListQuery("Q_TypUmisteni", QStringLiteral("select Kod, Popis from TypUmisteni"));
     TCustomADODataSet* ds = mainDataSet();
     if (ds->FindField(QStringLiteral("TypUmisteniLook")))
         return;
@@ -47,7 +62,7 @@ void TCSB_Umisteni::createDataSetFields()
     TField& look = ds->AddField(QStringLiteral("TypUmisteniLook"), ftString, 40, fkLookup);
     look.setDisplayLabel(QStringLiteral("Typ umístění"));
     look.KeyFields = QStringLiteral("KodTypuUmisteni");
-    look.LookupDataSet = TypUmisteniList.get();
+    look.LookupDataSet = TypUmisteniList;
     look.LookupKeyFields = QStringLiteral("Kod");
     look.LookupResultField = QStringLiteral("Popis");
     if (TypUmisteniList->Connection())

@@ -3,8 +3,6 @@
 #include "frame/ACSBrws.h"
 #include "frame/CCSBrws.h"
 
-#include <memory>
-
 // The list of locations, with the name of each location's type.
 class TCSB_Umisteni : public TAbstractClientServerBrowser, protected virtual TBrowserOwnedQuery {
     Q_OBJECT
@@ -18,6 +16,7 @@ public:
     void createDataSetFields() override;
     void createDBGridColumns() override;
 
-    // The look-up list of the type names.
-    std::unique_ptr<TADOQuery> TypUmisteniList;
+    // The look-up list of the type names, kept by the list's own query so
+    // that it lives exactly as long as the look-up field that reads it.
+    TADOQuery* TypUmisteniList = nullptr;
 };

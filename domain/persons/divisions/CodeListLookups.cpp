@@ -2,8 +2,8 @@
 
 #include "foundation/GSysUtil.h"
 #include "foundation/ui/GMessags.h"
-#include "platform/data/DataSet.h"
 #include "frame/LookBrws.h"
+#include "platform/data/DataSet.h"
 #include "platform/data/Fields.h"
 #include "platform/ui/DBCtrls.h"
 
@@ -43,15 +43,15 @@ TDBEdit* AddCodeListEdit(QGridLayout* grid, int& row, TDataSource* source, const
     return addRow<TDBEdit>(grid, row, source, name, field, caption, label);
 }
 
-TDBMemo* AddCodeListMemo(QGridLayout* grid, int& row, TDataSource* source, const char* name, const QString& field,
-    const QString& caption)
+TDBMemo* AddCodeListMemo(
+    QGridLayout* grid, int& row, TDataSource* source, const char* name, const QString& field, const QString& caption)
 {
     return addRow<TDBMemo>(grid, row, source, name, field, caption, nullptr);
 }
 
 TDBLookupComboBox* AddCodeListCombo(QGridLayout* grid, int& row, TDataSource* source, const char* name,
-    const QString& field, const QString& caption, TDataSource* list, const QString& keyField,
-    const QString& listFields, int shown, QLabel** label)
+    const QString& field, const QString& caption, TDataSource* list, const QString& keyField, const QString& listFields,
+    int shown, QLabel** label)
 {
     auto* c = addRow<TDBLookupComboBox>(grid, row, source, name, field, caption, label);
     c->setListSource(list);

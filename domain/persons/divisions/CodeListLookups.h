@@ -22,12 +22,12 @@ struct TBrowserFormClass;
 // The rows of a code-list form's grid: a label and its data control.
 TDBEdit* AddCodeListEdit(QGridLayout* grid, int& row, TDataSource* source, const char* name, const QString& field,
     const QString& caption, QLabel** label = nullptr);
-TDBMemo* AddCodeListMemo(QGridLayout* grid, int& row, TDataSource* source, const char* name, const QString& field,
-    const QString& caption);
+TDBMemo* AddCodeListMemo(
+    QGridLayout* grid, int& row, TDataSource* source, const char* name, const QString& field, const QString& caption);
 // A combo over a list, showing the list field of index `shown`.
 TDBLookupComboBox* AddCodeListCombo(QGridLayout* grid, int& row, TDataSource* source, const char* name,
-    const QString& field, const QString& caption, TDataSource* list, const QString& keyField,
-    const QString& listFields, int shown, QLabel** label);
+    const QString& field, const QString& caption, TDataSource* list, const QString& keyField, const QString& listFields,
+    int shown, QLabel** label);
 // The look-up browser over the list of a combo, with the record form, the
 // chosen row's key going into the field of the dataset.
 bool RunCodeListLookup(QWidget* owner, const QString& caption, TCustomADODataSet* dataSet, const QString& field,

@@ -33,17 +33,19 @@ TBRF_KurzMeny::TBRF_KurzMeny(QWidget* AOwner, TGConfigurationContainer* _ccf, vo
         grid, row, DataSource, "DBEditPlatnostDo", QStringLiteral("platnostDo"), QStringLiteral("Platnost do"));
     // The captions of the amounts name the currencies.
     QLabel* label = nullptr;
-    DBEditMnozstvi = AddCodeListEdit(grid, row, DataSource, "DBEditMnozstvi", QStringLiteral("Mnozstvi"), QString(), &label);
+    DBEditMnozstvi
+        = AddCodeListEdit(grid, row, DataSource, "DBEditMnozstvi", QStringLiteral("Mnozstvi"), QString(), &label);
     delete label;
-    DBTextPopisMnozstvi = caption(grid, row - 1, DataSource, "DBTextPopisMnozstvi", QStringLiteral("PopisMnozstvi_Calc"));
+    DBTextPopisMnozstvi
+        = caption(grid, row - 1, DataSource, "DBTextPopisMnozstvi", QStringLiteral("PopisMnozstvi_Calc"));
     DBEditKurz = AddCodeListEdit(grid, row, DataSource, "DBEditKurz", QStringLiteral("Kurz"), QString(), &label);
     delete label;
     DBTextPopisKurzu = caption(grid, row - 1, DataSource, "DBTextPopisKurzu", QStringLiteral("PopisKurzu_Calc"));
     DBEditMnozstviZpetne = AddCodeListEdit(
         grid, row, DataSource, "DBEditMnozstviZpetne", QStringLiteral("MnozstviZpetne"), QString(), &label);
     delete label;
-    DBTextPopisMnozstviZpetne = caption(
-        grid, row - 1, DataSource, "DBTextPopisMnozstviZpetne", QStringLiteral("PopisMnozstviZpetne_Calc"));
+    DBTextPopisMnozstviZpetne
+        = caption(grid, row - 1, DataSource, "DBTextPopisMnozstviZpetne", QStringLiteral("PopisMnozstviZpetne_Calc"));
     DBEditKurzZpetny
         = AddCodeListEdit(grid, row, DataSource, "DBEditKurzZpetny", QStringLiteral("KurzZpetny"), QString(), &label);
     delete label;

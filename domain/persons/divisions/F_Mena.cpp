@@ -12,10 +12,10 @@ TMenaFormular::TMenaFormular(QWidget* AOwner, TGConfigurationContainer* _ccf, vo
     HelpContext = 1930;
     auto* grid = new QGridLayout(DataPanel);
     int row = 0;
-    DBEditKodMeny_ISO = AddCodeListEdit(grid, row, DataSource, "DBEditKodMeny_ISO", QStringLiteral("KodMeny_ISO"),
-        QStringLiteral("Kód"));
-    DBEditPopisMeny
-        = AddCodeListEdit(grid, row, DataSource, "DBEditPopisMeny", QStringLiteral("PopisMeny"), QStringLiteral("Popis"));
+    DBEditKodMeny_ISO = AddCodeListEdit(
+        grid, row, DataSource, "DBEditKodMeny_ISO", QStringLiteral("KodMeny_ISO"), QStringLiteral("Kód"));
+    DBEditPopisMeny = AddCodeListEdit(
+        grid, row, DataSource, "DBEditPopisMeny", QStringLiteral("PopisMeny"), QStringLiteral("Popis"));
     DBCheckBoxPovolitPlatby = new TDBCheckBox(DataPanel);
     DBCheckBoxPovolitPlatby->setObjectName(QStringLiteral("DBCheckBoxPovolitPlatby"));
     DBCheckBoxPovolitPlatby->setText(QStringLiteral("Povolit platby v této měně"));

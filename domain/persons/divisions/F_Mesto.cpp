@@ -36,9 +36,11 @@ TForm_Mesto::TForm_Mesto(QWidget* AOwner, TGConfigurationContainer* _ccf, void* 
         = AddCodeListEdit(grid, row, DataSource, "DBEditMesto", QStringLiteral("Mesto"), QStringLiteral("Část obce"));
     DBLookupComboBoxStat = AddCodeListCombo(grid, row, DataSource, "DBLookupComboBoxStat", QStringLiteral("Stat"),
         QStringLiteral("Stát"), DS_Stat.get(), QStringLiteral("Kod"), QStringLiteral("kod;Popis"), 1, &LabelStat);
-    DBEditPosta = AddCodeListEdit(grid, row, DataSource, "DBEditPosta", QStringLiteral("Posta"), QStringLiteral("Pošta"));
+    DBEditPosta
+        = AddCodeListEdit(grid, row, DataSource, "DBEditPosta", QStringLiteral("Posta"), QStringLiteral("Pošta"));
     DBLookupComboBoxObec = AddCodeListCombo(grid, row, DataSource, "DBLookupComboBoxObec", QStringLiteral("Obec"),
-        QStringLiteral("Obec"), DS_Obec.get(), QStringLiteral("Kod"), QStringLiteral("Popis;OkresPopis"), 0, &LabelObec);
+        QStringLiteral("Obec"), DS_Obec.get(), QStringLiteral("Kod"), QStringLiteral("Popis;OkresPopis"), 0,
+        &LabelObec);
     // The district by its postal code, not by its statistical one.
     DBLookupComboBoxOkres = AddCodeListCombo(grid, row, DataSource, "DBLookupComboBoxOkres", QStringLiteral("Okres"),
         QStringLiteral("Okres"), DS_Okres.get(), QStringLiteral("KodPosta"), QStringLiteral("Popis;KrajPopis"), 0,

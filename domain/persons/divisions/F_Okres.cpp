@@ -18,14 +18,16 @@ TForm_Okres::TForm_Okres(QWidget* AOwner, TGConfigurationContainer* _ccf, void* 
     HelpContext = 26200;
     auto* grid = new QGridLayout(DataPanel);
     int row = 0;
-    DBEditKod = AddCodeListEdit(grid, row, DataSource, "DBEditKod", QStringLiteral("Kod"), QStringLiteral("Kód dle ČSÚ"));
+    DBEditKod
+        = AddCodeListEdit(grid, row, DataSource, "DBEditKod", QStringLiteral("Kod"), QStringLiteral("Kód dle ČSÚ"));
     DBEditKodPosta = AddCodeListEdit(grid, row, DataSource, "DBEditKodPosta", QStringLiteral("KodPosta"),
         QStringLiteral("Kód dle poštovního úřadu"));
     DBEditPopis
         = AddCodeListEdit(grid, row, DataSource, "DBEditPopis", QStringLiteral("Popis"), QStringLiteral("Popis"));
     DBLookupComboBoxKraj = AddCodeListCombo(grid, row, DataSource, "DBLookupComboBoxKraj", QStringLiteral("Kraj"),
         QStringLiteral("Kraj"), DS_Kraj.get(), QStringLiteral("Kod"), QStringLiteral("Kod;Popis"), 1, &LabelKraj);
-    DBEditNUTS4 = AddCodeListEdit(grid, row, DataSource, "DBEditNUTS4", QStringLiteral("NUTS4"), QStringLiteral("NUTS4"));
+    DBEditNUTS4
+        = AddCodeListEdit(grid, row, DataSource, "DBEditNUTS4", QStringLiteral("NUTS4"), QStringLiteral("NUTS4"));
     Lookups = new TCodeListLookups(this);
     Lookups->addList(Q_Kraj.get());
     Lookups->add(DBLookupComboBoxKraj, DBLookupComboBoxKraj, LabelKraj, [this] { KrajLookup(); });

@@ -61,8 +61,8 @@ TStatFormular::TStatFormular(QWidget* AOwner, TGConfigurationContainer* _ccf, vo
     DBEditPopis
         = AddCodeListEdit(grid, row, DataSource, "DBEditPopis", QStringLiteral("Popis"), QStringLiteral("Popis"));
     DBLookupComboBoxMena = AddCodeListCombo(grid, row, DataSource, "DBLookupComboBoxMena", QStringLiteral("MenaStatu"),
-        QStringLiteral("Měna"), DS_Mena.get(), QStringLiteral("KodMeny_ISO"), QStringLiteral("KodMeny_ISO;PopisMeny"), 1,
-        &LabelMena);
+        QStringLiteral("Měna"), DS_Mena.get(), QStringLiteral("KodMeny_ISO"), QStringLiteral("KodMeny_ISO;PopisMeny"),
+        1, &LabelMena);
     DBLookupComboBoxMena->setToolTip(QStringLiteral("Výběr měny ze seznamu."));
     DBEditCiselnyKod = AddCodeListEdit(
         grid, row, DataSource, "DBEditCiselnyKod", QStringLiteral("CiselnyKod"), QStringLiteral("Číselný kód"));
@@ -109,7 +109,7 @@ void TStatFormular::calcOstatniMeny(TCustomADODataSet& ds)
 {
     const QVariant rate = Q_AktualniKurzy->Active()
         ? Q_AktualniKurzy->Lookup(QStringLiteral("mena"), ds.FieldByName(QStringLiteral("KodMeny_ISO")).Value(),
-              QStringLiteral("Kurz;Mnozstvi;KurzZpetny;MnozstviZpetne;platnostOd"))
+            QStringLiteral("Kurz;Mnozstvi;KurzZpetny;MnozstviZpetne;platnostOd"))
         : QVariant();
     const QVariantList values = rate.toList();
     const char* const names[]

@@ -35,17 +35,17 @@ TFormMP_TypUmisteni::TFormMP_TypUmisteni(QWidget* AOwner, TGConfigurationContain
     TabSheetPrirazeneObjekty = AddPage(QStringLiteral("Přiřazené objekty"));
     TabSheetPrirazeneObjekty->setObjectName(QStringLiteral("TabSheetPrirazeneObjekty"));
     TabSheetPrirazeneObjekty->HelpContext = 3040;
-    auto* grid = new QGridLayout(DataPanel);
+    auto* grid = new QGridLayout(TabSheetForm);
     int row = 0;
     DBEditKod = AddCodeListEdit(grid, row, DataSource, "DBEditKod", QStringLiteral("Kod"), QStringLiteral("Kód"));
     DBEditPopis
         = AddCodeListEdit(grid, row, DataSource, "DBEditPopis", QStringLiteral("Popis"), QStringLiteral("Popis"));
     DBEditUroven
         = AddCodeListEdit(grid, row, DataSource, "DBEditUroven", QStringLiteral("Uroven"), QStringLiteral("Úroveň"));
-    LabelObrazek = new QLabel(QStringLiteral("Obrázek"), DataPanel);
+    LabelObrazek = new QLabel(QStringLiteral("Obrázek"), TabSheetForm);
     LabelObrazek->setObjectName(QStringLiteral("LabelObrazek"));
     LabelObrazek->installEventFilter(this);
-    DBImageObrazek = new TDBImage(DataPanel);
+    DBImageObrazek = new TDBImage(TabSheetForm);
     DBImageObrazek->setObjectName(QStringLiteral("DBImageObrazek"));
     DBImageObrazek->setDataSource(DataSource);
     DBImageObrazek->setDataField(QStringLiteral("Obrazek"));
@@ -67,13 +67,15 @@ TFormMP_TypUmisteni::TFormMP_TypUmisteni(QWidget* AOwner, TGConfigurationContain
             ShowExceptionMessage(e);
         }
     };
-    connect(A_LoadPicture, &QAction::triggered, this, [this, guardedRun] { guardedRun([this] { A_LoadPictureExecute(); }); });
-    connect(A_ClearPicture, &QAction::triggered, this, [this, guardedRun] { guardedRun([this] { A_ClearPictureExecute(); }); });
-    auto* load = new QPushButton(A_LoadPicture->text(), DataPanel);
+    connect(A_LoadPicture, &QAction::triggered, this,
+        [this, guardedRun] { guardedRun([this] { A_LoadPictureExecute(); }); });
+    connect(A_ClearPicture, &QAction::triggered, this,
+        [this, guardedRun] { guardedRun([this] { A_ClearPictureExecute(); }); });
+    auto* load = new QPushButton(A_LoadPicture->text(), TabSheetForm);
     load->setObjectName(QStringLiteral("B_LoadPicture"));
     load->setToolTip(A_LoadPicture->toolTip());
     connect(load, &QPushButton::clicked, A_LoadPicture, &QAction::trigger);
-    auto* clear = new QPushButton(A_ClearPicture->text(), DataPanel);
+    auto* clear = new QPushButton(A_ClearPicture->text(), TabSheetForm);
     clear->setObjectName(QStringLiteral("B_ClearPicture"));
     clear->setToolTip(A_ClearPicture->toolTip());
     connect(clear, &QPushButton::clicked, A_ClearPicture, &QAction::trigger);
@@ -139,8 +141,7 @@ bool TFormMP_TypUmisteni::eventFilter(QObject* watched, QEvent* event)
     const bool onPicture = watched == DBImageObrazek;
     const bool run = (watched == LabelObrazek && event->type() == QEvent::MouseButtonRelease)
         || (onPicture && event->type() == QEvent::MouseButtonDblClick)
-        || (onPicture && event->type() == QEvent::KeyPress
-            && static_cast<QKeyEvent*>(event)->key() == Qt::Key_F5);
+        || (onPicture && event->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(event)->key() == Qt::Key_F5);
     if (run) {
         A_LoadPicture->trigger();
         return true;

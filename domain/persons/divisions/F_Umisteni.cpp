@@ -26,15 +26,16 @@ TForm_Umisteni::TForm_Umisteni(QWidget* AOwner, TGConfigurationContainer* _ccf, 
     LabelTypUmisteni->setToolTip(QStringLiteral("Výběr ze seznamu typů umístění."));
     DBEditPopis = AddCodeListEdit(grid, row, s, "DBEditPopis", QStringLiteral("Popis"), QStringLiteral("Popis"));
     DBMemoUrceni = AddCodeListMemo(grid, row, s, "DBMemoUrceni", QStringLiteral("Urceni"), QStringLiteral("Určení"));
-    DBEditPouzivanOd
-        = AddCodeListEdit(grid, row, s, "DBEditPouzivanOd", QStringLiteral("PouzivanOd"), QStringLiteral("Používán od"));
-    DBEditPouzivanDo
-        = AddCodeListEdit(grid, row, s, "DBEditPouzivanDo", QStringLiteral("PouzivanDo"), QStringLiteral("Používán do"));
+    DBEditPouzivanOd = AddCodeListEdit(
+        grid, row, s, "DBEditPouzivanOd", QStringLiteral("PouzivanOd"), QStringLiteral("Používán od"));
+    DBEditPouzivanDo = AddCodeListEdit(
+        grid, row, s, "DBEditPouzivanDo", QStringLiteral("PouzivanDo"), QStringLiteral("Používán do"));
     DBEditMesto = AddCodeListEdit(grid, row, s, "DBEditMesto", QStringLiteral("Mesto"), QStringLiteral("Město"));
     DBEditUlice = AddCodeListEdit(grid, row, s, "DBEditUlice", QStringLiteral("Ulice"), QStringLiteral("Ulice"));
     DBEditStat = AddCodeListEdit(grid, row, s, "DBEditStat", QStringLiteral("Stat"), QStringLiteral("Stát"));
     DBEditPSC = AddCodeListEdit(grid, row, s, "DBEditPSC", QStringLiteral("PSC"), QStringLiteral("PSČ"));
-    DBEditTelefon = AddCodeListEdit(grid, row, s, "DBEditTelefon", QStringLiteral("Telefon"), QStringLiteral("Telefon"));
+    DBEditTelefon
+        = AddCodeListEdit(grid, row, s, "DBEditTelefon", QStringLiteral("Telefon"), QStringLiteral("Telefon"));
     DBEditFax = AddCodeListEdit(grid, row, s, "DBEditFax", QStringLiteral("Fax"), QStringLiteral("Fax"));
     DBEditEmail = AddCodeListEdit(grid, row, s, "DBEditEmail", QStringLiteral("Email"), QStringLiteral("E-mail"));
     DBEditPatro = AddCodeListEdit(grid, row, s, "DBEditPatro", QStringLiteral("Patro"), QStringLiteral("Patro"));
