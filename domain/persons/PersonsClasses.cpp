@@ -9,10 +9,12 @@
 #include "domain/persons/divisions/BI_RozdeleniOsoby.h"
 #include "domain/persons/divisions/B_HierarchieRozdeleni.h"
 #include "domain/persons/divisions/B_Mena.h"
+#include "domain/persons/divisions/B_Refekta.h"
 #include "domain/persons/divisions/B_Rozdeleni.h"
 #include "domain/persons/divisions/B_TypRozdeleni.h"
 #include "domain/persons/divisions/B_TypUmisteni.h"
 #include "domain/persons/divisions/B_Umisteni.h"
+#include "domain/persons/divisions/F_Refekta.h"
 #include "domain/persons/divisions/F_SpravaPresunuNaRozdelenich.h"
 #include "domain/persons/divisions/F_SynchronizacePristSkupin.h"
 #include "domain/persons/divisions/F_VyberRozdeleni.h"
@@ -69,6 +71,15 @@ void registerPersonsClasses(TFrameClassRegistry& registry)
     registry.registerNonModalForm(QStringLiteral("TMenaBrowser"),
         [](QWidget* owner, TGConfigurationContainer* ccf, const QString& id, void* extra) -> TAbstractNonModalForm* {
             return TAbstractBrowser::Create<TMenaBrowser>(owner, ccf, id, extra);
+        });
+    registry.registerNonModalForm(QStringLiteral("TCSB_Refekta"),
+        [](QWidget* owner, TGConfigurationContainer* ccf, const QString& id, void* extra) -> TAbstractNonModalForm* {
+            return TAbstractBrowser::Create<TCSB_Refekta>(owner, ccf, id, extra);
+        });
+    // The person wizard's canteen look-up edits canteens by this name.
+    registry.registerBrowserForm(QStringLiteral("TFormMP_Refekta"),
+        [](QWidget* owner, TGConfigurationContainer* ccf, void* extra) -> TAbstractBrowserForm* {
+            return TAbstractBrowserForm::Create<TFormMP_Refekta>(owner, ccf, extra);
         });
     // The payroll export asks which divisions to export.
     registry.registerModalEntry(QStringLiteral("TVyberRozdeleniForm"),
