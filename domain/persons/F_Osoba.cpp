@@ -686,17 +686,9 @@ void TFormMP_Osoba::A_NacistFotkuExecute()
     if (s && !s->getRightTableFieldEdit(QStringLiteral("Osoba"), QStringLiteral("IdFotografie")))
         throw Exception(QStringLiteral("Nemáte právo pro změnu fotografie osoby!"));
     postCurrentRecord();
-    TFileRequest request;
-    request.kind = TFileDialogKind::Open;
-    request.caption = QStringLiteral("Fotka");
-    request.filter = QStringLiteral("Obrázky (*.bmp *.ico *.emf *.jpg *.jpeg *.gif *.png);;Všechny soubory (*.*)");
-    request.owner = this;
-    const QString fileName = DialogService().chooseFile(request);
-    if (fileName.isEmpty())
-        return;
     TPicture picture;
-    if (!picture.loadFromFile(fileName))
-        throw Exception(Format(QStringLiteral("Soubor: \"%s\" neobsahuje podporovaný obrázek!"), { fileName }));
+    if (!ChoosePictureFile(this, QStringLiteral("Fotka"), picture))
+        return;
     TCustomADODataSet* person = mainDataSet();
     StorePersonPicture(*person, &picture);
     showPicture(picture);

@@ -901,17 +901,9 @@ void TForm_OsobaPruvodce::A_NacistFotkuExecute()
 {
     if (!Image_Foto->isEnabled())
         return;
-    TFileRequest request;
-    request.kind = TFileDialogKind::Open;
-    request.caption = QStringLiteral("Foto");
-    request.filter = QStringLiteral("Obrázky (*.bmp *.ico *.emf *.jpg *.jpeg *.gif *.png);;Všechny soubory (*.*)");
-    request.owner = this;
-    const QString fileName = DialogService().chooseFile(request);
-    if (fileName.isEmpty())
-        return;
     TPicture picture;
-    if (!picture.loadFromFile(fileName))
-        throw Exception(Format(QStringLiteral("Soubor: \"%s\" neobsahuje podporovaný obrázek!"), { fileName }));
+    if (!ChoosePictureFile(this, QStringLiteral("Foto"), picture))
+        return;
     Image_Foto->setPicture(picture);
 }
 
