@@ -86,24 +86,12 @@ THierarchieRozdeleniBrowser::THierarchieRozdeleniBrowser(
     Q_RozdeleniTree->AfterScroll.add([this](TCustomADODataSet&) { treeAfterScroll(); });
     Q_RozdeleniTree->OnNewRecord.add([this](TCustomADODataSet& d) { setNewDivisionDefaults(d); });
 
-    QL_TypRozdeleni = std::make_unique<TADOQuery>(QStringLiteral("QL_TypRozdeleni"));
-    QL_TypRozdeleni->setConnection(connection());
-    QL_TypRozdeleni->CursorLocation = clUseClient;
-    QL_TypRozdeleni->LockType = ltReadOnly;
-    QL_TypRozdeleni->SQL().setText(DivisionTypeListSQL(true).join(QLatin1Char('\n')));
+    QL_TypRozdeleni = DivisionLookupList("QL_TypRozdeleni", DivisionTypeListSQL(true).join(QLatin1Char('\n')));
     DS_TypRozdeleni.setDataSet(QL_TypRozdeleni.get());
 
     auto* fast = new QHBoxLayout(PanelFastFilter);
     fast->setContentsMargins(4, 2, 4, 2);
-    LabelTypRozdeleni = new QLabel(QStringLiteral("&Typ rozdělení"), PanelFastFilter);
-    DBLCB_DruhRozdeleni = new TDBLookupComboBox(PanelFastFilter);
-    DBLCB_DruhRozdeleni->setObjectName(QStringLiteral("DBLCB_DruhRozdeleni"));
-    DBLCB_DruhRozdeleni->setListSource(&DS_TypRozdeleni);
-    DBLCB_DruhRozdeleni->setKeyField(QStringLiteral("kod"));
-    DBLCB_DruhRozdeleni->setListField(QStringLiteral("popis;kod"));
-    DBLCB_DruhRozdeleni->setDropDownRows(15);
-    DBLCB_DruhRozdeleni->setMinimumWidth(200);
-    LabelTypRozdeleni->setBuddy(DBLCB_DruhRozdeleni);
+    DBLCB_DruhRozdeleni = NewDivisionTypeFilter(PanelFastFilter, &DS_TypRozdeleni, &LabelTypRozdeleni);
     LabelZobrazit = new QLabel(QStringLiteral("Zobrazit :"), PanelFastFilter);
     RB_VsechnaRozdeleni = new QRadioButton(QStringLiteral("Všechna rozdělení"), PanelFastFilter);
     RB_VsechnaRozdeleni->setObjectName(QStringLiteral("RB_VsechnaRozdeleni"));

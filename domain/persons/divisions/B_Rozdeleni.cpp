@@ -23,16 +23,6 @@ TADOConnection* connection()
     return dm ? dm->Connection.get() : nullptr;
 }
 
-std::unique_ptr<TADOQuery> lookupQuery(const char* name, const QString& sql)
-{
-    auto q = std::make_unique<TADOQuery>(QString::fromLatin1(name));
-    q->setConnection(connection());
-    q->CursorLocation = clUseClient;
-    q->LockType = ltReadOnly;
-    q->SQL().setText(sql);
-    return q;
-}
-
 void addLookupField(TADOQuery& q, const char* name, const QString& label, const char* key, TADOQuery* list)
 {
     TField& look = q.AddField(QString::fromLatin1(name), ftString, 40, fkLookup);
@@ -67,6 +57,21 @@ QStringList DivisionTypeListSQL(bool activeOnly)
 
 TRozdeleniQueries::~TRozdeleniQueries() = default;
 
+TDBLookupComboBox* NewDivisionTypeFilter(QWidget* panel, TDataSource* types, QLabel** label)
+{
+    auto* caption = new QLabel(QStringLiteral("&Typ rozdělení"), panel);
+    auto* combo = new TDBLookupComboBox(panel);
+    combo->setObjectName(QStringLiteral("DBLCB_DruhRozdeleni"));
+    combo->setListSource(types);
+    combo->setKeyField(QStringLiteral("kod"));
+    combo->setListField(QStringLiteral("popis;kod"));
+    combo->setDropDownRows(15);
+    combo->setMinimumWidth(200);
+    caption->setBuddy(combo);
+    *label = caption;
+    return combo;
+}
+
 TCSB_Rozdeleni::TCSB_Rozdeleni(
     QWidget* AOwner, TGConfigurationContainer* _ccf, const QString& _IDParameter, void* _extraData)
     : TAbstractClientServerBrowser(AOwner, _ccf, _IDParameter, _extraData)
@@ -74,8 +79,8 @@ TCSB_Rozdeleni::TCSB_Rozdeleni(
     setWindowTitle(QStringLiteral("Rozdělení"));
     HelpContext = 1720;
 
-    QL_Obec = lookupQuery("QL_Obec", QStringLiteral("select kod, popis from obec order by popis"));
-    QL_Stat = lookupQuery("QL_Stat", QStringLiteral("select kod,popis from stat order by popis"));
+    QL_Obec = DivisionLookupList("QL_Obec", QStringLiteral("select kod, popis from obec order by popis"));
+    QL_Stat = DivisionLookupList("QL_Stat", QStringLiteral("select kod,popis from stat order by popis"));
     auto q = std::make_unique<TADOQuery>(QStringLiteral("ADOQuery"));
     q->setConnection(connection());
     q->CursorType = ctStatic;
@@ -86,19 +91,11 @@ TCSB_Rozdeleni::TCSB_Rozdeleni(
     addLookupField(*q, "Stat_Look", QStringLiteral("Stát"), "Stat", QL_Stat.get());
     ADOQuery = std::move(q);
 
-    QL_TypRozdeleni = lookupQuery("QL_TypRozdeleni", DivisionTypeListSQL(false).join(QLatin1Char('\n')));
+    QL_TypRozdeleni = DivisionLookupList("QL_TypRozdeleni", DivisionTypeListSQL(false).join(QLatin1Char('\n')));
     DS_TypRozdeleni.setDataSet(QL_TypRozdeleni.get());
     auto* fast = new QHBoxLayout(PanelFastFilter);
     fast->setContentsMargins(4, 2, 4, 2);
-    LabelTypRozdeleni = new QLabel(QStringLiteral("&Typ rozdělení"), PanelFastFilter);
-    DBLCB_DruhRozdeleni = new TDBLookupComboBox(PanelFastFilter);
-    DBLCB_DruhRozdeleni->setObjectName(QStringLiteral("DBLCB_DruhRozdeleni"));
-    DBLCB_DruhRozdeleni->setListSource(&DS_TypRozdeleni);
-    DBLCB_DruhRozdeleni->setKeyField(QStringLiteral("kod"));
-    DBLCB_DruhRozdeleni->setListField(QStringLiteral("popis;kod"));
-    DBLCB_DruhRozdeleni->setDropDownRows(15);
-    DBLCB_DruhRozdeleni->setMinimumWidth(200);
-    LabelTypRozdeleni->setBuddy(DBLCB_DruhRozdeleni);
+    DBLCB_DruhRozdeleni = NewDivisionTypeFilter(PanelFastFilter, &DS_TypRozdeleni, &LabelTypRozdeleni);
     fast->addWidget(LabelTypRozdeleni);
     fast->addWidget(DBLCB_DruhRozdeleni);
     fast->addStretch();

@@ -10,6 +10,7 @@
 class QLabel;
 class TADOQuery;
 class TDBLookupComboBox;
+class TDataSource;
 
 // The setting of the division lists that names the division type shown.
 inline const QString KodZvolenehoDruhuRozdeleni = QStringLiteral("KodZvolenehoDruhuRozdeleni");
@@ -18,6 +19,10 @@ inline const QString KodZvolenehoDruhuRozdeleni = QStringLiteral("KodZvolenehoDr
 // system's own and never offered; the hierarchy list offers active types
 // only. The user's row restriction of the type table joins the condition.
 QStringList DivisionTypeListSQL(bool activeOnly);
+
+// The type choice of the division lists' fast filter, over the type list,
+// with its caption "&Typ rozdělení" as label; both still to be laid out.
+TDBLookupComboBox* NewDivisionTypeFilter(QWidget* panel, TDataSource* types, QLabel** label);
 
 // The list's dataset and the look-up lists of its fields outlive the base
 // parts, which close them in their destructors.

@@ -3,7 +3,6 @@
 #include "database/DBSecurity.h"
 #include "domain/persons/divisions/B_Refekta.h"
 #include "domain/persons/divisions/CodeListLookups.h"
-#include "domain/persons/divisions/F_Mesto.h"
 #include "domain/persons/divisions/F_Obec.h"
 #include "domain/persons/divisions/F_Rozdeleni.h"
 #include "domain/persons/divisions/F_Stat.h"
@@ -20,7 +19,6 @@
 #include "platform/data/DataSet.h"
 #include "platform/data/Fields.h"
 #include "platform/ui/DBCtrls.h"
-#include "platform/ui/DialogService.h"
 
 #include <QAction>
 #include <QGridLayout>
@@ -38,24 +36,6 @@ TADOConnection* connection()
 {
     TAbstractDataModule* dm = MainDataModule();
     return dm ? dm->Connection.get() : nullptr;
-}
-
-std::unique_ptr<TADOQuery> lookupList(const char* name, const QString& sql)
-{
-    auto q = std::make_unique<TADOQuery>(QString::fromLatin1(name));
-    q->setConnection(connection());
-    q->CursorLocation = clUseClient;
-    q->LockType = ltReadOnly;
-    q->SQL().setText(sql);
-    return q;
-}
-
-TGConfigurationContainer* lookupSettings()
-{
-    const TAbstractDataModule* dm = MainDataModule();
-    if (!dm || !dm->security || !dm->security->userSettingCCF)
-        return nullptr;
-    return NeedChildContainer(dm->security->userSettingCCF, QStringLiteral("LookupBrowsers"));
 }
 
 bool readRight(const char* table)
@@ -150,10 +130,10 @@ TFormMP_Refekta::~TFormMP_Refekta()
 
 void TFormMP_Refekta::buildRecordPage()
 {
-    QL_Obec = lookupList("QL_Obec",
+    QL_Obec = DivisionLookupList("QL_Obec",
         QStringLiteral("select Obec.*, Okres.Popis as OkresPopis from Obec, Okres where (Obec.Okres = Okres.Kod) "
                        "order by Obec.Popis, Okres.Kod"));
-    QL_Stat = lookupList("QL_Stat", QStringLiteral("select * from Stat order by Popis"));
+    QL_Stat = DivisionLookupList("QL_Stat", QStringLiteral("select * from Stat order by Popis"));
     DS_Obec.setDataSet(QL_Obec.get());
     DS_Stat.setDataSet(QL_Stat.get());
 
@@ -252,7 +232,7 @@ void TFormMP_Refekta::buildRulesPage()
     auto* layout = new QVBoxLayout(TabSheetPravidla);
 
     QL_TypDennihoJidla
-        = lookupList("QL_TypDennihoJidla", QStringLiteral("SELECT kod, popis FROM TypDennihoJidla ORDER BY poradi"));
+        = DivisionLookupList("QL_TypDennihoJidla", QStringLiteral("SELECT kod, popis FROM TypDennihoJidla ORDER BY poradi"));
     DS_TypDennihoJidla.setDataSet(QL_TypDennihoJidla.get());
     auto* typ = new QHBoxLayout;
     auto* typLabel = new QLabel(QStringLiteral("Zobrazit pravidla pro typ denního jídla"), TabSheetPravidla);
@@ -499,24 +479,8 @@ void TFormMP_Refekta::newRecordFromCopy()
         TAbstractBrowserMultiPageForm::newRecordFromCopy();
         return;
     }
-    TAbstractDataModule* dm = MainDataModule();
-    TCustomADODataSet* ds = mainDataSet();
-    if (!dm || !ds)
-        return;
-    TWaitCursor hourglass;
-    const QVariant type = ds->FieldByName(QStringLiteral("KodTypuRozdeleni")).Value();
-    const QString code = ds->FieldByName(QStringLiteral("Kod")).AsString();
-    postCurrentRecord();
-    dm->insertRecordAsCopyFromCurrent(*ds, false, true);
-    const QString copy = QStringLiteral("#") + code;
-    ds->FieldByName(QStringLiteral("Kod")).setAsString(copy);
-    postCurrentRecord();
-    try {
-        CopyDivisionMembers(*dm->Connection, type, code, copy);
-    } catch (const std::exception& e) {
-        ErrorMsg(QStringLiteral("Chyba při vkládání členů skupiny.") + QLatin1Char('\r') + QStringLiteral("Chyba ")
-            + ExceptionMessage(e));
-    }
+    if (TCustomADODataSet* ds = mainDataSet())
+        InsertDivisionCopyWithMembers(*ds, [this] { postCurrentRecord(); });
 }
 
 // ---------------------------------------------------------------- address
@@ -526,40 +490,7 @@ bool TFormMP_Refekta::MestoLookup()
     TCustomADODataSet* ds = mainDataSet();
     if (!ds || !ds->Active())
         return false;
-    bool taken = false;
-    {
-        TADOQuery towns(QStringLiteral("Q_Mesto"));
-        towns.setConnection(connection());
-        towns.SQL().setText(QStringLiteral("select * from Mesto"));
-        std::unique_ptr<TLookUpClientServerBrowser> browser(
-            TLookUpClientServerBrowser::createCustom(this, lookupSettings(), &towns, QString(),
-                TBrowserFormClass::of<TForm_Mesto>(), QStringLiteral("PSC;mesto;Obec;Stat")));
-        if (TCustomADODataSet* list = browser->mainDataSet(); list && list->Active()) {
-            TWaitCursor hourglass;
-            list->Locate(QStringLiteral("Mesto;PSC"),
-                QVariantList {
-                    ds->FieldByName(QStringLiteral("Mesto")).Value(), ds->FieldByName(QStringLiteral("PSC")).Value() });
-        }
-        browser->setResult(mrNone);
-        if (DialogService().execDialog(browser.get(), mrCancel, browser->windowTitle()) == mrOk
-            && browser->resultFieldsValues().isValid()) {
-            const QVariantList values = browser->resultFieldsValues().toList();
-            if (!editing(ds))
-                ds->Edit();
-            ds->FieldByName(QStringLiteral("PSC")).setValue(values.value(0));
-            ds->FieldByName(QStringLiteral("Mesto")).setValue(values.value(1));
-            ds->FieldByName(QStringLiteral("Obec")).setValue(values.value(2));
-            ds->FieldByName(QStringLiteral("Stat")).setValue(values.value(3));
-            taken = true;
-        }
-    }
-    // The user may have added a municipality or a state on the way.
-    for (TADOQuery* q : { QL_Obec.get(), QL_Stat.get() })
-        if (q->Active()) {
-            q->Close();
-            q->Open();
-        }
-    return taken;
+    return RunDivisionTownLookup(this, *ds, { QL_Obec.get(), QL_Stat.get() });
 }
 
 bool TFormMP_Refekta::ObecLookup()

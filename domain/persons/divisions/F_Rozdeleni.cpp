@@ -33,7 +33,9 @@ TADOConnection* connection()
     return dm ? dm->Connection.get() : nullptr;
 }
 
-std::unique_ptr<TADOQuery> lookupList(const char* name, const QString& sql)
+} // namespace
+
+std::unique_ptr<TADOQuery> DivisionLookupList(const char* name, const QString& sql)
 {
     auto q = std::make_unique<TADOQuery>(QString::fromLatin1(name));
     q->setConnection(connection());
@@ -43,8 +45,7 @@ std::unique_ptr<TADOQuery> lookupList(const char* name, const QString& sql)
     return q;
 }
 
-// Each user keeps one layout of every look-up list.
-TGConfigurationContainer* lookupSettings()
+TGConfigurationContainer* DivisionLookupSettings()
 {
     const TAbstractDataModule* dm = MainDataModule();
     if (!dm || !dm->security || !dm->security->userSettingCCF)
@@ -52,13 +53,63 @@ TGConfigurationContainer* lookupSettings()
     return NeedChildContainer(dm->security->userSettingCCF, QStringLiteral("LookupBrowsers"));
 }
 
-void putIntoEdit(TCustomADODataSet& ds)
+bool RunDivisionTownLookup(QWidget* owner, TCustomADODataSet& record, std::initializer_list<TADOQuery*> reopened)
 {
-    if (ds.State() != dsEdit && ds.State() != dsInsert)
-        ds.Edit();
+    bool taken = false;
+    {
+        TADOQuery towns(QStringLiteral("Q_Mesto"));
+        towns.setConnection(connection());
+        towns.SQL().setText(QStringLiteral("select * from Mesto"));
+        std::unique_ptr<TLookUpClientServerBrowser> browser(
+            TLookUpClientServerBrowser::createCustom(owner, DivisionLookupSettings(), &towns, QString(),
+                TBrowserFormClass::of<TForm_Mesto>(), QStringLiteral("PSC;mesto;Obec;Stat")));
+        if (TCustomADODataSet* list = browser->mainDataSet(); list && list->Active()) {
+            TWaitCursor hourglass;
+            list->Locate(QStringLiteral("Mesto;PSC"),
+                QVariantList { record.FieldByName(QStringLiteral("Mesto")).Value(),
+                    record.FieldByName(QStringLiteral("PSC")).Value() });
+        }
+        browser->setResult(mrNone);
+        if (DialogService().execDialog(browser.get(), mrCancel, browser->windowTitle()) == mrOk
+            && browser->resultFieldsValues().isValid()) {
+            const QVariantList values = browser->resultFieldsValues().toList();
+            if (record.State() != dsEdit && record.State() != dsInsert)
+                record.Edit();
+            record.FieldByName(QStringLiteral("PSC")).setValue(values.value(0));
+            record.FieldByName(QStringLiteral("Mesto")).setValue(values.value(1));
+            record.FieldByName(QStringLiteral("Obec")).setValue(values.value(2));
+            record.FieldByName(QStringLiteral("Stat")).setValue(values.value(3));
+            taken = true;
+        }
+    }
+    for (TADOQuery* q : reopened)
+        if (q->Active()) {
+            q->Close();
+            q->Open();
+        }
+    return taken;
 }
 
-} // namespace
+void InsertDivisionCopyWithMembers(TCustomADODataSet& record, const std::function<void()>& post)
+{
+    TAbstractDataModule* dm = MainDataModule();
+    if (!dm)
+        return;
+    TWaitCursor hourglass;
+    const QVariant type = record.FieldByName(QStringLiteral("KodTypuRozdeleni")).Value();
+    const QString code = record.FieldByName(QStringLiteral("Kod")).AsString();
+    post();
+    dm->insertRecordAsCopyFromCurrent(record, false, true);
+    const QString copy = QStringLiteral("#") + code;
+    record.FieldByName(QStringLiteral("Kod")).setAsString(copy);
+    post();
+    try {
+        CopyDivisionMembers(*dm->Connection, type, code, copy);
+    } catch (const std::exception& e) {
+        ErrorMsg(QStringLiteral("Chyba při vkládání členů skupiny.") + QLatin1Char('\r') + QStringLiteral("Chyba ")
+            + ExceptionMessage(e));
+    }
+}
 
 void CopyDivisionMembers(TADOConnection& connection, const QVariant& type, const QString& from, const QString& to)
 {
@@ -75,10 +126,10 @@ TFormMP_Rozdeleni::TFormMP_Rozdeleni(QWidget* AOwner, TGConfigurationContainer* 
     setWindowTitle(QStringLiteral("Rozdělení"));
     HelpContext = 1720;
 
-    QL_Obec = lookupList("QL_Obec",
+    QL_Obec = DivisionLookupList("QL_Obec",
         QStringLiteral("select Obec.*, Okres.Popis as OkresPopis from Obec, Okres where (Obec.Okres = Okres.Kod) "
                        "order by Obec.Popis, Okres.Kod"));
-    QL_Stat = lookupList("QL_Stat", QStringLiteral("select * from Stat order by Popis"));
+    QL_Stat = DivisionLookupList("QL_Stat", QStringLiteral("select * from Stat order by Popis"));
     DS_Obec.setDataSet(QL_Obec.get());
     DS_Stat.setDataSet(QL_Stat.get());
 
@@ -264,39 +315,7 @@ bool TFormMP_Rozdeleni::MestoLookup()
     TCustomADODataSet* ds = mainDataSet();
     if (!ds)
         return false;
-    bool taken = false;
-    {
-        TADOQuery towns(QStringLiteral("Q_Mesto"));
-        towns.setConnection(connection());
-        towns.SQL().setText(QStringLiteral("select * from Mesto"));
-        std::unique_ptr<TLookUpClientServerBrowser> browser(
-            TLookUpClientServerBrowser::createCustom(this, lookupSettings(), &towns, QString(),
-                TBrowserFormClass::of<TForm_Mesto>(), QStringLiteral("PSC;mesto;Obec;Stat")));
-        if (TCustomADODataSet* list = browser->mainDataSet(); list && list->Active()) {
-            TWaitCursor hourglass;
-            list->Locate(QStringLiteral("Mesto;PSC"),
-                QVariantList {
-                    ds->FieldByName(QStringLiteral("Mesto")).Value(), ds->FieldByName(QStringLiteral("PSC")).Value() });
-        }
-        browser->setResult(mrNone);
-        if (DialogService().execDialog(browser.get(), mrCancel, browser->windowTitle()) == mrOk
-            && browser->resultFieldsValues().isValid()) {
-            const QVariantList values = browser->resultFieldsValues().toList();
-            putIntoEdit(*ds);
-            ds->FieldByName(QStringLiteral("PSC")).setValue(values.value(0));
-            ds->FieldByName(QStringLiteral("Mesto")).setValue(values.value(1));
-            ds->FieldByName(QStringLiteral("Obec")).setValue(values.value(2));
-            ds->FieldByName(QStringLiteral("Stat")).setValue(values.value(3));
-            taken = true;
-        }
-    }
-    // The user may have added a municipality or a state on the way.
-    for (TADOQuery* q : { QL_Obec.get(), QL_Stat.get() })
-        if (q->Active()) {
-            q->Close();
-            q->Open();
-        }
-    return taken;
+    return RunDivisionTownLookup(this, *ds, { QL_Obec.get(), QL_Stat.get() });
 }
 
 bool TFormMP_Rozdeleni::ObecLookup()
@@ -361,22 +380,6 @@ void TFormMP_Rozdeleni::newRecordFromCopy()
         TAbstractBrowserTreeMultiPageForm::newRecordFromCopy();
         return;
     }
-    TAbstractDataModule* dm = MainDataModule();
-    TCustomADODataSet* ds = mainDataSet();
-    if (!dm || !ds)
-        return;
-    TWaitCursor hourglass;
-    const QVariant type = ds->FieldByName(QStringLiteral("KodTypuRozdeleni")).Value();
-    const QString code = ds->FieldByName(QStringLiteral("Kod")).AsString();
-    postCurrentRecord();
-    dm->insertRecordAsCopyFromCurrent(*ds, false, true);
-    const QString copy = QStringLiteral("#") + code;
-    ds->FieldByName(QStringLiteral("Kod")).setAsString(copy);
-    postCurrentRecord();
-    try {
-        CopyDivisionMembers(*dm->Connection, type, code, copy);
-    } catch (const std::exception& e) {
-        ErrorMsg(QStringLiteral("Chyba při vkládání členů skupiny.") + QLatin1Char('\r') + QStringLiteral("Chyba ")
-            + ExceptionMessage(e));
-    }
+    if (TCustomADODataSet* ds = mainDataSet())
+        InsertDivisionCopyWithMembers(*ds, [this] { postCurrentRecord(); });
 }

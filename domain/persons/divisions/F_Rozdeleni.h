@@ -5,12 +5,15 @@
 #include <QString>
 #include <QVariant>
 
+#include <functional>
+#include <initializer_list>
 #include <memory>
 
 class QFrame;
 class QLabel;
 class TADOConnection;
 class TADOQuery;
+class TCustomADODataSet;
 class TDBEdit;
 class TDBLookupComboBox;
 class TDBText;
@@ -18,6 +21,23 @@ class TDBText;
 // Copies every membership of one division to another division of the same
 // type, each from its own start day and without an end, in one statement.
 void CopyDivisionMembers(TADOConnection& connection, const QVariant& type, const QString& from, const QString& to);
+
+// The pieces the division form shares with the record forms built on a
+// division (the canteen form) and with the division list.
+
+// A read-only client-side list over the main connection, not yet open.
+std::unique_ptr<TADOQuery> DivisionLookupList(const char* name, const QString& sql);
+// The user's settings of the look-up lists, one layout for every list.
+TGConfigurationContainer* DivisionLookupSettings();
+// Chooses a town from the towns list, found at the current Mesto and PSC of
+// the record, and takes its PSC, Mesto, Obec and Stat into the record. The
+// lists are reopened afterwards, whatever the choice, since the user may
+// have added a municipality or a state on the way.
+bool RunDivisionTownLookup(QWidget* owner, TCustomADODataSet& record, std::initializer_list<TADOQuery*> reopened);
+// Inserts a copy of the current record under the code "#" + its code, then
+// the copies of its memberships; a failure of the members is shown, the
+// copied record stays. post posts the form's current record.
+void InsertDivisionCopyWithMembers(TCustomADODataSet& record, const std::function<void()>& post);
 
 // The record form of a division: its record page with the address, whose
 // town, municipality and state are chosen from the code lists.
