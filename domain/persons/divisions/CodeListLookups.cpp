@@ -61,6 +61,27 @@ TDBLookupComboBox* AddCodeListCombo(QGridLayout* grid, int& row, TDataSource* so
     return c;
 }
 
+QLabel* AddCodeListRegionRow(QGridLayout* grid, int& row)
+{
+    QWidget* panel = grid->parentWidget();
+    auto* caption = new QLabel(QStringLiteral("Kraj"), panel);
+    auto* region = new QLabel(panel);
+    region->setObjectName(QStringLiteral("LabelKrajOkresu"));
+    grid->addWidget(caption, row, 0);
+    grid->addWidget(region, row++, 1);
+    return region;
+}
+
+QString DistrictRegionText(TCustomADODataSet* record, TCustomADODataSet& districts, const QString& keyField)
+{
+    if (!record || !record->Active() || !districts.Active())
+        return QString();
+    const QVariant okres = record->FieldByName(QStringLiteral("Okres")).Value();
+    if (okres.isNull())
+        return QString();
+    return districts.Lookup(keyField, okres, QStringLiteral("KrajPopis")).toString();
+}
+
 bool RunCodeListLookup(QWidget* owner, const QString& caption, TCustomADODataSet* dataSet, const QString& field,
     TADOQuery* list, const QString& keyField, const TBrowserFormClass& formClass)
 {

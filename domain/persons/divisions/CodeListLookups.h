@@ -28,6 +28,13 @@ TDBMemo* AddCodeListMemo(
 TDBLookupComboBox* AddCodeListCombo(QGridLayout* grid, int& row, TDataSource* source, const char* name,
     const QString& field, const QString& caption, TDataSource* list, const QString& keyField, const QString& listFields,
     int shown, QLabel** label);
+// The row "Kraj" under a district combo: a caption and the label that shows
+// the district's region, returned.
+QLabel* AddCodeListRegionRow(QGridLayout* grid, int& row);
+// The region of the district the record's Okres names, the districts
+// carrying KrajPopis and found by keyField; empty while either is closed or
+// the record has no district.
+QString DistrictRegionText(TCustomADODataSet* record, TCustomADODataSet& districts, const QString& keyField);
 // The look-up browser over the list of a combo, with the record form, the
 // chosen row's key going into the field of the dataset.
 bool RunCodeListLookup(QWidget* owner, const QString& caption, TCustomADODataSet* dataSet, const QString& field,

@@ -45,11 +45,7 @@ TForm_Mesto::TForm_Mesto(QWidget* AOwner, TGConfigurationContainer* _ccf, void* 
     DBLookupComboBoxOkres = AddCodeListCombo(grid, row, DataSource, "DBLookupComboBoxOkres", QStringLiteral("Okres"),
         QStringLiteral("Okres"), DS_Okres.get(), QStringLiteral("KodPosta"), QStringLiteral("Popis;KrajPopis"), 0,
         &LabelOkres);
-    auto* krajLabel = new QLabel(QStringLiteral("Kraj"), DataPanel);
-    LabelKrajOkresu = new QLabel(DataPanel);
-    LabelKrajOkresu->setObjectName(QStringLiteral("LabelKrajOkresu"));
-    grid->addWidget(krajLabel, row, 0);
-    grid->addWidget(LabelKrajOkresu, row++, 1);
+    LabelKrajOkresu = AddCodeListRegionRow(grid, row);
     Lookups = new TCodeListLookups(this);
     Lookups->addList(Q_Stat.get());
     Lookups->addList(Q_Obec.get());
@@ -69,13 +65,7 @@ TForm_Mesto::~TForm_Mesto()
 
 QString TForm_Mesto::krajText() const
 {
-    TCustomADODataSet* ds = mainDataSet();
-    if (!ds || !ds->Active() || !Q_Okres->Active())
-        return QString();
-    const QVariant okres = ds->FieldByName(QStringLiteral("Okres")).Value();
-    if (okres.isNull())
-        return QString();
-    return Q_Okres->Lookup(QStringLiteral("KodPosta"), okres, QStringLiteral("KrajPopis")).toString();
+    return DistrictRegionText(mainDataSet(), *Q_Okres, QStringLiteral("KodPosta"));
 }
 
 void TForm_Mesto::showKraj()

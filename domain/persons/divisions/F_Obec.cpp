@@ -29,11 +29,7 @@ TForm_Obec::TForm_Obec(QWidget* AOwner, TGConfigurationContainer* _ccf, void* _e
     // The district by its statistical code.
     DBLookupComboBoxOkres = AddCodeListCombo(grid, row, DataSource, "DBLookupComboBoxOkres", QStringLiteral("Okres"),
         QStringLiteral("Okres"), DS_Okres.get(), QStringLiteral("Kod"), QStringLiteral("Kod;Popis"), 1, &LabelOkres);
-    auto* krajLabel = new QLabel(QStringLiteral("Kraj"), DataPanel);
-    LabelKrajOkresu = new QLabel(DataPanel);
-    LabelKrajOkresu->setObjectName(QStringLiteral("LabelKrajOkresu"));
-    grid->addWidget(krajLabel, row, 0);
-    grid->addWidget(LabelKrajOkresu, row++, 1);
+    LabelKrajOkresu = AddCodeListRegionRow(grid, row);
     Lookups = new TCodeListLookups(this);
     Lookups->addList(Q_Okres.get());
     Lookups->add(DBLookupComboBoxOkres, DBLookupComboBoxOkres, LabelOkres, [this] { OkresLookup(); });
@@ -48,13 +44,7 @@ TForm_Obec::~TForm_Obec()
 
 QString TForm_Obec::krajText() const
 {
-    TCustomADODataSet* ds = mainDataSet();
-    if (!ds || !ds->Active() || !Q_Okres->Active())
-        return QString();
-    const QVariant okres = ds->FieldByName(QStringLiteral("Okres")).Value();
-    if (okres.isNull())
-        return QString();
-    return Q_Okres->Lookup(QStringLiteral("Kod"), okres, QStringLiteral("KrajPopis")).toString();
+    return DistrictRegionText(mainDataSet(), *Q_Okres, QStringLiteral("Kod"));
 }
 
 void TForm_Obec::showKraj()
