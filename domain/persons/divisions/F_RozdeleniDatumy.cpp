@@ -1,6 +1,7 @@
 #include "domain/persons/divisions/F_RozdeleniDatumy.h"
 
 #include "database/DBSecurity.h"
+#include "domain/persons/hierarchy/F_DatumOdDo.h"
 #include "foundation/ConfigurationContainer.h"
 #include "frame/ADModule.h"
 #include "platform/os/Translation.h"
@@ -24,15 +25,6 @@ const QString KeyDo = QStringLiteral("DTP_PlatnostDo");
 const QString KeyCheckDo = QStringLiteral("CB_PlatnostDo");
 const QString KeyPokracovat = QStringLiteral("CB_PokracovatVZaznamu");
 const QString KeyPrvni = QStringLiteral("CB_PvniZaznamDleNastupu");
-
-QDateEdit* newPicker(QWidget* parent, const char* name)
-{
-    auto* picker = new QDateEdit(parent);
-    picker->setObjectName(QString::fromLatin1(name));
-    picker->setCalendarPopup(true);
-    picker->setDisplayFormat(QStringLiteral("d.M.yyyy"));
-    return picker;
-}
 
 QLabel* note(QWidget* parent, const char* name, const QString& text)
 {
@@ -84,12 +76,12 @@ TForm_RozdeleniDatumy::TForm_RozdeleniDatumy(QWidget* AOwner, TGConfigurationCon
     L_PlatnostOd = new QLabel(_(QStringLiteral("Platnost od")), this);
     L_PlatnostOd->setObjectName(QStringLiteral("L_PlatnostOd"));
     grid->addWidget(L_PlatnostOd, 0, 0);
-    DTP_PlatnostOd = newPicker(this, "DTP_PlatnostOd");
+    DTP_PlatnostOd = NewDatePicker(this, "DTP_PlatnostOd");
     grid->addWidget(DTP_PlatnostOd, 0, 1);
     CB_PlatnostDo = new QCheckBox(_(QStringLiteral("Platnost do")), this);
     CB_PlatnostDo->setObjectName(QStringLiteral("CB_PlatnostDo"));
     grid->addWidget(CB_PlatnostDo, 1, 0);
-    DTP_PlatnostDo = newPicker(this, "DTP_PlatnostDo");
+    DTP_PlatnostDo = NewDatePicker(this, "DTP_PlatnostDo");
     grid->addWidget(DTP_PlatnostDo, 1, 1);
     CB_PokracovatVZaznamu = new QCheckBox(_(QStringLiteral("Pokračovat v posledním záznamu")), this);
     CB_PokracovatVZaznamu->setObjectName(QStringLiteral("CB_PokracovatVZaznamu"));
