@@ -279,28 +279,37 @@ void TNBR_Stat_KurzMeny::beforePostAction()
 void TNBR_Stat_KurzMeny::afterPostAction()
 {
     PrepocetKurzu = false;
+    settlePreviousRate(false);
+    TAbstractNestedBrowser::afterPostAction();
+    refreshStateForm();
+}
+
+void TNBR_Stat_KurzMeny::settlePreviousRate(bool deleted)
+{
     TCustomADODataSet* ds = mainDataSet();
     try {
+        if (deleted)
+            maxPlatnostOd = latestPlatnostOd();
         const bool followUp = maxPlatnostOd > 0;
         if (followUp)
-            setPlatnostDo(maxPlatnostOd, QVariant(DateOf(dayOf(ds->FieldByName(QStringLiteral("platnostOd"))) - 1)));
+            setPlatnostDo(maxPlatnostOd,
+                deleted ? QVariant(QMetaType::fromType<QDate>())
+                        : QVariant(DateOf(dayOf(ds->FieldByName(QStringLiteral("platnostOd"))) - 1)));
         maxPlatnostOd = 0;
         finishTransaction(true);
-        // The ended rate shows its end, which the delete rule reads.
+        // The previous rate shows its new end, which the delete rule reads.
         if (followUp)
             ds->Requery();
     } catch (...) {
         maxPlatnostOd = 0;
         finishTransaction(false);
-        // The posted row is gone again: the list shows what is stored.
+        // The write is undone: the list shows what is stored.
         try {
             ds->Requery();
         } catch (const std::exception&) {
         }
         throw;
     }
-    TAbstractNestedBrowser::afterPostAction();
-    refreshStateForm();
 }
 
 void TNBR_Stat_KurzMeny::beforeDeleteAction()
@@ -315,25 +324,7 @@ void TNBR_Stat_KurzMeny::beforeDeleteAction()
 
 void TNBR_Stat_KurzMeny::afterDeleteAction()
 {
-    TCustomADODataSet* ds = mainDataSet();
-    try {
-        maxPlatnostOd = latestPlatnostOd();
-        const bool followUp = maxPlatnostOd > 0;
-        if (followUp)
-            setPlatnostDo(maxPlatnostOd, QVariant(QMetaType::fromType<QDate>()));
-        maxPlatnostOd = 0;
-        finishTransaction(true);
-        if (followUp)
-            ds->Requery();
-    } catch (...) {
-        maxPlatnostOd = 0;
-        finishTransaction(false);
-        try {
-            ds->Requery();
-        } catch (const std::exception&) {
-        }
-        throw;
-    }
+    settlePreviousRate(true);
     TAbstractNestedBrowser::afterDeleteAction();
     refreshStateForm();
 }

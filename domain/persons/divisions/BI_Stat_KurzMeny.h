@@ -63,6 +63,11 @@ private:
     // Sets platnostDo of the rate starting on `from`; a null value opens it.
     void setPlatnostDo(TDateTime from, const QVariant& value);
     void finishTransaction(bool commit);
+    // After a posted or a deleted rate: the rate before it ends the day
+    // before the posted one starts, or is open again after a delete, and the
+    // transaction ends; on a failure it is rolled back and the list shows
+    // what is stored.
+    void settlePreviousRate(bool deleted);
     void refreshStateForm();
 
     bool m_transaction = false;
