@@ -44,14 +44,30 @@ void executeLogged(TAbstractDataModule& dm, const QString& sql, const QVariantLi
     dm.DBLogExecute(sql, description);
 }
 
+// The data module for a change of an assignment, none when the person or
+// the card is not named.
+TAbstractDataModule* assignmentModule(const QString& RC, const QString& KodKarty)
+{
+    if (RC.isEmpty() || KodKarty.isEmpty())
+        return nullptr;
+    return MainDataModule();
+}
+
+// RC, OsobniCislo, DatumNastupu, KodKarty and DatumPrideleni of an
+// assignment, bound in this order.
+QVariantList assignmentValues(TADOConnection& c, const QString& RC, const QString& OsobniCislo, TDateTime DatumNastupu,
+    const QString& KodKarty, TDateTime DatumPrirazeni)
+{
+    return { RC, OsobniCislo, c.bindValue(DateOf(DatumNastupu)), KodKarty,
+        c.bindValue(QDateTimeFromDateTime(DatumPrirazeni)) };
+}
+
 } // namespace
 
 void AddIDMedium(const QString& RC, const QString& OsobniCislo, TDateTime DatumNastupu, const QString& KodKarty,
     TDateTime DatumPrirazeni)
 {
-    if (RC.isEmpty() || KodKarty.isEmpty())
-        return;
-    TAbstractDataModule* dm = MainDataModule();
+    TAbstractDataModule* dm = assignmentModule(RC, KodKarty);
     if (!dm)
         return;
     if (dm->security && !dm->security->getRightTableInsert(kTable))
@@ -59,32 +75,26 @@ void AddIDMedium(const QString& RC, const QString& OsobniCislo, TDateTime DatumN
             Format(QStringLiteral("Na vkládání nových záznamů do tabulky: \"%s\" nemáte právo!"), { tableTitle(*dm) }));
     if (DatumPrirazeni == 0)
         DatumPrirazeni = Date();
-    TADOConnection& c = *dm->Connection;
     executeLogged(*dm,
         QStringLiteral("INSERT INTO PrirazeniKarty (RC, OsobniCislo, DatumNastupu, KodKarty, DatumPrideleni, "
                        "Primarni) VALUES (?, ?, ?, ?, ?, 0)"),
-        { RC, OsobniCislo, c.bindValue(DateOf(DatumNastupu)), KodKarty,
-            c.bindValue(QDateTimeFromDateTime(DatumPrirazeni)) },
+        assignmentValues(*dm->Connection, RC, OsobniCislo, DatumNastupu, KodKarty, DatumPrirazeni),
         QStringLiteral("Přiřazení ID média"), QStringLiteral("Chyba při vkládání ID média!"));
 }
 
 void RemoveIDMedium(const QString& RC, const QString& OsobniCislo, TDateTime DatumNastupu, const QString& KodKarty,
     TDateTime DatumPrirazeni)
 {
-    if (RC.isEmpty() || KodKarty.isEmpty())
-        return;
-    TAbstractDataModule* dm = MainDataModule();
+    TAbstractDataModule* dm = assignmentModule(RC, KodKarty);
     if (!dm)
         return;
     if (dm->security && !dm->security->getRightTableDelete(kTable))
         throw Exception(
             Format(QStringLiteral("Na rušení záznamů v tabulce: \"%s\" nemáte právo!"), { tableTitle(*dm) }));
-    TADOConnection& c = *dm->Connection;
     executeLogged(*dm,
         QStringLiteral("DELETE FROM PrirazeniKarty WHERE RC = ? AND OsobniCislo = ? AND DatumNastupu = ? AND "
                        "KodKarty = ? AND DatumPrideleni = ?"),
-        { RC, OsobniCislo, c.bindValue(DateOf(DatumNastupu)), KodKarty,
-            c.bindValue(QDateTimeFromDateTime(DatumPrirazeni)) },
+        assignmentValues(*dm->Connection, RC, OsobniCislo, DatumNastupu, KodKarty, DatumPrirazeni),
         QStringLiteral("Odebrání ID Média"), QStringLiteral("Chyba při mazání ID média!"));
 }
 
