@@ -210,17 +210,8 @@ bool NemaZaznamTypuRozdeleni(const QString& typ, const QString& RC, const QStrin
 bool UkonciOtevreneRozdeleni(
     const QString& typ, const QString& RC, const QString& osobniCislo, TDateTime datumNastupu, TDateTime konec)
 {
-    TWaitCursor hourglass;
-    TAbstractDataModule& dm = module();
-    const TStatement s = endStatement(dm, typ, RC, osobniCislo, datumNastupu, konec);
-    try {
-        endOpenMemberships(dm, s);
-        return true;
-    } catch (const std::exception& e) {
-        dm.DBLogExecuteError(s.logText(), failureText(e), LogSource);
-        showFailure(e);
-        return false;
-    }
+    // Outside a transaction there is nothing to roll back.
+    return UkonciOtevreneRozdeleniVTransakci(typ, RC, osobniCislo, datumNastupu, konec, {});
 }
 
 namespace {
