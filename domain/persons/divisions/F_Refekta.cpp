@@ -114,8 +114,7 @@ TFormMP_Refekta::TFormMP_Refekta(QWidget* AOwner, TGConfigurationContainer* _ccf
 TFormMP_Refekta::~TFormMP_Refekta()
 {
     // The controls let go of the lists before the lists go.
-    DBLCB_Obec->setListSource(nullptr);
-    DBLCB_Stat->setListSource(nullptr);
+    releaseDivisionLookupLists();
     DBLCB_TypDennihoJidla->setListSource(nullptr);
     DestroyNestedShiftForms(PanelClenove);
     destroyNestedBrowsers(PanelTerminaly);
@@ -130,13 +129,6 @@ TFormMP_Refekta::~TFormMP_Refekta()
 
 void TFormMP_Refekta::buildRecordPage()
 {
-    QL_Obec = DivisionLookupList("QL_Obec",
-        QStringLiteral("select Obec.*, Okres.Popis as OkresPopis from Obec, Okres where (Obec.Okres = Okres.Kod) "
-                       "order by Obec.Popis, Okres.Kod"));
-    QL_Stat = DivisionLookupList("QL_Stat", QStringLiteral("select * from Stat order by Popis"));
-    DS_Obec.setDataSet(QL_Obec.get());
-    DS_Stat.setDataSet(QL_Stat.get());
-
     auto* header = new QHBoxLayout(HeaderPanel);
     header->setContentsMargins(8, 4, 8, 4);
     DBText_Popis = new TDBText(HeaderPanel);
@@ -147,50 +139,10 @@ void TFormMP_Refekta::buildRecordPage()
 
     auto* grid = new QGridLayout(TabSheetForm);
     int row = 0;
-    auto place = [&](const QString& text, QWidget* control) {
-        auto* l = new QLabel(text, TabSheetForm);
-        l->setBuddy(control);
-        grid->addWidget(l, row, 0);
-        grid->addWidget(control, row++, 1);
-        return l;
-    };
-    auto edit = [&](TDBEdit* e, const char* name, const char* field, const QString& text, QLabel** label = nullptr) {
-        e->setObjectName(QString::fromLatin1(name));
-        e->setDataSource(DataSource);
-        e->setDataField(QString::fromLatin1(field));
-        QLabel* l = place(text, e);
-        if (label)
-            *label = l;
-        return e;
-    };
-    auto plain = [&](const char* name, const char* field, const QString& text, QLabel** label = nullptr) {
-        return edit(new TDBEdit(TabSheetForm), name, field, text, label);
-    };
-    auto combo = [&](const char* name, const char* field, TDataSource* list, const QString& text, QLabel** label) {
-        auto* c = new TDBLookupComboBox(TabSheetForm);
-        c->setObjectName(QString::fromLatin1(name));
-        c->setDataSource(DataSource);
-        c->setDataField(QString::fromLatin1(field));
-        c->setListSource(list);
-        c->setKeyField(QStringLiteral("Kod"));
-        c->setListField(QStringLiteral("Popis;Kod"));
-        *label = place(text, c);
-        return c;
-    };
-    DBEditKod = edit(new TKodRefektyEdit(TabSheetForm), "DBEditKod", "Kod", QStringLiteral("Kód"));
+    auto* kod = new TKodRefektyEdit(TabSheetForm);
+    kod->setObjectName(QStringLiteral("DBEditKod"));
+    buildDivisionRecordRows(grid, row, DataSource, kod);
     DBEditKod->setMaxLength(DelkaKoduRefekty);
-    DBEditPopis = plain("DBEditPopis", "Popis", QStringLiteral("Popis"));
-    DBEditVedouci = plain("DBEditVedouci", "Vedouci", QStringLiteral("Vedoucí"));
-    DBEditDatumVytvoreni = plain("DBEditDatumVytvoreni", "DatumVytvoreni", QStringLiteral("Datum vytvoření"));
-    DBEditDatumZruseni = plain("DBEditDatumZruseni", "DatumZruseni", QStringLiteral("Datum zrušení"));
-    DBEditTelefon = plain("DBEditTelefon", "Telefon", QStringLiteral("Telefon"));
-    DBEditFax = plain("DBEditFax", "Fax", QStringLiteral("Fax"));
-    DBEditEmail = plain("DBEditEmail", "Email", QStringLiteral("e-mail"));
-    DBEditUlice = plain("DBEditUlice", "Ulice", QStringLiteral("Ulice"));
-    DBEditMesto = plain("DBEditMesto", "Mesto", QStringLiteral("Město"), &L_Mesto);
-    DBEditPSC = plain("DBEditPSC", "PSC", QStringLiteral("PSČ"), &L_PSC);
-    DBLCB_Obec = combo("DBLCB_Obec", "Obec", &DS_Obec, QStringLiteral("Obec"), &L_Obec);
-    DBLCB_Stat = combo("DBLCB_Stat", "Stat", &DS_Stat, QStringLiteral("Stát"), &L_Stat);
     grid->setRowStretch(row, 1);
     grid->setColumnStretch(1, 1);
 

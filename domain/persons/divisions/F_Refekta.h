@@ -1,5 +1,6 @@
 #pragma once
 
+#include "domain/persons/divisions/F_Rozdeleni.h"
 #include "frame/ABMPForm.h"
 
 #include <QColor>
@@ -37,7 +38,7 @@ struct TRadekObjednavacihoPravidla {
 // The record form of a canteen: its record page with the address, its
 // members, the terminals that serve it and its ordering rules for each daily
 // meal type and weekday.
-class TFormMP_Refekta : public TAbstractBrowserMultiPageForm {
+class TFormMP_Refekta : public TAbstractBrowserMultiPageForm, public TDivisionRecordRows {
     Q_OBJECT
     Q_CLASSINFO("ClassName", "TFormMP_Refekta")
 public:
@@ -48,14 +49,8 @@ public:
     static inline const QColor BarvaBezPravidla { 255, 138, 138 };
 
     // ---- record page
-    std::unique_ptr<TADOQuery> QL_Obec, QL_Stat;
-    TDataSource DS_Obec, DS_Stat;
+    // The rows from the code to the state are a division's.
     TDBText* DBText_Popis = nullptr;
-    TDBEdit *DBEditKod = nullptr, *DBEditPopis = nullptr, *DBEditVedouci = nullptr, *DBEditDatumVytvoreni = nullptr,
-            *DBEditDatumZruseni = nullptr, *DBEditTelefon = nullptr, *DBEditFax = nullptr, *DBEditEmail = nullptr,
-            *DBEditUlice = nullptr, *DBEditMesto = nullptr, *DBEditPSC = nullptr;
-    TDBLookupComboBox *DBLCB_Obec = nullptr, *DBLCB_Stat = nullptr;
-    QLabel *L_Mesto = nullptr, *L_PSC = nullptr, *L_Obec = nullptr, *L_Stat = nullptr;
     TCodeListLookups* lookups = nullptr;
 
     // ---- further pages

@@ -126,13 +126,6 @@ TFormMP_Rozdeleni::TFormMP_Rozdeleni(QWidget* AOwner, TGConfigurationContainer* 
     setWindowTitle(QStringLiteral("Rozdělení"));
     HelpContext = 1720;
 
-    QL_Obec = DivisionLookupList("QL_Obec",
-        QStringLiteral("select Obec.*, Okres.Popis as OkresPopis from Obec, Okres where (Obec.Okres = Okres.Kod) "
-                       "order by Obec.Popis, Okres.Kod"));
-    QL_Stat = DivisionLookupList("QL_Stat", QStringLiteral("select * from Stat order by Popis"));
-    DS_Obec.setDataSet(QL_Obec.get());
-    DS_Stat.setDataSet(QL_Stat.get());
-
     auto* header = new QHBoxLayout(HeaderPanel);
     header->setContentsMargins(8, 4, 8, 4);
     L_TypRozdeleni = new QLabel(HeaderPanel);
@@ -161,47 +154,17 @@ TFormMP_Rozdeleni::TFormMP_Rozdeleni(QWidget* AOwner, TGConfigurationContainer* 
 
     auto* grid = new QGridLayout(TabSheetForm);
     int row = 0;
-    auto label = [&](const QString& text, QWidget* buddy) {
-        auto* l = new QLabel(text, TabSheetForm);
-        l->setBuddy(buddy);
-        grid->addWidget(l, row, 0);
-        grid->addWidget(buddy, row++, 1);
-        return l;
-    };
-    auto edit = [&](const char* name, const char* field, const QString& text) {
-        auto* e = new TDBEdit(TabSheetForm);
-        e->setObjectName(QString::fromLatin1(name));
-        e->setDataSource(DataSource);
-        e->setDataField(QString::fromLatin1(field));
-        label(text, e);
-        return e;
-    };
-    auto combo = [&](const char* name, const char* field, TDataSource* list, const QString& text) {
-        auto* c = new TDBLookupComboBox(TabSheetForm);
-        c->setObjectName(QString::fromLatin1(name));
-        c->setDataSource(DataSource);
-        c->setDataField(QString::fromLatin1(field));
-        c->setListSource(list);
-        c->setKeyField(QStringLiteral("Kod"));
-        c->setListField(QStringLiteral("Popis;Kod"));
-        return std::make_pair(c, label(text, c));
-    };
-    DBEditKod = edit("DBEditKod", "Kod", QStringLiteral("Kód"));
-    DBEditPopis = edit("DBEditPopis", "Popis", QStringLiteral("Popis"));
-    DBEditVedouci = edit("DBEditVedouci", "Vedouci", QStringLiteral("Vedoucí"));
-    DBEditDatumVytvoreni = edit("DBEditDatumVytvoreni", "DatumVytvoreni", QStringLiteral("Datum vytvoření"));
-    DBEditDatumZruseni = edit("DBEditDatumZruseni", "DatumZruseni", QStringLiteral("Datum zrušení"));
-    DBEditTelefon = edit("DBEditTelefon", "Telefon", QStringLiteral("Telefon"));
-    DBEditFax = edit("DBEditFax", "Fax", QStringLiteral("Fax"));
-    DBEditEmail = edit("DBEditEmail", "Email", QStringLiteral("e-mail"));
-    DBEditUlice = edit("DBEditUlice", "Ulice", QStringLiteral("Ulice"));
-    DBEditMesto = edit("DBEditMesto", "Mesto", QStringLiteral("Město"));
-    L_Mesto = qobject_cast<QLabel*>(grid->itemAtPosition(row - 1, 0)->widget());
-    DBEditPSC = edit("DBEditPSC", "PSC", QStringLiteral("PSČ"));
-    L_PSC = qobject_cast<QLabel*>(grid->itemAtPosition(row - 1, 0)->widget());
-    std::tie(DBLCB_Obec, L_Obec) = combo("DBLCB_Obec", "Obec", &DS_Obec, QStringLiteral("Obec"));
-    std::tie(DBLCB_Stat, L_Stat) = combo("DBLCB_Stat", "Stat", &DS_Stat, QStringLiteral("Stát"));
-    DBEditSpecifikace = edit("DBEditSpecifikace", "Specifikace", QStringLiteral("Specifikace"));
+    auto* kod = new TDBEdit(TabSheetForm);
+    kod->setObjectName(QStringLiteral("DBEditKod"));
+    buildDivisionRecordRows(grid, row, DataSource, kod);
+    DBEditSpecifikace = new TDBEdit(TabSheetForm);
+    DBEditSpecifikace->setObjectName(QStringLiteral("DBEditSpecifikace"));
+    DBEditSpecifikace->setDataSource(DataSource);
+    DBEditSpecifikace->setDataField(QStringLiteral("Specifikace"));
+    auto* specifikace = new QLabel(QStringLiteral("Specifikace"), TabSheetForm);
+    specifikace->setBuddy(DBEditSpecifikace);
+    grid->addWidget(specifikace, row, 0);
+    grid->addWidget(DBEditSpecifikace, row++, 1);
     grid->setRowStretch(row, 1);
     grid->setColumnStretch(1, 1);
 
@@ -224,10 +187,71 @@ TFormMP_Rozdeleni::TFormMP_Rozdeleni(QWidget* AOwner, TGConfigurationContainer* 
     });
 }
 
-TFormMP_Rozdeleni::~TFormMP_Rozdeleni()
+void TDivisionRecordRows::buildDivisionRecordRows(QGridLayout* grid, int& row, TDataSource* source, TDBEdit* kod)
+{
+    QL_Obec = DivisionLookupList("QL_Obec",
+        QStringLiteral("select Obec.*, Okres.Popis as OkresPopis from Obec, Okres where (Obec.Okres = Okres.Kod) "
+                       "order by Obec.Popis, Okres.Kod"));
+    QL_Stat = DivisionLookupList("QL_Stat", QStringLiteral("select * from Stat order by Popis"));
+    DS_Obec.setDataSet(QL_Obec.get());
+    DS_Stat.setDataSet(QL_Stat.get());
+
+    QWidget* page = grid->parentWidget();
+    auto place = [&](const QString& text, QWidget* control) {
+        auto* l = new QLabel(text, page);
+        l->setBuddy(control);
+        grid->addWidget(l, row, 0);
+        grid->addWidget(control, row++, 1);
+        return l;
+    };
+    auto edit = [&](TDBEdit* e, const char* field, const QString& text, QLabel** label = nullptr) {
+        e->setDataSource(source);
+        e->setDataField(QString::fromLatin1(field));
+        QLabel* l = place(text, e);
+        if (label)
+            *label = l;
+        return e;
+    };
+    auto plain = [&](const char* name, const char* field, const QString& text, QLabel** label = nullptr) {
+        auto* e = new TDBEdit(page);
+        e->setObjectName(QString::fromLatin1(name));
+        return edit(e, field, text, label);
+    };
+    auto combo = [&](const char* name, const char* field, TDataSource* list, const QString& text, QLabel** label) {
+        auto* c = new TDBLookupComboBox(page);
+        c->setObjectName(QString::fromLatin1(name));
+        c->setDataSource(source);
+        c->setDataField(QString::fromLatin1(field));
+        c->setListSource(list);
+        c->setKeyField(QStringLiteral("Kod"));
+        c->setListField(QStringLiteral("Popis;Kod"));
+        *label = place(text, c);
+        return c;
+    };
+    DBEditKod = edit(kod, "Kod", QStringLiteral("Kód"));
+    DBEditPopis = plain("DBEditPopis", "Popis", QStringLiteral("Popis"));
+    DBEditVedouci = plain("DBEditVedouci", "Vedouci", QStringLiteral("Vedoucí"));
+    DBEditDatumVytvoreni = plain("DBEditDatumVytvoreni", "DatumVytvoreni", QStringLiteral("Datum vytvoření"));
+    DBEditDatumZruseni = plain("DBEditDatumZruseni", "DatumZruseni", QStringLiteral("Datum zrušení"));
+    DBEditTelefon = plain("DBEditTelefon", "Telefon", QStringLiteral("Telefon"));
+    DBEditFax = plain("DBEditFax", "Fax", QStringLiteral("Fax"));
+    DBEditEmail = plain("DBEditEmail", "Email", QStringLiteral("e-mail"));
+    DBEditUlice = plain("DBEditUlice", "Ulice", QStringLiteral("Ulice"));
+    DBEditMesto = plain("DBEditMesto", "Mesto", QStringLiteral("Město"), &L_Mesto);
+    DBEditPSC = plain("DBEditPSC", "PSC", QStringLiteral("PSČ"), &L_PSC);
+    DBLCB_Obec = combo("DBLCB_Obec", "Obec", &DS_Obec, QStringLiteral("Obec"), &L_Obec);
+    DBLCB_Stat = combo("DBLCB_Stat", "Stat", &DS_Stat, QStringLiteral("Stát"), &L_Stat);
+}
+
+void TDivisionRecordRows::releaseDivisionLookupLists()
 {
     DBLCB_Obec->setListSource(nullptr);
     DBLCB_Stat->setListSource(nullptr);
+}
+
+TFormMP_Rozdeleni::~TFormMP_Rozdeleni()
+{
+    releaseDivisionLookupLists();
 }
 
 void TFormMP_Rozdeleni::definePages()

@@ -10,6 +10,7 @@
 #include <memory>
 
 class QFrame;
+class QGridLayout;
 class QLabel;
 class TADOConnection;
 class TADOQuery;
@@ -39,9 +40,30 @@ bool RunDivisionTownLookup(QWidget* owner, TCustomADODataSet& record, std::initi
 // copied record stays. post posts the form's current record.
 void InsertDivisionCopyWithMembers(TCustomADODataSet& record, const std::function<void()>& post);
 
+// The rows of a division's record page, which the canteen form has too:
+// from the code to the state of the address, with the look-up lists of the
+// municipality and the state.
+class TDivisionRecordRows {
+public:
+    std::unique_ptr<TADOQuery> QL_Obec, QL_Stat;
+    TDataSource DS_Obec, DS_Stat;
+    TDBEdit *DBEditKod = nullptr, *DBEditPopis = nullptr, *DBEditVedouci = nullptr, *DBEditDatumVytvoreni = nullptr,
+            *DBEditDatumZruseni = nullptr, *DBEditTelefon = nullptr, *DBEditFax = nullptr, *DBEditEmail = nullptr,
+            *DBEditUlice = nullptr, *DBEditMesto = nullptr, *DBEditPSC = nullptr;
+    TDBLookupComboBox *DBLCB_Obec = nullptr, *DBLCB_Stat = nullptr;
+    QLabel *L_Mesto = nullptr, *L_PSC = nullptr, *L_Obec = nullptr, *L_Stat = nullptr;
+
+protected:
+    // Makes the look-up lists, not yet open, and the rows from `row` on in
+    // the grid of the record page; kod is the code's edit, made by the form.
+    void buildDivisionRecordRows(QGridLayout* grid, int& row, TDataSource* source, TDBEdit* kod);
+    // The combos let go of the lists before the lists go.
+    void releaseDivisionLookupLists();
+};
+
 // The record form of a division: its record page with the address, whose
 // town, municipality and state are chosen from the code lists.
-class TFormMP_Rozdeleni : public TAbstractBrowserTreeMultiPageForm {
+class TFormMP_Rozdeleni : public TAbstractBrowserTreeMultiPageForm, public TDivisionRecordRows {
     Q_OBJECT
     Q_CLASSINFO("ClassName", "TFormMP_Rozdeleni")
 public:
@@ -51,16 +73,9 @@ public:
     // The type whose description the header shows.
     int lastDisplayedTypRozdeleni = -1;
 
-    std::unique_ptr<TADOQuery> QL_Obec, QL_Stat;
-    TDataSource DS_Obec, DS_Stat;
-
     QLabel* L_TypRozdeleni = nullptr;
     TDBText* DBText_Popis = nullptr;
-    TDBEdit *DBEditKod = nullptr, *DBEditPopis = nullptr, *DBEditVedouci = nullptr, *DBEditDatumVytvoreni = nullptr,
-            *DBEditDatumZruseni = nullptr, *DBEditTelefon = nullptr, *DBEditFax = nullptr, *DBEditEmail = nullptr,
-            *DBEditUlice = nullptr, *DBEditMesto = nullptr, *DBEditPSC = nullptr, *DBEditSpecifikace = nullptr;
-    TDBLookupComboBox *DBLCB_Obec = nullptr, *DBLCB_Stat = nullptr;
-    QLabel *L_Mesto = nullptr, *L_PSC = nullptr, *L_Obec = nullptr, *L_Stat = nullptr;
+    TDBEdit* DBEditSpecifikace = nullptr;
     QAction* A_Lookup = nullptr;
 
     // "Členové rozdělení": the members shift form, made at the page's first
