@@ -280,14 +280,7 @@ void TSForm_ClenoveRozdeleni::RGRightClick()
 
 void TSForm_ClenoveRozdeleni::moveRecordRight()
 {
-    TCustomADODataSet* master = MasterDataSource->DataSet();
-    const TRozdeleniDatumyVolby v = TForm_RozdeleniDatumy::NactiVolby();
-    VlozOsobuDoRozdeleni(master->FieldByName(QStringLiteral("KodTypuRozdeleni")).AsString(),
-        master->FieldByName(QStringLiteral("Kod")).AsString(),
-        Q_Neclenove->FieldByName(QStringLiteral("RC")).AsString(),
-        Q_Neclenove->FieldByName(QStringLiteral("OsobniCislo")).AsString(),
-        Q_Neclenove->FieldByName(QStringLiteral("DatumNastupu")).AsDateTime(), v.platnostOd, v.platnostDo, v.sKoncem,
-        v.pokracovatVZaznamu, v.prvniDleNastupu, ErrorList);
+    VlozClenstviDleVoleb(*MasterDataSource->DataSet(), *Q_Neclenove, ErrorList);
 }
 
 void TSForm_ClenoveRozdeleni::moveRecordLeft()

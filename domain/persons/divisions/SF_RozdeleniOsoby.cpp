@@ -193,14 +193,7 @@ void TSForm_RozdeleniOsoby::CB_JenPlatnaRozdeleniClick()
 
 void TSForm_RozdeleniOsoby::moveRecordRight()
 {
-    TCustomADODataSet* master = MasterDataSource->DataSet();
-    const TRozdeleniDatumyVolby v = TForm_RozdeleniDatumy::NactiVolby();
-    VlozOsobuDoRozdeleni(Q_Neprirazene->FieldByName(QStringLiteral("KodTypuRozdeleni")).AsString(),
-        Q_Neprirazene->FieldByName(QStringLiteral("Kod")).AsString(),
-        master->FieldByName(QStringLiteral("RC")).AsString(),
-        master->FieldByName(QStringLiteral("OsobniCislo")).AsString(),
-        master->FieldByName(QStringLiteral("DatumNastupu")).AsDateTime(), v.platnostOd, v.platnostDo, v.sKoncem,
-        v.pokracovatVZaznamu, v.prvniDleNastupu, ErrorList);
+    VlozClenstviDleVoleb(*Q_Neprirazene, *MasterDataSource->DataSet(), ErrorList);
 }
 
 void TSForm_RozdeleniOsoby::moveRecordLeft()

@@ -86,6 +86,16 @@ bool PovolitPresunClenstvi(
     return true;
 }
 
+void VlozClenstviDleVoleb(TCustomADODataSet& division, TCustomADODataSet& person, QStringList& errors)
+{
+    const TRozdeleniDatumyVolby v = TForm_RozdeleniDatumy::NactiVolby();
+    VlozOsobuDoRozdeleni(division.FieldByName(QStringLiteral("KodTypuRozdeleni")).AsString(),
+        division.FieldByName(QStringLiteral("Kod")).AsString(), person.FieldByName(QStringLiteral("RC")).AsString(),
+        person.FieldByName(QStringLiteral("OsobniCislo")).AsString(),
+        person.FieldByName(QStringLiteral("DatumNastupu")).AsDateTime(), v.platnostOd, v.platnostDo, v.sKoncem,
+        v.pokracovatVZaznamu, v.prvniDleNastupu, errors);
+}
+
 void ZobrazChybyPresunuClenstvi(const QStringList& errors)
 {
     if (errors.isEmpty())

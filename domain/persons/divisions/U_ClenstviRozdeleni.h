@@ -28,6 +28,12 @@ QString RozdeleniOsobTitle();
 bool PovolitPresunClenstvi(
     QWidget* owner, bool onlySelected, bool toLeft, const QStringList& questions, QStringList& errors);
 
+// Adds the person of the row of `person` (RC, OsobniCislo, DatumNastupu) to
+// the division of the row of `division` (KodTypuRozdeleni, Kod) with the
+// dates and options last chosen in the dates dialog; a refusal goes to
+// errors.
+void VlozClenstviDleVoleb(TCustomADODataSet& division, TCustomADODataSet& person, QStringList& errors);
+
 // The refusals of a move: logged, and shown on request.
 void ZobrazChybyPresunuClenstvi(const QStringList& errors);
 
