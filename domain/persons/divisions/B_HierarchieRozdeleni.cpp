@@ -222,11 +222,8 @@ void THierarchieRozdeleniBrowser::FormShow()
 
 void THierarchieRozdeleniBrowser::DBLCB_DruhRozdeleniClick()
 {
-    const QVariant key = DBLCB_DruhRozdeleni->KeyValue();
-    if (!key.isValid() || key.isNull())
+    if (!StoreChosenDivisionType(DBLCB_DruhRozdeleni, ccf))
         return;
-    if (ccf)
-        ccf->currentSetIntegerDefault(KodZvolenehoDruhuRozdeleni, key.toInt(), 1);
     refreshDataSet(true);
     applyTreeFilter();
 }

@@ -72,6 +72,16 @@ TDBLookupComboBox* NewDivisionTypeFilter(QWidget* panel, TDataSource* types, QLa
     return combo;
 }
 
+bool StoreChosenDivisionType(TDBLookupComboBox* filter, TGConfigurationContainer* ccf)
+{
+    const QVariant key = filter->KeyValue();
+    if (!key.isValid() || key.isNull())
+        return false;
+    if (ccf)
+        ccf->currentSetIntegerDefault(KodZvolenehoDruhuRozdeleni, key.toInt(), 1);
+    return true;
+}
+
 TCSB_Rozdeleni::TCSB_Rozdeleni(
     QWidget* AOwner, TGConfigurationContainer* _ccf, const QString& _IDParameter, void* _extraData)
     : TAbstractClientServerBrowser(AOwner, _ccf, _IDParameter, _extraData)
@@ -158,10 +168,7 @@ void TCSB_Rozdeleni::onNewRecordAction()
 
 void TCSB_Rozdeleni::DBLCB_DruhRozdeleniClick()
 {
-    const QVariant key = DBLCB_DruhRozdeleni->KeyValue();
-    if (!key.isValid() || key.isNull())
+    if (!StoreChosenDivisionType(DBLCB_DruhRozdeleni, ccf))
         return;
-    if (ccf)
-        ccf->currentSetIntegerDefault(KodZvolenehoDruhuRozdeleni, key.toInt(), 1);
     refreshDataSet(true);
 }

@@ -23,6 +23,9 @@ QStringList DivisionTypeListSQL(bool activeOnly);
 // The type choice of the division lists' fast filter, over the type list,
 // with its caption "&Typ rozdělení" as label; both still to be laid out.
 TDBLookupComboBox* NewDivisionTypeFilter(QWidget* panel, TDataSource* types, QLabel** label);
+// The type chosen in the filter goes into the list's settings; false when
+// none is chosen.
+bool StoreChosenDivisionType(TDBLookupComboBox* filter, TGConfigurationContainer* ccf);
 
 // The list's dataset and the look-up lists of its fields outlive the base
 // parts, which close them in their destructors.
