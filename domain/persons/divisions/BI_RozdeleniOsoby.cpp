@@ -44,12 +44,7 @@ TCustomADODataSet* TRozdeleniOsobyBrowser::getBrowserDataSet()
             "where RozdeleniOsob.RC = :RC and (:VsechnyPracovniPomery = 1 or (RozdeleniOsob.OsobniCislo = "
             ":OsobniCislo and RozdeleniOsob.DatumNastupu = :DatumNastupu))"));
         TParameters& p = q->Parameters();
-        for (const char* name : { "RC", "OsobniCislo" }) {
-            TParameter& text = p.ParamByName(QString::fromLatin1(name));
-            text.DataType = ftString;
-            text.Size = 15;
-        }
-        p.ParamByName(QStringLiteral("DatumNastupu")).DataType = ftDate;
+        NastavParametryPracovnihoPomeru(p);
         p.ParamByName(QStringLiteral("VsechnyPracovniPomery")).DataType = ftInteger;
         p.ParamByName(QStringLiteral("VsechnyPracovniPomery")).Value = 0;
         auto label = [&q](const char* name, TFieldType type, const QString& text, int size = 0) -> TField& {

@@ -33,17 +33,6 @@ TField& addField(TADOQuery* q, const char* name, TFieldType type, const QString&
     return f;
 }
 
-void setMasterParameters(TADOQuery* q)
-{
-    TParameters& p = q->Parameters();
-    for (const char* name : { "RC", "OsobniCislo" }) {
-        TParameter& text = p.ParamByName(QString::fromLatin1(name));
-        text.DataType = ftString;
-        text.Size = 15;
-    }
-    p.ParamByName(QStringLiteral("DatumNastupu")).DataType = ftDate;
-}
-
 } // namespace
 
 TSForm_RozdeleniOsoby::TSForm_RozdeleniOsoby(
@@ -61,7 +50,7 @@ TSForm_RozdeleniOsoby::TSForm_RozdeleniOsoby(
         "where not exists (select * from RozdeleniOsob RO where RO.KodTypuRozdeleni = Rozdeleni.KodTypuRozdeleni and "
         "RO.Rozdeleni = Rozdeleni.Kod and RO.RC = :RC and RO.OsobniCislo = :OsobniCislo and RO.DatumNastupu = "
         ":DatumNastupu and RO.PlatnostDo is null)"));
-    setMasterParameters(Q_Neprirazene);
+    NastavParametryPracovnihoPomeru(Q_Neprirazene->Parameters());
     LeftDataSource->setDataSet(Q_Neprirazene);
 
     Q_Prirazene = createDataSet<TADOQuery>(QStringLiteral("Q_Prirazene"));
@@ -73,7 +62,7 @@ TSForm_RozdeleniOsoby::TSForm_RozdeleniOsoby(
                        "Rozdeleni.Kod = RozdeleniOsob.Rozdeleni\n"
                        "where RozdeleniOsob.RC = :RC and RozdeleniOsob.OsobniCislo = :OsobniCislo and "
                        "RozdeleniOsob.DatumNastupu = :DatumNastupu"));
-    setMasterParameters(Q_Prirazene);
+    NastavParametryPracovnihoPomeru(Q_Prirazene->Parameters());
     addField(Q_Prirazene, "Rozdeleni", ftString, _(QStringLiteral("Kód")), 30).ReadOnly = true;
     addField(Q_Prirazene, "Popis", ftString, _(QStringLiteral("Popis")), 80).ReadOnly = true;
     NastavPolePlatnosti(

@@ -86,6 +86,16 @@ bool PovolitPresunClenstvi(
     return true;
 }
 
+void NastavParametryPracovnihoPomeru(TParameters& parameters)
+{
+    for (const char* name : { "RC", "OsobniCislo" }) {
+        TParameter& text = parameters.ParamByName(QString::fromLatin1(name));
+        text.DataType = ftString;
+        text.Size = 15;
+    }
+    parameters.ParamByName(QStringLiteral("DatumNastupu")).DataType = ftDate;
+}
+
 void VlozClenstviDleVoleb(TCustomADODataSet& division, TCustomADODataSet& person, QStringList& errors)
 {
     const TRozdeleniDatumyVolby v = TForm_RozdeleniDatumy::NactiVolby();

@@ -8,6 +8,7 @@
 class QWidget;
 class TCustomADODataSet;
 class TField;
+class TParameters;
 
 // What the two membership shift forms and the membership record form
 // share: the rights and questions before a move, the report of refused
@@ -50,6 +51,10 @@ void KontrolaUpravyClenstvi(TCustomADODataSet& dataSet);
 // The text typed into "Platnost do": an empty mask (".." without its
 // blanks) clears the end, anything else is the date.
 void NastavPlatnostDoText(TField& field, const QString& text);
+
+// The parameters RC and OsobniCislo (text of 15) and DatumNastupu (a day)
+// by which a person's memberships follow the person's employment.
+void NastavParametryPracovnihoPomeru(TParameters& parameters);
 
 // The validity fields of a membership grid: label, display and edit form.
 void NastavPolePlatnosti(TField& field, const QString& label);
