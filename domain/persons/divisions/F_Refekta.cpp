@@ -183,8 +183,8 @@ void TFormMP_Refekta::buildRulesPage()
     TabSheetPravidla->HelpContext = 14100;
     auto* layout = new QVBoxLayout(TabSheetPravidla);
 
-    QL_TypDennihoJidla
-        = DivisionLookupList("QL_TypDennihoJidla", QStringLiteral("SELECT kod, popis FROM TypDennihoJidla ORDER BY poradi"));
+    QL_TypDennihoJidla = DivisionLookupList(
+        "QL_TypDennihoJidla", QStringLiteral("SELECT kod, popis FROM TypDennihoJidla ORDER BY poradi"));
     DS_TypDennihoJidla.setDataSet(QL_TypDennihoJidla.get());
     auto* typ = new QHBoxLayout;
     auto* typLabel = new QLabel(QStringLiteral("Zobrazit pravidla pro typ denního jídla"), TabSheetPravidla);
