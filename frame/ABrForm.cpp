@@ -1,4 +1,5 @@
 #include "frame/ABrForm.h"
+#include "frame/ToolIcons.h"
 
 #include "database/DBSQLUtils.h"
 #include "database/DBSecurity.h"
@@ -363,9 +364,12 @@ void TAbstractBrowserForm::buildActions()
     ToolBar->addSeparator();
     ToolButton_PostCurrentRecord = addToolButton(A_PostCurrentRecord, "ToolButton_PostCurrentRecord");
     ToolButton_CancelCurrentRecord = addToolButton(A_CancelCurrentRecord, "ToolButton_CancelCurrentRecord");
+    GiveToolBarStandardIcons(ToolBar);
     ToolBar->addSeparator();
     B_Reports = new QToolButton(ToolBar);
     B_Reports->setObjectName(QStringLiteral("B_Reports"));
+    if (A_Reports->icon().isNull())
+        A_Reports->setIcon(StandardActionIcon(A_Reports->objectName()));
     B_Reports->setDefaultAction(A_Reports);
     B_Reports->setMenu(PopupMenuReports);
     B_Reports->setPopupMode(QToolButton::MenuButtonPopup);

@@ -1,4 +1,5 @@
 #include "frame/ABrowser.h"
+#include "frame/ToolIcons.h"
 
 #include "database/DBSecurity.h"
 #include "database/DBStructure.h"
@@ -314,6 +315,7 @@ void TAbstractBrowser::buildActions()
     ToolBar->addSeparator();
     for (QAction* a : { A_Refresh, A_QuickSearch, A_OrderSetting, A_FilterSetting, A_ColumnsSetting, A_Reports })
         ToolBar->addAction(a);
+    GiveToolBarStandardIcons(ToolBar);
     for (QAction* a : { A_NewRecord, A_NewRecordFromCopy, A_EditRecord, A_DeleteRecord, A_Refresh, A_QuickSearch })
         PopupMenuDBGrid->addAction(a);
     for (QAction* a : actions())

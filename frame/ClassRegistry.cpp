@@ -30,9 +30,20 @@ void TFrameClassRegistry::registerModalEntry(const QString& name, TModalEntry en
     m_modals.insert(name, std::move(entry));
 }
 
+void TFrameClassRegistry::registerBrowserForm(const QString& className, TBrowserFormFactory factory)
+{
+    checkFree(className);
+    m_browserForms.insert(className, std::move(factory));
+}
+
 bool TFrameClassRegistry::isRegistered(const QString& name) const
 {
-    return m_forms.contains(name) || m_modals.contains(name);
+    return m_forms.contains(name) || m_modals.contains(name) || m_browserForms.contains(name);
+}
+
+TBrowserFormFactory TFrameClassRegistry::browserFormFactory(const QString& className) const
+{
+    return m_browserForms.value(className);
 }
 
 TNonModalFormFactory TFrameClassRegistry::nonModalFormFactory(const QString& className) const
@@ -49,6 +60,7 @@ QStringList TFrameClassRegistry::names() const
 {
     QStringList out = m_forms.keys();
     out += m_modals.keys();
+    out += m_browserForms.keys();
     out.sort();
     return out;
 }
@@ -57,6 +69,7 @@ void TFrameClassRegistry::clear()
 {
     m_forms.clear();
     m_modals.clear();
+    m_browserForms.clear();
 }
 
 void registerFrameClasses(TFrameClassRegistry& registry)

@@ -10,6 +10,7 @@
 
 class QWidget;
 class TAbstractAppWindow;
+class TAbstractBrowserForm;
 class TAbstractNonModalForm;
 class TGConfigurationContainer;
 
@@ -17,6 +18,11 @@ class TGConfigurationContainer;
 // extra data): the virtual constructor of the form's class.
 using TNonModalFormFactory = std::function<TAbstractNonModalForm*(
     QWidget* owner, TGConfigurationContainer* ccf, const QString& IDParameter, void* extraData)>;
+
+// Creates a record form (owner, settings node, extra data) made whole, as
+// its class reference does.
+using TBrowserFormFactory
+    = std::function<TAbstractBrowserForm*(QWidget* owner, TGConfigurationContainer* ccf, void* extraData)>;
 
 // A modal entry: a dialog's Execute, or a plain function, taking the owner
 // window, the caller's settings context and an in/out argument map, and
@@ -33,6 +39,8 @@ public:
     // A name can be registered once; a second registration raises EListError.
     void registerNonModalForm(const QString& className, TNonModalFormFactory factory);
     void registerModalEntry(const QString& name, TModalEntry entry);
+    // A record form that forms of other libraries open by its class name.
+    void registerBrowserForm(const QString& className, TBrowserFormFactory factory);
 
     // The class name kept beside the form class.
     template <class T>
@@ -49,6 +57,7 @@ public:
     // Empty when the name is not registered (or is the other kind).
     TNonModalFormFactory nonModalFormFactory(const QString& className) const;
     TModalEntry modalEntry(const QString& name) const;
+    TBrowserFormFactory browserFormFactory(const QString& className) const;
     QStringList names() const;
     void clear();
 
@@ -56,6 +65,7 @@ private:
     void checkFree(const QString& name) const;
     QMap<QString, TNonModalFormFactory> m_forms;
     QMap<QString, TModalEntry> m_modals;
+    QMap<QString, TBrowserFormFactory> m_browserForms;
 };
 
 // The registry of the process.

@@ -12,7 +12,6 @@
 #include "platform/data/DataSet.h"
 #include "platform/data/Fields.h"
 #include "platform/ui/DBCtrls.h"
-#include "platform/ui/DialogService.h"
 #include "platform/ui/Image.h"
 
 #include <QEvent>
@@ -114,17 +113,9 @@ void TFotografieFormular::ImageDblClick()
     if (dm && dm->security && !dm->security->getRightTableEdit(kTable))
         throw Exception(Format(QStringLiteral("Na editaci záznamů v tabulce: \"%s\" nemáte právo!"),
             { dm->structure ? dm->structure->getTableTitle(kTable) : kTable }));
-    TFileRequest request;
-    request.kind = TFileDialogKind::Open;
-    request.caption = QStringLiteral("Obrázek");
-    request.filter = QStringLiteral("Obrázky (*.bmp *.ico *.emf *.jpg *.jpeg *.gif *.png);;Všechny soubory (*.*)");
-    request.owner = this;
-    const QString fileName = DialogService().chooseFile(request);
-    if (fileName.isEmpty())
-        return;
     TPicture picture;
-    if (!picture.loadFromFile(fileName))
-        throw Exception(Format(QStringLiteral("Soubor: \"%s\" neobsahuje podporovaný obrázek!"), { fileName }));
+    if (!ChoosePictureFile(this, QStringLiteral("Obrázek"), picture))
+        return;
     TCustomADODataSet* ds = mainDataSet();
     TImage chosen;
     chosen.setPicture(picture);

@@ -2,10 +2,12 @@
 
 #include "database/DBUtils.h"
 #include "foundation/ConfigurationContainer.h"
+#include "foundation/Format.h"
 #include "foundation/Picture.h"
 #include "platform/data/ADOConnection.h"
 #include "platform/data/DataSet.h"
 #include "platform/data/Fields.h"
+#include "platform/ui/DialogService.h"
 #include "platform/ui/Image.h"
 
 #include <array>
@@ -302,4 +304,19 @@ void LoadImageControlFromDatabase(TADOConnection& connection, int id, TImage* im
         throw;
     }
     image->setPicture(picture);
+}
+
+bool ChoosePictureFile(QWidget* owner, const QString& caption, TPicture& picture)
+{
+    TFileRequest request;
+    request.kind = TFileDialogKind::Open;
+    request.caption = caption;
+    request.filter = QStringLiteral("Obrázky (*.bmp *.ico *.emf *.jpg *.jpeg *.gif *.png);;Všechny soubory (*.*)");
+    request.owner = owner;
+    const QString fileName = DialogService().chooseFile(request);
+    if (fileName.isEmpty())
+        return false;
+    if (!picture.loadFromFile(fileName))
+        throw Exception(Format(QStringLiteral("Soubor: \"%s\" neobsahuje podporovaný obrázek!"), { fileName }));
+    return true;
 }

@@ -17,6 +17,7 @@ class TCustomADODataSet;
 class TGConfigurationContainer;
 class TImage;
 class TPicture;
+class QWidget;
 
 REFEKTA_DECLARE_EXCEPTION(EFotografieException, Exception)
 
@@ -38,6 +39,11 @@ void LoadPictureFromDataSet(const TCustomADODataSet& dataSet, TPicture* picture)
 void LoadPictureFromDatabase(TADOConnection& connection, int id, TPicture* picture);
 void DeletePictureFromDatabase(TADOConnection& connection, int id);
 void ConvertFotkaOsobyToFotografie(TADOConnection& connection);
+
+// Asks for a picture file under the caption and reads it into picture; false
+// when the choice was cancelled, a raise when the file holds no picture
+// that can be read.
+bool ChoosePictureFile(QWidget* owner, const QString& caption, TPicture& picture);
 
 // The same over an image control's picture; a missing control is a missing
 // picture. Loading into a control shows the picture (or none, when the row

@@ -209,6 +209,17 @@ void CascadeEmploymentEndDate(TADOConnection& connection, const QString& RC, con
         showCascadeDone();
 }
 
+bool RunEmploymentEndDateSteps(TADOConnection& connection, const QString& RC, const QString& OsobniCislo,
+    TDateTime DatumNastupu, TDateTime oldEnd, TDateTime newEnd, bool memberships, bool calendars, bool media)
+{
+    return cascadeSteps(connection, RC, OsobniCislo, DatumNastupu, oldEnd, newEnd, memberships, calendars, media);
+}
+
+void ShowEmploymentEndDateChanged()
+{
+    showCascadeDone();
+}
+
 void PostEmploymentWithCascade(TADOConnection& connection, const QString& RC, const QString& OsobniCislo,
     TDateTime DatumNastupu, TDateTime oldEnd, TDateTime newEnd, bool memberships, bool calendars, bool media,
     const std::function<void()>& post)

@@ -34,6 +34,13 @@ bool ConfirmDuplicatePersonalNumber();
 void CascadeEmploymentEndDate(TADOConnection& connection, const QString& RC, const QString& OsobniCislo,
     TDateTime DatumNastupu, TDateTime oldEnd, TDateTime newEnd, bool memberships, bool calendars, bool media);
 
+// The cascade's steps alone, for a caller that shows the box itself once
+// its transaction is committed; true when a step ran.
+bool RunEmploymentEndDateSteps(TADOConnection& connection, const QString& RC, const QString& OsobniCislo,
+    TDateTime DatumNastupu, TDateTime oldEnd, TDateTime newEnd, bool memberships, bool calendars, bool media);
+// The information box that asks the user to check what the cascade changed.
+void ShowEmploymentEndDateChanged();
+
 // The working relation's post with its cascade as one transaction (a
 // savepoint inside an open one): nothing of either stays behind when one
 // of them fails. The information box comes after the commit, and not at all

@@ -182,10 +182,28 @@ void TWidgetDialogService::showDialog(QWidget* dialog)
     dialog->show();
 }
 
+QString QtFileDialogFilter(const QString& filter)
+{
+    if (!filter.contains(QLatin1Char('|')) || filter.contains(QLatin1String(";;")))
+        return filter;
+    const QStringList parts = filter.split(QLatin1Char('|'));
+    QStringList entries;
+    for (qsizetype i = 0; i + 1 < parts.size(); i += 2) {
+        QStringList patterns = parts[i + 1].split(QLatin1Char(';'), Qt::SkipEmptyParts);
+        for (QString& p : patterns)
+            p = p.trimmed();
+        entries << parts[i].trimmed() + QStringLiteral(" (") + patterns.join(QLatin1Char(' ')) + QLatin1Char(')');
+    }
+    // A description without its patterns still names the choice.
+    if (parts.size() % 2)
+        entries << parts.last().trimmed();
+    return entries.join(QStringLiteral(";;"));
+}
+
 QString TWidgetDialogService::chooseFile(const TFileRequest& r)
 {
     CheckWindowThread();
-    QFileDialog dlg(r.owner, r.caption, r.fileName, r.filter);
+    QFileDialog dlg(r.owner, r.caption, r.fileName, QtFileDialogFilter(r.filter));
     dlg.setAcceptMode(r.kind == TFileDialogKind::Save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
     // The overwrite question is the programs' own.
     dlg.setOption(QFileDialog::DontConfirmOverwrite, true);
@@ -199,7 +217,7 @@ QString TWidgetDialogService::chooseFile(const TFileRequest& r)
 QStringList TWidgetDialogService::chooseFiles(const TFileRequest& r)
 {
     CheckWindowThread();
-    QFileDialog dlg(r.owner, r.caption, r.fileName, r.filter);
+    QFileDialog dlg(r.owner, r.caption, r.fileName, QtFileDialogFilter(r.filter));
     dlg.setAcceptMode(QFileDialog::AcceptOpen);
     dlg.setFileMode(QFileDialog::ExistingFiles);
     if (!r.defaultExtension.isEmpty())

@@ -49,6 +49,11 @@ struct TMessageRequest {
 
 enum class TFileDialogKind { Open, Save };
 
+// A file dialog's filter in Qt's form ("Text (*.txt);;All (*.*)"). A filter
+// written as "description|patterns|description|patterns" (patterns apart by
+// ';') is turned into it; one already in Qt's form is kept.
+QString QtFileDialogFilter(const QString& filter);
+
 struct TFileRequest {
     TFileDialogKind kind = TFileDialogKind::Open;
     QString caption;

@@ -210,21 +210,26 @@ bool NemaZaznamTypuRozdeleni(const QString& typ, const QString& RC, const QStrin
 bool UkonciOtevreneRozdeleni(
     const QString& typ, const QString& RC, const QString& osobniCislo, TDateTime datumNastupu, TDateTime konec)
 {
-    TWaitCursor hourglass;
-    TAbstractDataModule& dm = module();
-    const TStatement s = endStatement(dm, typ, RC, osobniCislo, datumNastupu, konec);
-    try {
-        endOpenMemberships(dm, s);
-        return true;
-    } catch (const std::exception& e) {
-        dm.DBLogExecuteError(s.logText(), failureText(e), LogSource);
-        showFailure(e);
-        return false;
-    }
+    // Outside a transaction there is nothing to roll back.
+    return UkonciOtevreneRozdeleniVTransakci(typ, RC, osobniCislo, datumNastupu, konec, {});
 }
 
+namespace {
+
+void leaveOut(TStatement& s, QString& sql, TAbstractDataModule& dm, const std::optional<TVynechaneClenstvi>& vynechat)
+{
+    if (!vynechat)
+        return;
+    sql += QStringLiteral(" and not (Rozdeleni = :vr and PlatnostOd = :vod)");
+    s.add(QStringLiteral("vr"), vynechat->rozdeleni, textLiteral(vynechat->rozdeleni));
+    s.add(
+        QStringLiteral("vod"), dateValue(vynechat->platnostOd), dm.dateToSQLConst(dayOf(vynechat->platnostOd), false));
+}
+
+} // namespace
+
 bool KontrolaDuplicity(const QString& typ, const QString& RC, const QString& osobniCislo, TDateTime datumNastupu,
-    TDateTime platnostOd, TDateTime platnostDo)
+    TDateTime platnostOd, TDateTime platnostDo, const std::optional<TVynechaneClenstvi>& vynechat)
 {
     TWaitCursor hourglass;
     TAbstractDataModule& dm = module();
@@ -236,6 +241,7 @@ bool KontrolaDuplicity(const QString& typ, const QString& RC, const QString& oso
     else
         sql += QStringLiteral(" and (platnostDo is null or platnostDo >= :od)");
     TStatement s = relationStatement(dm, sql, typ, RC, osobniCislo, datumNastupu);
+    leaveOut(s, s.sql, dm, vynechat);
     s.add(QStringLiteral("od"), dateValue(platnostOd), {});
     if (platnostDo != 0)
         s.add(QStringLiteral("do"), dateValue(platnostDo), {});
@@ -245,16 +251,17 @@ bool KontrolaDuplicity(const QString& typ, const QString& RC, const QString& oso
 }
 
 bool KontrolaMezer(const QString& typ, const QString& RC, const QString& osobniCislo, TDateTime datumNastupu,
-    TDateTime platnostOd, TDateTime platnostDo)
+    TDateTime platnostOd, TDateTime platnostDo, const std::optional<TVynechaneClenstvi>& vynechat)
 {
     TWaitCursor hourglass;
     TAbstractDataModule& dm = module();
     platnostOd = dayOf(platnostOd);
     platnostDo = dayOf(platnostDo);
-    const TStatement s = relationStatement(dm,
-        QStringLiteral("select rozdeleni, platnostOd, platnostDo from RozdeleniOsob where ") + RelationWhere
-            + QStringLiteral(" order by platnostOd"),
-        typ, RC, osobniCislo, datumNastupu);
+    TStatement s = relationStatement(dm,
+        QStringLiteral("select rozdeleni, platnostOd, platnostDo from RozdeleniOsob where ") + RelationWhere, typ, RC,
+        osobniCislo, datumNastupu);
+    leaveOut(s, s.sql, dm, vynechat);
+    s.sql += QStringLiteral(" order by platnostOd");
     TADOQuery q;
     openQuery(q, s.sql, s.values);
     if (q.IsEmpty())
@@ -318,6 +325,42 @@ void KontrolaOmezeniTypuRozdeleni(const QString& typ, const QString& RC, const Q
     if (!failures.isEmpty())
         throw Exception(
             _(QStringLiteral("Nejsou splněna pravidla nastavená pro daný typ rozdělení:")) + CRLF + failures);
+}
+
+void KontrolaZmenyPlatnostiClenstvi(const QString& typ, const QString& RC, const QString& osobniCislo,
+    TDateTime datumNastupu, const TVynechaneClenstvi& puvodni, TDateTime platnostOd, TDateTime platnostDo)
+{
+    const TTypRozdeleniOmezeni o = Get_TypRozdeleni_OmezeniParams(typ);
+    const bool duplicita
+        = !o.zakazatDuplicitu || KontrolaDuplicity(typ, RC, osobniCislo, datumNastupu, platnostOd, platnostDo, puvodni);
+    const bool mezery
+        = !o.zakazatMezery || KontrolaMezer(typ, RC, osobniCislo, datumNastupu, platnostOd, platnostDo, puvodni);
+    QString failures;
+    if (!duplicita)
+        failures += _(QStringLiteral("Duplicita záznamů.")) + QLatin1Char(' ');
+    if (!mezery)
+        failures += _(QStringLiteral("Mezery v časové posloupnosti.")) + QLatin1Char(' ');
+    if (!failures.isEmpty())
+        throw Exception(
+            _(QStringLiteral("Nejsou splněna pravidla nastavená pro daný typ rozdělení:")) + CRLF + failures);
+}
+
+bool UkonciOtevreneRozdeleniVTransakci(const QString& typ, const QString& RC, const QString& osobniCislo,
+    TDateTime datumNastupu, TDateTime konec, const std::function<void()>& rollback)
+{
+    TWaitCursor hourglass;
+    TAbstractDataModule& dm = module();
+    const TStatement s = endStatement(dm, typ, RC, osobniCislo, datumNastupu, konec);
+    try {
+        endOpenMemberships(dm, s);
+        return true;
+    } catch (const std::exception& e) {
+        if (rollback)
+            rollback();
+        dm.DBLogExecuteError(s.logText(), failureText(e), LogSource);
+        showFailure(e);
+        return false;
+    }
 }
 
 bool VlozOsobuDoRozdeleni(const QString& typ, const QString& rozdeleni, const QString& RC, const QString& osobniCislo,

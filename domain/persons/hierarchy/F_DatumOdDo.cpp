@@ -15,9 +15,7 @@
 
 #include <memory>
 
-namespace {
-
-QDateEdit* newPicker(QWidget* parent, const char* name)
+QDateEdit* NewDatePicker(QWidget* parent, const char* name)
 {
     auto* picker = new QDateEdit(parent);
     picker->setObjectName(QString::fromLatin1(name));
@@ -25,8 +23,6 @@ QDateEdit* newPicker(QWidget* parent, const char* name)
     picker->setDisplayFormat(QStringLiteral("d.M.yyyy"));
     return picker;
 }
-
-} // namespace
 
 bool TDatumOdOdForm::VratDatumOdDo(
     QWidget* AOwner, TDateTime& datumod, TDateTime& datumdo, const QString& caption, const QString& btncaption)
@@ -59,9 +55,9 @@ TDatumOdOdForm::TDatumOdOdForm(
     Panel1->setObjectName(QStringLiteral("Panel1"));
     auto* grid = new QGridLayout(Panel1);
     L_Od = new QLabel(QStringLiteral("Datum od"), Panel1);
-    DTP_DatumOd = newPicker(Panel1, "DTP_DatumOd");
+    DTP_DatumOd = NewDatePicker(Panel1, "DTP_DatumOd");
     L_Do = new QLabel(QStringLiteral("do"), Panel1);
-    DTP_DatumDo = newPicker(Panel1, "DTP_DatumDo");
+    DTP_DatumDo = NewDatePicker(Panel1, "DTP_DatumDo");
     grid->addWidget(L_Od, 0, 0);
     grid->addWidget(DTP_DatumOd, 0, 1);
     grid->addWidget(L_Do, 0, 2);

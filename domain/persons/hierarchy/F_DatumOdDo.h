@@ -8,6 +8,11 @@ class QDateEdit;
 class QFrame;
 class QLabel;
 class QPushButton;
+class QWidget;
+
+// The day picker of the date dialogs: the calendar drops down, the day shows
+// as d.M.yyyy.
+QDateEdit* NewDatePicker(QWidget* parent, const char* name);
 
 // A range of days before a batch operation; the caller names the operation
 // in the heading and on the confirming button. The days are returned as

@@ -1,5 +1,6 @@
 #include "domain/persons/hierarchy/F_DatumyPrirazeni.h"
 
+#include "domain/persons/hierarchy/F_DatumOdDo.h"
 #include "foundation/ConfigurationContainer.h"
 #include "foundation/DateTimeValue.h"
 #include "platform/ui/DialogService.h"
@@ -19,15 +20,6 @@ namespace {
 const QString KeyOd = QStringLiteral("DTP_PlatnostOd");
 const QString KeyDo = QStringLiteral("DTP_PlatnostDo");
 const QString KeyCheck = QStringLiteral("CB_PlatnostDo");
-
-QDateEdit* newPicker(QWidget* parent, const char* name)
-{
-    auto* picker = new QDateEdit(parent);
-    picker->setObjectName(QString::fromLatin1(name));
-    picker->setCalendarPopup(true);
-    picker->setDisplayFormat(QStringLiteral("d.M.yyyy"));
-    return picker;
-}
 
 } // namespace
 
@@ -50,12 +42,12 @@ TForm_DatumyPrirazeni::TForm_DatumyPrirazeni(
     Label1->setObjectName(QStringLiteral("Label1"));
     Label1->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     row->addWidget(Label1);
-    DTP_PlatnostOd = newPicker(this, "DTP_PlatnostOd");
+    DTP_PlatnostOd = NewDatePicker(this, "DTP_PlatnostOd");
     row->addWidget(DTP_PlatnostOd);
     CB_PlatnostDo = new QCheckBox(QStringLiteral("Platnost do"), this);
     CB_PlatnostDo->setObjectName(QStringLiteral("CB_PlatnostDo"));
     row->addWidget(CB_PlatnostDo);
-    DTP_PlatnostDo = newPicker(this, "DTP_PlatnostDo");
+    DTP_PlatnostDo = NewDatePicker(this, "DTP_PlatnostDo");
     row->addWidget(DTP_PlatnostDo);
     layout->addLayout(row);
     auto* buttons = new QHBoxLayout;

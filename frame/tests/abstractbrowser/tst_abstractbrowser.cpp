@@ -13,6 +13,7 @@
 #include <QLineEdit>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QToolBar>
 #include <QStatusBar>
 #include <QTimer>
 #include <QWheelEvent>
@@ -456,6 +457,20 @@ private Q_SLOTS:
             + (b->A_NewRecordFromCopy->isEnabled() ? u'C' : u'-') + (b->A_EditRecord->isEnabled() ? u'E' : u'-')
             + (b->A_DeleteRecord->isEnabled() ? u'D' : u'-');
         QCOMPARE(got, enabled);
+    }
+
+    void toolBarButtonsHavePictures()
+    {
+        auto q = p->query(QStringLiteral("SELECT * FROM OSOBA"));
+        auto b = p->browser(q.get());
+        int buttons = 0;
+        for (QAction* a : b->ToolBar->actions()) {
+            if (a->isSeparator())
+                continue;
+            QVERIFY2(!a->icon().isNull(), qPrintable(a->objectName()));
+            ++buttons;
+        }
+        QCOMPARE(buttons, 10);
     }
 
     void xmlActionsNeedTheCustomRight()

@@ -1164,6 +1164,12 @@ private Q_SLOTS:
                 "ToolButton_MoveToFirstRecord", "ToolButton_MoveToPrevRecord", "ToolButton_LookupMove",
                 "ToolButton_MoveToNextRecord", "ToolButton_MoveToLastRecord", "|", "ToolButton_PostCurrentRecord",
                 "ToolButton_CancelCurrentRecord", "|", "B_Reports" }));
+        // A captioned button without a picture would crowd the bar.
+        for (QAction* a : form.ToolBar->actions()) {
+            auto* button = qobject_cast<QToolButton*>(form.ToolBar->widgetForAction(a));
+            if (button && !button->text().isEmpty())
+                QVERIFY2(!button->icon().isNull(), qPrintable(button->objectName()));
+        }
         QVERIFY(RegisteredScriptEventCodes(QStringLiteral("TAbstractBrowserHeaderForm"))
             == QStringList({ "OPEN_REC", "CLOSE_REC" }));
     }

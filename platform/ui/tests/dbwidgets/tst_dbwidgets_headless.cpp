@@ -16,6 +16,27 @@ private Q_SLOTS:
     }
     void init() { log.clear(); }
 
+    void fileDialogFilters_data()
+    {
+        QTest::addColumn<QString>("given");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("pairs") << QStringLiteral("Soubory vzorců (*.frm)|*.frm|Všechny soubory (*.*)|*.*")
+                               << QStringLiteral("Soubory vzorců (*.frm) (*.frm);;Všechny soubory (*.*) (*.*)");
+        QTest::newRow("several patterns") << QStringLiteral("Obrázky|*.jpg; *.jpeg;*.bmp")
+                                          << QStringLiteral("Obrázky (*.jpg *.jpeg *.bmp)");
+        QTest::newRow("Qt form kept") << QStringLiteral("Text (*.txt);;Vše (*.*)")
+                                      << QStringLiteral("Text (*.txt);;Vše (*.*)");
+        QTest::newRow("no bar") << QStringLiteral("XML soubor (*.xml)") << QStringLiteral("XML soubor (*.xml)");
+        QTest::newRow("description left over") << QStringLiteral("Text|*.txt|Jiné")
+                                               << QStringLiteral("Text (*.txt);;Jiné");
+    }
+    void fileDialogFilters()
+    {
+        QFETCH(QString, given);
+        QFETCH(QString, expected);
+        QCOMPARE(QtFileDialogFilter(given), expected);
+    }
+
     void questionsRefused_data()
     {
         QTest::addColumn<unsigned>("buttons");
