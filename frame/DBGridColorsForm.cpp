@@ -85,15 +85,10 @@ private:
     TDBGridRowSettingsManager* m_manager;
 };
 
-// The file dialog leaves the overwrite question to the program.
 QString chooseExchangeFile(QWidget* owner, TFileDialogKind kind, const QString& filter, const QString& extension)
 {
     TFileRequest req { kind, QString(), QString(), filter, extension, owner };
-    const QString file = DialogService().chooseFile(req);
-    if (kind == TFileDialogKind::Save && !file.isEmpty() && QFileInfo::exists(file)
-        && !QuestMsg(QStringLiteral("Soubor \"%1\" již existuje. Přejete si ho přepsat?").arg(file), false))
-        return QString();
-    return file;
+    return kind == TFileDialogKind::Save ? ChooseFileToSave(req) : DialogService().chooseFile(req);
 }
 
 QString alignmentText(int i)

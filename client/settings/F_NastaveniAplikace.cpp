@@ -799,7 +799,7 @@ void TNastaveniAplikaceForm::A_UlozitObrazekExecute()
     request.kind = TFileDialogKind::Save;
     request.filter = PictureFilter;
     request.owner = this;
-    const QString file = DialogService().chooseFile(request);
+    const QString file = ChooseFileToSave(request);
     if (file.isEmpty())
         return;
     if (!obrazek.saveToFile(file))

@@ -719,7 +719,7 @@ void TFormMP_Osoba::A_UlozitFotkuExecute()
     request.filter = pictureFilter(picture.kind(), extension);
     request.defaultExtension = extension;
     request.owner = this;
-    const QString fileName = DialogService().chooseFile(request);
+    const QString fileName = ChooseFileToSave(request);
     if (fileName.isEmpty())
         return;
     if (!picture.saveToFile(fileName))

@@ -9,6 +9,7 @@
 #include "platform/ui/DialogService.h"
 
 #include <QApplication>
+#include <QFileInfo>
 #include <QDialog>
 #include <QLabel>
 #include <QLineEdit>
@@ -280,4 +281,15 @@ void ShowStringListViewer(const QString& viewerCaption, const QStringList& conte
         viewer->setAttribute(Qt::WA_DeleteOnClose, true);
         DialogService().showDialog(viewer);
     }
+}
+
+QString ChooseFileToSave(const TFileRequest& request)
+{
+    TFileRequest save = request;
+    save.kind = TFileDialogKind::Save;
+    const QString file = DialogService().chooseFile(save);
+    if (!file.isEmpty() && QFileInfo::exists(file)
+        && !QuestMsg(QStringLiteral("Soubor \"%1\" již existuje. Přejete si ho přepsat?").arg(file), false))
+        return QString();
+    return file;
 }

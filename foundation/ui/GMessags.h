@@ -25,6 +25,13 @@ int CancelQuestMsg(const QString& SText, bool AnoActive = true);
 void ShowExceptionMessage(const Exception& e);
 void ShowExceptionMessage(const std::exception& e);
 
+struct TFileRequest;
+// A file to write, chosen in the save dialog of the request; a file that
+// exists already is taken only after "Soubor ... již existuje. Přejete si ho
+// přepsat?" is answered yes (the dialog itself asks nothing). Empty when the
+// user gave up.
+QString ChooseFileToSave(const TFileRequest& request);
+
 bool Input(QWidget* OwnerForm, const QString& FormTitle, const QString& MessageTitle, int MaxChars,
            QString& EditText);
 bool InputPassword(QWidget* OwnerForm, const QString& FormTitle, const QString& MessageTitle, int MaxChars,

@@ -339,6 +339,25 @@ private Q_SLOTS:
         QCOMPARE(p.dialogs->files.last().kind, TFileDialogKind::Save);
         QCOMPARE(p.dialogs->files.last().defaultExtension, QStringLiteral("gif"));
         QVERIFY(QFile::exists(saved));
+        // Over a file that exists the user is asked first; No leaves it as it was.
+        {
+            QFile out(saved);
+            QVERIFY(out.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            out.write("puvodni");
+        }
+        const qsizetype boxes = p.dialogs->messages.size();
+        p.dialogs->answerFile(saved);
+        p.dialogs->answerMessage(mrNo);
+        form->A_UlozitFotkuExecute();
+        QCOMPARE(p.dialogs->messages.size(), boxes + 1);
+        QCOMPARE(p.dialogs->messages.last().text,
+            QStringLiteral("Soubor \"%1\" již existuje. Přejete si ho přepsat?").arg(saved));
+        QCOMPARE(p.dialogs->messages.last().defaultResult, mrNo);
+        QCOMPARE(QFileInfo(saved).size(), qint64(7));
+        p.dialogs->answerFile(saved);
+        p.dialogs->answerMessage(mrYes);
+        form->A_UlozitFotkuExecute();
+        QCOMPARE(QFileInfo(saved).size(), qint64(kGif.size()));
 
         p.security->noDelete << QStringLiteral("Fotografie");
         QCOMPARE(failureOf([&] { form->A_SmazatFotkuExecute(); }),
