@@ -13,6 +13,7 @@
 #include "foundation/ui/GMessags.h"
 #include "frame/ABrowser.h"
 #include "frame/ADModule.h"
+#include "frame/ClassRegistry.h"
 #include "frame/ReportingInterface.h"
 #include "frame/ScriptingInterface.h"
 #include "platform/ui/DBCtrls.h"
@@ -1407,4 +1408,17 @@ void TAbstractBrowserForm::showReportsBrowser()
         throw;
     }
     finish();
+}
+
+TBrowserFormClass RegisteredBrowserFormClass(const QString& className)
+{
+    TBrowserFormFactory factory = FrameClassRegistry().browserFormFactory(className);
+    if (!factory)
+        return {};
+    return { className, std::move(factory) };
+}
+
+void registerBrowserFormClass(TFrameClassRegistry& registry, const QString& className, const TBrowserFormClass& form)
+{
+    registry.registerBrowserForm(className, form.create);
 }

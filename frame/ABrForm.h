@@ -261,3 +261,10 @@ struct TBrowserFormClass {
             } };
     }
 };
+
+class TFrameClassRegistry;
+// The class reference of a record form registered by that name in the
+// frame's class registry; empty while it is not registered.
+TBrowserFormClass RegisteredBrowserFormClass(const QString& className);
+// Registers the form class under the name, for RegisteredBrowserFormClass.
+void registerBrowserFormClass(TFrameClassRegistry& registry, const QString& className, const TBrowserFormClass& form);

@@ -10,7 +10,6 @@
 #include "foundation/GSysUtil.h"
 #include "foundation/ui/GMessags.h"
 #include "frame/AHierarchy.h"
-#include "frame/ClassRegistry.h"
 #include "platform/data/ADOConnection.h"
 #include "platform/data/DataSet.h"
 #include "platform/data/Fields.h"
@@ -63,42 +62,6 @@ QString rowFilterOf(const QString& table)
 }
 
 } // namespace
-
-// ---------------------------------------------------------------- record forms by name
-
-TBrowserFormClass BrowserFormClassByName(const QString& className)
-{
-    const TModalEntry entry = FrameClassRegistry().modalEntry(className);
-    if (!entry)
-        return {};
-    return { className,
-        [className](QWidget* owner, TGConfigurationContainer* ccf, void* extra) -> TAbstractBrowserForm* {
-            const TModalEntry e = FrameClassRegistry().modalEntry(className);
-            if (!e)
-                return nullptr;
-            QVariantMap args { { QStringLiteral("owner"), QVariant::fromValue<void*>(owner) },
-                { QStringLiteral("extraData"), QVariant::fromValue<void*>(extra) },
-                { QStringLiteral("createBrowserForm"), true } };
-            return static_cast<TAbstractBrowserForm*>(e(nullptr, ccf, args).value<void*>());
-        } };
-}
-
-void registerBrowserFormClass(TFrameClassRegistry& registry, const QString& className, const TBrowserFormClass& form)
-{
-    registry.registerModalEntry(
-        className, [form](TAbstractAppWindow* owner, TGConfigurationContainer* ccf, QVariantMap& args) -> QVariant {
-            QWidget* parent = args.contains(QStringLiteral("owner"))
-                ? static_cast<QWidget*>(args.value(QStringLiteral("owner")).value<void*>())
-                : reinterpret_cast<QWidget*>(owner);
-            void* extra = args.value(QStringLiteral("extraData")).value<void*>();
-            TAbstractBrowserForm* created = form.create(parent, ccf, extra);
-            if (args.value(QStringLiteral("createBrowserForm")).toBool())
-                return QVariant::fromValue<void*>(created);
-            // Called as a dialog: shown in the mode asked for and freed.
-            std::unique_ptr<TAbstractBrowserForm> owned(created);
-            return owned->showBrowserForm(args.value(QStringLiteral("mode"), TAbstractBrowserForm::bfmEdit).toInt());
-        });
-}
 
 THierarchieOsobQueries::~THierarchieOsobQueries() = default;
 
@@ -393,12 +356,12 @@ TCustomADODataSet* THierarchieOsobBrowser::getBrowserDataSet()
 
 TBrowserFormClass THierarchieOsobBrowser::getBrowserFormClass()
 {
-    return BrowserFormClassByName(QStringLiteral("TFormMP_Osoba"));
+    return RegisteredBrowserFormClass(QStringLiteral("TFormMP_Osoba"));
 }
 
 TBrowserFormClass THierarchieOsobBrowser::getTreeFormClass()
 {
-    return BrowserFormClassByName(QStringLiteral("TFormMP_Rozdeleni"));
+    return RegisteredBrowserFormClass(QStringLiteral("TFormMP_Rozdeleni"));
 }
 
 // ---------------------------------------------------------------- state

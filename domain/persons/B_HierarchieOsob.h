@@ -16,14 +16,7 @@ class QFrame;
 class QLabel;
 class QRadioButton;
 class TADOQuery;
-class TFrameClassRegistry;
 
-// The record form of a class that another library registers under its class
-// name (a modal entry that answers the created form, see
-// registerBrowserFormClass); an empty class while none is registered.
-TBrowserFormClass BrowserFormClassByName(const QString& className);
-// Registers the form class so that BrowserFormClassByName finds it.
-void registerBrowserFormClass(TFrameClassRegistry& registry, const QString& className, const TBrowserFormClass& form);
 
 // Keeps the lists' queries until the browsers' bases have let go of them: a
 // virtual base is destroyed after every other part of the object.

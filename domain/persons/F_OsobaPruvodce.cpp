@@ -14,7 +14,6 @@
 #include "foundation/ui/GMessags.h"
 #include "frame/ABrowser.h"
 #include "frame/ADModule.h"
-#include "frame/ClassRegistry.h"
 #include "frame/LookBrws.h"
 #include "platform/data/ADOConnection.h"
 #include "platform/data/DataErrors.h"
@@ -60,17 +59,6 @@ void editUnlessEditing(TCustomADODataSet& ds)
 {
     if (ds.State() != dsEdit && ds.State() != dsInsert)
         ds.Edit();
-}
-
-// The record form registered under the class name; none until its library
-// registers it.
-TBrowserFormClass registeredFormClass(const QString& className)
-{
-    TBrowserFormFactory factory = FrameClassRegistry().browserFormFactory(className);
-    if (!factory)
-        return {};
-    return { className,
-        [factory](QWidget* owner, TGConfigurationContainer* ccf, void* extra) { return factory(owner, ccf, extra); } };
 }
 
 TDBStructure* dbStructure()
@@ -780,7 +768,7 @@ void TForm_OsobaPruvodce::chooseFromLookup(TCustomADODataSet& edited, const QStr
     if (!field || !edited.Active())
         return;
     TLookUpClientServerBrowser::showLookupBrowser(
-        this, caption, field, registeredFormClass(formClass), columns, nullptr);
+        this, caption, field, RegisteredBrowserFormClass(formClass), columns, nullptr);
 }
 
 void TForm_OsobaPruvodce::A_VyberKartuExecute()
@@ -851,7 +839,7 @@ void TForm_OsobaPruvodce::A_NacteniIDMediaExecute()
 
 QString TForm_OsobaPruvodce::newMedium(const QString& code)
 {
-    const TBrowserFormClass formClass = registeredFormClass(QStringLiteral("TForm_Karta"));
+    const TBrowserFormClass formClass = RegisteredBrowserFormClass(QStringLiteral("TForm_Karta"));
     if (!formClass)
         return QString();
     // The card form's insert is the wizard's first write, or joins it.

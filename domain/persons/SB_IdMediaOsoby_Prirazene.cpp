@@ -6,7 +6,6 @@
 #include "foundation/Exceptions.h"
 #include "foundation/Format.h"
 #include "foundation/ui/GMessags.h"
-#include "frame/ClassRegistry.h"
 #include "frame/Formula.h"
 #include "platform/data/ADOConnection.h"
 #include "platform/data/DataSet.h"
@@ -41,14 +40,6 @@ bool moreMediaAllowed()
 }
 
 } // namespace
-
-TBrowserFormClass RegisteredBrowserFormClass(const QString& className)
-{
-    TBrowserFormFactory factory = FrameClassRegistry().browserFormFactory(className);
-    if (!factory)
-        return {};
-    return { className, std::move(factory) };
-}
 
 TPrideleneMediaOsobyBrowser::TPrideleneMediaOsobyBrowser(QWidget* AOwner, TGConfigurationContainer* _ccf,
     const QString& _IDParameter, void* _extraData, const TBrowserFormClass& _browserFormClass)

@@ -7,10 +7,6 @@
 class QCheckBox;
 class TADOQuery;
 
-// The class reference of a record form registered by that name in the
-// frame's class registry; empty while it is not registered.
-TBrowserFormClass RegisteredBrowserFormClass(const QString& className);
-
 // The media assigned to the working relation (or to all the person's
 // relations), newest first: the right side of the person's media page. An
 // assignment is returned here and its dates changed under the rules of
