@@ -185,19 +185,19 @@ void restructure(TADOConnection& connection, const TGConfigurationContainer& str
 {
     structure.saveToFile(StructureFileName());
     // The run asks nothing of a new database and shows the changes of an
-    // upgrade; nobody is there to look at them.
-    auto dialogs = std::make_shared<TScriptedDialogService>();
-    SetDialogService(dialogs);
+    // upgrade; nobody is there to look at them. The caller's service is put
+    // back afterwards.
+    std::shared_ptr<TDialogService> previous = SetDialogService(std::make_shared<TScriptedDialogService>());
     try {
         TDBStructure s(&connection, QStringLiteral("REFEKTA"));
         s.setCommandLine({});
         if (!s.restructureDatabase(&connection, QStringLiteral("test"), addingDefaultRecordsType, true, true, true))
             throw Exception(QStringLiteral("the restructuring was declined"));
     } catch (...) {
-        SetDialogService(nullptr);
+        SetDialogService(std::move(previous));
         throw;
     }
-    SetDialogService(nullptr);
+    SetDialogService(std::move(previous));
 }
 
 TRefektaTestDatabase::TRefektaTestDatabase(Engine engine)

@@ -58,10 +58,11 @@ TDialogService& DialogService()
     return headless;
 }
 
-void SetDialogService(std::shared_ptr<TDialogService> service)
+std::shared_ptr<TDialogService> SetDialogService(std::shared_ptr<TDialogService> service)
 {
     QMutexLocker lock(&state().mutex);
-    state().service = std::move(service);
+    std::swap(state().service, service);
+    return service;
 }
 
 void SetDialogLogger(TDialogLogger logger)

@@ -10,6 +10,7 @@
 
 #include <functional>
 #include <memory>
+#include <utility>
 #include <optional>
 
 class QDialog;
@@ -106,8 +107,9 @@ void CheckWindowThread();
 // The service in force: the widget service when a QApplication exists,
 // otherwise the service of a program without a screen.
 TDialogService& DialogService();
-// Replaces the service (tests, programs); null restores the default.
-void SetDialogService(std::shared_ptr<TDialogService> service);
+// Replaces the service (tests, programs); null restores the default. Answers
+// the service it replaced, for a caller that puts it back.
+std::shared_ptr<TDialogService> SetDialogService(std::shared_ptr<TDialogService> service);
 
 // What a program without a screen writes about each question and its answer;
 // programs point it at their log.

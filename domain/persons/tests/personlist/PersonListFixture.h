@@ -366,8 +366,6 @@ public:
         db = std::make_unique<refektatest::TRefektaTestDatabase>(engine);
         if (!db->createPreparedOrSkip(__FILE__, __LINE__, QStringLiteral("personlist"), seed))
             return nullptr;
-        // Making the first database of the process puts back the default service.
-        SetDialogService(dialogs);
         auto params = TDatabaseConnectionParameters::Create(
             TAbstractDataModule::getMainConfigurationContainer()->setContext(QStringLiteral("\\Database"), true), {});
         TAbstractDataModule::getMainConfigurationContainer()->setContext(QStringLiteral("\\"), false);
