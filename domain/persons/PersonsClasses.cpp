@@ -31,37 +31,32 @@
 
 #include <memory>
 
+namespace {
+
+// A list the frame opens by class name.
+template <class T> void registerList(TFrameClassRegistry& registry, const QString& className)
+{
+    registry.registerNonModalForm(className,
+        [](QWidget* owner, TGConfigurationContainer* ccf, const QString& id, void* extra) -> TAbstractNonModalForm* {
+            return TAbstractBrowser::Create<T>(owner, ccf, id, extra);
+        });
+}
+
+} // namespace
+
 void registerPersonsClasses(TFrameClassRegistry& registry)
 {
-    registry.registerNonModalForm(QStringLiteral("TFotografieBrowser"),
-        [](QWidget* owner, TGConfigurationContainer* ccf, const QString& id, void* extra) -> TAbstractNonModalForm* {
-            return TAbstractBrowser::Create<TFotografieBrowser>(owner, ccf, id, extra);
-        });
+    registerList<TFotografieBrowser>(registry, QStringLiteral("TFotografieBrowser"));
     // The person lists open these record forms by class name.
     registerBrowserFormClass(registry, QStringLiteral("TFormMP_Osoba"), TBrowserFormClass::of<TFormMP_Osoba>());
     registerBrowserFormClass(registry, QStringLiteral("TFormMP_Rozdeleni"), TBrowserFormClass::of<TFormMP_Rozdeleni>());
-    registry.registerNonModalForm(QStringLiteral("THierarchieOsobBrowser"),
-        [](QWidget* owner, TGConfigurationContainer* ccf, const QString& id, void* extra) -> TAbstractNonModalForm* {
-            return TAbstractBrowser::Create<THierarchieOsobBrowser>(owner, ccf, id, extra);
-        });
-    registry.registerNonModalForm(QStringLiteral("THierarchieOsobRefektaBrowser"),
-        [](QWidget* owner, TGConfigurationContainer* ccf, const QString& id, void* extra) -> TAbstractNonModalForm* {
-            return TAbstractBrowser::Create<THierarchieOsobRefektaBrowser>(owner, ccf, id, extra);
-        });
-    registry.registerNonModalForm(QStringLiteral("TPrehledPracovnichPomeruBrowser"),
-        [](QWidget* owner, TGConfigurationContainer* ccf, const QString& id, void* extra) -> TAbstractNonModalForm* {
-            return TAbstractBrowser::Create<TPrehledPracovnichPomeruBrowser>(owner, ccf, id, extra);
-        });
-    registry.registerNonModalForm(QStringLiteral("TCSB_TypRozdeleni"),
-        [](QWidget* owner, TGConfigurationContainer* ccf, const QString& id, void* extra) -> TAbstractNonModalForm* {
-            return TAbstractBrowser::Create<TCSB_TypRozdeleni>(owner, ccf, id, extra);
-        });
+    registerList<THierarchieOsobBrowser>(registry, QStringLiteral("THierarchieOsobBrowser"));
+    registerList<THierarchieOsobRefektaBrowser>(registry, QStringLiteral("THierarchieOsobRefektaBrowser"));
+    registerList<TPrehledPracovnichPomeruBrowser>(registry, QStringLiteral("TPrehledPracovnichPomeruBrowser"));
+    registerList<TCSB_TypRozdeleni>(registry, QStringLiteral("TCSB_TypRozdeleni"));
     // The membership pages of the person form and of the division forms: the
     // host hands its record's data source in the extra data.
-    registry.registerNonModalForm(QStringLiteral("TRozdeleniOsobyBrowser"),
-        [](QWidget* owner, TGConfigurationContainer* ccf, const QString& id, void* extra) -> TAbstractNonModalForm* {
-            return TAbstractBrowser::Create<TRozdeleniOsobyBrowser>(owner, ccf, id, extra);
-        });
+    registerList<TRozdeleniOsobyBrowser>(registry, QStringLiteral("TRozdeleniOsobyBrowser"));
     registry.registerNonModalForm(QStringLiteral("TSForm_RozdeleniOsoby"),
         [](QWidget* owner, TGConfigurationContainer* ccf, const QString&, void* extra) -> TAbstractNonModalForm* {
             auto* data = static_cast<TBrowserExtraData*>(extra);
@@ -72,30 +67,12 @@ void registerPersonsClasses(TFrameClassRegistry& registry)
             auto* data = static_cast<TBrowserExtraData*>(extra);
             return TAbstractShiftForm::Create<TSForm_ClenoveRozdeleni>(owner, ccf, data ? data->dataSource : nullptr);
         });
-    registry.registerNonModalForm(QStringLiteral("TCSB_Rozdeleni"),
-        [](QWidget* owner, TGConfigurationContainer* ccf, const QString& id, void* extra) -> TAbstractNonModalForm* {
-            return TAbstractBrowser::Create<TCSB_Rozdeleni>(owner, ccf, id, extra);
-        });
-    registry.registerNonModalForm(QStringLiteral("THierarchieRozdeleniBrowser"),
-        [](QWidget* owner, TGConfigurationContainer* ccf, const QString& id, void* extra) -> TAbstractNonModalForm* {
-            return TAbstractBrowser::Create<THierarchieRozdeleniBrowser>(owner, ccf, id, extra);
-        });
-    registry.registerNonModalForm(QStringLiteral("TCSB_Umisteni"),
-        [](QWidget* owner, TGConfigurationContainer* ccf, const QString& id, void* extra) -> TAbstractNonModalForm* {
-            return TAbstractBrowser::Create<TCSB_Umisteni>(owner, ccf, id, extra);
-        });
-    registry.registerNonModalForm(QStringLiteral("TCSB_TypUmisteni"),
-        [](QWidget* owner, TGConfigurationContainer* ccf, const QString& id, void* extra) -> TAbstractNonModalForm* {
-            return TAbstractBrowser::Create<TCSB_TypUmisteni>(owner, ccf, id, extra);
-        });
-    registry.registerNonModalForm(QStringLiteral("TMenaBrowser"),
-        [](QWidget* owner, TGConfigurationContainer* ccf, const QString& id, void* extra) -> TAbstractNonModalForm* {
-            return TAbstractBrowser::Create<TMenaBrowser>(owner, ccf, id, extra);
-        });
-    registry.registerNonModalForm(QStringLiteral("TCSB_Refekta"),
-        [](QWidget* owner, TGConfigurationContainer* ccf, const QString& id, void* extra) -> TAbstractNonModalForm* {
-            return TAbstractBrowser::Create<TCSB_Refekta>(owner, ccf, id, extra);
-        });
+    registerList<TCSB_Rozdeleni>(registry, QStringLiteral("TCSB_Rozdeleni"));
+    registerList<THierarchieRozdeleniBrowser>(registry, QStringLiteral("THierarchieRozdeleniBrowser"));
+    registerList<TCSB_Umisteni>(registry, QStringLiteral("TCSB_Umisteni"));
+    registerList<TCSB_TypUmisteni>(registry, QStringLiteral("TCSB_TypUmisteni"));
+    registerList<TMenaBrowser>(registry, QStringLiteral("TMenaBrowser"));
+    registerList<TCSB_Refekta>(registry, QStringLiteral("TCSB_Refekta"));
     // The person wizard's canteen look-up edits canteens by this name.
     registry.registerBrowserForm(QStringLiteral("TFormMP_Refekta"),
         [](QWidget* owner, TGConfigurationContainer* ccf, void* extra) -> TAbstractBrowserForm* {

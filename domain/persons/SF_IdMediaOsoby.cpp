@@ -117,11 +117,6 @@ TBrowserFormClass TSForm_IdMediaOsoby::getRightBrowserExtraData()
     return RegisteredBrowserFormClass(QStringLiteral("TForm_PrirazeneIDMedium"));
 }
 
-TPrideleneMediaOsobyBrowser* TSForm_IdMediaOsoby::assignedBrowser() const
-{
-    return qobject_cast<TPrideleneMediaOsobyBrowser*>(RightBrowser);
-}
-
 TAbstractNestedShiftBrowser* TSForm_IdMediaOsoby::createLeftBrowser()
 {
     TAbstractNestedShiftBrowser* browser = TAbstractShiftForm::createLeftBrowser();

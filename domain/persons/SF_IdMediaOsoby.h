@@ -7,7 +7,6 @@
 class QCheckBox;
 class QDateEdit;
 class TADOQuery;
-class TPrideleneMediaOsobyBrowser;
 
 // The media page of a working relation: the media free at a day on the
 // left, the relation's assignments on the right. Moving a medium right
@@ -45,7 +44,6 @@ public:
 
     void CB_DnesClick();
     void DTP_KDatuChange();
-    TPrideleneMediaOsobyBrowser* assignedBrowser() const;
 
 private:
     void assign();

@@ -65,6 +65,5 @@ private:
     // The employee list stands on the record's working relation.
     void showEmployee();
     QVariant recordKey() const;
-    QVariant m_lastOsobniCislo;
     int m_dataChangeHandler = -1;
 };

@@ -220,11 +220,6 @@ void TRozdeleniOsobyFormular::DataSourceStateChange()
     enableControls();
 }
 
-void TRozdeleniOsobyFormular::CB_PrvniPodleNastupuClick()
-{
-    enableControls();
-}
-
 void TRozdeleniOsobyFormular::onNewRecordAction()
 {
     TAbstractBrowserForm::onNewRecordAction();

@@ -28,7 +28,6 @@ public:
     // Controls that only a new membership may change.
     void enableControls();
     void reloadLists();
-    void CB_PrvniPodleNastupuClick();
     void typeChosen();
 
     TADOQuery* Q_TypRozdeleni = nullptr;

@@ -3,9 +3,7 @@
 #include "foundation/ui/AbstractForm.h"
 
 #include <QMetaClassInfo>
-
 #include <QString>
-#include <QStringList>
 
 #include <functional>
 
