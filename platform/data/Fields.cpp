@@ -4,6 +4,7 @@
 #include "foundation/RegionalSettings.h"
 #include "platform/data/DataSet.h"
 #include "foundation/SQLiteDateText.h"
+#include "platform/os/Translation.h"
 
 #include <QBuffer>
 #include <QFile>
@@ -27,13 +28,20 @@ const char* const kTypeNames[] = {
 bool toDateTime(const QVariant& v, TDateTime& out)
 {
     switch (v.typeId()) {
+    // An invalid date or time is no day at all, not day 0.
     case QMetaType::QDateTime:
+        if (!v.toDateTime().isValid())
+            return false;
         out = DateTimeFromQDateTime(v.toDateTime());
         return true;
     case QMetaType::QDate:
+        if (!v.toDate().isValid())
+            return false;
         out = EncodeDateTime(v.toDate());
         return true;
     case QMetaType::QTime:
+        if (!v.toTime().isValid())
+            return false;
         out = v.toTime().msecsSinceStartOfDay() / MSecsPerDay;
         return true;
     case QMetaType::QString:
@@ -186,6 +194,10 @@ QVariant TField::normalise(const QVariant& raw) const
                 v = qint64(d);
         } else if (raw.typeId() == QMetaType::QString) {
             v = raw.toString().trimmed().toLongLong(&ok);
+        } else if (raw.typeId() == QMetaType::ULongLong) {
+            // Past the largest signed value it would come back negative.
+            ok = raw.toULongLong() <= quint64(std::numeric_limits<qint64>::max());
+            v = qint64(raw.toULongLong());
         } else {
             v = raw.toLongLong(&ok);
         }
@@ -200,8 +212,11 @@ QVariant TField::normalise(const QVariant& raw) const
     }
     if (IsFloatType(t)) {
         bool ok = false;
-        const double v = raw.typeId() == QMetaType::QString ? raw.toString().trimmed().toDouble(&ok) : raw.toDouble(&ok);
-        return ok ? QVariant(v) : QVariant();
+        double v = raw.typeId() == QMetaType::QString ? raw.toString().trimmed().toDouble(&ok) : raw.toDouble(&ok);
+        // Text that people typed has the regional decimal separator.
+        if (!ok && raw.typeId() == QMetaType::QString)
+            ok = TryStrToFloat(raw.toString().trimmed(), v);
+        return ok && std::isfinite(v) ? QVariant(v) : QVariant();
     }
     if (t == ftBoolean) {
         if (raw.typeId() == QMetaType::QString)
@@ -232,6 +247,11 @@ QVariant TField::Value() const
 void TField::setValue(const QVariant& value)
 {
     QVariant v = value.isNull() ? QVariant() : normalise(value);
+    // A value that does not convert is refused, never stored as empty.
+    if (v.isNull() && value.isValid() && !value.isNull()
+        && !(value.typeId() == QMetaType::QString && value.toString().trimmed().isEmpty()))
+        throw EConvertError(_(QStringLiteral("'%1' není platná hodnota pole '%2'"))
+                                .arg(value.toString(), DisplayName()));
     qint64 low, high;
     if (!v.isNull() && integerRange(m_dataType, low, high)
         && (v.toLongLong() < low || v.toLongLong() > high))
