@@ -5,6 +5,7 @@
 #include "platform/data/DataSet.h"
 #include "platform/data/SQLiteSessionLock.h"
 #include "foundation/SQLiteDateText.h"
+#include "platform/os/Translation.h"
 
 #include <QAtomicInt>
 #include <QDateTime>
@@ -311,7 +312,6 @@ void TADOConnection::initialise(QSqlDatabase& db) const
     exec(db, QStringLiteral("PRAGMA foreign_keys=ON"));
     exec(db, QStringLiteral("PRAGMA busy_timeout=%1").arg(qMax(1, CommandTimeout) * 1000));
     exec(db, QStringLiteral("PRAGMA journal_mode=WAL"));
-    exec(db, QStringLiteral("PRAGMA synchronous=FULL"));
     SQLiteHook hook;
     {
         std::lock_guard lock(hookMutex());
@@ -349,7 +349,29 @@ QSqlDatabase TADOConnection::Database() const
 {
     if (!m_connected)
         throw EDatabaseError(QStringLiteral("Connection is not open"));
-    return QSqlDatabase::database(threadConnection().qtName, false);
+    ThreadConnection& tc = threadConnection();
+    QSqlDatabase db = QSqlDatabase::database(tc.qtName, false);
+    if (tc.level > 0 && m_engine == TDBEngine::SQLite)
+        checkTransactionAlive(db, tc);
+    return db;
+}
+
+void TADOConnection::checkTransactionAlive(const QSqlDatabase& db, ThreadConnection& tc) const
+{
+    // After a full disk, an I/O error or an interrupt SQLite rolls the whole
+    // transaction back and runs each later statement on its own: none may run
+    // until the caller has rolled back, or a part of the work would stay.
+    if (!tc.aborted) {
+        sqlite3* handle = SQLiteHandle(db);
+        if (!handle || !sqlite3_get_autocommit(handle))
+            return;
+        tc.aborted = true;
+        tc.abortReason = QString::fromUtf8(sqlite3_errmsg(handle));
+    }
+    throw EADOError(_(QStringLiteral("Databáze po chybě sama ukončila transakci: %1. Další příkazy transakce se "
+                                     "neprovedou, dokud se transakce nevrátí zpět."))
+                        .arg(tc.abortReason),
+                    TDBErrorKind::Other);
 }
 
 template <typename F> void TADOConnection::retryBusySnapshot(F&& attempt)
@@ -450,13 +472,29 @@ void TADOConnection::RollbackTrans()
         std::lock_guard lock(m_mutex);
         m_keyCache.clear();
     }
-    QSqlDatabase db = Database();
+    if (!m_connected)
+        throw EDatabaseError(QStringLiteral("Connection is not open"));
     ThreadConnection& tc = threadConnection();
+    QSqlDatabase db = QSqlDatabase::database(tc.qtName, false);
     if (tc.level <= 0)
         throw EDatabaseError(QStringLiteral("No transaction is active"));
+    if (m_engine == TDBEngine::SQLite && !tc.aborted) {
+        try {
+            checkTransactionAlive(db, tc);
+        } catch (const EADOError&) {
+        }
+    }
     if (tc.level == 1)
         finishThreadReads();
     const int level = tc.level--;
+    // What SQLite ended has no savepoints left: the levels only unwind.
+    if (tc.aborted) {
+        if (tc.level == 0) {
+            tc.aborted = false;
+            tc.abortReason.clear();
+        }
+        return;
+    }
     if (level > 1) {
         const QString sp = QStringLiteral("REFEKTA_SP%1").arg(level - 1);
         exec(db, QStringLiteral("ROLLBACK TO SAVEPOINT ") + sp);

@@ -112,7 +112,13 @@ private:
     struct ThreadConnection {
         QString qtName;
         int level = 0;
+        // SQLite ended the transaction by itself (a full disk, an I/O error,
+        // an interrupt): what it said, until the outermost rollback.
+        bool aborted = false;
+        QString abortReason;
     };
+    // Raises when SQLite has ended the open transaction by itself.
+    void checkTransactionAlive(const QSqlDatabase& db, ThreadConnection& tc) const;
     ThreadConnection& threadConnection() const;
     void openQt(const QString& qtName) const;
     void configure(QSqlDatabase& db) const;
