@@ -69,6 +69,12 @@ std::mutex& hookMutex()
 
 QAtomicInt g_connectionCounter;
 
+std::function<void()>& journalModeBusySeam()
+{
+    static std::function<void()> seam;
+    return seam;
+}
+
 // "host/port:path", "host:path" or a plain path; a single letter before ':'
 // is a drive, not a host.
 void splitFirebirdLocation(const QString& location, QString& host, int& port, QString& path)
@@ -311,7 +317,36 @@ void TADOConnection::initialise(QSqlDatabase& db) const
         sqlite3_extended_result_codes(handle, 1);
     exec(db, QStringLiteral("PRAGMA foreign_keys=ON"));
     exec(db, QStringLiteral("PRAGMA busy_timeout=%1").arg(qMax(1, CommandTimeout) * 1000));
-    exec(db, QStringLiteral("PRAGMA journal_mode=WAL"));
+    // The change to WAL takes the file's exclusive lock without waiting for
+    // it: programs opening one file at the same moment, or a file that a copy
+    // or restore left in rollback-journal mode, ask again for as long as the
+    // busy time-out would wait.
+    const QString walMode = QStringLiteral("PRAGMA journal_mode=WAL");
+    QElapsedTimer waited;
+    waited.start();
+    int refused = 0;
+    for (;;) {
+        QSqlQuery q(db);
+        if (q.exec(walMode))
+            break;
+        // The busy handler may have waited already: one more try is made
+        // after it, further ones within the time-out.
+        const int code = handle ? (sqlite3_extended_errcode(handle) & 0xff) : 0;
+        if ((code != SQLITE_BUSY && code != SQLITE_LOCKED)
+            || (++refused > 1 && waited.elapsed() >= qint64(qMax(1, CommandTimeout)) * 1000))
+            RaiseSqlError(m_engine, q.lastError(), walMode);
+        q.finish();
+        std::function<void()> seam;
+        {
+            std::lock_guard lock(hookMutex());
+            seam = journalModeBusySeam();
+        }
+        if (seam)
+            seam();
+        else
+            QThread::usleep(500 + QRandomGenerator::global()->bounded(2000));
+    }
+    exec(db, QStringLiteral("PRAGMA synchronous=FULL"));
     SQLiteHook hook;
     {
         std::lock_guard lock(hookMutex());
@@ -723,6 +758,12 @@ QVariant TADOConnection::bindValue(const QVariant& value, TFieldType type) const
         return QDateTimeFromDateTime(v);
     }
     return value;
+}
+
+void TADOConnection::SetJournalModeBusySeam(std::function<void()> seam)
+{
+    std::lock_guard lock(hookMutex());
+    journalModeBusySeam() = std::move(seam);
 }
 
 void TADOConnection::setSQLiteInitHook(SQLiteHook hook)

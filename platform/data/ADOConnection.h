@@ -89,6 +89,9 @@ public:
     using SQLiteHook = std::function<void(sqlite3*)>;
     static void setSQLiteInitHook(SQLiteHook hook);
     static sqlite3* SQLiteHandle(const QSqlDatabase& db);
+    // Tests only: called each time another connection's lock keeps a new
+    // SQLite connection from turning to WAL, before it asks again.
+    static void SetJournalModeBusySeam(std::function<void()> seam);
 
     // Creates an empty Firebird database through the client library.
     static void CreateFirebirdDatabase(const QString& host, int port, const QString& path, const QString& user,

@@ -1,6 +1,8 @@
-// A transaction that SQLite rolled back by itself (a full database) leaves
-// the work exactly as before or exactly done, never a part of it, and the
-// connection works afterwards.
+// SQLite's own ends of a transaction and of an open: a transaction that
+// SQLite rolled back by itself (a full database) leaves the work exactly as
+// before or exactly done, never a part of it, and the connection works
+// afterwards; a first open waits for the lock that keeps it from WAL instead
+// of failing.
 
 #include "foundation/Exceptions.h"
 #include "platform/data/ADOConnection.h"
@@ -38,6 +40,7 @@ class TestMoneySQLiteFaults : public QObject {
 
 private Q_SLOTS:
     void initTestCase() { QVERIFY(m_dir.isValid()); }
+    void cleanup() { TADOConnection::SetJournalModeBusySeam({}); }
 
     // A month's movements written one by one inside one transaction, each
     // failure noted and passed over as the settlement does, in a database
@@ -161,6 +164,51 @@ private Q_SLOTS:
         c.Execute(QStringLiteral("PRAGMA max_page_count=1000000"));
         c.Execute(QStringLiteral("INSERT INTO Movement (ID) VALUES (102)"));
         QCOMPARE(scalar(c, QStringLiteral("SELECT COUNT(*) FROM Movement")), 1);
+    }
+
+    // A file in rollback-journal mode (as a copy or a restore leaves it)
+    // that another program is reading: the open asks again until the reader
+    // is done, here released by the seam at the first refusal.
+    void firstOpenWaitsForTheLock_data()
+    {
+        QTest::addColumn<bool>("fresh");
+        QTest::newRow("rollback-journal file") << false;
+        QTest::newRow("fresh file") << true;
+    }
+    void firstOpenWaitsForTheLock()
+    {
+        QFETCH(bool, fresh);
+        const QString file = newFile();
+        sqlite3* reader = nullptr;
+        QCOMPARE(sqlite3_open(file.toUtf8().constData(), &reader), SQLITE_OK);
+        QCOMPARE(sqlite3_exec(reader,
+                     fresh ? "PRAGMA user_version=1" : "PRAGMA journal_mode=DELETE; CREATE TABLE T (ID INTEGER); "
+                                                       "INSERT INTO T VALUES (1)",
+                     nullptr, nullptr, nullptr),
+            SQLITE_OK);
+        QCOMPARE(sqlite3_exec(reader, "BEGIN; SELECT COUNT(*) FROM sqlite_master", nullptr, nullptr, nullptr),
+            SQLITE_OK);
+        int refusals = 0;
+        TADOConnection::SetJournalModeBusySeam([&] {
+            if (++refusals == 1)
+                sqlite3_exec(reader, "COMMIT", nullptr, nullptr, nullptr);
+        });
+        TADOConnection c;
+        // The busy handler's own wait comes first: kept short.
+        c.CommandTimeout = 1;
+        c.setConnectionString(sqliteConnectionText(file));
+        QString error;
+        try {
+            c.Open();
+        } catch (const Exception& e) {
+            error = e.Message();
+        }
+        sqlite3_close(reader);
+        QVERIFY2(error.isEmpty(), qPrintable(error));
+        QCOMPARE(refusals, 1);
+        QSqlQuery q(c.Database());
+        QVERIFY(q.exec(QStringLiteral("PRAGMA journal_mode")) && q.next());
+        QCOMPARE(q.value(0).toString(), QStringLiteral("wal"));
     }
 };
 
