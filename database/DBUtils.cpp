@@ -20,6 +20,8 @@
 #include <QFontMetrics>
 #include <QFileInfo>
 #include <QRandomGenerator>
+#include <QSqlError>
+#include <QSqlQuery>
 #include <QRegularExpression>
 #include <QSet>
 #include <QThread>
@@ -244,6 +246,27 @@ int getNextRecordSerialNumber(TADOConnection& _connection, const QString& tableN
     return (f.IsNull() ? 0 : f.AsInteger()) + 1;
 }
 
+namespace {
+
+// Firebird: the largest number that is committed now, read in an autonomous
+// transaction, which sees past the snapshot of the caller's. -1 elsewhere.
+int committedLargestSerialNumber(TADOConnection& connection, const QString& tableName,
+                                 const QString& serialNumberFieldName, const QString& filtr)
+{
+    if (connection.Engine() != TDBEngine::Firebird)
+        return -1;
+    const QString sql = QStringLiteral("EXECUTE BLOCK RETURNS (MaxPoradi BIGINT) AS BEGIN IN AUTONOMOUS TRANSACTION DO "
+                                       "SELECT MAX(%1) FROM %2 %3 INTO :MaxPoradi; SUSPEND; END")
+                            .arg(serialNumberFieldName, tableName, filtr);
+    QSqlQuery q(connection.Database());
+    q.setForwardOnly(true);
+    if (!q.exec(sql))
+        RaiseSqlError(connection.Engine(), q.lastError(), sql);
+    return q.next() && !q.value(0).isNull() ? q.value(0).toInt() : 0;
+}
+
+} // namespace
+
 int InsertWithNextSerialNumber(TADOConnection& connection, const QString& tableName,
                                const QString& serialNumberFieldName, const QString& filtr,
                                const std::function<void(int serialNumber)>& insertRow, int attempts)
@@ -267,14 +290,30 @@ int InsertWithNextSerialNumber(TADOConnection& connection, const QString& tableN
             }
             // A key taken meanwhile, or (SQLite) a snapshot another writer has
             // passed: the transaction is begun again.
-            if (attempt >= attempts
-                || (ErrorKindOf(e) != TDBErrorKind::PrimaryKeyViolation && !IsSQLiteBusySnapshot(e)))
+            const bool keyTaken = ErrorKindOf(e) == TDBErrorKind::PrimaryKeyViolation;
+            if (!keyTaken && !IsSQLiteBusySnapshot(e))
                 throw;
-            if (ErrorKindOf(e) == TDBErrorKind::PrimaryKeyViolation)
-                failed = number;
+            if (keyTaken) {
+                // Writers that keep inserting would stay ahead of a count
+                // from the failed number: the next try starts past every
+                // number committed by now. A number that another writer
+                // committed is the table moving on, not a failed attempt:
+                // the bound counts only tries that no commit explains.
+                const int committed
+                    = committedLargestSerialNumber(connection, tableName, serialNumberFieldName, filtr);
+                if (committed >= number)
+                    --attempt;
+                failed = qMax(number, committed);
+            }
+            if (attempt >= attempts)
+                throw;
         }
         // Let the writer that took the number finish before asking again.
-        QThread::usleep(1000 + QRandomGenerator::global()->bounded(4000));
+        // (Firebird's insert has waited for it already, and the next try
+        // starts past what it committed: a pause would only let the others
+        // take the next numbers first.)
+        if (connection.Engine() != TDBEngine::Firebird)
+            QThread::usleep(1000 + QRandomGenerator::global()->bounded(4000));
     }
 }
 
