@@ -8,6 +8,7 @@
 #include "domain/accounting/VlastnostCenoveKategorie.h"
 #include "domain/ordering/ZruseniObjednavky.h"
 #include "foundation/Exceptions.h"
+#include "platform/data/DataErrors.h"
 #include "foundation/GDatutil.h"
 #include "foundation/GSysUtil.h"
 #include "platform/data/ADOConnection.h"
@@ -87,11 +88,22 @@ TMgr_Objednavani::TServerClock& serverClock()
     return clock;
 }
 
+TMgr_Objednavani::TZmenaSeam& zmenaSeam()
+{
+    static TMgr_Objednavani::TZmenaSeam seam;
+    return seam;
+}
+
 } // namespace
 
 void TMgr_Objednavani::SetServerClock(TServerClock clock)
 {
     serverClock() = std::move(clock);
+}
+
+void TMgr_Objednavani::SetZmenaSeam(TZmenaSeam seam)
+{
+    zmenaSeam() = std::move(seam);
 }
 
 TDateTime TMgr_Objednavani::CasServeru(TADOConnection& connection)
@@ -547,22 +559,41 @@ void TMgr_Objednavani::OverZruseni(TInfoJidelnicku* _infoJidelnicku, bool& objed
 void TMgr_Objednavani::ZmenaPoctuObjednanychJidel(TInfoJidelnicku* _currentInfo, int _newPocet)
 {
     TWaitCursor wait;
-    // A caller's transaction is joined through a savepoint and left open.
-    connection->BeginTrans();
-    try {
-        const int puvodniPocet = Get_PocetNevydanychObjednavekPolozky(connection, _currentInfo->ID, fRC,
-            fOsobniCislo, fDatumNastupu, false);
-        if (_newPocet < puvodniPocet)
-            ZmenseniPoctuObjednanychJidel(_currentInfo, puvodniPocet, _newPocet);
-        else if (_newPocet > puvodniPocet)
-            ZvyseniPoctuObjednanychJidel(_currentInfo, puvodniPocet, _newPocet);
-        connection->CommitTrans();
-    } catch (...) {
+    // Another terminal changing the diner's orders at the same moment holds
+    // the employment's lock: once it has committed, the count read here is
+    // stale, and only the outermost transaction can start on a fresh one.
+    const bool outermost = !connection->InTransaction();
+    constexpr int kAttempts = 20;
+    for (int attempt = 1;; ++attempt) {
+        // A caller's transaction is joined through a savepoint and left open.
+        connection->BeginTrans();
         try {
-            connection->RollbackTrans();
+            if (zmenaSeam())
+                zmenaSeam()(QStringLiteral("zacatek"));
+            ZamkniPracovniPomer(connection, fRC, fOsobniCislo, fDatumNastupu);
+            const int puvodniPocet = Get_PocetNevydanychObjednavekPolozky(connection, _currentInfo->ID, fRC,
+                fOsobniCislo, fDatumNastupu, false);
+            if (_newPocet < puvodniPocet)
+                ZmenseniPoctuObjednanychJidel(_currentInfo, puvodniPocet, _newPocet);
+            else if (_newPocet > puvodniPocet)
+                ZvyseniPoctuObjednanychJidel(_currentInfo, puvodniPocet, _newPocet);
+            connection->CommitTrans();
+            return;
+        } catch (const Exception& e) {
+            try {
+                connection->RollbackTrans();
+            } catch (...) {
+            }
+            if (!(outermost && connection->Engine() == TDBEngine::Firebird
+                    && ErrorKindOf(e) == TDBErrorKind::RecordChanged && attempt < kAttempts))
+                throw;
         } catch (...) {
+            try {
+                connection->RollbackTrans();
+            } catch (...) {
+            }
+            throw;
         }
-        throw;
     }
 }
 

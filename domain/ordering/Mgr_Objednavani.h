@@ -142,6 +142,10 @@ public:
     static TDateTime CasServeru(TADOConnection& connection);
     // Called between the read of the orders to cancel and the cancel of each.
     std::function<void(int IDObjednavky)> PredZrusenimObjednavky;
+    // Tests only: called with "zacatek" right after a change of the number of
+    // orders has begun its transaction, on each attempt.
+    using TZmenaSeam = std::function<void(const QString& point)>;
+    static void SetZmenaSeam(TZmenaSeam seam);
 
 private:
     // The texts of a press: the exchange question and its default, the first

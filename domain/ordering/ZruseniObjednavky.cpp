@@ -1,7 +1,11 @@
 #include "ZruseniObjednavky.h"
 
 #include "platform/data/ADOConnection.h"
+#include "database/DBPlatform.h"
+#include "domain/accounting/ReadQuery.h"
+#include "foundation/GDatutil.h"
 #include "platform/data/DataErrors.h"
+#include "platform/data/DataSet.h"
 
 int ProvedStrezeneNaRadku(TADOConnection* connection, const QString& sql, const QVariantList& values)
 {
@@ -33,4 +37,16 @@ bool ZrusNevydanouObjednavku(
         values << stavVlozeniNaBurzu.toInt();
     }
     return ProvedStrezeneNaRadku(connection, sql, values) == 1;
+}
+
+void ZamkniPracovniPomer(TADOConnection* connection, const QString& RC, const QString& OsobniCislo,
+    TDateTime DatumNastupu)
+{
+    if (connection->Engine() != TDBEngine::Firebird)
+        return;
+    OpenReadOnlyQuery(connection,
+        QStringLiteral("select RC from PracovniPomer where (RC = :RC) and (OsobniCislo = :OsobniCislo) and "
+                       "(DatumNastupu = %1) with lock")
+            .arg(DB_DateToSQLConst(*connection, false, CutTime(DatumNastupu))),
+        { { QStringLiteral("RC"), RC }, { QStringLiteral("OsobniCislo"), OsobniCislo } });
 }

@@ -26,3 +26,11 @@ bool ZrusNevydanouObjednavku(
 // runs the statement in a savepoint and gives the rows changed, or 0 for an
 // update conflict. Other errors pass on.
 int ProvedStrezeneNaRadku(TADOConnection* connection, const QString& sql, const QVariantList& values);
+
+// Firebird: takes the row lock of the employment (select ... with lock), so
+// that writers of one diner's orders follow one another; the second meets an
+// update conflict (RecordChanged) once the first has committed, and starts its
+// change again from the outermost transaction. SQLite's write transaction is
+// that lock already: nothing to do there.
+void ZamkniPracovniPomer(TADOConnection* connection, const QString& RC, const QString& OsobniCislo,
+    TDateTime DatumNastupu);
