@@ -80,37 +80,29 @@ const QString kNevydana
 
 // An own offer withdrawn in place, in the state read; the log row inside the
 // same transaction. False on a miss.
-bool stahniNabidku(
-    TADOConnection* connection, int id, int stav, const QString& uzivatel, const QString& logText, bool logujChybu)
+bool stahniNabidku(TADOConnection* connection, int id, int stav, const QString& uzivatel, const QString& logText,
+    bool logujChybu, const QString& RC, const QString& OsobniCislo, TDateTime DatumNastupu)
 {
-    connection->BeginTrans();
-    int rows = 0;
     try {
-        rows = ProvedStrezeneNaRadku(connection,
-            QStringLiteral("UPDATE ObjednaneJidlo SET DatumCasVlozeniNaBurzu = NULL, StavVlozeniNaBurzu = 0, "
-                           "StavPrevzetiZBurzy = 0 WHERE (ID = ?) AND %1 AND (DatumCasVlozeniNaBurzu IS NOT NULL) "
-                           "AND (COALESCE(StavVlozeniNaBurzu, 0) = ?)")
-                .arg(kNevydana),
-            { id, stav });
-        if (rows == 1)
-            zapisLog(connection, uzivatel, QStringLiteral("UPDATE"), logText + kCRLF + popisObjednavky(connection, id));
+        return ZmenObjednavkyOsoby(connection, RC, OsobniCislo, DatumNastupu, [&] {
+            const int rows = ProvedStrezeneNaRadku(connection,
+                QStringLiteral("UPDATE ObjednaneJidlo SET DatumCasVlozeniNaBurzu = NULL, StavVlozeniNaBurzu = 0, "
+                               "StavPrevzetiZBurzy = 0 WHERE (ID = ?) AND %1 AND (DatumCasVlozeniNaBurzu IS NOT NULL) "
+                               "AND (COALESCE(StavVlozeniNaBurzu, 0) = ?)")
+                    .arg(kNevydana),
+                { id, stav });
+            if (rows == 1)
+                zapisLog(
+                    connection, uzivatel, QStringLiteral("UPDATE"), logText + kCRLF + popisObjednavky(connection, id));
+            return rows == 1;
+        });
     } catch (const std::exception& e) {
-        try {
-            connection->RollbackTrans();
-        } catch (...) {
-        }
         // After the rollback, so that the row stays.
         if (logujChybu)
             zapisLog(connection, uzivatel, QStringLiteral("ERROR"),
                 _(QStringLiteral("Při změně záznamu došlo k chybě!")) + kCRLF + ExceptionMessage(e));
         throw;
     }
-    if (rows != 1) {
-        connection->RollbackTrans();
-        return false;
-    }
-    connection->CommitTrans();
-    return true;
 }
 
 [[noreturn]] void probihaKomunikace()
@@ -181,28 +173,20 @@ void VlozPolozkuDoBurzy(TADOConnection* Connection, int IDPolozkyJidelnicku, con
         if (prevzeti != BURZA_ZADNY && prevzeti != BURZA_VYRIZENO)
             continue;
         atSeam(QStringLiteral("read"), id);
-        Connection->BeginTrans();
-        try {
+        const bool vlozeno = ZmenObjednavkyOsoby(Connection, RC, OsobniCislo, DatumNastupu, [&, id = id, prevzeti = prevzeti] {
             const int rows = ProvedStrezeneNaRadku(Connection,
                 QStringLiteral("UPDATE ObjednaneJidlo SET DatumCasVlozeniNaBurzu = ?, StavVlozeniNaBurzu = ? WHERE "
                                "(ID = ?) AND %1 AND (DatumCasVlozeniNaBurzu IS NULL) AND "
                                "(COALESCE(StavPrevzetiZBurzy, 0) = ?)")
                     .arg(kNevydana),
                 { QDateTimeFromDateTime(Now()), stav, id, prevzeti });
-            if (rows == 1) {
+            if (rows == 1)
                 zapisLog(Connection, Uzivatel, QStringLiteral("UPDATE"),
                     _(QStringLiteral("Vložení do burzy:")) + kCRLF + popisObjednavky(Connection, id));
-                Connection->CommitTrans();
-                return;
-            }
-            Connection->RollbackTrans();
-        } catch (...) {
-            try {
-                Connection->RollbackTrans();
-            } catch (...) {
-            }
-            throw;
-        }
+            return rows == 1;
+        });
+        if (vlozeno)
+            return;
         // Missed: a take-over being sent to the terminals meanwhile counts as
         // one that was passed over; a dispensed or cancelled order is gone.
         auto q = OpenReadOnlyQuery(Connection,
@@ -249,7 +233,8 @@ bool VyzvedniPolozkuZBurzy_Internal(TADOConnection* Connection, int IDPolozkyJid
         switch (offer.StavVlozeniNaBurzu) {
         case BURZA_NEAKTUALIZOVANO:
             if (stahniNabidku(Connection, offer.ID, offer.StavVlozeniNaBurzu, Uzivatel,
-                    _(QStringLiteral("Převzetí z burzy (vlastní objednávka, ještě nebyla zneplatněna):")), true))
+                    _(QStringLiteral("Převzetí z burzy (vlastní objednávka, ještě nebyla zneplatněna):")), true, RC,
+                    OsobniCislo, DatumNastupu))
                 return true;
             break;
         case BURZA_AKTUALIZUJE_SE:
@@ -257,7 +242,8 @@ bool VyzvedniPolozkuZBurzy_Internal(TADOConnection* Connection, int IDPolozkyJid
         case BURZA_VYRIZENO:
             if (vlastni && JePrimaBurza(Connection, offer.IDPolozkyJidelnicku)) {
                 if (stahniNabidku(Connection, offer.ID, offer.StavVlozeniNaBurzu, Uzivatel,
-                        _(QStringLiteral("Převzetí z burzy (vlastní objednávka, přímá burza):")), false))
+                        _(QStringLiteral("Převzetí z burzy (vlastní objednávka, přímá burza):")), false, RC,
+                        OsobniCislo, DatumNastupu))
                     return true;
             } else if (PrevedObjednavkuZBurzy(Connection, offer, RC, Uzivatel, DatumNastupu, OsobniCislo)) {
                 return true;
@@ -303,48 +289,50 @@ bool PrevedObjednavkuZBurzy(TADOConnection* Connection, const TNabidkaBurzy& nab
         return lines.join(QLatin1Char('\r'));
     };
     bool inserting = false;
-    Connection->BeginTrans();
+    // The taker's lock: a second take-over or order of the same diner at the
+    // same moment would read the same highest rank.
+    bool prevedeno = false;
     try {
-        atSeam(QStringLiteral("write"), nabidka.ID);
-        if (!ZrusNevydanouObjednavku(Connection, nabidka.ID, Now(), nabidka.StavVlozeniNaBurzu)) {
-            Connection->RollbackTrans();
-            return false;
-        }
-        zapisLog(Connection, Uzivatel, QStringLiteral("UPDATE"),
-            _(QStringLiteral("Převzetí z burzy (zrušení původní objednávky):")) + kCRLF
-                + popisObjednavky(Connection, nabidka.ID));
-        const int poradi
-            = Get_MaxPoradiVydani_ProPolozku(Connection, RC, OsobniCislo, nabidka.IDPolozkyJidelnicku, DatumNastupu)
-            + 1;
-        const int stav = JePrimaBurza(Connection, nabidka.IDPolozkyJidelnicku) ? BURZA_VYRIZENO : BURZA_NEAKTUALIZOVANO;
-        const QDateTime ordered = QDateTimeFromDateTime(TMgr_Objednavani::CasServeru(*Connection));
-        row = { { QStringLiteral("ID"), QVariant() },
-            { QStringLiteral("IDPolozkyJidelnicku"), nabidka.IDPolozkyJidelnicku }, { QStringLiteral("RC"), RC },
-            { QStringLiteral("OsobniCislo"), OsobniCislo },
-            { QStringLiteral("DatumNastupu"), DateOf(CutTime(DatumNastupu)) },
-            { QStringLiteral("PoradiVydani"), poradi }, { QStringLiteral("DatumCasObjednani"), ordered },
-            { QStringLiteral("Uzivatel"), Uzivatel }, { QStringLiteral("IDobjednavkyZBurzy"), nabidka.ID },
-            { QStringLiteral("StavPrevzetiZBurzy"), stav } };
-        inserting = true;
-        InsertWithNextSerialNumber(*Connection, kTabulka, QStringLiteral("ID"), {}, [&](int id) {
-            row[0].second = id;
-            QVariantList values;
-            for (const auto& [name, value] : row)
-                values << value;
-            Connection->Execute(insertSql, values);
+        prevedeno = ZmenObjednavkyOsoby(Connection, RC, OsobniCislo, DatumNastupu, [&] {
+            inserting = false;
+            atSeam(QStringLiteral("write"), nabidka.ID);
+            if (!ZrusNevydanouObjednavku(Connection, nabidka.ID, Now(), nabidka.StavVlozeniNaBurzu))
+                return false;
+            zapisLog(Connection, Uzivatel, QStringLiteral("UPDATE"),
+                _(QStringLiteral("Převzetí z burzy (zrušení původní objednávky):")) + kCRLF
+                    + popisObjednavky(Connection, nabidka.ID));
+            const int poradi = Get_MaxPoradiVydani_ProPolozku(
+                                   Connection, RC, OsobniCislo, nabidka.IDPolozkyJidelnicku, DatumNastupu)
+                + 1;
+            const int stav
+                = JePrimaBurza(Connection, nabidka.IDPolozkyJidelnicku) ? BURZA_VYRIZENO : BURZA_NEAKTUALIZOVANO;
+            const QDateTime ordered = QDateTimeFromDateTime(TMgr_Objednavani::CasServeru(*Connection));
+            row = { { QStringLiteral("ID"), QVariant() },
+                { QStringLiteral("IDPolozkyJidelnicku"), nabidka.IDPolozkyJidelnicku }, { QStringLiteral("RC"), RC },
+                { QStringLiteral("OsobniCislo"), OsobniCislo },
+                { QStringLiteral("DatumNastupu"), DateOf(CutTime(DatumNastupu)) },
+                { QStringLiteral("PoradiVydani"), poradi }, { QStringLiteral("DatumCasObjednani"), ordered },
+                { QStringLiteral("Uzivatel"), Uzivatel }, { QStringLiteral("IDobjednavkyZBurzy"), nabidka.ID },
+                { QStringLiteral("StavPrevzetiZBurzy"), stav } };
+            inserting = true;
+            InsertWithNextSerialNumber(*Connection, kTabulka, QStringLiteral("ID"), {}, [&](int id) {
+                row[0].second = id;
+                QVariantList values;
+                for (const auto& [name, value] : row)
+                    values << value;
+                Connection->Execute(insertSql, values);
+            });
+            inserting = false;
+            return true;
         });
-        inserting = false;
-        Connection->CommitTrans();
     } catch (const std::exception& e) {
-        try {
-            Connection->RollbackTrans();
-        } catch (...) {
-        }
         if (inserting)
             zapisLog(Connection, Uzivatel, QStringLiteral("ERROR"),
                 ExceptionMessage(e) + kCRLF + kCRLF + _(QStringLiteral("Chyba při převzetí z burzy:")) + kCRLF + insertText());
         throw;
     }
+    if (!prevedeno)
+        return false;
     zapisLog(Connection, Uzivatel, QStringLiteral("INSERT"),
         _(QStringLiteral("Převzetí z burzy (vložení nové objednávky):")) + kCRLF + insertText());
     return true;

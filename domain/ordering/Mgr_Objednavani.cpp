@@ -88,12 +88,6 @@ TMgr_Objednavani::TServerClock& serverClock()
     return clock;
 }
 
-TMgr_Objednavani::TZmenaSeam& zmenaSeam()
-{
-    static TMgr_Objednavani::TZmenaSeam seam;
-    return seam;
-}
-
 } // namespace
 
 void TMgr_Objednavani::SetServerClock(TServerClock clock)
@@ -103,7 +97,7 @@ void TMgr_Objednavani::SetServerClock(TServerClock clock)
 
 void TMgr_Objednavani::SetZmenaSeam(TZmenaSeam seam)
 {
-    zmenaSeam() = std::move(seam);
+    SetZmenaObjednavekSeam(std::move(seam));
 }
 
 TDateTime TMgr_Objednavani::CasServeru(TADOConnection& connection)
@@ -562,39 +556,15 @@ void TMgr_Objednavani::ZmenaPoctuObjednanychJidel(TInfoJidelnicku* _currentInfo,
     // Another terminal changing the diner's orders at the same moment holds
     // the employment's lock: once it has committed, the count read here is
     // stale, and only the outermost transaction can start on a fresh one.
-    const bool outermost = !connection->InTransaction();
-    constexpr int kAttempts = 20;
-    for (int attempt = 1;; ++attempt) {
-        // A caller's transaction is joined through a savepoint and left open.
-        connection->BeginTrans();
-        try {
-            if (zmenaSeam())
-                zmenaSeam()(QStringLiteral("zacatek"));
-            ZamkniPracovniPomer(connection, fRC, fOsobniCislo, fDatumNastupu);
-            const int puvodniPocet = Get_PocetNevydanychObjednavekPolozky(connection, _currentInfo->ID, fRC,
-                fOsobniCislo, fDatumNastupu, false);
-            if (_newPocet < puvodniPocet)
-                ZmenseniPoctuObjednanychJidel(_currentInfo, puvodniPocet, _newPocet);
-            else if (_newPocet > puvodniPocet)
-                ZvyseniPoctuObjednanychJidel(_currentInfo, puvodniPocet, _newPocet);
-            connection->CommitTrans();
-            return;
-        } catch (const Exception& e) {
-            try {
-                connection->RollbackTrans();
-            } catch (...) {
-            }
-            if (!(outermost && connection->Engine() == TDBEngine::Firebird
-                    && ErrorKindOf(e) == TDBErrorKind::RecordChanged && attempt < kAttempts))
-                throw;
-        } catch (...) {
-            try {
-                connection->RollbackTrans();
-            } catch (...) {
-            }
-            throw;
-        }
-    }
+    ZmenObjednavkyOsoby(connection, fRC, fOsobniCislo, fDatumNastupu, [&] {
+        const int puvodniPocet = Get_PocetNevydanychObjednavekPolozky(connection, _currentInfo->ID, fRC,
+            fOsobniCislo, fDatumNastupu, false);
+        if (_newPocet < puvodniPocet)
+            ZmenseniPoctuObjednanychJidel(_currentInfo, puvodniPocet, _newPocet);
+        else if (_newPocet > puvodniPocet)
+            ZvyseniPoctuObjednanychJidel(_currentInfo, puvodniPocet, _newPocet);
+        return true;
+    });
 }
 
 void TMgr_Objednavani::ZmenseniPoctuObjednanychJidel(TInfoJidelnicku* _currentInfo, int puvodniPocet, int _newPocet)

@@ -6,6 +6,17 @@
 #include "foundation/GDatutil.h"
 #include "platform/data/DataErrors.h"
 #include "platform/data/DataSet.h"
+#include "foundation/Exceptions.h"
+
+namespace {
+
+TZmenaObjednavekSeam& zmenaSeam()
+{
+    static TZmenaObjednavekSeam seam;
+    return seam;
+}
+
+} // namespace
 
 int ProvedStrezeneNaRadku(TADOConnection* connection, const QString& sql, const QVariantList& values)
 {
@@ -49,4 +60,46 @@ void ZamkniPracovniPomer(TADOConnection* connection, const QString& RC, const QS
                        "(DatumNastupu = %1) with lock")
             .arg(DB_DateToSQLConst(*connection, false, CutTime(DatumNastupu))),
         { { QStringLiteral("RC"), RC }, { QStringLiteral("OsobniCislo"), OsobniCislo } });
+}
+
+void SetZmenaObjednavekSeam(TZmenaObjednavekSeam seam)
+{
+    zmenaSeam() = std::move(seam);
+}
+
+bool ZmenObjednavkyOsoby(TADOConnection* connection, const QString& RC, const QString& OsobniCislo,
+    TDateTime DatumNastupu, const std::function<bool()>& zmena)
+{
+    const bool outermost = !connection->InTransaction();
+    constexpr int kAttempts = 20;
+    for (int attempt = 1;; ++attempt) {
+        connection->BeginTrans();
+        bool hotovo = false;
+        try {
+            if (zmenaSeam())
+                zmenaSeam()(QStringLiteral("zacatek"));
+            ZamkniPracovniPomer(connection, RC, OsobniCislo, DatumNastupu);
+            hotovo = zmena();
+        } catch (const std::exception& e) {
+            try {
+                connection->RollbackTrans();
+            } catch (...) {
+            }
+            if (!(outermost && connection->Engine() == TDBEngine::Firebird
+                    && ErrorKindOf(e) == TDBErrorKind::RecordChanged && attempt < kAttempts))
+                throw;
+            continue;
+        } catch (...) {
+            try {
+                connection->RollbackTrans();
+            } catch (...) {
+            }
+            throw;
+        }
+        if (hotovo)
+            connection->CommitTrans();
+        else
+            connection->RollbackTrans();
+        return hotovo;
+    }
 }

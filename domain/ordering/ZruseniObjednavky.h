@@ -9,6 +9,8 @@
 #include <QString>
 #include <QVariant>
 
+#include <functional>
+
 class TADOConnection;
 
 // Sets DatumCasZruseni of the order only while DatumCasVydani,
@@ -34,3 +36,19 @@ int ProvedStrezeneNaRadku(TADOConnection* connection, const QString& sql, const 
 // that lock already: nothing to do there.
 void ZamkniPracovniPomer(TADOConnection* connection, const QString& RC, const QString& OsobniCislo,
     TDateTime DatumNastupu);
+
+// A change of one diner's orders (a count, an offer, a take-over): runs zmena
+// in one transaction (a savepoint of a caller's, left open) that first takes
+// the employment's lock, and commits when zmena gives true; false rolls back
+// and is given back. Outside a caller's transaction an update conflict on
+// Firebird means that another writer of the diner has committed since this
+// snapshot began: the change is rolled back and starts again from the
+// beginning, so that what it read is read again. Inside a caller's
+// transaction the conflict passes on: only the caller can start again.
+bool ZmenObjednavkyOsoby(TADOConnection* connection, const QString& RC, const QString& OsobniCislo,
+    TDateTime DatumNastupu, const std::function<bool()>& zmena);
+
+// Tests only: called with "zacatek" when a change of one diner's orders has
+// begun its transaction, before the employment's lock, on each attempt.
+using TZmenaObjednavekSeam = std::function<void(const QString& point)>;
+void SetZmenaObjednavekSeam(TZmenaObjednavekSeam seam);

@@ -3,6 +3,7 @@
 // on (held by the seam), and the second follows the first instead of
 // acting on the count it read before the first committed.
 
+#include "domain/ordering/Burza.h"
 #include "domain/ordering/Mgr_Objednavani.h"
 #include "domain/testing/CanteenFixture.h"
 #include "foundation/ClockSeam.h"
@@ -14,6 +15,7 @@
 
 #include <condition_variable>
 #include <mutex>
+#include <set>
 #include <thread>
 
 using namespace refektatest;
@@ -43,6 +45,29 @@ private:
     int m_arrived = 0;
 };
 
+// Holds each of the first two threads at the first of the points it meets.
+class TFirstPointOfEach {
+public:
+    explicit TFirstPointOfEach(TBothBegun& gate)
+        : m_gate(gate)
+    {
+    }
+    void arrive()
+    {
+        {
+            std::lock_guard lock(m_mutex);
+            if (!m_seen.insert(std::this_thread::get_id()).second)
+                return;
+        }
+        m_gate.arrive();
+    }
+
+private:
+    TBothBegun& m_gate;
+    std::mutex m_mutex;
+    std::set<std::thread::id> m_seen;
+};
+
 // A terminal that asks nothing: the changes here come after the questions.
 class TSilentMgr : public TMgr_Objednavani {
 public:
@@ -67,11 +92,12 @@ class TestMoneyFirebirdOrders : public QObject {
             q.addBindValue(c->bindValue(v));
         return q.exec() && q.next() ? q.value(0).toLongLong() : -1;
     }
-    QString ranks(int item)
+    QString ranks(int item, const QString& rc = QString())
     {
         QSqlQuery q(c->Database());
         q.prepare(QStringLiteral("SELECT PoradiVydani FROM ObjednaneJidlo WHERE IDPolozkyJidelnicku = ? AND "
-                                 "DatumCasZruseni IS NULL ORDER BY PoradiVydani"));
+                                 "DatumCasZruseni IS NULL%1 ORDER BY PoradiVydani")
+                      .arg(rc.isEmpty() ? QString() : QStringLiteral(" AND RC = '%1'").arg(rc)));
         q.addBindValue(item);
         QStringList out;
         if (q.exec())
@@ -155,6 +181,54 @@ private Q_SLOTS:
                      { item }),
             wanted);
         QCOMPARE(ranks(item), ranksAfter);
+    }
+
+    // One diner takes over two offers of one item from two terminals at
+    // the same moment: the second take-over follows the first and its new
+    // order gets the next rank, not the same one.
+    void twoTakeOvers()
+    {
+        if (!c)
+            return;
+        const int item = m_f->itemAt(QDate(2024, 3, 8), QStringLiteral("OB"), 1);
+        QVERIFY(item > 0);
+        const int offers[2] = { m_f->order(kBilled, item), m_f->order(kBilled, item) };
+        c->Execute(QStringLiteral("UPDATE ObjednaneJidlo SET DatumCasVlozeniNaBurzu = ?, StavVlozeniNaBurzu = 3 "
+                                  "WHERE IDPolozkyJidelnicku = ?"),
+            { QDateTime(QDate(2024, 3, 5), QTime(8, 0)), item });
+        TBothBegun gate;
+        TFirstPointOfEach first(gate);
+        // Before the lock where the change takes one; the exchange's own
+        // point inside its transaction where it takes none.
+        TMgr_Objednavani::SetZmenaSeam([&](const QString&) { first.arrive(); });
+        SetBurzaSeam([&](const QString& point, int) {
+            if (point == QLatin1String("write"))
+                first.arrive();
+        });
+        const QString cs = m_f->database().connectionString();
+        QString errors[2];
+        bool taken[2] = { false, false };
+        auto terminal = [&](int n) {
+            try {
+                TADOConnection own;
+                own.setConnectionString(cs);
+                own.Open();
+                taken[n] = PrevedObjednavkuZBurzy(&own, { offers[n], item, BURZA_VYRIZENO }, kPrepaid.RC,
+                    QStringLiteral("terminal%1").arg(n), entryOf(kPrepaid), kPrepaid.OsobniCislo);
+            } catch (const Exception& e) {
+                errors[n] = e.Message();
+            }
+        };
+        std::thread a(terminal, 0), b(terminal, 1);
+        a.join();
+        b.join();
+        TMgr_Objednavani::SetZmenaSeam({});
+        SetBurzaSeam({});
+        QVERIFY2(errors[0].isEmpty() && errors[1].isEmpty(), qPrintable(errors[0] + QLatin1Char('|') + errors[1]));
+        QVERIFY(gate.arrived() >= 2);
+        QVERIFY(taken[0] && taken[1]);
+        QCOMPARE(ranks(item, kBilled.RC), QString());
+        QCOMPARE(ranks(item, kPrepaid.RC), QStringLiteral("1,2"));
     }
 };
 
