@@ -139,6 +139,10 @@ void WriteDBLogRecord(TADOConnection& connection, const QString& applicationID, 
             }
         }
     } catch (const std::exception& e) {
+        // The caller's whole transaction is gone with the row: the change
+        // being logged must not go on as if only the row were lost.
+        if (connection.TransactionEndedByEngine())
+            throw;
         reportLostRow(applicationID, user, table, eventType, errorText(e));
     } catch (...) {
         reportLostRow(applicationID, user, table, eventType, QString());

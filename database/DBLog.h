@@ -8,8 +8,10 @@ class TADOConnection;
 class TCustomADODataSet;
 
 // Writers of the data-change log (SYS_DB_LOG). They take the connection, the
-// application and the user explicitly and never raise: a failing log write
-// must not disturb the change being logged.
+// application and the user explicitly and do not raise: a failing log write
+// must not disturb the change being logged. The one exception is a failure
+// that SQLite answered by ending the caller's transaction: its error passes
+// on, since the change being logged is gone with it.
 
 // Row keys are the time stamp and a per-process event counter; a row that
 // meets another process's row of the same key is retried with the next

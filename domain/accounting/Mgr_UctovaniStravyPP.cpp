@@ -967,6 +967,8 @@ bool TMgr_UctovaniStravy_PracovniPomer::executeWrite(const QString& sql, const Q
         connection->Execute(sql, values);
     } catch (const Exception& e) {
         connection->RollbackTrans();
+        if (connection->TransactionEndedByEngine())
+            throw;
         error = e.Message();
         return false;
     } catch (...) {
@@ -1003,6 +1005,8 @@ void TMgr_UctovaniStravy_PracovniPomer::VlozPohybNaUctu(int _typPohybu, const QS
             InsertWithNextSerialNumber(*connection, QStringLiteral("PohybNaUctu"), QStringLiteral("ID"), {}, insert);
         }
     } catch (const Exception& e) {
+        if (connection->TransactionEndedByEngine())
+            throw;
         _errList << QString() << kDashes39 << _(QStringLiteral("Chyba při vkládání záznamu pohybu na účtu"))
                  << QStringLiteral("SQL text: ") + sql << QStringLiteral("Chyba: ") + e.Message() + QLatin1Char('.');
     }
@@ -1172,6 +1176,8 @@ void TMgr_UctovaniStravy_PracovniPomer::importujNaroky(const std::function<void(
             connection->RollbackTrans();
         } catch (...) {
         }
+        if (connection->TransactionEndedByEngine())
+            throw;
         const auto* ex = dynamic_cast<const Exception*>(&e);
         _errList << QString() << _(QStringLiteral("Chyba při importu dotací z KORVA!"))
                  << QStringLiteral("RČ: %1  Os.č.: %2  Datum nástupu: %3").arg(rc, osobniCislo, DateToStr(datumNastupu))

@@ -550,6 +550,21 @@ bool TADOConnection::InTransaction() const
     return m_connected && threadConnection().level > 0;
 }
 
+bool TADOConnection::TransactionEndedByEngine() const
+{
+    if (!m_connected || m_engine != TDBEngine::SQLite)
+        return false;
+    ThreadConnection& tc = threadConnection();
+    if (tc.level <= 0)
+        return false;
+    try {
+        checkTransactionAlive(QSqlDatabase::database(tc.qtName, false), tc);
+    } catch (const EADOError&) {
+        return true;
+    }
+    return false;
+}
+
 int TADOConnection::TransactionLevel() const
 {
     return m_connected ? threadConnection().level : 0;

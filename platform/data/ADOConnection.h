@@ -58,6 +58,11 @@ public:
     void RollbackTrans();
     bool InTransaction() const;
     int TransactionLevel() const;
+    // True while the open transaction is one that SQLite ended by itself
+    // after a failed statement (a full disk, an I/O error, an interrupt):
+    // nothing of it can be kept, so a writer that notes a failed statement
+    // and goes on must pass that statement's error on instead.
+    bool TransactionEndedByEngine() const;
 
     // A statement without a result set; positional '?' values or :name
     // parameters (bound in order of appearance). Returns the rows affected.

@@ -46,7 +46,8 @@ class TestMoneyFirebirdKeys : public QObject {
     }
 
 private Q_SLOTS:
-    void init()
+    // One database for the program: each case starts from an empty table.
+    void initTestCase()
     {
         QString why;
         m_cs = testdb::createFirebirdDatabase(QStringLiteral("keys_"), why);
@@ -54,8 +55,14 @@ private Q_SLOTS:
             testdb::skipOrFail(why, __FILE__, __LINE__);
         if (m_cs.isEmpty())
             return;
+        open()->Execute(QStringLiteral("CREATE TABLE NUMBERED (ID INTEGER NOT NULL PRIMARY KEY, TAG VARCHAR(20))"));
+    }
+    void init()
+    {
+        if (m_cs.isEmpty())
+            return;
         m_c = open();
-        m_c->Execute(QStringLiteral("CREATE TABLE NUMBERED (ID INTEGER NOT NULL PRIMARY KEY, TAG VARCHAR(20))"));
+        m_c->Execute(QStringLiteral("DELETE FROM NUMBERED"));
     }
     void cleanup() { m_c.reset(); }
 
