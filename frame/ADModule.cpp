@@ -46,6 +46,8 @@ struct TClassState {
     bool inLibrary = false;
     TAbstractDataModule* instance = nullptr;
     bool terminated = false;
+    // The last first start took a database file it found instead of making one.
+    bool firstStartFoundDatabase = false;
     TApplicationExit exit;
 };
 
@@ -580,6 +582,7 @@ bool TAbstractDataModule::firstStartCreate(TFirstStartCreationDatabaseType type,
         ExitApplication(1);
     }
     const bool existing = QFileInfo::exists(file);
+    state().firstStartFoundDatabase = existing;
     if (existing) {
         // A database of an earlier start whose configuration is gone: it is
         // offered as it is, never made anew over its data.
@@ -669,15 +672,19 @@ bool TAbstractDataModule::firstApplicationStartProcedure()
     bool restructure = false;
     bool created = false;
     const TFirstStartCreationDatabaseType type = getFirstStartCreationDatabaseType();
+    state().firstStartFoundDatabase = false;
     if (type != fscdNone)
         created = firstStartCreate(type, *params);
+    // A database file that was there already is connected like one chosen
+    // in the dialog: restructured only when asked.
+    const bool found = created && state().firstStartFoundDatabase;
     if (created) {
-        restructure = true;
+        restructure = !found;
         result = true;
     }
     if (params->connectionString().isEmpty())
         result = setDatabaseParametersDialog();
-    if (result && !created
+    if (result && (!created || found)
         && QuestMsg(QStringLiteral("Přejete si provést restrukturalizaci připojené databáze?"), false))
         restructure = true;
     if (restructure)

@@ -328,10 +328,9 @@ private Q_SLOTS:
         QTest::addColumn<QString>("name");
         QTest::addColumn<QStringList>("arguments");
         QTest::addColumn<QString>("expected");
-        QTest::newRow("service") << "Refekta_Service" << QStringList { "--help" } << "Refekta_Service --foreground";
+        // The client, the service and the agent run from the tree in the
+        // cases below.
         QTest::newRow("manager") << "Refekta_ServiceManager" << QStringList { "--help" } << "Refekta_ServiceManager";
-        QTest::newRow("agent") << "Refekta_Agent_Processing" << QStringList { "-help" }
-                               << "Refekta_Agent_Processing.exe";
     }
     void programsAnswerFromTheTree()
     {
@@ -370,17 +369,9 @@ private Q_SLOTS:
         QCOMPARE(logRows(QStringLiteral("Přihlášení uživatele%")), logins + 1);
     }
 
-    void agentFindsTheConfiguredDatabase()
-    {
-        const TRun r = run(program(QStringLiteral("Refekta_Agent_Processing")),
-            { QStringLiteral("0"), QStringLiteral("-alwaysLog") });
-        QVERIFY2(r.exitCode == 0, r.output.constData());
-        QCOMPARE(logRows(QStringLiteral("Úloha agenta%provedena úspěšně.")), 1);
-    }
-
     // The service from the installed tree reads its ini in the configuration
     // folder and runs the installed agent, which finds the database there.
-    void serviceRunsAnAgentOnTheConfiguredDatabase()
+    void serviceAndItsAgentFindTheConfiguredDatabase()
     {
         const QString pattern = QStringLiteral("Úloha agenta%provedena úspěšně.");
         const int before = logRows(pattern);
@@ -469,6 +460,9 @@ private Q_SLOTS:
             QStringLiteral("Toto je první start aplikace. Soubor databáze \"%1\" již existuje, přejete si použít "
                            "tuto databázi?")
                 .arg(databaseFile()));
+        // Taken as it is: the question whether to restructure it was answered No.
+        QCOMPARE(texts.size(), 2);
+        QCOMPARE(texts.at(1), QStringLiteral("Přejete si provést restrukturalizaci připojené databáze?"));
         QVERIFY(QFileInfo(configurationFile()).isFile());
         TADOConnection c;
         c.setConnectionString(TDatabaseConnectionParameters::BuildSQLiteConnectionStringFromDatabasePath(databaseFile()));
