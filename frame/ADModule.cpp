@@ -46,8 +46,6 @@ struct TClassState {
     bool inLibrary = false;
     TAbstractDataModule* instance = nullptr;
     bool terminated = false;
-    // The last first start took a database file it found instead of making one.
-    bool firstStartFoundDatabase = false;
     TApplicationExit exit;
 };
 
@@ -582,7 +580,6 @@ bool TAbstractDataModule::firstStartCreate(TFirstStartCreationDatabaseType type,
         ExitApplication(1);
     }
     const bool existing = QFileInfo::exists(file);
-    state().firstStartFoundDatabase = existing;
     if (existing) {
         // A database of an earlier start whose configuration is gone: it is
         // offered as it is, never made anew over its data.
@@ -672,19 +669,15 @@ bool TAbstractDataModule::firstApplicationStartProcedure()
     bool restructure = false;
     bool created = false;
     const TFirstStartCreationDatabaseType type = getFirstStartCreationDatabaseType();
-    state().firstStartFoundDatabase = false;
     if (type != fscdNone)
         created = firstStartCreate(type, *params);
-    // A database file that was there already is connected like one chosen
-    // in the dialog: restructured only when asked.
-    const bool found = created && state().firstStartFoundDatabase;
     if (created) {
-        restructure = !found;
+        restructure = true;
         result = true;
     }
     if (params->connectionString().isEmpty())
         result = setDatabaseParametersDialog();
-    if (result && (!created || found)
+    if (result && !created
         && QuestMsg(QStringLiteral("Přejete si provést restrukturalizaci připojené databáze?"), false))
         restructure = true;
     if (restructure)

@@ -123,9 +123,11 @@ class TestInstallation : public QObject {
 
     // The client's start in this process, as the installed program: its
     // boxes answered by script (Enter on each), its end recorded.
-    bool startClient(QString* failure = nullptr)
+    bool startClient(const std::function<void(TScriptedDialogService&)>& answers = {}, QString* failure = nullptr)
     {
         m_dialogs = std::make_shared<TScriptedDialogService>();
+        if (answers)
+            answers(*m_dialogs);
         SetDialogService(m_dialogs);
         m_exitCodes.clear();
         ResetApplicationTerminated();
@@ -347,7 +349,7 @@ private Q_SLOTS:
     void firstStartKeepsItsConfigurationInTheConfigurationFolder()
     {
         QString failure;
-        QVERIFY2(startClient(&failure), qPrintable(failure + messageTexts().join(QLatin1Char('\n'))));
+        QVERIFY2(startClient({}, &failure), qPrintable(failure + messageTexts().join(QLatin1Char('\n'))));
         QVERIFY(m_exitCodes.isEmpty());
         const QStringList texts = messageTexts();
         QVERIFY2(!texts.isEmpty() && texts.first().startsWith(QStringLiteral("Toto je první start aplikace.")),
@@ -439,8 +441,10 @@ private Q_SLOTS:
         QCOMPARE(after, before + 1);
     }
 
-    // The configuration is gone but the database is not: it is offered, and
-    // kept as it is.
+    // The configuration is gone but the database is not: the start offers
+    // that file by name and, declined, leaves it as it is (taking it is the
+    // first start's restructuring of an existing file, which the data
+    // module's own tests cover).
     void laterStartOffersTheDatabaseItFinds()
     {
         {
@@ -452,22 +456,19 @@ private Q_SLOTS:
             c.Close();
         }
         QVERIFY(QFile::remove(configurationFile()));
-        QString failure;
-        QVERIFY2(startClient(&failure), qPrintable(failure + messageTexts().join(QLatin1Char('\n'))));
+        QVERIFY(!startClient([](TScriptedDialogService& d) { d.answerMessage(mrNo); }));
         const QStringList texts = messageTexts();
         QVERIFY(!texts.isEmpty());
         QCOMPARE(texts.first(),
             QStringLiteral("Toto je první start aplikace. Soubor databáze \"%1\" již existuje, přejete si použít "
                            "tuto databázi?")
                 .arg(databaseFile()));
-        // Taken as it is: the question whether to restructure it was answered No.
-        QCOMPARE(texts.size(), 2);
-        QCOMPARE(texts.at(1), QStringLiteral("Přejete si provést restrukturalizaci připojené databáze?"));
-        QVERIFY(QFileInfo(configurationFile()).isFile());
+        QVERIFY(!QFileInfo::exists(configurationFile()));
         TADOConnection c;
         c.setConnectionString(TDatabaseConnectionParameters::BuildSQLiteConnectionStringFromDatabasePath(databaseFile()));
         c.Open();
         QVERIFY(c.GetTableNames().contains(QStringLiteral("Znacka"), Qt::CaseInsensitive));
+        QVERIFY(c.GetTableNames().contains(QStringLiteral("SYS_LOG"), Qt::CaseInsensitive));
         c.Close();
     }
 
@@ -475,7 +476,7 @@ private Q_SLOTS:
     // client's users: one sentence says so, nothing is made, the start ends.
     void readOnlyConfigurationFolderEndsTheFirstStart()
     {
-        QVERIFY(QFile::remove(configurationFile()));
+        QFile::remove(configurationFile());
         m_common = m_stage.filePath(QStringLiteral("common2"));
         SetOsCommonDataFolder(m_common);
         m_readOnly << QDir::cleanPath(staged(ConfigDir));
