@@ -17,6 +17,7 @@
 #include "frame/VelADMod.h"
 #include "frame/startLogo.h"
 #include "platform/os/OsEnvironment.h"
+#include "platform/os/OsInstallation.h"
 #include "platform/os/Translation.h"
 #include "platform/ui/DialogService.h"
 
@@ -122,7 +123,7 @@ int RefektaProgramBlock(const TRefektaProgramSeams& seams)
     QCoreApplication::processEvents();
     // 6.
     QApplication::setApplicationDisplayName(_(QStringLiteral("Refekta")));
-    TVelAbstractDBAppWindow::SetApplicationHelpFile(RefektaHelpFile(GetCurrentLanguage(), OsProgramFolder()));
+    TVelAbstractDBAppWindow::SetApplicationHelpFile(RefektaHelpFile(GetCurrentLanguage(), OsShippedFilesFolder()));
 
     // 7.
     std::unique_ptr<TMainDataModule> module;

@@ -2,6 +2,7 @@
 
 #include "database/DBStructureKeys.h"
 #include "platform/os/OsEnvironment.h"
+#include "platform/os/OsInstallation.h"
 
 #include <QCryptographicHash>
 #include <QFileInfo>
@@ -16,14 +17,20 @@ QString FileNamedAfterExecutable(const QString& extension, const QString& execut
     return folder + base + extension;
 }
 
+QString ShippedFileNamedAfterExecutable(const QString& extension)
+{
+    return OsShippedFilesFolder() + QLatin1Char('/')
+        + QFileInfo(FileNamedAfterExecutable(extension, OsProgramFilePath())).fileName();
+}
+
 QString StructureFileName()
 {
-    return FileNamedAfterExecutable(QStringLiteral(".sdf"), OsProgramFilePath());
+    return ShippedFileNamedAfterExecutable(QStringLiteral(".sdf"));
 }
 
 QString ReportsFileName()
 {
-    return FileNamedAfterExecutable(QStringLiteral(".rdf"), OsProgramFilePath());
+    return ShippedFileNamedAfterExecutable(QStringLiteral(".rdf"));
 }
 
 TDBStructureFile::TDBStructureFile()

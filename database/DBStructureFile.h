@@ -15,7 +15,11 @@
 // The path of the executable with its extension replaced (or, having none,
 // with the extension added): "/opt/refekta/REFEKTA" -> "/opt/refekta/REFEKTA.sdf".
 QString FileNamedAfterExecutable(const QString& extension, const QString& executablePath);
-// The files named after the running executable.
+// A shipped file named after the running executable, in the shipped-files
+// folder (beside the program, or the data folder of an installed copy):
+// ShippedFileNamedAfterExecutable(".VER") -> ".../REFEKTA.VER".
+QString ShippedFileNamedAfterExecutable(const QString& extension);
+// The files named after the running executable, in the shipped-files folder.
 QString StructureFileName();
 QString ReportsFileName();
 

@@ -18,6 +18,7 @@
 #include "platform/data/DataSet.h"
 #include "platform/data/Fields.h"
 #include "platform/os/OsEnvironment.h"
+#include "platform/os/OsInstallation.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -417,7 +418,7 @@ void TDBStructure::restructure_before(TADOConnection* _restructureConnection, TD
 {
     if (GetConnectedDatabaseType(*_restructureConnection) != cdtFirebird)
         return;
-    const QString folder = OsProgramFolder() + QLatin1Char('/');
+    const QString folder = OsShippedFilesFolder() + QLatin1Char('/');
     generateFirebirdUDFs(_restructureConnection, folder + QStringLiteral("udf/fbudf.sql"));
     generateFirebirdUDFs(_restructureConnection, folder + QStringLiteral("udf/ib_udf2.sql"));
 }

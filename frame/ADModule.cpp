@@ -14,6 +14,7 @@
 #include "frame/Formula.h"
 #include "platform/data/ADOConnection.h"
 #include "platform/os/OsEnvironment.h"
+#include "platform/os/OsInstallation.h"
 #include "platform/os/Translation.h"
 #include "platform/ui/DialogService.h"
 
@@ -185,9 +186,16 @@ bool TAbstractDataModule::isLibrary()
     return state().inLibrary;
 }
 
+namespace {
+QString mainConfigurationName()
+{
+    return QFileInfo(FileNamedAfterExecutable(QStringLiteral(".CCF"), OsProgramFilePath())).fileName();
+}
+} // namespace
+
 QString TAbstractDataModule::mainConfigurationFileName()
 {
-    return FileNamedAfterExecutable(QStringLiteral(".CCF"), OsProgramFilePath());
+    return OsConfigurationFile(mainConfigurationName());
 }
 
 QString TAbstractDataModule::MainConfigurationLoadError()
@@ -237,7 +245,8 @@ bool TAbstractDataModule::saveMainConfigurationContainerToDisk(
     bool withUserSettingsContainer, bool withTemporaryContainer, bool raiseExceptionIfFails)
 {
     TGConfigurationContainer* container = getMainConfigurationContainer();
-    const QString target = mainConfigurationFileName();
+    const QString loaded = mainConfigurationFileName();
+    const QString target = OsConfigurationFile(mainConfigurationName(), true);
     // Taken out for the write and put back whatever happens.
     struct TTakenOut {
         TGConfigurationContainer* container;
@@ -259,7 +268,8 @@ bool TAbstractDataModule::saveMainConfigurationContainerToDisk(
     TTakenOut userSettings(container, QStringLiteral("UserSettings"), !withUserSettingsContainer);
     TTakenOut temporary(container, QStringLiteral("Temp"), !withTemporaryContainer);
     try {
-        keepDamagedFile(target);
+        keepDamagedFile(loaded);
+        QDir().mkpath(QFileInfo(target).path());
         container->saveToFile(target);
     } catch (const std::exception& e) {
         ErrorMsg(Format(QStringLiteral("Konfigurační soubor \"%s\" nebyl uložen!"), { target }));
@@ -267,6 +277,7 @@ bool TAbstractDataModule::saveMainConfigurationContainerToDisk(
             raiseWithCause(Format(QStringLiteral("Chyba při uložení konfiguračního souboru: \"%s\" !"), { target }), e);
         return false;
     }
+    OsRetireProgramFolderConfigurationFile(mainConfigurationName());
     return true;
 }
 
@@ -415,7 +426,7 @@ TDBStructureClass TAbstractDataModule::getDBStructureClass()
 
 bool TAbstractDataModule::checkMaintenanceLock()
 {
-    const QString fileName = OsProgramFolder() + QStringLiteral("/maintenance.txt");
+    const QString fileName = OsConfigurationFile(QStringLiteral("maintenance.txt"));
     if (!QFileInfo::exists(fileName))
         return false;
     QStringList lines;
@@ -558,14 +569,33 @@ bool TAbstractDataModule::firstStartCreate(TFirstStartCreationDatabaseType type,
     const QString folder = OsCommonDataFolder() + QLatin1Char('/') + QFileInfo(OsProgramFilePath()).completeBaseName();
     const QString file
         = folder + QLatin1Char('/') + (type == fscdAccess ? QStringLiteral("data.db") : QStringLiteral("data.fdb"));
-    if (!QuestMsg(Format(QStringLiteral("Toto je první start aplikace. Implicitní název souboru pro vytvoření "
-                                        "databáze je:\r\n\"%s\", přejete si vygenerovat databázi do tohoto cílového "
-                                        "souboru?"),
-                      { file }),
-            true))
+    // The connection is kept only in the configuration: where it cannot be
+    // written, a database made now would be found by no later start.
+    const QString configurationFolder = QFileInfo(OsConfigurationFile(mainConfigurationName(), true)).path();
+    if (!OsCanWriteInto(configurationFolder)) {
+        ErrorMsg(Format(QStringLiteral("Do konfigurační složky \"%s\" nelze zapisovat, a proto nelze databázi "
+                                       "vytvořit ani uložit její připojení: správce musí tuto složku zpřístupnit "
+                                       "pro zápis skupině uživatelů aplikace, stejně jako společnou složku dat."),
+            { configurationFolder }));
+        ExitApplication(1);
+    }
+    const bool existing = QFileInfo::exists(file);
+    if (existing) {
+        // A database of an earlier start whose configuration is gone: it is
+        // offered as it is, never made anew over its data.
+        if (!QuestMsg(Format(QStringLiteral("Toto je první start aplikace. Soubor databáze \"%s\" již existuje, "
+                                            "přejete si použít tuto databázi?"),
+                          { file }),
+                true))
+            return false;
+    } else if (!QuestMsg(Format(QStringLiteral("Toto je první start aplikace. Implicitní název souboru pro "
+                                                   "vytvoření databáze je:\r\n\"%s\", přejete si vygenerovat "
+                                                   "databázi do tohoto cílového souboru?"),
+                                 { file }),
+                   true))
         return false;
     if (type == fscdAccess) {
-        if (!QFileInfo::exists(file)) {
+        if (!existing) {
             QDir().mkpath(folder);
             CreateJetDatabase(file, getMDBDatabasePassword(), false);
         }
@@ -585,7 +615,7 @@ bool TAbstractDataModule::firstStartCreate(TFirstStartCreationDatabaseType type,
                                     "není nastaveno (\\FirstStart\\ServerPassword v konfiguračním souboru)!"));
             return false;
         }
-        if (!QFileInfo::exists(file)) {
+        if (!existing) {
             QDir().mkpath(folder);
             CreateFirebirdDatabase(file, user, password);
         }
@@ -597,7 +627,12 @@ bool TAbstractDataModule::firstStartCreate(TFirstStartCreationDatabaseType type,
             + QStringLiteral(";auto_commit_level=4096") + QStringLiteral(";bicursor=True")
             + QStringLiteral(";free_threading=False") + QStringLiteral(";support_odbc_query=True"));
     }
-    saveMainConfigurationContainerToDisk(false, false, false);
+    if (!saveMainConfigurationContainerToDisk(false, false, false)) {
+        // No configuration names it: the database made here goes again.
+        if (!existing)
+            QFile::remove(file);
+        return false;
+    }
     return true;
 }
 
@@ -942,7 +977,7 @@ bool TAbstractDataModule::synchronizeWithReplicaDialog()
 
 void TAbstractDataModule::showVersionFile()
 {
-    const QString fileName = FileNamedAfterExecutable(QStringLiteral(".VER"), OsProgramFilePath());
+    const QString fileName = ShippedFileNamedAfterExecutable(QStringLiteral(".VER"));
     if (!QFileInfo::exists(fileName))
         return;
     ShowStringListViewer(

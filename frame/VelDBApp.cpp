@@ -11,6 +11,7 @@
 #include "foundation/ui/GMessags.h"
 #include "platform/data/ADOConnection.h"
 #include "platform/os/OsEnvironment.h"
+#include "platform/os/OsInstallation.h"
 #include "platform/ui/DialogService.h"
 
 #include <QFileInfo>
@@ -357,7 +358,7 @@ QUrl TVelAbstractDBAppWindow::helpPage(int helpContext)
 {
     const QString page = helpContext > 0 ? QString::number(helpContext) : QStringLiteral("index");
     const QString set = applicationHelpSet();
-    return QUrl::fromLocalFile(OsProgramFolder() + QStringLiteral("/help/")
+    return QUrl::fromLocalFile(OsShippedFilesFolder() + QStringLiteral("/help/")
         + (set.isEmpty() ? QString() : set + QLatin1Char('/')) + page + QStringLiteral(".html"));
 }
 
@@ -385,7 +386,7 @@ void TVelAbstractDBAppWindow::A_Napoveda_HelpdeskExecute()
 
 void TVelAbstractDBAppWindow::A_Napoveda_CoJeNovehoExecute()
 {
-    const QString fileName = FileNamedAfterExecutable(QStringLiteral(".VER"), OsProgramFilePath());
+    const QString fileName = ShippedFileNamedAfterExecutable(QStringLiteral(".VER"));
     QStringList lines;
     try {
         if (!QFileInfo(fileName).isFile())

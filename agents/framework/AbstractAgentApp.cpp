@@ -15,6 +15,7 @@
 #include "platform/data/DataErrors.h"
 #include "platform/os/CodePage1250.h"
 #include "platform/os/OsEnvironment.h"
+#include "platform/os/OsInstallation.h"
 #include "platform/os/Translation.h"
 
 #include <QApplication>
@@ -117,7 +118,7 @@ int TAbstractAgentApplication::taskNumber() const
 bool TAbstractAgentApplication::loadConfiguration(const QString& fileName)
 {
     try {
-        m_ccf->loadFromFile(OsProgramFolder() + QLatin1Char('/') + fileName);
+        m_ccf->loadFromFile(OsConfigurationFile(fileName));
         return true;
     } catch (const std::exception&) {
         m_ccf->Clear();

@@ -4,6 +4,7 @@
 #include "foundation/RegionalSettings.h"
 
 #include "platform/os/OsEnvironment.h"
+#include "platform/os/OsInstallation.h"
 #include "platform/os/SharedLibrary.h"
 
 #include <cstring>
@@ -123,7 +124,7 @@ REFEKTA_EXPORT LongBool editParams(TextBuffer params)
         if (!file.startsWith(QLatin1String("lib")) || !file.endsWith(QLatin1String(".so")) || file.size() <= 6)
             return LB_FALSE;
         const std::unique_ptr<TSharedLibrary> library =
-            TSharedLibrary::load(OsProgramFolder() + QStringLiteral("/drivers/ParamsEd"), file.mid(3, file.size() - 6));
+            TSharedLibrary::load(OsDriverFolder() + QStringLiteral("/ParamsEd"), file.mid(3, file.size() - 6));
         if (!library)
             return LB_FALSE;
         auto edit = reinterpret_cast<EditParamsFunction>(library->resolve("editParams"));

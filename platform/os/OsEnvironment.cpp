@@ -1,4 +1,5 @@
 #include "OsEnvironment.h"
+#include "OsInstallation.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -31,13 +32,24 @@ QString& configuredCommonFolder()
     return folder;
 }
 
+TOsFolderWritableProbe& folderWritableProbe()
+{
+    static TOsFolderWritableProbe probe;
+    return probe;
+}
+
 // A folder can hold our files when it is writable, or when it is missing and
 // the nearest existing folder above it is writable (so it can be created).
 bool canWriteInto(const QString& path)
 {
     QFileInfo fi(path);
-    if (fi.exists())
-        return fi.isDir() && ::access(QFile::encodeName(path).constData(), W_OK | X_OK) == 0;
+    if (fi.exists()) {
+        if (!fi.isDir())
+            return false;
+        if (const TOsFolderWritableProbe& probe = folderWritableProbe())
+            return probe(QDir::cleanPath(fi.absoluteFilePath()));
+        return ::access(QFile::encodeName(path).constData(), W_OK | X_OK) == 0;
+    }
     QString parent = QFileInfo(QDir::cleanPath(path)).path();
     if (parent == path)
         return false;
@@ -168,6 +180,16 @@ QString OsUserDataFolder()
     if (userData.isEmpty())
         userData = QDir::homePath() + QStringLiteral("/.local/share");
     return QDir::cleanPath(userData + QStringLiteral("/refekta"));
+}
+
+bool OsCanWriteInto(const QString& folder)
+{
+    return canWriteInto(QDir::cleanPath(folder));
+}
+
+void SetOsFolderWritableProbe(TOsFolderWritableProbe probe)
+{
+    folderWritableProbe() = std::move(probe);
 }
 
 QString OsProgramVersion()

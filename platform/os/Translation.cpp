@@ -1,5 +1,7 @@
 #include "Translation.h"
 
+#include "OsInstallation.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
@@ -193,6 +195,8 @@ QString LocaleFolder()
     QMutexLocker lock(&state().mutex);
     if (!state().folder.isEmpty())
         return state().folder;
+    if (OsIsInstalledCopy())
+        return OsShippedFilesFolder() + QStringLiteral("/locale");
     return QCoreApplication::applicationDirPath() + QStringLiteral("/locale");
 }
 

@@ -8,6 +8,7 @@
 
 #include "foundation/GSysUtil.h"
 #include "foundation/ui/GMessags.h"
+#include "platform/os/OsInstallation.h"
 
 #include <QAction>
 #include <QApplication>
@@ -86,7 +87,7 @@ TServiceManagerSetup TServiceManagerSetup::forProgram()
     TServiceManagerSetup s;
     const QFileInfo program(QCoreApplication::applicationFilePath());
     const QString base = program.completeBaseName();
-    s.iniFileName = program.absolutePath() + QLatin1Char('/') + base + QStringLiteral(".ini");
+    s.iniFileName = OsConfigurationFile(base + QStringLiteral(".ini"));
     s.ccfFileName = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) + QStringLiteral("/Tarnel/")
         + base + QStringLiteral(".CCF");
     s.trayAvailable = QSystemTrayIcon::isSystemTrayAvailable();

@@ -254,6 +254,10 @@ int runForeground(const TProgramOptions& o, TServiceEventLog& eventLog)
 
 int RefektaServiceMain(const QStringList& arguments, TServiceEventLog& eventLog)
 {
+    if (arguments.size() == 2 && arguments.at(1) == QLatin1String("--help")) {
+        fputs(Usage, stdout);
+        return 0;
+    }
     TProgramOptions o;
     if (!parseOptions(arguments, o)) {
         fputs(Usage, stderr);

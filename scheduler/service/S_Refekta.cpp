@@ -10,6 +10,7 @@
 #include "foundation/ThreadedLogWriter.h"
 
 #include "platform/os/ChildProcess.h"
+#include "platform/os/OsInstallation.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -56,11 +57,14 @@ TRefektaServiceFiles TRefektaServiceFiles::forProgram(const QString& stateFolder
     f.programFolder = QCoreApplication::applicationDirPath();
     f.baseName = QFileInfo(QCoreApplication::applicationFilePath()).completeBaseName();
     f.stateFolder = stateFolder.isEmpty() ? f.programFolder : QDir(stateFolder).absolutePath();
+    f.iniFile = OsConfigurationFile(f.baseName + QStringLiteral(".ini"));
     return f;
 }
 
 QString TRefektaServiceFiles::iniFileName() const
 {
+    if (!iniFile.isEmpty())
+        return iniFile;
     return programFolder + QLatin1Char('/') + baseName + QStringLiteral(".ini");
 }
 

@@ -20,16 +20,18 @@ struct TRefektaServiceSettings {
     static TRefektaServiceSettings read(const QString& iniFileName);
 };
 
-// Where the service keeps its files: the ini beside the program, the log,
-// the schedule and the password key in the state folder, each named after
-// the executable.
+// Where the service keeps its files: the ini in the suite's configuration
+// folder (beside the program in a build tree), the log, the schedule and the
+// password key in the state folder, each named after the executable.
 struct TRefektaServiceFiles {
     QString programFolder;
     QString stateFolder;
     QString baseName;
+    // Empty: the ini beside the program.
+    QString iniFile;
 
-    // The running program's folder and name; the state folder defaults to
-    // the program's folder.
+    // The running program's folder, name and ini; the state folder defaults
+    // to the program's folder.
     static TRefektaServiceFiles forProgram(const QString& stateFolder = QString());
 
     QString iniFileName() const;

@@ -2,8 +2,19 @@
 
 #include <QApplication>
 
+#include <cstdio>
+#include <cstring>
+
 int main(int argc, char** argv)
 {
+    if (argc == 2 && std::strcmp(argv[1], "--help") == 0) {
+        // Answered before any window system is asked for.
+        std::fputs("Usage: Refekta_ServiceManager\n"
+                   "The tray manager of REFEKTA services; the services it manages are listed in\n"
+                   "Tarnel/Refekta_ServiceManager.CCF of the user's configuration folder.\n",
+            stdout);
+        return 0;
+    }
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("REFEKTA Service manager"));
     // The program lives in its tray icon; the window only comes and goes.
