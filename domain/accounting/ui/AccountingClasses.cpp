@@ -5,6 +5,7 @@
 #include "domain/accounting/Mgr_UctovaniStravy.h"
 #include "domain/accounting/Mgr_UctovaniStravyPP.h"
 #include "domain/accounting/VelPeriod.h"
+#include "domain/accounting/ui/BankCodeLists.h"
 #include "domain/accounting/ui/RefektaPeriodBrowser.h"
 #include "domain/persons/PersonListServices.h"
 #include "foundation/ui/GMessags.h"
@@ -61,6 +62,16 @@ void registerAccountingClasses(TFrameClassRegistry& registry)
             std::unique_ptr<TObdobiFormular> form(
                 TAbstractBrowserForm::Create<TObdobiFormular>(owner, context, dataSet));
             return form->showBrowserForm(args.value(QStringLiteral("mode"), 3).toInt());
+        });
+
+    // Lists created by class name only; no command of the main window opens them.
+    registry.registerNonModalForm(QStringLiteral("TFiremniUcetBrowser"),
+        [](QWidget* owner, TGConfigurationContainer* ccf, const QString& id, void* extra) -> TAbstractNonModalForm* {
+            return TAbstractBrowser::Create<TFiremniUcetBrowser>(owner, ccf, id, extra);
+        });
+    registry.registerNonModalForm(QStringLiteral("TKonstantniSymbolBrowser"),
+        [](QWidget* owner, TGConfigurationContainer* ccf, const QString& id, void* extra) -> TAbstractNonModalForm* {
+            return TAbstractBrowser::Create<TKonstantniSymbolBrowser>(owner, ccf, id, extra);
         });
 
     TPeriodServices services;
