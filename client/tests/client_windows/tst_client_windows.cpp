@@ -1,0 +1,238 @@
+#include "frame/tests/datamodule/DataModuleFixture.h"
+
+#include "client/RefektaProgram.h"
+#include "client/core/RefektaPeriod.h"
+#include "client/mainDM.h"
+#include "client/mainWin.h"
+#include "domain/accounting/ui/AccountingClasses.h"
+#include "domain/persons/F_OsobaPruvodce.h"
+#include "domain/persons/PersonsClasses.h"
+#include "domain/persons/divisions/B_Refekta.h"
+#include "domain/persons/divisions/F_SynchronizacePristSkupin.h"
+#include "domain/persons/divisions/F_TypRozdeleni.h"
+#include "domain/testing/RefektaTestDatabase.h"
+#include "foundation/ConnectionStringText.h"
+#include "frame/ABrowser.h"
+#include "frame/ClassRegistry.h"
+#include "frame/VelADMod.h"
+#include "platform/ui/DBCtrls.h"
+
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMenuBar>
+#include <QMessageBox>
+#include <QProcess>
+#include <QScreen>
+#include <QStackedWidget>
+#include <QtTest>
+
+using refektatest::Engine;
+
+Q_DECLARE_METATYPE(refektatest::Engine)
+
+namespace {
+
+const QString Refekta = QStringLiteral("REFEKTA");
+
+// A period that is chosen already: the start asks for none.
+class ChosenPeriod : public IRefektaPeriod {
+public:
+    void setConnection(TADOConnection*) override { }
+    void loadCurrentUserDefaultPeriod() override { }
+    bool loaded() const override { return true; }
+    TDateTime firstDay() const override { return EncodeDate(2026, 3, 1); }
+    TDateTime lastDay() const override { return EncodeDate(2026, 3, 31); }
+    QString description() const override { return QStringLiteral("Březen 2026"); }
+    bool isClosed() const override { return false; }
+    void setIsClosed(bool) override { }
+    QString firstDaySQLConst() const override { return QStringLiteral("'2026-03-01'"); }
+    QString lastDaySQLConst() const override { return QStringLiteral("'2026-03-31'"); }
+    bool selectPeriod(bool) override { return false; }
+};
+
+// The program folder of the client over a fresh canteen database, the
+// administrator JANA logged in by the command line, every class of the
+// program registered; the main window made and shown by start().
+class Fixture : public dmtest::Fixture {
+public:
+    Fixture()
+        : dmtest::Fixture({ QStringLiteral("/U:jana"), QStringLiteral("/P:tajne"), QStringLiteral("/NEQ") })
+    {
+        TAbstractDataModule::setApplicationID(Refekta);
+        TVelAbstractDataModule::SetTypeOfProgram(TMainDataModule::TypeOfProgram);
+        SetRefektaPeriodFactory([](const QString&, const QString&) { return std::make_unique<ChosenPeriod>(); });
+        TFrameClassRegistry& r = FrameClassRegistry();
+        r.clear();
+        registerFrameClasses(r);
+        registerClientClasses(r);
+        registerAccountingClasses(r);
+        registerPersonsClasses(r);
+    }
+    ~Fixture()
+    {
+        window.reset();
+        module.reset();
+        db.reset();
+        FrameClassRegistry().clear();
+        SetRefektaPeriodFactory(nullptr);
+        TVelAbstractDataModule::SetTypeOfProgram(0);
+    }
+
+    // The database of the engine as the program's, with its user; false
+    // (the case skipped) when the engine is absent.
+    bool prepare(Engine engine)
+    {
+        db = std::make_unique<refektatest::TRefektaTestDatabase>(engine);
+        if (!db->createOrSkip(__FILE__, __LINE__))
+            return false;
+        auto params = TDatabaseConnectionParameters::Create(
+            TAbstractDataModule::getMainConfigurationContainer()->setContext(QStringLiteral("\\Database"), true), {});
+        TAbstractDataModule::getMainConfigurationContainer()->setContext(QStringLiteral("\\"), false);
+        if (engine == Engine::SQLite) {
+            params->setConnectionType(0);
+            params->SetMDBDatabasePath(ConnectionStringValue(db->connectionString(), QStringLiteral("Data Source")));
+        } else {
+            params->setConnectionType(3);
+            params->SetSQLConnectionString(db->connectionString());
+        }
+        TADOConnection& c = *db->connection();
+        c.Execute(QStringLiteral("DELETE FROM SYS_VAR WHERE applicationID = ? AND Name = 'ST'"), { Refekta });
+        c.Execute(QStringLiteral("INSERT INTO SYS_VAR (applicationID, Name, Val) VALUES (?, 'ST', '2')"), { Refekta });
+        c.Execute(QStringLiteral("INSERT INTO SYS_USR (applicationID, UserName, GActive, Passwd, GAdmin) "
+                                 "VALUES (?, 'JANA', 1, ?, 1)"),
+            { Refekta, MakeStoredPassword(QStringLiteral("tajne")) });
+        return true;
+    }
+    TMainWindow* start(Engine engine = Engine::SQLite)
+    {
+        if (!prepare(engine))
+            return nullptr;
+        module = TAbstractDataModule::Create<TMainDataModule>();
+        if (!module->Connection->Connected())
+            return nullptr;
+        window = std::make_unique<TMainWindow>();
+        window->resize(1000, 700);
+        window->show();
+        QCoreApplication::sendPostedEvents();
+        return window.get();
+    }
+
+    QAction* action(const char* name) const { return window->findChild<QAction*>(QString::fromLatin1(name)); }
+    // Triggers the menu command and returns the child window it opened.
+    template <class Form>
+    Form* openList(const char* actionName)
+    {
+        QAction* a = action(actionName);
+        if (!a)
+            return nullptr;
+        a->trigger();
+        QCoreApplication::sendPostedEvents();
+        return qobject_cast<Form*>(window->MdiArea->activeSubWindow() ? window->MdiArea->activeSubWindow()->widget()
+                                                                     : nullptr);
+    }
+    QVariant scalar(const QString& sql, const QVariantList& values = {})
+    {
+        TADOQuery q;
+        q.setConnection(module->Connection.get());
+        q.CursorLocation = clUseClient;
+        q.SQL().setText(sql);
+        for (qsizetype i = 0; i < values.size(); ++i)
+            q.Parameters().ParamByName(QStringLiteral("p%1").arg(i)).Value = values.at(i);
+        q.Open();
+        const QVariant v = q.IsEmpty() ? QVariant() : q.Fields()[0]->Value();
+        q.Close();
+        return v;
+    }
+    void execute(const QString& sql, const QVariantList& values = {}) { module->Connection->Execute(sql, values); }
+    // A canteen and, when given, a diner assigned to it.
+    void canteen(const QString& code, const QString& name)
+    {
+        execute(QStringLiteral("INSERT INTO Rozdeleni (KodTypuRozdeleni, Kod, Popis, DatumVytvoreni) VALUES (8, ?, ?, ?)"),
+            { code, name, QDateTime(QDate(2020, 1, 1), QTime()) });
+    }
+    void diner(const QString& rc, const QString& canteenCode)
+    {
+        const QDateTime entry(QDate(2020, 1, 1), QTime());
+        execute(QStringLiteral("INSERT INTO Osoba (RC, Prijmeni, Jmeno) VALUES (?, 'Nováková', 'Eva')"), { rc });
+        execute(QStringLiteral("INSERT INTO PracovniPomer (ID, RC, OsobniCislo, DatumNastupu, TypPracovnihoPomeru) "
+                               "VALUES (?, ?, '1', ?, 'HPP')"),
+            { int(scalar(QStringLiteral("SELECT COUNT(*) FROM PracovniPomer")).toInt() + 1), rc, entry });
+        if (!canteenCode.isEmpty())
+            execute(QStringLiteral("INSERT INTO RozdeleniOsob (KodTypuRozdeleni, Rozdeleni, RC, OsobniCislo, "
+                                   "DatumNastupu, PlatnostOd) VALUES (8, ?, ?, '1', ?, ?)"),
+                { canteenCode, rc, entry, entry });
+    }
+    void shoot(QWidget* w, const QString& name)
+    {
+        const QString folder = qEnvironmentVariable("CLIENT_WINDOWS_SHOTS");
+        if (!folder.isEmpty())
+            w->grab().save(QDir(folder).filePath(name));
+    }
+
+    std::unique_ptr<refektatest::TRefektaTestDatabase> db;
+    std::unique_ptr<TMainDataModule> module;
+    std::unique_ptr<TMainWindow> window;
+};
+
+// Runs f on the next pass of whichever event loop runs then.
+template <class F>
+void later(F f)
+{
+    QMetaObject::invokeMethod(qApp, std::move(f), Qt::QueuedConnection);
+}
+
+// The program's end after "Systém > Konec", in a process of its own: the
+// child runs the program block with its own message loop and exits with
+// the block's code.
+int runProgramUntilKonec()
+{
+    Fixture f;
+    if (!f.prepare(Engine::SQLite))
+        return 3;
+    TRefektaProgramSeams seams;
+    seams.windowCreated = [](TMainWindow& w) {
+        later([&w] {
+            if (QAction* konec = w.findChild<QAction*>(QStringLiteral("A_Konec")))
+                konec->trigger();
+        });
+    };
+    return RefektaProgramBlock(seams);
+}
+
+} // namespace
+
+class TestClientWindows : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void konecEndsTheProgram()
+    {
+        QProcess child;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("CLIENT_WINDOWS_CHILD"), QStringLiteral("konec"));
+        child.setProcessEnvironment(env);
+        child.setProcessChannelMode(QProcess::ForwardedChannels);
+        child.start(QCoreApplication::applicationFilePath(), { QStringLiteral("-platform"), QStringLiteral("offscreen") });
+        // A program that keeps running is the fault: the bound ends the
+        // case instead of the run.
+        const bool finished = child.waitForFinished(60000);
+        if (!finished) {
+            child.kill();
+            child.waitForFinished();
+        }
+        QVERIFY2(finished, "the program still ran after Konec");
+        QCOMPARE(child.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(child.exitCode(), 0);
+    }
+};
+
+int main(int argc, char** argv)
+{
+    TFrameApplication app(argc, argv);
+    if (qEnvironmentVariable("CLIENT_WINDOWS_CHILD") == QLatin1String("konec"))
+        return runProgramUntilKonec();
+    TestClientWindows test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_client_windows.moc"
