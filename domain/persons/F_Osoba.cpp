@@ -461,10 +461,14 @@ void TFormMP_Osoba::fillUserFieldLists()
 void TFormMP_Osoba::newRecord()
 {
     postCurrentRecord();
-    runWizard();
+    const int result = runWizard();
     TCustomADODataSet* person = mainDataSet();
-    if (DataSource->State() != dsBrowse || !person || person->IsEmpty()) {
-        close();
+    // A cancelled wizard wrote nothing, so the form has no new person to
+    // show. It is ended through its own loop: this runs while the form is
+    // being shown, before that loop is entered, where a close would leave
+    // an empty window behind that holds the modal state.
+    if (result != mrOk || DataSource->State() != dsBrowse || !person || person->IsEmpty()) {
+        QMetaObject::invokeMethod(this, [this] { done(mrCancel); }, Qt::QueuedConnection);
         return;
     }
     TWaitCursor hourglass;
@@ -475,11 +479,11 @@ void TFormMP_Osoba::newRecord()
         Q_PPomer->GotoBookmark(mark);
 }
 
-void TFormMP_Osoba::runWizard()
+int TFormMP_Osoba::runWizard()
 {
     std::unique_ptr<TForm_OsobaPruvodce> wizard(
         TAbstractBrowserForm::Create<TForm_OsobaPruvodce>(this, NeedChildContainer(ccf, WizardClass), mainDataSet()));
-    wizard->showBrowserForm(bfmNew);
+    return wizard->showBrowserForm(bfmNew);
 }
 
 void TFormMP_Osoba::afterPostAction()

@@ -199,6 +199,20 @@ int runProgramUntilKonec()
     return RefektaProgramBlock(seams);
 }
 
+// Answers the message box that is on screen with its "Ano"; false when none is.
+bool answerYes()
+{
+    auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+    if (!box)
+        return false;
+    for (QAbstractButton* b : box->buttons())
+        if (box->buttonRole(b) == QMessageBox::YesRole) {
+            b->click();
+            return true;
+        }
+    return false;
+}
+
 } // namespace
 
 class TestClientWindows : public QObject {
@@ -223,6 +237,65 @@ private Q_SLOTS:
         QVERIFY2(finished, "the program still ran after Konec");
         QCOMPARE(child.exitStatus(), QProcess::NormalExit);
         QCOMPARE(child.exitCode(), 0);
+    }
+
+    // "Nový" in the diners' list opens the wizard; its "Storno" writes
+    // nothing, opens nothing and leaves no window holding the modal state,
+    // so that the next "Nový" opens the wizard again. "Dále" on the first
+    // page refuses an empty birth number there.
+    void wizardStornoWritesAndOpensNothing()
+    {
+        Fixture f;
+        TMainWindow* w = f.start();
+        QVERIFY(w);
+        SetDialogService(std::make_shared<TWidgetDialogService>());
+        auto* list = f.openList<TAbstractBrowser>("A_SeznamStravniku");
+        QVERIFY(list);
+        const int persons = f.scalar(QStringLiteral("SELECT COUNT(*) FROM Osoba")).toInt();
+        for (int round = 0; round < 2; ++round) {
+            QString wizardSeen, pageError, pageAfterError;
+            bool stuck = false;
+            later([&] {
+                auto* wizard = qobject_cast<TForm_OsobaPruvodce*>(QApplication::activeModalWidget());
+                if (!wizard)
+                    return;
+                wizardSeen = wizard->windowTitle();
+                try {
+                    wizard->B_Osoba_NextClick();
+                } catch (const std::exception& e) {
+                    pageError = QString::fromUtf8(e.what());
+                }
+                pageAfterError = wizard->PageControl->currentWidget() == wizard->TS_Osoba ? QStringLiteral("osoba")
+                                                                                           : QStringLiteral("dál");
+                later([&] {
+                    answerYes();
+                    // Two passes: what the cancelled wizard left queued runs first.
+                    later([&] {
+                        later([&] {
+                            if (auto* modal = qobject_cast<QDialog*>(QApplication::activeModalWidget())) {
+                                stuck = true;
+                                modal->done(0);
+                            }
+                        });
+                    });
+                });
+                wizard->A_Storno->trigger();
+            });
+            list->A_NewRecord->trigger();
+            QCoreApplication::sendPostedEvents();
+            QCoreApplication::sendPostedEvents();
+            QVERIFY2(wizardSeen.startsWith(QStringLiteral("Průvodce přidáním nového strávníka")), qPrintable(wizardSeen));
+            QVERIFY2(pageError.contains(QStringLiteral("Rodné číslo")), qPrintable(pageError));
+            QCOMPARE(pageAfterError, QStringLiteral("osoba"));
+            QVERIFY2(!stuck, "a window kept the modal state after Storno");
+            QCOMPARE(QApplication::activeModalWidget(), nullptr);
+            for (QWidget* top : QApplication::topLevelWidgets())
+                QVERIFY2(!(top->isVisible() && qobject_cast<TAbstractBrowserForm*>(top)),
+                    qPrintable(top->windowTitle()));
+            QCOMPARE(f.scalar(QStringLiteral("SELECT COUNT(*) FROM Osoba")).toInt(), persons);
+            QCOMPARE(f.scalar(QStringLiteral("SELECT COUNT(*) FROM PracovniPomer")).toInt(), 0);
+        }
+        f.shoot(w, QStringLiteral("wizard-after-storno.png"));
     }
 };
 
