@@ -1,4 +1,5 @@
 #include "frame/ABrowser.h"
+#include "frame/RecordDeletion.h"
 #include "frame/ToolIcons.h"
 
 #include "database/DBSecurity.h"
@@ -1019,7 +1020,17 @@ bool TAbstractBrowser::deleteRecord()
     TAbstractDataModule* dm = MainDataModule();
     if (!dm)
         return false;
-    const bool deleted = dm->deleteWithQuestion(*ds, true, false, ClassName());
+    // The question names the record by what the list shows of it.
+    QStringList shown;
+    TDBGridColumns& columns = DBGrid->Columns();
+    for (int i = 0; i < columns.Count(); ++i)
+        if (TColumn* column = columns[i]; column->Visible() && !column->FieldName().isEmpty())
+            shown << column->FieldName();
+    bool deleted = false;
+    {
+        TDeleteQuestionFields described(shown);
+        deleted = dm->deleteWithQuestion(*ds, true, false, ClassName());
+    }
     if (deleted) {
         countRecords();
         showRecordState();

@@ -297,6 +297,92 @@ private Q_SLOTS:
         }
         f.shoot(w, QStringLiteral("wizard-after-storno.png"));
     }
+
+    // A canteen still assigned to a diner is refused with the table that
+    // uses it; a diner with a working relation likewise; a canteen nobody
+    // uses is deleted. Alike on both engines.
+    void deleteRefusesWhatIsStillUsed_data()
+    {
+        QTest::addColumn<Engine>("engine");
+        QTest::newRow("sqlite") << Engine::SQLite;
+        QTest::newRow("firebird") << Engine::Firebird;
+    }
+    void deleteRefusesWhatIsStillUsed()
+    {
+        QFETCH(Engine, engine);
+        Fixture f;
+        TMainWindow* w = f.start(engine);
+        if (!w)
+            return;
+        f.canteen(QStringLiteral("JA"), QStringLiteral("Jídelna A"));
+        f.canteen(QStringLiteral("JB"), QStringLiteral("Jídelna B"));
+        f.diner(QStringLiteral("8001011234"), QStringLiteral("JA"));
+        auto* list = f.openList<TCSB_Refekta>("A_Refekty");
+        QVERIFY(list);
+        list->refreshDataSet(false);
+        TCustomADODataSet* ds = list->mainDataSet();
+        QVERIFY(ds->Locate(QStringLiteral("Kod"), QStringLiteral("JA")));
+        f.dialogs->answerMessage(mrYes);
+        QString refused;
+        try {
+            list->deleteRecord();
+        } catch (const std::exception& e) {
+            refused = QString::fromUtf8(e.what());
+        }
+        QVERIFY2(refused.contains(QStringLiteral("nelze zrušit")), qPrintable(refused));
+        QVERIFY2(refused.contains(f.module->structure->getTableTitle(QStringLiteral("RozdeleniOsob"))),
+            qPrintable(refused));
+        QCOMPARE(f.scalar(QStringLiteral("SELECT COUNT(*) FROM Rozdeleni WHERE Kod = 'JA'")).toInt(), 1);
+        if (engine == Engine::SQLite) {
+            QMessageBox box(QMessageBox::Critical, w->windowTitle(), refused, QMessageBox::Ok, w);
+            box.show();
+            f.shoot(&box, QStringLiteral("refused-delete.png"));
+        }
+
+        QVERIFY(ds->Locate(QStringLiteral("Kod"), QStringLiteral("JB")));
+        f.dialogs->answerMessage(mrYes);
+        QVERIFY(list->deleteRecord());
+        QCOMPARE(f.scalar(QStringLiteral("SELECT COUNT(*) FROM Rozdeleni WHERE Kod = 'JB'")).toInt(), 0);
+
+        // The diner: the structure's key from the working relations.
+        TADOQuery persons;
+        persons.setConnection(f.module->Connection.get());
+        persons.SQL().setText(QStringLiteral("SELECT * FROM Osoba"));
+        persons.Open();
+        QString dinerRefused;
+        try {
+            f.module->deleteWithQuestion(persons, true, false, QString());
+        } catch (const std::exception& e) {
+            dinerRefused = QString::fromUtf8(e.what());
+        }
+        QVERIFY2(dinerRefused.contains(f.module->structure->getTableTitle(QStringLiteral("PracovniPomer"))),
+            qPrintable(dinerRefused));
+        QCOMPARE(f.scalar(QStringLiteral("SELECT COUNT(*) FROM Osoba")).toInt(), 1);
+    }
+
+    // The question names the canteen by the columns its list shows, in a
+    // few lines, without the bookkeeping columns.
+    void deleteQuestionNamesTheRecordByItsList()
+    {
+        Fixture f;
+        TMainWindow* w = f.start();
+        QVERIFY(w);
+        f.canteen(QStringLiteral("JB"), QStringLiteral("Jídelna B"));
+        auto* list = f.openList<TCSB_Refekta>("A_Refekty");
+        QVERIFY(list);
+        list->refreshDataSet(false);
+        QVERIFY(list->mainDataSet()->Locate(QStringLiteral("Kod"), QStringLiteral("JB")));
+        f.dialogs->answerMessage(mrNo);
+        QVERIFY(!list->deleteRecord());
+        QCOMPARE(f.dialogs->messages.size(), 1);
+        const QString text = f.dialogs->messages.last().text;
+        QVERIFY2(text.contains(QStringLiteral("Jídelna B")), qPrintable(text));
+        QVERIFY2(text.contains(QStringLiteral("JB")), qPrintable(text));
+        for (const char* hidden : { "Insert_", "Update_", "Size:" })
+            QVERIFY2(!text.contains(QLatin1String(hidden)), qPrintable(text));
+        QVERIFY2(text.count(QLatin1Char('\r')) <= 12, qPrintable(text));
+        QCOMPARE(f.scalar(QStringLiteral("SELECT COUNT(*) FROM Rozdeleni WHERE Kod = 'JB'")).toInt(), 1);
+    }
 };
 
 int main(int argc, char** argv)
