@@ -383,6 +383,35 @@ private Q_SLOTS:
         QVERIFY2(text.count(QLatin1Char('\r')) <= 12, qPrintable(text));
         QCOMPARE(f.scalar(QStringLiteral("SELECT COUNT(*) FROM Rozdeleni WHERE Kod = 'JB'")).toInt(), 1);
     }
+
+    // Without a division type in the combo the synchronisation refuses
+    // before its warning and changes nothing.
+    void synchronisationRefusesWithoutType()
+    {
+        Fixture f;
+        TMainWindow* w = f.start();
+        QVERIFY(w);
+        QCOMPARE(f.scalar(QStringLiteral("SELECT COUNT(*) FROM TypRozdeleni WHERE Kod = 7")).toInt(), 0);
+        f.execute(QStringLiteral("INSERT INTO PristupovaSkupinaOsob (Kod, Popis) VALUES ('S1', 'Skupina')"));
+        QString refused;
+        f.dialogs->answerDialog([&](QDialog* d) {
+            auto* form = qobject_cast<TSynchronizacePristupovychSkupinForm*>(d);
+            if (!form)
+                return int(mrCancel);
+            d->show();
+            try {
+                form->A_OKExecute();
+            } catch (const std::exception& e) {
+                refused = QString::fromUtf8(e.what());
+            }
+            d->hide();
+            return int(mrCancel);
+        });
+        f.action("A_SynchronizacePristSkupinPodleRozdeleniOsob")->trigger();
+        QCOMPARE(refused, QStringLiteral("Není zadán typ rozdělení!"));
+        QCOMPARE(f.dialogs->messages.size(), 0);
+        QCOMPARE(f.scalar(QStringLiteral("SELECT COUNT(*) FROM PristupovaSkupinaOsob")).toInt(), 1);
+    }
 };
 
 int main(int argc, char** argv)
