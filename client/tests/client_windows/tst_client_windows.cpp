@@ -412,6 +412,35 @@ private Q_SLOTS:
         QCOMPARE(f.dialogs->messages.size(), 0);
         QCOMPARE(f.scalar(QStringLiteral("SELECT COUNT(*) FROM PristupovaSkupinaOsob")).toInt(), 1);
     }
+
+    // A new division type's "Aktivní" starts unticked, not in the third
+    // state, and is stored as 0.
+    void newRecordCheckBoxesStartUnchecked()
+    {
+        Fixture f;
+        TMainWindow* w = f.start();
+        QVERIFY(w);
+        auto* list = f.openList<TAbstractBrowser>("A_TypyRozdeleni");
+        QVERIFY(list);
+        Qt::CheckState state = Qt::PartiallyChecked;
+        f.dialogs->answerDialog([&](QDialog* d) {
+            auto* form = qobject_cast<TForm_TypRozdeleni*>(d);
+            if (!form)
+                return int(mrCancel);
+            d->show();
+            QCoreApplication::sendPostedEvents();
+            state = form->CB_Aktivni->checkState();
+            TCustomADODataSet* ds = form->mainDataSet();
+            ds->FieldByName(QStringLiteral("Kod")).setAsInteger(77);
+            ds->FieldByName(QStringLiteral("Popis")).setAsString(QStringLiteral("Střediska"));
+            form->A_OK->trigger();
+            d->hide();
+            return int(mrOk);
+        });
+        list->A_NewRecord->trigger();
+        QCOMPARE(state, Qt::Unchecked);
+        QCOMPARE(f.scalar(QStringLiteral("SELECT COUNT(*) FROM TypRozdeleni WHERE Kod = 77 AND Aktivni = 0")).toInt(), 1);
+    }
 };
 
 int main(int argc, char** argv)
