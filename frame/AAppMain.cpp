@@ -4,6 +4,7 @@
 #include "ClassRegistry.h"
 #include "F_SelectImage.h"
 #include "MenuISel.h"
+#include "frame/ElidedLabel.h"
 
 #include "database/DBInteractionUI.h"
 #include "database/DBSecurityLogin.h"
@@ -120,7 +121,7 @@ TAbstractAppWindow::TAbstractAppWindow(QWidget* owner)
 
     StatusBar = new QStatusBar(this);
     StatusBar->setObjectName(QStringLiteral("StatusBar"));
-    StatusPanel0 = new QLabel(QStringLiteral("Nápověda"), StatusBar);
+    StatusPanel0 = new TElidedLabel(QStringLiteral("Nápověda"), StatusBar);
     StatusPanel0->setObjectName(QStringLiteral("StatusPanel0"));
     StatusPanel0->setFixedWidth(300);
     StatusBar->addWidget(StatusPanel0);

@@ -441,6 +441,28 @@ private Q_SLOTS:
         QCOMPARE(state, Qt::Unchecked);
         QCOMPARE(f.scalar(QStringLiteral("SELECT COUNT(*) FROM TypRozdeleni WHERE Kod = 77 AND Aktivni = 0")).toInt(), 1);
     }
+
+    // A long company name does not widen the main window: the status text
+    // is cut and keeps the whole name.
+    void longCompanyNameKeepsTheWindowOnTheScreen()
+    {
+        Fixture f;
+        TMainWindow* w = f.start();
+        QVERIFY(w);
+        const QString name = QStringLiteral("Velmi dlouhý název zpracovávané firmy s ručením omezeným ").repeated(6);
+        f.module->ProcessedFirm->nazev1 = name;
+        w->ExtendedStatusPanel0->setText(name);
+        w->StatusPanel0->setText(name);
+        w->repaint();
+        QCoreApplication::sendPostedEvents();
+        const int screen = w->screen()->availableGeometry().width();
+        QVERIFY2(w->minimumSizeHint().width() < screen,
+            qPrintable(QString::number(w->minimumSizeHint().width())));
+        w->resize(screen - 100, 500);
+        QCOMPARE(w->width(), screen - 100);
+        QCOMPARE(w->ExtendedStatusPanel0->text(), name);
+        f.shoot(w, QStringLiteral("main-window-long-company-name.png"));
+    }
 };
 
 int main(int argc, char** argv)
