@@ -151,6 +151,24 @@ TAbstractAppWindow::TAbstractAppWindow(QWidget* owner)
                 m_activationOrder.removeAll(form);
                 m_activationOrder.prepend(form);
             }
+        // The menu of the current window belongs to the active child alone:
+        // a child that lost the activation without hearing of it (a modal
+        // form opened over it) must not leave its menu behind.
+        auto ownedByActive = [sub](const QObject* menu) {
+            // A menu is a window of its own: ownership, not the widget tree.
+            for (const QObject* o = menu; sub && o; o = o->parent())
+                if (o == sub->widget())
+                    return true;
+            return false;
+        };
+        for (QAction* item : MainMenu->actions())
+            if (QMenu* menu = item->menu();
+                menu && menu->objectName() == QLatin1String("MainMenuGroup") && !ownedByActive(menu))
+                MainMenu->removeAction(item);
+        if (QWidget* form = sub ? sub->widget() : nullptr)
+            if (QMenu* own = form->findChild<QMenu*>(QStringLiteral("MainMenuGroup"), Qt::FindDirectChildrenOnly);
+                own && !MainMenu->actions().contains(own->menuAction()))
+                MainMenu->addMenu(own);
         UpdateWindowMenuItems();
     });
     UpdateWindowMenuItems();

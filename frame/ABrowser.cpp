@@ -1276,9 +1276,16 @@ void TAbstractBrowser::FormActivate()
     adjustKeyColumnsReadOnly();
     showRecordState();
     if (isMDIChild())
-        if (TAbstractAppWindow* w = FrameMainWindow();
-            w && w->MainMenu && !w->MainMenu->actions().contains(MainMenuGroup->menuAction()))
-            w->MainMenu->addMenu(MainMenuGroup);
+        if (TAbstractAppWindow* w = FrameMainWindow(); w && w->MainMenu) {
+            // One menu of the current window: another list's that its
+            // deactivation did not take away goes now.
+            for (QAction* item : w->MainMenu->actions())
+                if (item != MainMenuGroup->menuAction() && item->menu()
+                    && item->menu()->objectName() == MainMenuGroup->objectName())
+                    w->MainMenu->removeAction(item);
+            if (!w->MainMenu->actions().contains(MainMenuGroup->menuAction()))
+                w->MainMenu->addMenu(MainMenuGroup);
+        }
 }
 
 void TAbstractBrowser::FormDeactivate()

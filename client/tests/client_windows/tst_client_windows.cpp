@@ -213,6 +213,16 @@ bool answerYes()
     return false;
 }
 
+// The "Aktuální okno" menus of the main window's menu bar.
+QList<QMenu*> currentWindowMenus(const TMainWindow& w)
+{
+    QList<QMenu*> out;
+    for (QAction* item : w.MainMenu->actions())
+        if (item->menu() && item->menu()->objectName() == QLatin1String("MainMenuGroup"))
+            out << item->menu();
+    return out;
+}
+
 } // namespace
 
 class TestClientWindows : public QObject {
@@ -462,6 +472,30 @@ private Q_SLOTS:
         QCOMPARE(w->width(), screen - 100);
         QCOMPARE(w->ExtendedStatusPanel0->text(), name);
         f.shoot(w, QStringLiteral("main-window-long-company-name.png"));
+    }
+
+    // However the lists were activated, one "Aktuální okno" menu stands in
+    // the bar, the active list's.
+    void oneCurrentWindowMenu()
+    {
+        Fixture f;
+        TMainWindow* w = f.start();
+        QVERIFY(w);
+        auto* canteens = f.openList<TAbstractBrowser>("A_Refekty");
+        QVERIFY(canteens);
+        // A list that loses the activation without hearing of it.
+        canteens->FormActivate();
+        auto* types = f.openList<TAbstractBrowser>("A_TypyRozdeleni");
+        QVERIFY(types);
+        types->FormActivate();
+        canteens->FormActivate();
+        types->FormActivate();
+        QCOMPARE(currentWindowMenus(*w), QList<QMenu*> { types->MainMenuGroup });
+        for (TAbstractBrowser* list : { canteens, types }) {
+            w->MdiArea->setActiveSubWindow(qobject_cast<QMdiSubWindow*>(list->parentWidget()));
+            QCoreApplication::sendPostedEvents();
+            QCOMPARE(currentWindowMenus(*w), QList<QMenu*> { list->MainMenuGroup });
+        }
     }
 };
 
