@@ -497,6 +497,48 @@ private Q_SLOTS:
             QCOMPARE(currentWindowMenus(*w), QList<QMenu*> { list->MainMenuGroup });
         }
     }
+
+    // "Okno": the tiles fill the workspace one above the other or side by
+    // side, "Maximalizovat vše" maximises, and a list reopened from a
+    // placement out of reach comes back inside the workspace.
+    void windowMenuKeepsWindowsInsideTheWorkspace()
+    {
+        Fixture f;
+        TMainWindow* w = f.start();
+        QVERIFY(w);
+        auto* canteens = f.openList<TAbstractBrowser>("A_Refekty");
+        auto* types = f.openList<TAbstractBrowser>("A_TypyRozdeleni");
+        QVERIFY(canteens && types);
+        QMdiArea* area = w->MdiArea;
+        const QRect space = area->viewport()->rect();
+        const QList<QMdiSubWindow*> subs = area->subWindowList();
+        QCOMPARE(subs.size(), 2);
+
+        f.action("A_DalzdiceVodorovne")->trigger();
+        for (QMdiSubWindow* sub : subs) {
+            QVERIFY(space.contains(sub->geometry()));
+            QCOMPARE(sub->width(), space.width());
+        }
+        QVERIFY(subs[0]->y() != subs[1]->y());
+
+        f.action("A_DlazdiceSvisle")->trigger();
+        for (QMdiSubWindow* sub : subs) {
+            QVERIFY(space.contains(sub->geometry()));
+            QCOMPARE(sub->height(), space.height());
+        }
+        QVERIFY(subs[0]->x() != subs[1]->x());
+
+        f.action("A_MaximalizovatVse")->trigger();
+        QVERIFY(area->activeSubWindow()->isMaximized());
+
+        QMdiSubWindow* sub = qobject_cast<QMdiSubWindow*>(canteens->parentWidget());
+        sub->showNormal();
+        sub->move(space.width() + 500, space.height() + 400);
+        sub->showMinimized();
+        f.action("A_Refekty")->trigger();
+        QVERIFY(!sub->isMinimized());
+        QVERIFY2(space.contains(sub->geometry()), qPrintable(QStringLiteral("%1,%2").arg(sub->x()).arg(sub->y())));
+    }
 };
 
 int main(int argc, char** argv)
