@@ -42,7 +42,8 @@ namespace {
 // workspace that shrank meanwhile, must not leave a window out of reach.
 void keepInsideWorkspace(QMdiArea* area, QMdiSubWindow* sub)
 {
-    if (!sub || sub->isMinimized() || sub->isMaximized())
+    // A workspace not on screen has no size yet to keep to.
+    if (!sub || sub->isMinimized() || sub->isMaximized() || !area->isVisible())
         return;
     const QRect space = area->viewport()->rect();
     if (space.isEmpty())
