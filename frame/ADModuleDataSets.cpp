@@ -257,10 +257,16 @@ QStringList TDeleteQuestionFields::current()
     return deleteQuestionFields();
 }
 
-QList<TRecordReference> RecordReferences(const TAbstractDataModule& module, const QString& table)
+QList<TRecordReference> RecordReferences(const TAbstractDataModule& module, const QString& table, TReferenceKind kind)
 {
     namespace K = DBStructureKeys;
     QList<TRecordReference> out;
+    if (kind == TReferenceKind::Registered) {
+        for (const auto& [master, r] : registeredReferences())
+            if (master.compare(table, Qt::CaseInsensitive) == 0)
+                out.append(r);
+        return out;
+    }
     const TGConfigurationContainer* tables = module.structure ? module.structure->dbStructure() : nullptr;
     auto split = [](const QString& text) {
         QStringList names;
@@ -286,18 +292,16 @@ QList<TRecordReference> RecordReferences(const TAbstractDataModule& module, cons
                 split(key->currentGetStringDefault(K::MasterTableFields, QString())) });
         }
     }
-    for (const auto& [master, r] : registeredReferences())
-        if (master.compare(table, Qt::CaseInsensitive) == 0)
-            out.append(r);
     return out;
 }
 
-QStringList TablesUsingRecord(const TAbstractDataModule& module, const TCustomADODataSet& dataSet, const QString& table)
+QStringList TablesUsingRecord(
+    const TAbstractDataModule& module, const TCustomADODataSet& dataSet, const QString& table, TReferenceKind kind)
 {
     QStringList titles;
     if (!module.Connection || table.isEmpty())
         return titles;
-    for (const TRecordReference& r : RecordReferences(module, table)) {
+    for (const TRecordReference& r : RecordReferences(module, table, kind)) {
         if (r.detailFields.isEmpty() || r.detailFields.size() != r.masterFields.size())
             continue;
         QStringList conditions;
@@ -377,12 +381,15 @@ bool TAbstractDataModule::deleteWithQuestion(
         throw Exception(QStringLiteral("Chyba: Pokus o zrušení záznamu uzavřené tabulky!"));
     const QString table = GetDataSetTableName(dataSet);
     const QString title = structure->getTableTitle(table);
-    // A record still used is refused whatever the engine's keys do: a
-    // database without the key would leave the references pointing at
-    // nothing, one with it would fail with its own message.
-    if (const QStringList users = TablesUsingRecord(*this, dataSet, table); !users.isEmpty())
-        throw Exception(Format(QStringLiteral("Záznam tabulky: \"%s\" nelze zrušit, používají jej záznamy tabulky: %s!"),
+    auto refusal = [&title](const QStringList& users) {
+        return Exception(Format(QStringLiteral("Záznam tabulky: \"%s\" nelze zrušit, používají jej záznamy tabulky: %s!"),
             { title, QStringLiteral("\"") + users.join(QStringLiteral("\", \"")) + QStringLiteral("\"") }));
+    };
+    // A reference without a key of the database would be left pointing at
+    // nothing: only this check holds it.
+    if (const QStringList users = TablesUsingRecord(*this, dataSet, table, TReferenceKind::Registered);
+        !users.isEmpty())
+        throw refusal(users);
     QStringList readable;
     for (TField* field : dataSet.Fields()) {
         if (checkRights && !security->getRightTFieldRead(field))
@@ -430,6 +437,16 @@ bool TAbstractDataModule::deleteWithQuestion(
         dataSet.OnDeleteError = handlers;
         if (open)
             Connection->RollbackTrans();
+        // A key of the database refused it: the user is told which records
+        // still use this one, not the engine's own words.
+        QStringList users;
+        try {
+            users = TablesUsingRecord(*this, dataSet, table, TReferenceKind::StructureKeys);
+        } catch (const std::exception&) {
+            // The original failure is the one to report then.
+        }
+        if (!users.isEmpty())
+            throw refusal(users);
         throw;
     }
     return true;
