@@ -461,14 +461,19 @@ void TFormMP_Osoba::fillUserFieldLists()
 void TFormMP_Osoba::newRecord()
 {
     postCurrentRecord();
+    // Opened for a new person, the form has nothing to show when the wizard
+    // wrote none; opened on a person, it goes on showing that one.
+    const bool opening = browserFormInitialOperation == bfNewRecord;
     const int result = runWizard();
     TCustomADODataSet* person = mainDataSet();
-    // A cancelled wizard wrote nothing, so the form has no new person to
-    // show. It is ended through its own loop: this runs while the form is
-    // being shown, before that loop is entered, where a close would leave
-    // an empty window behind that holds the modal state.
-    if (result != mrOk || DataSource->State() != dsBrowse || !person || person->IsEmpty()) {
-        QMetaObject::invokeMethod(this, [this] { done(mrCancel); }, Qt::QueuedConnection);
+    if ((opening && result != mrOk) || DataSource->State() != dsBrowse || !person || person->IsEmpty()) {
+        // While the form is being opened its loop is not entered yet: a
+        // close now would leave an empty window behind that holds the modal
+        // state, so it ends through the loop.
+        if (opening)
+            QMetaObject::invokeMethod(this, [this] { done(mrCancel); }, Qt::QueuedConnection);
+        else
+            close();
         return;
     }
     TWaitCursor hourglass;
