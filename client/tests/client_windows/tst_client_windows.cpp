@@ -360,6 +360,7 @@ private Q_SLOTS:
         persons.SQL().setText(QStringLiteral("SELECT * FROM Osoba"));
         persons.Open();
         QString dinerRefused;
+        f.dialogs->answerMessage(mrYes);
         try {
             f.module->deleteWithQuestion(persons, true, false, QString());
         } catch (const std::exception& e) {
