@@ -117,6 +117,8 @@ int RefektaProgramBlock(const TRefektaProgramSeams& seams)
     TVelAbstractDataModule::SetTypeOfProgram(TMainDataModule::TypeOfProgram);
     // 5. The start logo, freed by the main window when it first shows.
     auto* logo = new TStartingLogoForm;
+    // Only the main window decides when the program ends.
+    logo->setAttribute(Qt::WA_QuitOnClose, false);
     logo->StartAppImage256_CZ->setPixmap(startPicture(logo->size() - QSize(8, 8)));
     TMainWindow::SetStartingLogoWindow(logo);
     logo->show();

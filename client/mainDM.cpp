@@ -1,4 +1,5 @@
 #include "client/mainDM.h"
+#include "frame/RecordDeletion.h"
 
 #include "client/F_TerminalCommunication.h"
 #include "client/RefektaDBStructure.h"
@@ -145,6 +146,12 @@ TMainDataModule::TMainDataModule()
     // Both exist before any connect: the connect override uses them.
     period = CreateRefektaPeriod(getApplicationID(), PeriodBrowserClass);
     settings = std::make_unique<TRefektaApplicationSettings>();
+    // The memberships of persons in a division (canteens, price categories
+    // and the other division types) name it by its type and code without a
+    // key of the structure.
+    RegisterRecordReference(QStringLiteral("Rozdeleni"),
+        { QStringLiteral("RozdeleniOsob"), { QStringLiteral("KodTypuRozdeleni"), QStringLiteral("Rozdeleni") },
+            { QStringLiteral("KodTypuRozdeleni"), QStringLiteral("Kod") } });
 }
 
 TMainDataModule::~TMainDataModule()

@@ -594,10 +594,16 @@ bool TMainWindow::ReconnectToDatabase(bool saveState)
 
 void TMainWindow::FormShow()
 {
-    TVelAbstractDBAppWindow::FormShow();
-    if (QWidget* logo = StartingLogoWindow())
+    // The start picture goes before anything of the start can fail, and is
+    // unmapped at once: a deferred delete waits for a loop level that a
+    // dialog of the start may never leave, and a mapped picture would keep
+    // the program running after the main window closed.
+    if (QWidget* logo = StartingLogoWindow()) {
+        logo->hide();
         logo->deleteLater();
+    }
     SetStartingLogoWindow(nullptr);
+    TVelAbstractDBAppWindow::FormShow();
     FormResize();
     TMainDataModule& m = mainModule();
     if (m.Connection->Connected() && m.period && !m.period->loaded())

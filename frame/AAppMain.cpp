@@ -4,6 +4,7 @@
 #include "ClassRegistry.h"
 #include "F_SelectImage.h"
 #include "MenuISel.h"
+#include "frame/ElidedLabel.h"
 
 #include "database/DBInteractionUI.h"
 #include "database/DBSecurityLogin.h"
@@ -35,6 +36,64 @@
 #include <QVBoxLayout>
 
 namespace {
+
+// Moves a child window into the visible part of the workspace and, when it
+// is larger, shrinks it to it: a placement stored on a larger screen, or a
+// workspace that shrank meanwhile, must not leave a window out of reach.
+void keepInsideWorkspace(QMdiArea* area, QMdiSubWindow* sub)
+{
+    // A workspace not on screen has no size yet to keep to.
+    if (!sub || sub->isMinimized() || sub->isMaximized() || !area->isVisible())
+        return;
+    const QRect space = area->viewport()->rect();
+    if (space.isEmpty())
+        return;
+    QRect g = sub->geometry();
+    g.setWidth(qMin(g.width(), space.width()));
+    g.setHeight(qMin(g.height(), space.height()));
+    if (g.right() > space.right())
+        g.moveRight(space.right());
+    if (g.bottom() > space.bottom())
+        g.moveBottom(space.bottom());
+    if (g.left() < space.left())
+        g.moveLeft(space.left());
+    if (g.top() < space.top())
+        g.moveTop(space.top());
+    if (g != sub->geometry())
+        sub->setGeometry(g);
+}
+
+// Tiles the child windows that are not minimised in one strip: "vodorovně"
+// one above the other across the whole width, "svisle" side by side over the
+// whole height.
+void tileSubWindows(QMdiArea* area, bool horizontal)
+{
+    QList<QMdiSubWindow*> subs;
+    for (QMdiSubWindow* sub : area->subWindowList(QMdiArea::StackingOrder))
+        if (sub->isVisible() && !sub->isMinimized())
+            subs.append(sub);
+    if (subs.isEmpty())
+        return;
+    const QRect space = area->viewport()->rect();
+    const int n = int(subs.size());
+    for (int i = 0; i < n; ++i) {
+        QMdiSubWindow* sub = subs.at(i);
+        if (sub->isMaximized())
+            sub->showNormal();
+        QRect g;
+        if (horizontal) {
+            const int top = space.top() + space.height() * i / n;
+            const int bottom = space.top() + space.height() * (i + 1) / n;
+            g = QRect(space.left(), top, space.width(), bottom - top);
+        } else {
+            const int left = space.left() + space.width() * i / n;
+            const int right = space.left() + space.width() * (i + 1) / n;
+            g = QRect(left, space.top(), right - left, space.height());
+        }
+        sub->setGeometry(g);
+        keepInsideWorkspace(area, sub);
+    }
+}
 
 QPointer<TAbstractAppWindow>& mainWindow()
 {
@@ -120,7 +179,7 @@ TAbstractAppWindow::TAbstractAppWindow(QWidget* owner)
 
     StatusBar = new QStatusBar(this);
     StatusBar->setObjectName(QStringLiteral("StatusBar"));
-    StatusPanel0 = new QLabel(QStringLiteral("Nápověda"), StatusBar);
+    StatusPanel0 = new TElidedLabel(QStringLiteral("Nápověda"), StatusBar);
     StatusPanel0->setObjectName(QStringLiteral("StatusPanel0"));
     StatusPanel0->setFixedWidth(300);
     StatusBar->addWidget(StatusPanel0);
@@ -150,6 +209,24 @@ TAbstractAppWindow::TAbstractAppWindow(QWidget* owner)
                 m_activationOrder.removeAll(form);
                 m_activationOrder.prepend(form);
             }
+        // The menu of the current window belongs to the active child alone:
+        // a child that lost the activation without hearing of it (a modal
+        // form opened over it) must not leave its menu behind.
+        auto ownedByActive = [sub](const QObject* menu) {
+            // A menu is a window of its own: ownership, not the widget tree.
+            for (const QObject* o = menu; sub && o; o = o->parent())
+                if (o == sub->widget())
+                    return true;
+            return false;
+        };
+        for (QAction* item : MainMenu->actions())
+            if (QMenu* menu = item->menu();
+                menu && menu->objectName() == QLatin1String("MainMenuGroup") && !ownedByActive(menu))
+                MainMenu->removeAction(item);
+        if (QWidget* form = sub ? sub->widget() : nullptr)
+            if (QMenu* own = form->findChild<QMenu*>(QStringLiteral("MainMenuGroup"), Qt::FindDirectChildrenOnly);
+                own && !MainMenu->actions().contains(own->menuAction()))
+                MainMenu->addMenu(own);
         UpdateWindowMenuItems();
     });
     UpdateWindowMenuItems();
@@ -243,11 +320,16 @@ void TAbstractAppWindow::buildActions()
     connect(A_PlovouciNapoveda, &QAction::triggered, this, [this](bool on) { setProperty("ShowHint", on); });
     connect(A_Konec, &QAction::triggered, this, [this] { close(); });
     connect(A_Kaskada, &QAction::triggered, this, [this] { MdiArea->cascadeSubWindows(); });
-    connect(A_DalzdiceVodorovne, &QAction::triggered, this, [this] { MdiArea->tileSubWindows(); });
-    connect(A_DlazdiceSvisle, &QAction::triggered, this, [this] { MdiArea->tileSubWindows(); });
+    connect(A_DalzdiceVodorovne, &QAction::triggered, this, [this] { tileSubWindows(MdiArea, true); });
+    connect(A_DlazdiceSvisle, &QAction::triggered, this, [this] { tileSubWindows(MdiArea, false); });
     connect(A_MaximalizovatVse, &QAction::triggered, this, [this] {
+        // The active window last, so that it is the one on top.
+        QMdiSubWindow* active = MdiArea->activeSubWindow();
         for (QMdiSubWindow* sub : MdiArea->subWindowList())
-            sub->showNormal();
+            if (sub != active)
+                sub->showMaximized();
+        if (active)
+            active->showMaximized();
     });
     connect(A_MinimalizovatVse, &QAction::triggered, this, [this] {
         const QList<QMdiSubWindow*> subs = MdiArea->subWindowList(QMdiArea::CreationOrder);
@@ -626,7 +708,9 @@ TAbstractNonModalForm* TAbstractAppWindow::showNonModalForm(
     try {
         if (form) {
             if (QMdiSubWindow* sub = subWindowOf(form)) {
-                sub->showNormal();
+                if (sub->isMinimized())
+                    sub->showNormal();
+                keepInsideWorkspace(MdiArea, sub);
                 MdiArea->setActiveSubWindow(sub);
             } else {
                 form->show();
@@ -646,6 +730,7 @@ TAbstractNonModalForm* TAbstractAppWindow::showNonModalForm(
             form->ApplyStoredFormState();
             form->show();
             sub->show();
+            keepInsideWorkspace(MdiArea, sub);
             MdiArea->setActiveSubWindow(sub);
             m_activationOrder.removeAll(form);
             m_activationOrder.prepend(form);

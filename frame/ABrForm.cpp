@@ -846,6 +846,18 @@ void TAbstractBrowserForm::DataSetNewRecord(TCustomADODataSet& dataSet)
 {
     FOldOnNewRecord(dataSet);
     onNewRecordAction();
+    // A yes/no column that neither the structure nor the form gave a value
+    // would show its check box in the third state and be stored empty, and
+    // lists that ask for 1 or 0 would miss the row: it starts unticked.
+    for (TDBCheckBox* box : findChildren<TDBCheckBox*>()) {
+        TField* f = box->Field();
+        if (!f || f->DataSet() != &dataSet || !f->IsNull() || f->ReadOnly || f->FieldKind() != fkData)
+            continue;
+        if (f->DataType() == ftBoolean)
+            f->setAsBoolean(false);
+        else
+            f->setText(box->ValueUnchecked().section(QLatin1Char(';'), 0, 0));
+    }
 }
 
 void TAbstractBrowserForm::MasterBeforeScroll(TCustomADODataSet& dataSet)

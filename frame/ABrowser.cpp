@@ -1,4 +1,5 @@
 #include "frame/ABrowser.h"
+#include "frame/RecordDeletion.h"
 #include "frame/ToolIcons.h"
 
 #include "database/DBSecurity.h"
@@ -1019,7 +1020,17 @@ bool TAbstractBrowser::deleteRecord()
     TAbstractDataModule* dm = MainDataModule();
     if (!dm)
         return false;
-    const bool deleted = dm->deleteWithQuestion(*ds, true, false, ClassName());
+    // The question names the record by what the list shows of it.
+    QStringList shown;
+    TDBGridColumns& columns = DBGrid->Columns();
+    for (int i = 0; i < columns.Count(); ++i)
+        if (TColumn* column = columns[i]; column->Visible() && !column->FieldName().isEmpty())
+            shown << column->FieldName();
+    bool deleted = false;
+    {
+        TDeleteQuestionFields described(shown);
+        deleted = dm->deleteWithQuestion(*ds, true, false, ClassName());
+    }
     if (deleted) {
         countRecords();
         showRecordState();
@@ -1265,9 +1276,16 @@ void TAbstractBrowser::FormActivate()
     adjustKeyColumnsReadOnly();
     showRecordState();
     if (isMDIChild())
-        if (TAbstractAppWindow* w = FrameMainWindow();
-            w && w->MainMenu && !w->MainMenu->actions().contains(MainMenuGroup->menuAction()))
-            w->MainMenu->addMenu(MainMenuGroup);
+        if (TAbstractAppWindow* w = FrameMainWindow(); w && w->MainMenu) {
+            // One menu of the current window: another list's that its
+            // deactivation did not take away goes now.
+            for (QAction* item : w->MainMenu->actions())
+                if (item != MainMenuGroup->menuAction() && item->menu()
+                    && item->menu()->objectName() == MainMenuGroup->objectName())
+                    w->MainMenu->removeAction(item);
+            if (!w->MainMenu->actions().contains(MainMenuGroup->menuAction()))
+                w->MainMenu->addMenu(MainMenuGroup);
+        }
 }
 
 void TAbstractBrowser::FormDeactivate()

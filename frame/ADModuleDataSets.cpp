@@ -1,6 +1,9 @@
 #include "frame/ADModule.h"
 
 #include "database/DBLog.h"
+#include "database/DBStructure.h"
+#include "database/DBStructureKeys.h"
+#include "frame/RecordDeletion.h"
 #include "database/DBUtils.h"
 #include "foundation/Format.h"
 #include "foundation/GSysUtil.h"
@@ -213,20 +216,195 @@ void TAbstractDataModule::insertRecordAsCopyFromCurrent(
     }
 }
 
+namespace {
+
+QList<std::pair<QString, TRecordReference>>& registeredReferences()
+{
+    static QList<std::pair<QString, TRecordReference>> references;
+    return references;
+}
+
+QStringList& deleteQuestionFields()
+{
+    static QStringList fields;
+    return fields;
+}
+
+} // namespace
+
+void RegisterRecordReference(const QString& masterTable, const TRecordReference& reference)
+{
+    for (const auto& [table, r] : registeredReferences())
+        if (table.compare(masterTable, Qt::CaseInsensitive) == 0
+            && r.detailTable.compare(reference.detailTable, Qt::CaseInsensitive) == 0 && r.detailFields == reference.detailFields)
+            return;
+    registeredReferences().append({ masterTable, reference });
+}
+
+TDeleteQuestionFields::TDeleteQuestionFields(const QStringList& fields)
+    : m_previous(deleteQuestionFields())
+{
+    deleteQuestionFields() = fields;
+}
+
+TDeleteQuestionFields::~TDeleteQuestionFields()
+{
+    deleteQuestionFields() = m_previous;
+}
+
+QStringList TDeleteQuestionFields::current()
+{
+    return deleteQuestionFields();
+}
+
+QList<TRecordReference> RecordReferences(const TAbstractDataModule& module, const QString& table, TReferenceKind kind)
+{
+    namespace K = DBStructureKeys;
+    QList<TRecordReference> out;
+    if (kind == TReferenceKind::Registered) {
+        for (const auto& [master, r] : registeredReferences())
+            if (master.compare(table, Qt::CaseInsensitive) == 0)
+                out.append(r);
+        return out;
+    }
+    const TGConfigurationContainer* tables = module.structure ? module.structure->dbStructure() : nullptr;
+    auto split = [](const QString& text) {
+        QStringList names;
+        for (const QString& name : text.split(QLatin1Char(','), Qt::SkipEmptyParts))
+            names << name.trimmed();
+        return names;
+    };
+    for (qint32 i = 0; tables && i < tables->currentCount(); ++i) {
+        const TGConfigurationContainer* definition = tables->currentItems(i);
+        const TGConfigurationContainer* keys
+            = definition && definition->isContainer() ? definition->currentFindElement(K::ForeignKeys) : nullptr;
+        if (!keys || !keys->isContainer())
+            continue;
+        for (qint32 k = 0; k < keys->currentCount(); ++k) {
+            const TGConfigurationContainer* key = keys->currentItems(k);
+            if (!key->isContainer()
+                || key->currentGetStringDefault(K::MasterTableName, QString()).compare(table, Qt::CaseInsensitive) != 0)
+                continue;
+            const int rule = key->currentGetIntegerDefault(K::DeleteRule, K::frNoAction);
+            if (rule == K::frCascade || rule == K::frSetNull)
+                continue;
+            out.append({ tables->currentNames(i), split(key->currentGetStringDefault(K::DetailTableFields, QString())),
+                split(key->currentGetStringDefault(K::MasterTableFields, QString())) });
+        }
+    }
+    return out;
+}
+
+QStringList TablesUsingRecord(
+    const TAbstractDataModule& module, const TCustomADODataSet& dataSet, const QString& table, TReferenceKind kind)
+{
+    QStringList titles;
+    if (!module.Connection || table.isEmpty())
+        return titles;
+    for (const TRecordReference& r : RecordReferences(module, table, kind)) {
+        if (r.detailFields.isEmpty() || r.detailFields.size() != r.masterFields.size())
+            continue;
+        QStringList conditions;
+        QVariantList values;
+        bool known = true;
+        for (qsizetype i = 0; i < r.masterFields.size() && known; ++i) {
+            const TField* f = dataSet.FindField(r.masterFields.at(i));
+            if (!f || f->IsNull())
+                known = false;
+            else {
+                conditions << r.detailFields.at(i) + QStringLiteral(" = :p") + QString::number(i);
+                values << f->Value();
+            }
+        }
+        // A record without the key (a column the list does not select, an
+        // empty one) is left to the database's own keys.
+        if (!known)
+            continue;
+        TADOQuery q;
+        q.setConnection(module.Connection.get());
+        q.CursorLocation = clUseClient;
+        q.SQL().setText(QStringLiteral("SELECT COUNT(*) FROM ") + r.detailTable + QStringLiteral(" WHERE ")
+            + conditions.join(QStringLiteral(" AND ")));
+        for (qsizetype i = 0; i < values.size(); ++i)
+            q.Parameters().ParamByName(QStringLiteral("p") + QString::number(i)).Value = values.at(i);
+        q.Open();
+        const qint64 found = q.IsEmpty() ? 0 : q.Fields()[0]->AsLargeInt();
+        q.Close();
+        const QString title = module.structure ? module.structure->getTableTitle(r.detailTable) : r.detailTable;
+        if (found > 0 && !titles.contains(title))
+            titles << title;
+    }
+    return titles;
+}
+
+namespace {
+
+// Columns that say nothing to the user about which record it is.
+bool describesRecord(const TField& field)
+{
+    const QString name = field.FieldName();
+    if (field.IsBlob() || field.FieldKind() != fkData)
+        return false;
+    for (const char* prefix : { "Insert_", "Update_" })
+        if (name.startsWith(QLatin1String(prefix), Qt::CaseInsensitive))
+            return false;
+    return !name.contains(QLatin1String("Passw"), Qt::CaseInsensitive)
+        && !name.contains(QLatin1String("Heslo"), Qt::CaseInsensitive);
+}
+
+// The record's description cut to a few lines of bounded length, so that
+// the question fits the screen.
+QString shortDescription(const QString& description)
+{
+    const int maxLines = 8, maxLength = 100;
+    QStringList lines = description.split(QLatin1Char('\r'), Qt::SkipEmptyParts);
+    const bool more = lines.size() > maxLines;
+    if (more)
+        lines = lines.mid(0, maxLines);
+    for (QString& line : lines) {
+        line.remove(QLatin1Char('\n'));
+        if (line.size() > maxLength)
+            line = line.left(maxLength - 3) + QStringLiteral("...");
+    }
+    if (more)
+        lines << QStringLiteral("...");
+    return lines.join(QLatin1Char('\r'));
+}
+
+} // namespace
+
 bool TAbstractDataModule::deleteWithQuestion(
     TCustomADODataSet& dataSet, bool checkRights, bool logDelete, const QString& srcDescription)
 {
+    const QStringList describedFields = TDeleteQuestionFields::current();
     if (!dataSet.Active())
         throw Exception(QStringLiteral("Chyba: Pokus o zrušení záznamu uzavřené tabulky!"));
     const QString table = GetDataSetTableName(dataSet);
     const QString title = structure->getTableTitle(table);
+    auto refusal = [&title](const QStringList& users) {
+        return Exception(Format(QStringLiteral("Záznam tabulky: \"%s\" nelze zrušit, používají jej záznamy tabulky: %s!"),
+            { title, QStringLiteral("\"") + users.join(QStringLiteral("\", \"")) + QStringLiteral("\"") }));
+    };
+    // A reference without a key of the database would be left pointing at
+    // nothing: only this check holds it.
+    if (const QStringList users = TablesUsingRecord(*this, dataSet, table, TReferenceKind::Registered);
+        !users.isEmpty())
+        throw refusal(users);
     QStringList readable;
-    if (checkRights)
-        for (TField* field : dataSet.Fields())
-            if (security->getRightTFieldRead(field))
-                readable << field->FieldName();
+    for (TField* field : dataSet.Fields()) {
+        if (checkRights && !security->getRightTFieldRead(field))
+            continue;
+        const bool described = describedFields.isEmpty()
+            ? describesRecord(*field)
+            : describedFields.contains(field->FieldName(), Qt::CaseInsensitive);
+        if (described)
+            readable << field->FieldName();
+    }
     QString description;
-    GetRecordDescription(dataSet, 0, false, false, readable.join(QLatin1Char(';')), description);
+    // With no field to name the record by, the description would list every field.
+    if (!readable.isEmpty())
+        GetRecordDescription(dataSet, 0, false, false, readable.join(QLatin1Char(';')), description);
+    description = shortDescription(description);
     if (!QuestMsg(Format(QStringLiteral("Opravdu si přejete zrušit aktuální záznam tabulky: \"%s\" ?"), { title })
                 + LineBreak + LineBreak + description,
             false))
@@ -259,6 +437,16 @@ bool TAbstractDataModule::deleteWithQuestion(
         dataSet.OnDeleteError = handlers;
         if (open)
             Connection->RollbackTrans();
+        // A key of the database refused it: the user is told which records
+        // still use this one, not the engine's own words.
+        QStringList users;
+        try {
+            users = TablesUsingRecord(*this, dataSet, table, TReferenceKind::StructureKeys);
+        } catch (const std::exception&) {
+            // The original failure is the one to report then.
+        }
+        if (!users.isEmpty())
+            throw refusal(users);
         throw;
     }
     return true;

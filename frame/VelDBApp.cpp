@@ -1,4 +1,5 @@
 #include "VelDBApp.h"
+#include "frame/ElidedLabel.h"
 
 #include "VelADMod.h"
 #include "VelAboutDialog.h"
@@ -79,7 +80,7 @@ TVelAbstractDBAppWindow::TVelAbstractDBAppWindow(QWidget* owner)
     ExtendedStatusBar = new QStatusBar(this);
     ExtendedStatusBar->setObjectName(QStringLiteral("ExtendedStatusBar"));
     ExtendedStatusBar->setSizeGripEnabled(false);
-    ExtendedStatusPanel0 = new QLabel(QStringLiteral("Zpracovávaná firma"), ExtendedStatusBar);
+    ExtendedStatusPanel0 = new TElidedLabel(QStringLiteral("Zpracovávaná firma"), ExtendedStatusBar);
     ExtendedStatusPanel0->setObjectName(QStringLiteral("ExtendedStatusPanel0"));
     ExtendedStatusBar->addWidget(ExtendedStatusPanel0, 1);
     QWidget* central = takeCentralWidget();

@@ -461,10 +461,19 @@ void TFormMP_Osoba::fillUserFieldLists()
 void TFormMP_Osoba::newRecord()
 {
     postCurrentRecord();
-    runWizard();
+    // Opened for a new person, the form has nothing to show when the wizard
+    // wrote none; opened on a person, it goes on showing that one.
+    const bool opening = browserFormInitialOperation == bfNewRecord;
+    const int result = runWizard();
     TCustomADODataSet* person = mainDataSet();
-    if (DataSource->State() != dsBrowse || !person || person->IsEmpty()) {
-        close();
+    if ((opening && result != mrOk) || DataSource->State() != dsBrowse || !person || person->IsEmpty()) {
+        // While the form is being opened its loop is not entered yet: a
+        // close now would leave an empty window behind that holds the modal
+        // state, so it ends through the loop.
+        if (opening)
+            QMetaObject::invokeMethod(this, [this] { done(mrCancel); }, Qt::QueuedConnection);
+        else
+            close();
         return;
     }
     TWaitCursor hourglass;
@@ -475,11 +484,11 @@ void TFormMP_Osoba::newRecord()
         Q_PPomer->GotoBookmark(mark);
 }
 
-void TFormMP_Osoba::runWizard()
+int TFormMP_Osoba::runWizard()
 {
     std::unique_ptr<TForm_OsobaPruvodce> wizard(
         TAbstractBrowserForm::Create<TForm_OsobaPruvodce>(this, NeedChildContainer(ccf, WizardClass), mainDataSet()));
-    wizard->showBrowserForm(bfmNew);
+    return wizard->showBrowserForm(bfmNew);
 }
 
 void TFormMP_Osoba::afterPostAction()

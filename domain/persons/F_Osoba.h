@@ -139,8 +139,9 @@ private:
     void buildUserFieldsPage();
     void showPicture(const TPicture& picture);
     void createWorkingRelationList();
-    // The person wizard for a new person, shown modally and freed.
-    void runWizard();
+    // The person wizard for a new person, shown modally and freed; its
+    // modal result.
+    int runWizard();
     TTabSheet* registeredSheet(const QString& className) const;
 
     std::unique_ptr<TPicture> m_placeholder;

@@ -32,6 +32,7 @@
 #include <QLabel>
 #include <QMenu>
 #include <QMouseEvent>
+#include <QPointer>
 #include <QPushButton>
 #include <QStackedWidget>
 #include <QToolBar>
@@ -523,6 +524,24 @@ TDateTime TForm_OsobaPruvodce::entryDate() const
 
 void TForm_OsobaPruvodce::B_Osoba_NextClick()
 {
+    // What the person and the working relation cannot be stored without is
+    // asked for here, where it is typed, not at the end of the wizard.
+    QPointer<QWidget> active = focusWidget();
+    if (active)
+        if (TDBControl* c = DBControlOf(active))
+            c->UpdateRecord();
+    for (TDBEdit* edit : { DBE_RC, DBE_Titul, DBE_Jmeno, DBE_Prijmeni, DBE_TitulZa, DBE_DatumNastupu, DBE_OsobniCislo }) {
+        TField* f = edit ? edit->Field() : nullptr;
+        if (!f || !edit->isEnabled())
+            continue;
+        const bool key = f->FieldName().compare(QLatin1String("RC"), Qt::CaseInsensitive) == 0
+            || f->FieldName().compare(QLatin1String("OsobniCislo"), Qt::CaseInsensitive) == 0
+            || f->FieldName().compare(QLatin1String("DatumNastupu"), Qt::CaseInsensitive) == 0;
+        if ((f->Required || key) && (f->IsNull() || f->AsString().trimmed().isEmpty())) {
+            edit->setFocus();
+            throw Exception(Format(QStringLiteral("Položka \"%s\" musí být vyplněna!"), { f->DisplayName() }));
+        }
+    }
     PageControl->setCurrentWidget(TS_IDMedium);
     DBLCB_Karta->setFocus();
 }

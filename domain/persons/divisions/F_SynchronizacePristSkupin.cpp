@@ -110,6 +110,10 @@ void TSynchronizacePristupovychSkupinForm::A_OKExecute()
     const QVariant key = DBLCB_TypRozdeleni->KeyValue();
     bool isNumber = false;
     const int type = key.isNull() ? 0 : key.toString().trimmed().toInt(&isNumber);
+    // The stored type stays the combo's key even when the database holds no
+    // such type: the combo then shows nothing, and nothing counts as chosen.
+    if (isNumber && !typeExists(type))
+        isNumber = false;
     if (!isNumber) {
         DBLCB_TypRozdeleni->setFocus();
         throw Exception(QStringLiteral("Není zadán typ rozdělení!"));
@@ -126,6 +130,22 @@ void TSynchronizacePristupovychSkupinForm::A_OKExecute()
         c, appID, HierarchyVariable, CB_UplatnitHierarchii->isChecked() ? QStringLiteral("-1") : QStringLiteral("0"), {});
     synchronize(type, CB_UplatnitHierarchii->isChecked());
     done(mrOk);
+}
+
+bool TSynchronizacePristupovychSkupinForm::typeExists(int divisionType) const
+{
+    TADOConnection* c = mainConnection();
+    if (!c || !c->Connected())
+        return false;
+    TADOQuery q;
+    q.setConnection(c);
+    q.CursorLocation = clUseClient;
+    q.SQL().setText(QStringLiteral("select kod from typRozdeleni where kod = :kod"));
+    q.Parameters().ParamByName(QStringLiteral("kod")).Value = divisionType;
+    q.Open();
+    const bool found = !q.IsEmpty();
+    q.Close();
+    return found;
 }
 
 void TSynchronizacePristupovychSkupinForm::A_CancelExecute()

@@ -31,6 +31,8 @@ public:
     void synchronize(int divisionType, bool applyHierarchy);
 
 private:
+    // Whether the database holds the division type.
+    bool typeExists(int divisionType) const;
     std::unique_ptr<TADOQuery> m_types;
     std::unique_ptr<TDataSource> m_typesSource;
 };
