@@ -210,7 +210,7 @@ QString TCSB_BankovniUcty::getStaticFilter()
 void TCSB_BankovniUcty::initializeBrowser()
 {
     TAbstractClientServerBrowser::initializeBrowser();
-    TCustomADODataSet* ds = mainDataSet();
+    TCustomADODataSet* ds = getBrowserDataSet();
     ds->setUniqueTable(QStringLiteral("BankovniUcet"));
     if (!IsOracle(ds->Connection()))
         ds->setResyncCommand(BankovniUctySelect(false) + QStringLiteral(" where (BankovniUcet.SerioveCislo = ?)"));
@@ -586,13 +586,6 @@ void TPlatbaStravnehoBrowser::createDBGridColumns()
     }
 }
 
-bool TPlatbaStravnehoBrowser::applyDBRights()
-{
-    const bool applied = TAbstractNestedBrowser::applyDBRights();
-    m_deleteRight = A_DeleteRecord->isEnabled();
-    return applied;
-}
-
 void TPlatbaStravnehoBrowser::initializeBrowser()
 {
     TAbstractNestedBrowser::initializeBrowser();
@@ -600,16 +593,23 @@ void TPlatbaStravnehoBrowser::initializeBrowser()
              A_Reports, A_Exports })
         if (a)
             a->setVisible(false);
+}
+
+void TPlatbaStravnehoBrowser::openLists()
+{
     TCustomADODataSet* master = masterDataSet();
     const QVariant rc = master && master->Active() ? master->FieldByName(QStringLiteral("RC")).Value() : QVariant();
-    Q_Ucty->Parameters().ParamByName(QStringLiteral("RC")).Value = rc;
-    Q_Osoba->Parameters().ParamByName(QStringLiteral("RC")).Value = rc;
+    if (Q_Ucty->Active() && Q_Ucty->Parameters().ParamByName(QStringLiteral("RC")).Value == rc)
+        return;
     TWaitCursor hourglass;
+    for (TADOQuery* list : { Q_Ucty.get(), Q_Osoba.get() }) {
+        list->Close();
+        list->Parameters().ParamByName(QStringLiteral("RC")).Value = rc;
+    }
     for (TADOQuery* list : { Q_ZpusobPlatby.get(), Q_Ucty.get(), Q_KonstantniSymbol.get(), Q_Banka.get(),
              Q_TypUctu.get(), Q_Osoba.get() })
         if (!list->Active())
             list->Open();
-    updateControls();
 }
 
 QVariantList TPlatbaStravnehoBrowser::relationKey() const
@@ -637,8 +637,10 @@ void TPlatbaStravnehoBrowser::newRecord()
     if (!ds->IsEmpty())
         ds->First();
     ds->Insert();
-    DBGrid->setSelectedIndex(0);
-    DBGrid->setFocus();
+    if (DBGrid->isVisible()) {
+        DBGrid->setFocus();
+        DBGrid->setSelectedIndex(0);
+    }
 }
 
 void TPlatbaStravnehoBrowser::beforePostAction()
@@ -773,9 +775,10 @@ void TPlatbaStravnehoBrowser::afterScrollAction()
 void TPlatbaStravnehoBrowser::updateControls()
 {
     TCustomADODataSet* ds = mainDataSet();
+    openLists();
     const bool rows = ds && ds->Active() && !ds->IsEmpty();
     A_DeleteRecord->setEnabled(
-        m_deleteRight && rows && ds->State() == dsBrowse && ds->FieldByName(QStringLiteral("PlatnostDo")).IsNull());
+        rightDelete() && rows && ds->State() == dsBrowse && ds->FieldByName(QStringLiteral("PlatnostDo")).IsNull());
     const int method = rows || (ds && ds->State() == dsInsert) ? ds->FieldByName(QStringLiteral("ZpusobPlatby")).AsInteger() : 0;
     const bool bank = method == 1 || method == 7;
     PanelBankovniUcet->setVisible(bank);
@@ -864,7 +867,6 @@ bool TPlatbaStravnehoBrowser::UcetLookup()
         &accounts, &accounts.FieldByName(QStringLiteral("SerioveCislo")), TBrowserFormClass::of<TForm_BankovniUcty>(),
         QStringLiteral("JmenoUctu;CisloUctu;KodBanky"), nullptr);
     Q_Ucty->Close();
-    Q_Ucty->Open();
     updateControls();
     return changed;
 }

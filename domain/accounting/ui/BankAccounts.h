@@ -122,7 +122,6 @@ public:
     bool onlyOriginalOrder() override { return true; }
     void createDataSetFields() override;
     void createDBGridColumns() override;
-    bool applyDBRights() override;
     void initializeBrowser() override;
     void afterScrollAction() override;
     void onNewRecordAction() override;
@@ -165,7 +164,7 @@ private:
     QVariantList relationKey() const;
     void runChainUpdate(const QString& sql, const QVariantList& values, const QString& failure);
     void reopenOn(const QVariant& platnostOd);
-    bool m_deleteRight = true;
+    void openLists();
     bool m_addressFillAvailable = false;
     bool m_transaction = false;
     QVariant m_deletedPlatnostOd;
