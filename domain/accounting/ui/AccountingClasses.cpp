@@ -5,6 +5,7 @@
 #include "domain/accounting/Mgr_UctovaniStravy.h"
 #include "domain/accounting/Mgr_UctovaniStravyPP.h"
 #include "domain/accounting/VelPeriod.h"
+#include "domain/accounting/ui/BankAccounts.h"
 #include "domain/accounting/ui/BankCodeLists.h"
 #include "domain/accounting/ui/RefektaPeriodBrowser.h"
 #include "domain/persons/PersonListServices.h"
@@ -72,6 +73,18 @@ void registerAccountingClasses(TFrameClassRegistry& registry)
     registry.registerNonModalForm(QStringLiteral("TKonstantniSymbolBrowser"),
         [](QWidget* owner, TGConfigurationContainer* ccf, const QString& id, void* extra) -> TAbstractNonModalForm* {
             return TAbstractBrowser::Create<TKonstantniSymbolBrowser>(owner, ccf, id, extra);
+        });
+
+    // The main window's "Bankovní účty".
+    registry.registerNonModalForm(QStringLiteral("TCSB_BankovniUcty"),
+        [](QWidget* owner, TGConfigurationContainer* ccf, const QString& id, void* extra) -> TAbstractNonModalForm* {
+            return TAbstractBrowser::Create<TCSB_BankovniUcty>(owner, ccf, id, extra);
+        });
+    // The person form's page "Způsob platby", under the working relation
+    // the form passes in the extra data.
+    registry.registerNonModalForm(QStringLiteral("TPlatbaStravnehoBrowser"),
+        [](QWidget* owner, TGConfigurationContainer* ccf, const QString& id, void* extra) -> TAbstractNonModalForm* {
+            return TAbstractBrowser::Create<TPlatbaStravnehoBrowser>(owner, ccf, id, extra);
         });
 
     TPeriodServices services;

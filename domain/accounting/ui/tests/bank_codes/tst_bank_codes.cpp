@@ -1,7 +1,7 @@
 // The code lists of the organisation's payments: company accounts, banks
 // with their export formats, and constant symbols.
 
-#include "frame/tests/datamodule/DataModuleFixture.h"
+#include "domain/accounting/ui/tests/BankFixture.h"
 
 #include "client/core/RefektaPeriod.h"
 #include "client/mainDM.h"
@@ -28,112 +28,22 @@ using refektatest::Engine;
 
 namespace {
 
-class FakePeriod : public IRefektaPeriod {
-public:
-    void setConnection(TADOConnection*) override { }
-    void loadCurrentUserDefaultPeriod() override { }
-    bool loaded() const override { return true; }
-    TDateTime firstDay() const override { return EncodeDate(2024, 3, 1); }
-    TDateTime lastDay() const override { return EncodeDate(2024, 3, 31); }
-    QString description() const override { return QStringLiteral("březen 2024"); }
-    bool isClosed() const override { return false; }
-    void setIsClosed(bool) override { }
-    QString firstDaySQLConst() const override { return QStringLiteral("'2024-03-01 00:00:00'"); }
-    QString lastDaySQLConst() const override { return QStringLiteral("'2024-03-31 00:00:00'"); }
-    bool selectPeriod(bool) override { return false; }
-};
+using namespace banktest;
 
-class TestModule : public TMainDataModule { };
-
-QString errorOf(const std::function<void()>& f)
+void seedBankCodes(TADOConnection& c)
 {
-    try {
-        f();
-    } catch (const std::exception& e) {
-        return QString::fromUtf8(e.what());
-    }
-    return QStringLiteral("none");
+    c.Execute(QStringLiteral("INSERT INTO Banka (kod, nazev) VALUES ('0800', 'Česká spořitelna')"));
+    c.Execute(QStringLiteral("INSERT INTO Banka (kod, nazev) VALUES ('0100', 'Komerční banka')"));
+    c.Execute(QStringLiteral("INSERT INTO Mena (KodMeny_ISO, PopisMeny) VALUES ('EUR', 'Euro')"));
+    c.Execute(QStringLiteral("INSERT INTO S_TypExportuDoBanky (Kod, Popis) VALUES ('KB', 'Best KB')"));
+    c.Execute(QStringLiteral("INSERT INTO S_TypExportuDoBanky (Kod, Popis) VALUES ('ABO', 'ABO formát')"));
+    c.Execute(QStringLiteral("INSERT INTO Mesto (PSC, Mesto, Obec, Stat) VALUES ('60200', 'Brno', 'B1', 'CZ')"));
+    c.Execute(QStringLiteral("INSERT INTO Mesto (PSC, Mesto, Obec, Stat) VALUES ('11000', 'Praha', 'P1', 'CZ')"));
 }
-
-// The client's data module over a copy of one fresh SQLite database.
-class Fixture : public dmtest::Fixture {
-public:
-    Fixture()
-    {
-        TAbstractDataModule::setApplicationID(TMainDataModule::ApplicationID);
-        TVelAbstractDataModule::SetTypeOfProgram(TMainDataModule::TypeOfProgram);
-        SetRefektaPeriodFactory([](const QString&, const QString&) { return std::make_unique<FakePeriod>(); });
-    }
-    ~Fixture()
-    {
-        SetUrlOpener({});
-        module.reset();
-        SetRefektaPeriodFactory(nullptr);
-        TVelAbstractDataModule::SetTypeOfProgram(0);
-    }
-
-    TestModule* open()
-    {
-        db = std::make_unique<refektatest::TRefektaTestDatabase>(Engine::SQLite);
-        if (!db->createPreparedOrSkip(__FILE__, __LINE__, QStringLiteral("bank_codes"), [](TADOConnection& c) {
-                c.Execute(QStringLiteral("INSERT INTO Banka (kod, nazev) VALUES ('0800', 'Česká spořitelna')"));
-                c.Execute(QStringLiteral("INSERT INTO Banka (kod, nazev) VALUES ('0100', 'Komerční banka')"));
-                c.Execute(QStringLiteral("INSERT INTO Mena (KodMeny_ISO, PopisMeny) VALUES ('EUR', 'Euro')"));
-                c.Execute(QStringLiteral("INSERT INTO S_TypExportuDoBanky (Kod, Popis) VALUES ('KB', 'Best KB')"));
-                c.Execute(QStringLiteral("INSERT INTO S_TypExportuDoBanky (Kod, Popis) VALUES ('ABO', 'ABO formát')"));
-                c.Execute(QStringLiteral("INSERT INTO Mesto (PSC, Mesto, Obec, Stat) VALUES ('60200', 'Brno', 'B1', 'CZ')"));
-                c.Execute(QStringLiteral("INSERT INTO Mesto (PSC, Mesto, Obec, Stat) VALUES ('11000', 'Praha', 'P1', 'CZ')"));
-            }))
-            return nullptr;
-        SetDialogService(dialogs);
-        auto params = TDatabaseConnectionParameters::Create(
-            TAbstractDataModule::getMainConfigurationContainer()->setContext(QStringLiteral("\\Database"), true), {});
-        TAbstractDataModule::getMainConfigurationContainer()->setContext(QStringLiteral("\\"), false);
-        params->setConnectionType(0);
-        params->SetMDBDatabasePath(ConnectionStringValue(db->connectionString(), QStringLiteral("Data Source")));
-        module = TAbstractDataModule::Create<TestModule>();
-        if (!module->Connection->Connected())
-            return nullptr;
-        ccf = TGConfigurationContainer::Create();
-        return module.get();
-    }
-
-    TADOConnection& data() { return *module->Connection; }
-    std::unique_ptr<TADOQuery> query(const QString& sql)
-    {
-        auto q = std::make_unique<TADOQuery>(QStringLiteral("Q"));
-        q->setConnection(&data());
-        q->SQL().setText(sql);
-        q->Open();
-        return q;
-    }
-    QString scalar(const QString& sql)
-    {
-        auto q = query(sql);
-        return q->IsEmpty() ? QStringLiteral("-") : q->Fields()[0]->AsString();
-    }
-
-    std::unique_ptr<refektatest::TRefektaTestDatabase> db;
-    std::unique_ptr<TestModule> module;
-    TGContainerPtr ccf;
-};
 
 #define OPEN_OR_SKIP(f)                                                                                                \
-    if (!(f).open())                                                                                                   \
+    if (!(f).open(seedBankCodes, QStringLiteral("bank_codes")))                                                       \
         return;
-
-// The look-up browser answered by choosing the row whose field holds value.
-TScriptedDialogService::DialogAnswer choose(QStringList& captions, const QString& field, const QVariant& value)
-{
-    return [&captions, field, value](QDialog* d) {
-        captions << d->windowTitle();
-        auto* b = qobject_cast<TLookUpClientServerBrowser*>(d);
-        if (!b || !b->mainDataSet()->Locate(field, value))
-            return int(mrCancel);
-        b->A_OKExecute();
-        return int(mrOk);
-    };
-}
 
 } // namespace
 
