@@ -1,0 +1,111 @@
+// What readers that are not ours make of what the programs write: exported
+// rowsets, text columns, the service's unit, its mail and its system log,
+// and report dates read from a SQLite file.
+#include "database/tests/TestFirebirdDatabase.h"
+
+#include "frame/RowsetXml.h"
+#include "platform/data/ADOConnection.h"
+#include "platform/data/DataErrors.h"
+#include "platform/data/DataSet.h"
+#include "platform/data/Fields.h"
+#include "platform/report/ReportDataSet.h"
+#include "platform/report/ReportExpression.h"
+#include "scheduler/service/RefektaServiceProgram.h"
+#include "scheduler/service/SCH_MailNotice.h"
+
+#include <QProcess>
+#include <QRegularExpression>
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTimeZone>
+#include <QtTest>
+
+namespace {
+
+QString longCzechText(int size)
+{
+    const QString piece = QStringLiteral("Příliš žluťoučký kůň úpěl ďábelské ódy.\n");
+    QString text;
+    while (text.size() < size)
+        text += piece;
+    text.truncate(size);
+    return text;
+}
+
+} // namespace
+
+class TstOutsideFaults : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void initTestCase();
+    void cleanupTestCase();
+    void memoRoundTrip_data() { testdb::EngineConnections::addRows(); }
+    void memoRoundTrip();
+
+private:
+    QTemporaryDir m_dir;
+    testdb::EngineConnections m_db;
+};
+
+void TstOutsideFaults::initTestCase()
+{
+    QVERIFY(m_dir.isValid());
+    m_db.open(m_dir.filePath(QStringLiteral("faults.db")), QStringLiteral("outside_"), [](TADOConnection& c) {
+        const bool sqlite = c.Engine() == TDBEngine::SQLite;
+        c.Execute(QStringLiteral("CREATE TABLE MEMOS (ID INTEGER NOT NULL PRIMARY KEY, M %1, B %2)")
+                      .arg(sqlite ? QStringLiteral("MEMO") : QStringLiteral("BLOB SUB_TYPE 1"),
+                           sqlite ? QStringLiteral("BLOB") : QStringLiteral("BLOB SUB_TYPE 0")));
+        c.Execute(QStringLiteral("CREATE TABLE TEXTS (ID INTEGER NOT NULL PRIMARY KEY, N VARCHAR(30))"));
+    });
+}
+
+void TstOutsideFaults::cleanupTestCase()
+{
+    m_db.close();
+}
+
+void TstOutsideFaults::memoRoundTrip()
+{
+    QFETCH(QString, engine);
+    TADOConnection* c = m_db.of(engine, __FILE__, __LINE__);
+    if (!c)
+        return;
+    const QStringList texts = {QStringLiteral("Jídelníček:\r\npondělí – guláš\nÚterý\tsvíčková"), longCzechText(100 * 1024)};
+    QByteArray binary;
+    for (int i = 0; i < 256; ++i)
+        binary += char(i);
+    c->Execute(QStringLiteral("DELETE FROM MEMOS"));
+    {
+        TADOQuery q;
+        q.setConnection(c);
+        q.SQL().setText(QStringLiteral("SELECT ID, M, B FROM MEMOS"));
+        q.Open();
+        for (int i = 0; i < texts.size(); ++i) {
+            q.Append();
+            q.FieldByName(QStringLiteral("ID")).setValue(i + 1);
+            q.FieldByName(QStringLiteral("M")).setValue(texts[i]);
+            q.FieldByName(QStringLiteral("B")).setValue(binary);
+            q.Post();
+        }
+    }
+    TADOQuery q;
+    q.setConnection(c);
+    q.SQL().setText(QStringLiteral("SELECT ID, M, B FROM MEMOS ORDER BY ID"));
+    q.Open();
+    const QByteArray xml = RowsetXml::Write(RowsetXml::FromDataSet(q));
+    // The text stands in the file as text, not as the digits of its bytes.
+    QVERIFY(xml.contains(QStringLiteral("pondělí – guláš").toUtf8()));
+    QVERIFY(xml.contains("dt:type=\"bin.hex\""));
+    const TRowset back = RowsetXml::Read(xml);
+    QCOMPARE(back.rows.size(), 2);
+    QCOMPARE(back.columns[1].type == ftMemo || back.columns[1].type == ftWideMemo, true);
+    for (int i = 0; i < texts.size(); ++i) {
+        QCOMPARE(back.rows[i][1].toString(), texts[i]);
+        QCOMPARE(back.rows[i][2].toByteArray(), binary);
+    }
+}
+
+QTEST_MAIN(TstOutsideFaults)
+#include "tst_outside_faults.moc"
