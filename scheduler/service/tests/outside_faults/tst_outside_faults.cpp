@@ -43,6 +43,9 @@ private Q_SLOTS:
     void cleanupTestCase();
     void memoRoundTrip_data() { testdb::EngineConnections::addRows(); }
     void memoRoundTrip();
+    void overlongText_data() { testdb::EngineConnections::addRows(); }
+    void overlongText();
+    void overlongStoredValueReads();
 
 private:
     QTemporaryDir m_dir;
@@ -105,6 +108,58 @@ void TstOutsideFaults::memoRoundTrip()
         QCOMPARE(back.rows[i][1].toString(), texts[i]);
         QCOMPARE(back.rows[i][2].toByteArray(), binary);
     }
+}
+
+void TstOutsideFaults::overlongText()
+{
+    QFETCH(QString, engine);
+    TADOConnection* c = m_db.of(engine, __FILE__, __LINE__);
+    if (!c)
+        return;
+    c->Execute(QStringLiteral("DELETE FROM TEXTS"));
+    const QString fits = QStringLiteral("Čtvrtletní vyúčtování stravenek"); // 31 characters
+    const QString thirty = fits.left(30);
+    const QString long45 = QStringLiteral("Vyúčtování stravného za třetí čtvrtletí 2023.");
+    QCOMPARE(long45.size(), 45);
+    TADOQuery q;
+    q.setConnection(c);
+    q.SQL().setText(QStringLiteral("SELECT ID, N FROM TEXTS"));
+    q.Open();
+    q.Append();
+    q.FieldByName(QStringLiteral("ID")).setValue(1);
+    try {
+        q.FieldByName(QStringLiteral("N")).setAsString(long45);
+        QFAIL("a text longer than its column was taken");
+    } catch (const EDatabaseError& e) {
+        QCOMPARE(e.Message(), QStringLiteral("Hodnota pole \"N\" je příliš dlouhá: 45 znaků, nejvýše 30."));
+    }
+    try {
+        q.FieldByName(QStringLiteral("N")).setValue(fits);
+        QFAIL("a text one character too long was taken");
+    } catch (const EDatabaseError& e) {
+        QCOMPARE(e.Message(), QStringLiteral("Hodnota pole \"N\" je příliš dlouhá: 31 znaků, nejvýše 30."));
+    }
+    q.FieldByName(QStringLiteral("N")).setValue(thirty);
+    q.Post();
+    TADOQuery r;
+    r.setConnection(c);
+    r.SQL().setText(QStringLiteral("SELECT N FROM TEXTS WHERE ID = 1"));
+    r.Open();
+    QCOMPARE(r.FieldByName(QStringLiteral("N")).AsString(), thirty);
+}
+
+void TstOutsideFaults::overlongStoredValueReads()
+{
+    // A file written before the refusal may hold longer texts: they still read.
+    TADOConnection* c = m_db.sqlite.get();
+    const QString long45 = QStringLiteral("Vyúčtování stravného za třetí čtvrtletí 2023.");
+    c->Execute(QStringLiteral("DELETE FROM TEXTS"));
+    c->Execute(QStringLiteral("INSERT INTO TEXTS (ID, N) VALUES (7, :n)"), {long45});
+    TADOQuery q;
+    q.setConnection(c);
+    q.SQL().setText(QStringLiteral("SELECT ID, N FROM TEXTS"));
+    q.Open();
+    QCOMPARE(q.FieldByName(QStringLiteral("N")).AsString(), long45);
 }
 
 QTEST_MAIN(TstOutsideFaults)
