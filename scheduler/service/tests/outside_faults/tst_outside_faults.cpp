@@ -46,6 +46,10 @@ private Q_SLOTS:
     void overlongText_data() { testdb::EngineConnections::addRows(); }
     void overlongText();
     void overlongStoredValueReads();
+    void unitExecutable_data();
+    void unitExecutable();
+    void unitRefusesPath_data();
+    void unitRefusesPath();
 
 private:
     QTemporaryDir m_dir;
@@ -160,6 +164,74 @@ void TstOutsideFaults::overlongStoredValueReads()
     q.SQL().setText(QStringLiteral("SELECT ID, N FROM TEXTS"));
     q.Open();
     QCOMPARE(q.FieldByName(QStringLiteral("N")).AsString(), long45);
+}
+
+void TstOutsideFaults::unitExecutable_data()
+{
+    QTest::addColumn<QString>("folder");
+    QTest::addColumn<QString>("written");
+    // systemd expands "%" specifiers in the executable but no "$" variable.
+    QTest::newRow("plain") << QStringLiteral("refekta") << QStringLiteral("refekta");
+    QTest::newRow("dollar") << QStringLiteral("a$b") << QStringLiteral("a$b");
+    QTest::newRow("braced dollar") << QStringLiteral("${HOME}") << QStringLiteral("${HOME}");
+    QTest::newRow("percent") << QStringLiteral("100%") << QStringLiteral("100%%");
+    QTest::newRow("blank") << QStringLiteral("Refekta Service") << QStringLiteral("Refekta Service");
+    QTest::newRow("semicolon") << QStringLiteral("a;b") << QStringLiteral("a;b");
+    QTest::newRow("czech") << QStringLiteral("Jídelna") << QStringLiteral("Jídelna");
+}
+
+void TstOutsideFaults::unitExecutable()
+{
+    QFETCH(QString, folder);
+    QFETCH(QString, written);
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    QVERIFY(QDir(dir.path()).mkpath(folder));
+    const QString program = QDir(dir.filePath(folder)).filePath(QStringLiteral("Refekta_Service"));
+    const QString unit = RefektaServiceUnitText(program, QStringLiteral("root"));
+    const QString expected = QStringLiteral("ExecStart=\"%1/%2/Refekta_Service\" --foreground --state-dir %S/RefektaService\n")
+                                 .arg(QString(dir.path()).replace(QLatin1Char('%'), QStringLiteral("%%")), written);
+    QVERIFY2(unit.contains(expected), qPrintable(unit));
+    // systemd's own reader, where the machine has it, takes the unit and finds the program.
+    const QString analyze = QStandardPaths::findExecutable(QStringLiteral("systemd-analyze"));
+    if (analyze.isEmpty())
+        return;
+    QVERIFY(QFile::copy(QStringLiteral("/bin/true"), program));
+    QVERIFY(QFile::setPermissions(program, QFile::permissions(program) | QFileDevice::ExeOwner));
+    const QString unitFile = dir.filePath(QStringLiteral("RefektaService.service"));
+    QFile f(unitFile);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write(unit.toUtf8());
+    f.close();
+    QProcess p;
+    p.setProcessChannelMode(QProcess::MergedChannels);
+    p.start(analyze, {QStringLiteral("verify"), unitFile});
+    QVERIFY(p.waitForFinished(30000));
+    const QString said = QString::fromUtf8(p.readAll());
+    QVERIFY2(p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0, qPrintable(said));
+    QVERIFY2(!said.contains(QLatin1String("RefektaService.service")), qPrintable(said));
+}
+
+void TstOutsideFaults::unitRefusesPath_data()
+{
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<QString>("character");
+    QTest::newRow("double quote") << QStringLiteral("/opt/a\"b/Refekta_Service") << QStringLiteral("\"");
+    QTest::newRow("single quote") << QStringLiteral("/opt/O'Neil/Refekta_Service") << QStringLiteral("'");
+    QTest::newRow("backslash") << QStringLiteral("/opt/a\\b/Refekta_Service") << QStringLiteral("\\");
+}
+
+void TstOutsideFaults::unitRefusesPath()
+{
+    QFETCH(QString, path);
+    QFETCH(QString, character);
+    try {
+        const QString unit = RefektaServiceUnitText(path, QStringLiteral("refekta"));
+        QFAIL(qPrintable(QStringLiteral("a unit systemd refuses was written:\n") + unit));
+    } catch (const Exception& e) {
+        QCOMPARE(e.Message(), QStringLiteral("Cestu k programu nelze zapsat do jednotky systemd, obsahuje znak %1: \"%2\"")
+                                  .arg(character, path));
+    }
 }
 
 QTEST_MAIN(TstOutsideFaults)
