@@ -50,6 +50,7 @@ private Q_SLOTS:
     void unitExecutable();
     void unitRefusesPath_data();
     void unitRefusesPath();
+    void mailHeadersForOutsideReader();
 
 private:
     QTemporaryDir m_dir;
@@ -232,6 +233,52 @@ void TstOutsideFaults::unitRefusesPath()
         QCOMPARE(e.Message(), QStringLiteral("Cestu k programu nelze zapsat do jednotky systemd, obsahuje znak %1: \"%2\"")
                                   .arg(character, path));
     }
+}
+
+void TstOutsideFaults::mailHeadersForOutsideReader()
+{
+    TMailNotice n;
+    n.smtp.server = QStringLiteral("127.0.0.1");
+    n.smtp.sender = QStringLiteral("sluzba@jidelna.example.cz");
+    n.recipients = QStringLiteral("vedouci@jidelna.example.cz");
+    n.subject = QStringLiteral("REFEKTA: úloha „Uzávěrka měsíce – výpočet dotací zaměstnavatele a srážek ze mzdy“ "
+                               "skončila chybou; agent zpracování hlásí nedostupnou databázi. Zkontrolujte připojení.");
+    QVERIFY(n.subject.size() > 150);
+    n.body = QStringLiteral("Úloha skončila chybou.");
+    n.date = QDateTime(QDate(2026, 3, 5), QTime(7, 8, 9), QTimeZone(3600));
+    const QByteArray message = BuildNoticeMessage(n);
+    const QByteArray head = message.left(message.indexOf("\r\n\r\n"));
+    for (const QByteArray& line : head.split('\n'))
+        QVERIFY2(line.size() <= 77, line.constData()); // 76 and the CR
+    const QRegularExpression word(QStringLiteral("=\\?[^?]+\\?[BbQq]\\?[^?]*\\?="));
+    for (auto m = word.globalMatch(QString::fromLatin1(head)); m.hasNext();)
+        QVERIFY(m.next().capturedLength() <= 75);
+    QFile file(m_dir.filePath(QStringLiteral("notice.eml")));
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(message);
+    file.close();
+    // Python's mail parser as the reader: the subject as written, a
+    // Message-ID of the form <left@right>, the date as the instant given.
+    const QString script = QStringLiteral(
+        "import sys, email, email.policy, json\n"
+        "m = email.message_from_bytes(open(sys.argv[1], 'rb').read(), policy=email.policy.default)\n"
+        "print(json.dumps({'subject': str(m['Subject']), 'id': str(m['Message-ID']), 'ids': len(m.get_all('Message-ID') or []),\n"
+        "  'date': m['Date'].datetime.isoformat() if m['Date'] else '', 'defects': [str(d) for h in m.keys() for d in m[h].defects]}))\n");
+    QProcess p;
+    p.start(QStringLiteral("python3"), {QStringLiteral("-c"), script, file.fileName()});
+    QVERIFY(p.waitForFinished(30000));
+    QVERIFY2(p.exitCode() == 0, p.readAllStandardError().constData());
+    const QJsonObject o = QJsonDocument::fromJson(p.readAllStandardOutput()).object();
+    QCOMPARE(o.value(QStringLiteral("subject")).toString(), n.subject);
+    QCOMPARE(o.value(QStringLiteral("ids")).toInt(), 1);
+    QVERIFY2(QRegularExpression(QStringLiteral("^<[^<>@\\s]+@jidelna\\.example\\.cz>$"))
+                 .match(o.value(QStringLiteral("id")).toString())
+                 .hasMatch(),
+             qPrintable(o.value(QStringLiteral("id")).toString()));
+    QCOMPARE(o.value(QStringLiteral("date")).toString(), QStringLiteral("2026-03-05T07:08:09+01:00"));
+    QCOMPARE(o.value(QStringLiteral("defects")).toArray().size(), 0);
+    // Each message its own identifier.
+    QVERIFY(BuildNoticeMessage(n) != message);
 }
 
 QTEST_MAIN(TstOutsideFaults)
