@@ -39,7 +39,32 @@ TSyslogEventLog::~TSyslogEventLog()
 
 void TSyslogEventLog::writeError(const QString& text)
 {
-    ::syslog(LOG_ERR, "%s", text.toUtf8().constData());
+    // A syslog record is one line: a raw CR or LF would cut it for the
+    // readers, so each line of the text goes as a record of its own, and any
+    // other control character as a blank.
+    for (const QString& line : SyslogRecordLines(text))
+        writeRecord(line.toUtf8());
+}
+
+void TSyslogEventLog::writeRecord(const QByteArray& line)
+{
+    ::syslog(LOG_ERR, "%s", line.constData());
+}
+
+QStringList SyslogRecordLines(const QString& text)
+{
+    static const QRegularExpression lineEnd(QStringLiteral("\\r\\n|\\r|\\n"));
+    QStringList lines;
+    for (QString line : text.split(lineEnd)) {
+        for (QChar& c : line)
+            if (c.unicode() < 0x20 || c.unicode() == 0x7f)
+                c = QLatin1Char(' ');
+        if (!line.trimmed().isEmpty())
+            lines << line;
+    }
+    if (lines.isEmpty())
+        lines << QString();
+    return lines;
 }
 
 // ---------------------------------------------------------------- systemd notification

@@ -24,6 +24,16 @@
 
 namespace {
 
+// An event log that keeps what would reach syslog, one entry a record.
+class TRecordingSyslog : public TSyslogEventLog {
+public:
+    TRecordingSyslog() : TSyslogEventLog("REFEKTAServiceTest") {}
+    QStringList records;
+
+protected:
+    void writeRecord(const QByteArray& line) override { records << QString::fromUtf8(line); }
+};
+
 QString longCzechText(int size)
 {
     const QString piece = QStringLiteral("Příliš žluťoučký kůň úpěl ďábelské ódy.\n");
@@ -51,6 +61,7 @@ private Q_SLOTS:
     void unitRefusesPath_data();
     void unitRefusesPath();
     void mailHeadersForOutsideReader();
+    void syslogRecordPerLine();
 
 private:
     QTemporaryDir m_dir;
@@ -279,6 +290,17 @@ void TstOutsideFaults::mailHeadersForOutsideReader()
     QCOMPARE(o.value(QStringLiteral("defects")).toArray().size(), 0);
     // Each message its own identifier.
     QVERIFY(BuildNoticeMessage(n) != message);
+}
+
+void TstOutsideFaults::syslogRecordPerLine()
+{
+    TRecordingSyslog log;
+    log.writeError(QStringLiteral("Agent skončil chybou:\r\nDatabáze není dostupná.\rZkuste to znovu\n\n\tpozději.\x01"));
+    QCOMPARE(log.records, QStringList({QStringLiteral("Agent skončil chybou:"), QStringLiteral("Databáze není dostupná."),
+                                       QStringLiteral("Zkuste to znovu"), QStringLiteral(" později. ")}));
+    TRecordingSyslog single;
+    single.writeError(QStringLiteral("Jeden řádek"));
+    QCOMPARE(single.records, QStringList{QStringLiteral("Jeden řádek")});
 }
 
 QTEST_MAIN(TstOutsideFaults)
