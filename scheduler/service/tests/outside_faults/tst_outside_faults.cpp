@@ -27,7 +27,10 @@ namespace {
 // An event log that keeps what would reach syslog, one entry a record.
 class TRecordingSyslog : public TSyslogEventLog {
 public:
-    TRecordingSyslog() : TSyslogEventLog("REFEKTAServiceTest") {}
+    TRecordingSyslog()
+        : TSyslogEventLog("REFEKTAServiceTest")
+    {
+    }
     QStringList records;
 
 protected:
@@ -62,6 +65,7 @@ private Q_SLOTS:
     void unitRefusesPath();
     void mailHeadersForOutsideReader();
     void syslogRecordPerLine();
+    void reportDatesFromSQLite();
 
 private:
     QTemporaryDir m_dir;
@@ -75,7 +79,7 @@ void TstOutsideFaults::initTestCase()
         const bool sqlite = c.Engine() == TDBEngine::SQLite;
         c.Execute(QStringLiteral("CREATE TABLE MEMOS (ID INTEGER NOT NULL PRIMARY KEY, M %1, B %2)")
                       .arg(sqlite ? QStringLiteral("MEMO") : QStringLiteral("BLOB SUB_TYPE 1"),
-                           sqlite ? QStringLiteral("BLOB") : QStringLiteral("BLOB SUB_TYPE 0")));
+                          sqlite ? QStringLiteral("BLOB") : QStringLiteral("BLOB SUB_TYPE 0")));
         c.Execute(QStringLiteral("CREATE TABLE TEXTS (ID INTEGER NOT NULL PRIMARY KEY, N VARCHAR(30))"));
     });
 }
@@ -91,7 +95,8 @@ void TstOutsideFaults::memoRoundTrip()
     TADOConnection* c = m_db.of(engine, __FILE__, __LINE__);
     if (!c)
         return;
-    const QStringList texts = {QStringLiteral("Jídelníček:\r\npondělí – guláš\nÚterý\tsvíčková"), longCzechText(100 * 1024)};
+    const QStringList texts
+        = { QStringLiteral("Jídelníček:\r\npondělí – guláš\nÚterý\tsvíčková"), longCzechText(100 * 1024) };
     QByteArray binary;
     for (int i = 0; i < 256; ++i)
         binary += char(i);
@@ -170,7 +175,7 @@ void TstOutsideFaults::overlongStoredValueReads()
     TADOConnection* c = m_db.sqlite.get();
     const QString long45 = QStringLiteral("Vyúčtování stravného za třetí čtvrtletí 2023.");
     c->Execute(QStringLiteral("DELETE FROM TEXTS"));
-    c->Execute(QStringLiteral("INSERT INTO TEXTS (ID, N) VALUES (7, :n)"), {long45});
+    c->Execute(QStringLiteral("INSERT INTO TEXTS (ID, N) VALUES (7, :n)"), { long45 });
     TADOQuery q;
     q.setConnection(c);
     q.SQL().setText(QStringLiteral("SELECT ID, N FROM TEXTS"));
@@ -201,8 +206,9 @@ void TstOutsideFaults::unitExecutable()
     QVERIFY(QDir(dir.path()).mkpath(folder));
     const QString program = QDir(dir.filePath(folder)).filePath(QStringLiteral("Refekta_Service"));
     const QString unit = RefektaServiceUnitText(program, QStringLiteral("root"));
-    const QString expected = QStringLiteral("ExecStart=\"%1/%2/Refekta_Service\" --foreground --state-dir %S/RefektaService\n")
-                                 .arg(QString(dir.path()).replace(QLatin1Char('%'), QStringLiteral("%%")), written);
+    const QString expected
+        = QStringLiteral("ExecStart=\"%1/%2/Refekta_Service\" --foreground --state-dir %S/RefektaService\n")
+              .arg(QString(dir.path()).replace(QLatin1Char('%'), QStringLiteral("%%")), written);
     QVERIFY2(unit.contains(expected), qPrintable(unit));
     // systemd's own reader, where the machine has it, takes the unit and finds the program.
     const QString analyze = QStandardPaths::findExecutable(QStringLiteral("systemd-analyze"));
@@ -217,7 +223,7 @@ void TstOutsideFaults::unitExecutable()
     f.close();
     QProcess p;
     p.setProcessChannelMode(QProcess::MergedChannels);
-    p.start(analyze, {QStringLiteral("verify"), unitFile});
+    p.start(analyze, { QStringLiteral("verify"), unitFile });
     QVERIFY(p.waitForFinished(30000));
     const QString said = QString::fromUtf8(p.readAll());
     QVERIFY2(p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0, qPrintable(said));
@@ -241,8 +247,9 @@ void TstOutsideFaults::unitRefusesPath()
         const QString unit = RefektaServiceUnitText(path, QStringLiteral("refekta"));
         QFAIL(qPrintable(QStringLiteral("a unit systemd refuses was written:\n") + unit));
     } catch (const Exception& e) {
-        QCOMPARE(e.Message(), QStringLiteral("Cestu k programu nelze zapsat do jednotky systemd, obsahuje znak %1: \"%2\"")
-                                  .arg(character, path));
+        QCOMPARE(e.Message(),
+            QStringLiteral("Cestu k programu nelze zapsat do jednotky systemd, obsahuje znak %1: \"%2\"")
+                .arg(character, path));
     }
 }
 
@@ -270,13 +277,15 @@ void TstOutsideFaults::mailHeadersForOutsideReader()
     file.close();
     // Python's mail parser as the reader: the subject as written, a
     // Message-ID of the form <left@right>, the date as the instant given.
-    const QString script = QStringLiteral(
-        "import sys, email, email.policy, json\n"
-        "m = email.message_from_bytes(open(sys.argv[1], 'rb').read(), policy=email.policy.default)\n"
-        "print(json.dumps({'subject': str(m['Subject']), 'id': str(m['Message-ID']), 'ids': len(m.get_all('Message-ID') or []),\n"
-        "  'date': m['Date'].datetime.isoformat() if m['Date'] else '', 'defects': [str(d) for h in m.keys() for d in m[h].defects]}))\n");
+    const QString script
+        = QStringLiteral("import sys, email, email.policy, json\n"
+                         "m = email.message_from_bytes(open(sys.argv[1], 'rb').read(), policy=email.policy.default)\n"
+                         "print(json.dumps({'subject': str(m['Subject']), 'id': str(m['Message-ID']), 'ids': "
+                         "len(m.get_all('Message-ID') or []),\n"
+                         "  'date': m['Date'].datetime.isoformat() if m['Date'] else '', 'defects': [str(d) for h in "
+                         "m.keys() for d in m[h].defects]}))\n");
     QProcess p;
-    p.start(QStringLiteral("python3"), {QStringLiteral("-c"), script, file.fileName()});
+    p.start(QStringLiteral("python3"), { QStringLiteral("-c"), script, file.fileName() });
     QVERIFY(p.waitForFinished(30000));
     QVERIFY2(p.exitCode() == 0, p.readAllStandardError().constData());
     const QJsonObject o = QJsonDocument::fromJson(p.readAllStandardOutput()).object();
@@ -285,7 +294,7 @@ void TstOutsideFaults::mailHeadersForOutsideReader()
     QVERIFY2(QRegularExpression(QStringLiteral("^<[^<>@\\s]+@jidelna\\.example\\.cz>$"))
                  .match(o.value(QStringLiteral("id")).toString())
                  .hasMatch(),
-             qPrintable(o.value(QStringLiteral("id")).toString()));
+        qPrintable(o.value(QStringLiteral("id")).toString()));
     QCOMPARE(o.value(QStringLiteral("date")).toString(), QStringLiteral("2026-03-05T07:08:09+01:00"));
     QCOMPARE(o.value(QStringLiteral("defects")).toArray().size(), 0);
     // Each message its own identifier.
@@ -295,12 +304,43 @@ void TstOutsideFaults::mailHeadersForOutsideReader()
 void TstOutsideFaults::syslogRecordPerLine()
 {
     TRecordingSyslog log;
-    log.writeError(QStringLiteral("Agent skončil chybou:\r\nDatabáze není dostupná.\rZkuste to znovu\n\n\tpozději.\x01"));
-    QCOMPARE(log.records, QStringList({QStringLiteral("Agent skončil chybou:"), QStringLiteral("Databáze není dostupná."),
-                                       QStringLiteral("Zkuste to znovu"), QStringLiteral(" později. ")}));
+    log.writeError(
+        QStringLiteral("Agent skončil chybou:\r\nDatabáze není dostupná.\rZkuste to znovu\n\n\tpozději.\x01"));
+    QCOMPARE(log.records,
+        QStringList({ QStringLiteral("Agent skončil chybou:"), QStringLiteral("Databáze není dostupná."),
+            QStringLiteral("Zkuste to znovu"), QStringLiteral(" později. ") }));
     TRecordingSyslog single;
     single.writeError(QStringLiteral("Jeden řádek"));
-    QCOMPARE(single.records, QStringList{QStringLiteral("Jeden řádek")});
+    QCOMPARE(single.records, QStringList { QStringLiteral("Jeden řádek") });
+}
+
+void TstOutsideFaults::reportDatesFromSQLite()
+{
+    TADOConnection* c = m_db.sqlite.get();
+    c->Execute(QStringLiteral("CREATE TABLE DATES (ID INTEGER, D DATE, T TIMESTAMP, X VARCHAR(20))"));
+    c->Execute(QStringLiteral("INSERT INTO DATES VALUES (1, '2023-09-01 00:00:00', '2023-09-01 13:05:07', "
+                              "'2023-09-01 00:00:00')"));
+    QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("outside_report"));
+    db.setDatabaseName(m_dir.filePath(QStringLiteral("faults.db")));
+    QVERIFY(db.open());
+    {
+        TfrxQueryDataSet report(QStringLiteral("MainDataSet"));
+        report.Open(db, QStringLiteral("SELECT D, T, X FROM DATES"));
+        QCOMPARE(FrxValueToText(report.Value(QStringLiteral("D"))), QStringLiteral("1.9.2023"));
+        QCOMPARE(FrxValueToText(report.Value(QStringLiteral("T"))), QStringLiteral("1.9.2023 13:05:07"));
+        // A text column stays text whatever it holds.
+        QCOMPARE(FrxValueToText(report.Value(QStringLiteral("X"))), QStringLiteral("2023-09-01 00:00:00"));
+        // The program's dataset prints the same.
+        TADOQuery q;
+        q.setConnection(c);
+        q.SQL().setText(QStringLiteral("SELECT D, T FROM DATES"));
+        q.Open();
+        QCOMPARE(FrxValueToText(q.FieldByName(QStringLiteral("D")).Value()), QStringLiteral("1.9.2023"));
+        QCOMPARE(FrxValueToText(q.FieldByName(QStringLiteral("T")).Value()), QStringLiteral("1.9.2023 13:05:07"));
+    }
+    db.close();
+    db = QSqlDatabase();
+    QSqlDatabase::removeDatabase(QStringLiteral("outside_report"));
 }
 
 QTEST_MAIN(TstOutsideFaults)
