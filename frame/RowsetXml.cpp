@@ -184,6 +184,9 @@ QString valueText(const TRowsetColumn& column, const QVariant& v)
     default:
         break;
     }
+    // A memo is text under a "string" type, which readers take as it stands.
+    if (IsTextBlobType(column.type))
+        return v.typeId() == QMetaType::QByteArray ? QString::fromUtf8(v.toByteArray()) : v.toString();
     if (IsBlobType(column.type) || column.type == ftBytes || column.type == ftVarBytes)
         return QString::fromLatin1(v.toByteArray().toHex());
     if (IsIntegerType(column.type))

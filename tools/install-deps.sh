@@ -13,6 +13,7 @@ PACKAGES=(
   libcurl4-openssl-dev libssl-dev libxlsxwriter-dev libqpdf-dev libpam0g-dev
   xvfb xauth gettext liblua5.4-dev
   fonts-dejavu-core fonts-liberation poppler-utils tzdata
+  systemd  # systemd-analyze checks the service unit; its scripts start nothing unless systemd is the init
 )
 
 missing=()

@@ -260,6 +260,16 @@ void TField::setValue(const QVariant& value)
                                  .arg(DisplayName())
                                  .arg(low)
                                  .arg(high));
+    // SQLite would keep a text longer than its declared column, which a server
+    // then refuses; every engine refuses it here alike, before anything is cut.
+    if (!v.isNull() && m_kind == fkData && Size > 0 && IsStringType(m_dataType) && m_dataType != ftGuid) {
+        const QString text = v.toString();
+        if (text.size() > Size && text.toUcs4().size() > Size)
+            throw EDatabaseError(_(QStringLiteral("Hodnota pole \"%1\" je příliš dlouhá: %2 znaků, nejvýše %3."))
+                                     .arg(DisplayName())
+                                     .arg(text.toUcs4().size())
+                                     .arg(Size));
+    }
     // A scaled decimal keeps what its column stores, on every engine alike.
     if (!v.isNull() && m_dataType == ftBCD && Precision > 0)
         v = FltRound(v.toDouble(), Size);

@@ -2,9 +2,15 @@
 
 #include "platform/report/ReportComponents.h"
 
+#include "foundation/SQLiteDateText.h"
+
+#include <QSqlDriver>
 #include <QSqlError>
+#include <QSqlResult>
 #include <QSqlQuery>
 #include <QSqlRecord>
+
+#include <sqlite3.h>
 
 void TfrxDataSet::SetRange(TfrxRangeBegin begin, TfrxRangeEnd end, int count)
 {
@@ -134,6 +140,32 @@ QVariant TfrxMemoryDataSet::Value(const QString& field) const
     return m_rows[size_t(m_recNo)][i];
 }
 
+namespace {
+// SQLite hands dates back as the text they are stored in; a column declared
+// DATE, TIME, TIMESTAMP or DATETIME is read as a date-time, as the program's
+// datasets read it, so that a template prints it the same on both paths.
+QVector<bool> sqliteDateColumns(const QSqlQuery& q, int count)
+{
+    QVector<bool> dates(count, false);
+    const QVariant h = q.result() ? q.result()->handle() : QVariant();
+    if (!h.isValid() || qstrcmp(h.typeName(), "sqlite3_stmt*") != 0)
+        return dates;
+    sqlite3_stmt* stmt = *static_cast<sqlite3_stmt* const*>(h.data());
+    if (!stmt)
+        return dates;
+    for (int i = 0; i < count && i < sqlite3_column_count(stmt); ++i) {
+        const char* decl = sqlite3_column_decltype(stmt, i);
+        if (!decl)
+            continue;
+        QString type = QString::fromUtf8(decl).trimmed().toUpper();
+        type = type.left(type.indexOf(QLatin1Char('('))).trimmed();
+        dates[i] = type == QLatin1String("DATE") || type == QLatin1String("TIME") || type == QLatin1String("TIMESTAMP")
+            || type == QLatin1String("DATETIME") || type == QLatin1String("SMALLDATETIME");
+    }
+    return dates;
+}
+} // namespace
+
 void TfrxQueryDataSet::Open(const QSqlDatabase& db, const QString& sql)
 {
     if (!db.isValid() || !db.isOpen())
@@ -147,11 +179,17 @@ void TfrxQueryDataSet::Open(const QSqlDatabase& db, const QString& sql)
     for (int i = 0; i < rec.count(); ++i)
         fields << rec.fieldName(i);
     SetFields(fields);
+    const QVector<bool> dates = sqliteDateColumns(q, int(fields.size()));
     while (q.next()) {
         QList<QVariant> row;
         row.reserve(fields.size());
-        for (int i = 0; i < fields.size(); ++i)
-            row << q.value(i);
+        for (int i = 0; i < fields.size(); ++i) {
+            QVariant v = q.value(i);
+            TDateTime dt = 0;
+            if (dates[i] && v.typeId() == QMetaType::QString && SQLiteDateTimeFromString(v.toString(), dt))
+                v = QDateTimeFromDateTime(dt);
+            row << v;
+        }
         AppendRow(std::move(row));
     }
 }

@@ -1324,7 +1324,15 @@ private:
         Walker w;
         if (!OpenWalker(n, w))
             return;
-        w.First();
+        // A data set that opens on its first step (a query whose opening
+        // failed before) may raise here; that is the band's error, not the
+        // end of the preparation.
+        try {
+            w.First();
+        } catch (const Exception& e) {
+            Error(e.Message());
+            return;
+        }
         SkipFiltered(n, w);
         if (w.Eof())
             return;

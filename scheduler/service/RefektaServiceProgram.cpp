@@ -6,6 +6,7 @@
 #include "foundation/SafeFile.h"
 
 #include "platform/os/ChildProcess.h"
+#include "platform/os/Translation.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -38,7 +39,32 @@ TSyslogEventLog::~TSyslogEventLog()
 
 void TSyslogEventLog::writeError(const QString& text)
 {
-    ::syslog(LOG_ERR, "%s", text.toUtf8().constData());
+    // A syslog record is one line: a raw CR or LF would cut it for the
+    // readers, so each line of the text goes as a record of its own, and any
+    // other control character as a blank.
+    for (const QString& line : SyslogRecordLines(text))
+        writeRecord(line.toUtf8());
+}
+
+void TSyslogEventLog::writeRecord(const QByteArray& line)
+{
+    ::syslog(LOG_ERR, "%s", line.constData());
+}
+
+QStringList SyslogRecordLines(const QString& text)
+{
+    static const QRegularExpression lineEnd(QStringLiteral("\\r\\n|\\r|\\n"));
+    QStringList lines;
+    for (QString line : text.split(lineEnd)) {
+        for (QChar& c : line)
+            if (c.unicode() < 0x20 || c.unicode() == 0x7f)
+                c = QLatin1Char(' ');
+        if (!line.trimmed().isEmpty())
+            lines << line;
+    }
+    if (lines.isEmpty())
+        lines << QString();
+    return lines;
 }
 
 // ---------------------------------------------------------------- systemd notification
@@ -78,15 +104,19 @@ bool TServiceManagerNotifier::notify(const QByteArray& state) const
 // ---------------------------------------------------------------- the unit
 
 namespace {
-// One argument of a unit's command line: quoted, with the characters that
-// the unit's parser would take for escapes, specifiers or variables doubled.
-QString unitArgument(const QString& text)
+// The program of a unit's ExecStart=: quoted for the blanks, "%" doubled for
+// the specifiers. systemd expands no variable in the executable, so "$"
+// stays single, and it refuses an executable holding a quote or a backslash
+// however escaped, so such a path cannot be written at all.
+QString unitExecutable(const QString& path)
 {
     QString out;
-    for (const QChar c : text) {
-        if (c == QLatin1Char('\\') || c == QLatin1Char('"'))
-            out += QLatin1Char('\\');
-        else if (c == QLatin1Char('%') || c == QLatin1Char('$'))
+    for (const QChar c : path) {
+        if (c == QLatin1Char('\\') || c == QLatin1Char('"') || c == QLatin1Char('\''))
+            throw Exception(_(QStringLiteral("Cestu k programu nelze zapsat do jednotky systemd, obsahuje znak %1: \"%2\""))
+                                .arg(c)
+                                .arg(path));
+        if (c == QLatin1Char('%'))
             out += c;
         out += c;
     }
@@ -121,7 +151,7 @@ QString RefektaServiceUnitText(const QString& programPath, const QString& user)
                           "\n"
                           "[Install]\n"
                           "WantedBy=multi-user.target\n")
-        .arg(user, unitArgument(programPath));
+        .arg(user, unitExecutable(programPath));
 }
 
 // ---------------------------------------------------------------- the program block

@@ -16,11 +16,19 @@ class TSyslogEventLog : public TServiceEventLog {
 public:
     explicit TSyslogEventLog(const QByteArray& ident);
     ~TSyslogEventLog() override;
+    // One record a line of the text (SyslogRecordLines).
     void writeError(const QString& text) override;
+
+protected:
+    virtual void writeRecord(const QByteArray& line);
 
 private:
     QByteArray m_ident; // syslog keeps the pointer
 };
+
+// The lines of a text as syslog records: split at CR LF, CR and LF, blank
+// lines left out, other control characters turned into blanks.
+QStringList SyslogRecordLines(const QString& text);
 
 inline constexpr const char* ServiceEventLogIdent = "REFEKTAService";
 inline const QString ServiceUnitName = QStringLiteral("RefektaService");

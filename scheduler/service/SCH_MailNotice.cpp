@@ -6,6 +6,8 @@
 
 #include <QHostAddress>
 #include <QLocale>
+#include <QRegularExpression>
+#include <QUuid>
 
 #include <curl/curl.h>
 
@@ -128,17 +130,63 @@ QByteArray EncodeHeaderWord(const QString& text)
     return QByteArrayLiteral("=?utf-8?B?") + text.toUtf8().toBase64() + QByteArrayLiteral("?=");
 }
 
+QByteArray EncodeHeaderText(const QByteArray& name, const QString& text)
+{
+    // A line that holds encoded words is at most 76 characters long, so each
+    // word takes only as many whole characters as fit its line; the words
+    // are folded onto lines of their own, which readers join without a blank.
+    constexpr int LineLength = 76;
+    constexpr int Overhead = 12; // "=?utf-8?B?" and "?="
+    QByteArray out = name + ':';
+    if (text.isEmpty())
+        return out;
+    const QList<uint> characters = text.toUcs4();
+    qsizetype i = 0;
+    int used = int(out.size()) + 1; // the blank before the first word
+    bool first = true;
+    while (i < characters.size()) {
+        const int room = (LineLength - used - Overhead) / 4 * 3; // bytes the base64 text can carry
+        QByteArray bytes;
+        while (i < characters.size()) {
+            const QByteArray next = QString::fromUcs4(reinterpret_cast<const char32_t*>(&characters[i]), 1).toUtf8();
+            if (!bytes.isEmpty() && bytes.size() + next.size() > room)
+                break;
+            bytes += next;
+            ++i;
+        }
+        out += (first ? " " : "\r\n ") + QByteArrayLiteral("=?utf-8?B?") + bytes.toBase64()
+            + QByteArrayLiteral("?=");
+        first = false;
+        used = 1;
+    }
+    return out;
+}
+
+QByteArray NoticeMessageId(const QString& sender)
+{
+    // The sender's domain names where the identifier comes from; a random
+    // left part keeps it unique without any state.
+    QString domain = sender.section(QLatin1Char('@'), -1).trimmed();
+    domain.remove(QLatin1Char('>'));
+    static const QRegularExpression atom(QStringLiteral("^[A-Za-z0-9.-]+$"));
+    if (!sender.contains(QLatin1Char('@')) || !atom.match(domain).hasMatch())
+        domain = QStringLiteral("localhost");
+    return "<" + QUuid::createUuid().toByteArray(QUuid::WithoutBraces) + "@" + domain.toLatin1() + ">";
+}
+
 QByteArray BuildNoticeMessage(const TMailNotice& notice)
 {
     checkAddress(notice.smtp.sender);
     const QStringList to = NoticeRecipients(notice.recipients);
     const QByteArray sender = notice.smtp.sender.toUtf8();
     QByteArray m;
-    m += "Date: " + rfc2822Date(notice.date) + "\r\n";
+    // A notice without its time is dated when it is written.
+    m += "Date: " + rfc2822Date(notice.date.isValid() ? notice.date : QDateTime::currentDateTime()) + "\r\n";
+    m += "Message-ID: " + NoticeMessageId(notice.smtp.sender) + "\r\n";
     m += "From: " + sender + "\r\n";
     m += "Sender: " + sender + "\r\n";
     m += "To: " + to.join(QStringLiteral(", ")).toUtf8() + "\r\n";
-    m += "Subject: " + EncodeHeaderWord(notice.subject) + "\r\n";
+    m += EncodeHeaderText("Subject", notice.subject) + "\r\n";
     m += "MIME-Version: 1.0\r\n";
     m += "Content-Type: text/plain; charset=utf-8\r\n";
     m += "Content-Transfer-Encoding: base64\r\n";

@@ -56,6 +56,12 @@ QStringList NoticeRecipients(const QString& recipients);
 QByteArray BuildNoticeMessage(const TMailNotice& notice);
 // The subject as one RFC 2047 encoded word.
 QByteArray EncodeHeaderWord(const QString& text);
+// A whole header line without its CR LF ("Subject: =?utf-8?B?...?="): the
+// text in RFC 2047 encoded words of at most 75 characters, folded so that no
+// line is longer than 76, no character split between two words.
+QByteArray EncodeHeaderText(const QByteArray& name, const QString& text);
+// A Message-ID ("<unique@domain>") on the sender's domain.
+QByteArray NoticeMessageId(const QString& sender);
 
 // Sends one notice; raises ESchedulerMailError with libcurl's reason.
 void SendMailNotice(const TMailNotice& notice, int timeoutMs);

@@ -1,5 +1,7 @@
 #include "SmtpSink.h"
 
+#include <QRegularExpression>
+
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <poll.h>
@@ -178,10 +180,15 @@ QString MessageBody(const QByteArray& message)
     return QString::fromUtf8(QByteArray::fromBase64(b64));
 }
 
-QString DecodeEncodedWord(const QString& word)
+QString DecodeEncodedWord(const QString& text)
 {
+    // Blanks between encoded words (a folded header) are no part of the text.
     const QString prefix = QStringLiteral("=?utf-8?B?");
-    if (!word.startsWith(prefix, Qt::CaseInsensitive) || !word.endsWith(QStringLiteral("?=")))
-        return QStringLiteral("<not an encoded word: %1>").arg(word);
-    return QString::fromUtf8(QByteArray::fromBase64(word.mid(prefix.size(), word.size() - prefix.size() - 2).toLatin1()));
+    QByteArray bytes;
+    for (const QString& word : text.split(QRegularExpression(QStringLiteral("[ \t]+")), Qt::SkipEmptyParts)) {
+        if (!word.startsWith(prefix, Qt::CaseInsensitive) || !word.endsWith(QStringLiteral("?=")))
+            return QStringLiteral("<not an encoded word: %1>").arg(word);
+        bytes += QByteArray::fromBase64(word.mid(prefix.size(), word.size() - prefix.size() - 2).toLatin1());
+    }
+    return QString::fromUtf8(bytes);
 }

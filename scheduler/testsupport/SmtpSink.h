@@ -52,5 +52,5 @@ QStringList MessageHeaders(const QByteArray& message);
 QString MessageHeader(const QByteArray& message, const QString& name);
 // The body, its base64 undone.
 QString MessageBody(const QByteArray& message);
-// An RFC 2047 word of the B form in UTF-8, decoded.
+// RFC 2047 words of the B form in UTF-8 (one, or several separated by blanks), decoded.
 QString DecodeEncodedWord(const QString& word);

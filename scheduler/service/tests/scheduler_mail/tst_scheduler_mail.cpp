@@ -282,7 +282,7 @@ void TstSchedulerMail::headerInjection()
     QTRY_COMPARE_WITH_TIMEOUT(sink.sessions().size(), 1, Timeout);
     const QByteArray data = sink.sessions().first().data;
     const QStringList headers = MessageHeaders(data);
-    QCOMPARE(headers.size(), 8);
+    QCOMPARE(headers.size(), 9); // Date, Message-ID, From, Sender, To, Subject and three of MIME
     for (const QString& h : headers)
         QVERIFY2(!h.startsWith(QStringLiteral("Bcc"), Qt::CaseInsensitive), qPrintable(h));
     QCOMPARE(DecodeEncodedWord(MessageHeader(data, QStringLiteral("Subject"))),

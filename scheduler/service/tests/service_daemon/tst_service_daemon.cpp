@@ -627,11 +627,14 @@ void TstServiceDaemon::installAndUninstall()
                            QStringLiteral("--unit-dir"), d.dir.path()}),
              1);
     QVERIFY(!QFileInfo::exists(d.dir.path() + QStringLiteral("/RefektaService.service")));
-    // Specifiers and quotes of a program path are escaped.
-    QCOMPARE(RefektaServiceUnitText(QStringLiteral("/opt/a%b \"c\"/Refekta_Service"), QStringLiteral("refekta"))
+    // Specifiers of a program path are escaped; a quote, which systemd refuses
+    // in an executable however escaped, refuses the path.
+    QCOMPARE(RefektaServiceUnitText(QStringLiteral("/opt/a%b c/Refekta_Service"), QStringLiteral("refekta"))
                  .section(QLatin1Char('\n'), 8, 8),
-             QStringLiteral("ExecStart=\"/opt/a%%b \\\"c\\\"/Refekta_Service\" --foreground --state-dir "
+             QStringLiteral("ExecStart=\"/opt/a%%b c/Refekta_Service\" --foreground --state-dir "
                             "%S/RefektaService"));
+    QVERIFY_THROWS_EXCEPTION(Exception,
+        RefektaServiceUnitText(QStringLiteral("/opt/a%b \"c\"/Refekta_Service"), QStringLiteral("refekta")));
 
     const QString analyze = QStandardPaths::findExecutable(QStringLiteral("systemd-analyze"));
     if (analyze.isEmpty()) {

@@ -1,0 +1,1 @@
+set(TEST_LIBS frame platform_report database)
