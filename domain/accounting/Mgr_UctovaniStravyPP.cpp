@@ -966,6 +966,18 @@ QString inThePeriod(const QString& column)
     return QStringLiteral("(%1 >= :PocatekObdobi) and (%1 < :PocatekDalsiho)").arg(column);
 }
 
+// A statement of the settlement as its error blocks show it: the dates
+// written as the dialect's literals in place of their parameters.
+QString shownSql(TADOConnection* connection, const QString& sql, TDateTime datumNastupu, TDateTime pocatekObdobi,
+    TDateTime pocatekDalsihoObdobi)
+{
+    QString shown = sql;
+    shown.replace(QLatin1String(":DatumNastupu"), day(connection, datumNastupu));
+    shown.replace(QLatin1String(":PocatekObdobi"), day(connection, pocatekObdobi));
+    shown.replace(QLatin1String(":PocatekDalsiho"), day(connection, pocatekDalsihoObdobi));
+    return shown;
+}
+
 } // namespace
 
 QVariant TMgr_UctovaniStravy_PracovniPomer::boundValue(const QString& name, const TParams& more) const
@@ -1299,7 +1311,9 @@ void TMgr_UctovaniStravy_PracovniPomer::ZauctujOdbery(bool _uctovatJenOdebrane, 
         if (!executeWrite(sql, boundValues(sql), error))
             _errList << QString() << kDashes39
                      << _(QStringLiteral("Chyba při mazání pohybů na účtu (zaúčtování objednávek)"))
-                     << QStringLiteral("SQL text: ") + sql << QStringLiteral("Chyba: ") + error;
+                     << QStringLiteral("SQL text: ")
+                    + shownSql(connection, sql, datumNastupu, pocatekObdobi, pocatekDalsihoObdobi)
+                     << QStringLiteral("Chyba: ") + error;
     } else {
         ZauctujObjednavky(_errList);
     }
@@ -1689,7 +1703,9 @@ double TMgr_UctovaniStravy_PracovniPomer::settle(QStringList& _errList)
     QString error;
     if (!executeWrite(sql, boundValues(sql), error))
         _errList << QString() << kDashes39 << _(QStringLiteral("Chyba při mazání záznamů dotací v období"))
-                 << QStringLiteral("SQL text: ") + sql << QStringLiteral("Chyba: ") + error + QLatin1Char('.');
+                 << QStringLiteral("SQL text: ")
+                + shownSql(connection, sql, datumNastupu, pocatekObdobi, pocatekDalsihoObdobi)
+                 << QStringLiteral("Chyba: ") + error + QLatin1Char('.');
     if (properties)
         PriradDotace(*properties, _errList);
     const double celkem = ZapisUcetZaObdobi(properties.get(), _errList);

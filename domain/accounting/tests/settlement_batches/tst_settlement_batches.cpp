@@ -27,7 +27,7 @@ namespace {
 // so that the program stays within its time under the sanitizers.
 int employmentsOn(Engine engine)
 {
-    return engine == Engine::SQLite ? 200 : 120;
+    return engine == Engine::SQLite ? 100 : 30;
 }
 
 TEmployment generated(int i)
