@@ -14,6 +14,7 @@
 #include "platform/data/Fields.h"
 #include "platform/os/Translation.h"
 
+#include <optional>
 #include <vector>
 
 namespace {
@@ -139,12 +140,15 @@ void TProcessingAgentApplication::settlePeriod(
         }
     }
     n.setProgressMax(int(employments.size()));
+    mgr->sdilenaData = std::make_shared<TMgr_UctovaniStravy_PracovniPomer::TSdilenaData>();
+    std::optional<TMgr_UctovaniStravy::TUctovanePracovniPomery> concerned;
+    if (rc.isEmpty())
+        concerned.emplace(connection, obdobi);
     for (const TPracovniPomer& pp : employments) {
         if (n.step(1))
             break;
         n.setProgressMessage(_(QStringLiteral("Zaměstnanec:")) + QLatin1Char(' ') + pp.osobniCislo);
-        if (rc.isEmpty()
-            && !TMgr_UctovaniStravy::LzeUctovatPP(connection, obdobi, pp.rc, pp.osobniCislo, pp.nastup, pp.ukonceni))
+        if (concerned && !concerned->LzeUctovatPP(pp.rc, pp.osobniCislo, pp.nastup, pp.ukonceni))
             continue;
         mgr->Vyuctovani_PracovniPomer_Obdobi(pp.rc, pp.osobniCislo, pp.nastup, obdobi, errors);
     }

@@ -10,6 +10,7 @@
 #include "domain/testing/CanteenFixture.h"
 #include "foundation/DateTimeValue.h"
 #include "platform/data/ADOConnection.h"
+#include "platform/data/StatementCache.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -28,10 +29,10 @@ using namespace refektatest;
 
 namespace {
 
-// BENCH_SETTLEMENT_EMPLOYMENTS and BENCH_SETTLEMENT_RUNS make a smaller run
-// for profiling; the bar holds only for the full one. A server answers each
-// statement over its socket, so its month is smaller
-// (BENCH_SETTLEMENT_FB_EMPLOYMENTS) and its figures stand beside the bar.
+// BENCH_SETTLEMENT_EMPLOYMENTS, BENCH_SETTLEMENT_FB_EMPLOYMENTS and
+// BENCH_SETTLEMENT_RUNS make a smaller run for profiling; the bars hold only
+// for the full one. The server half runs against the Firebird server that
+// ./test.sh starts (FB_HOST, FB_PORT, ...) and is left out when none is there.
 int envOr(const char* name, int fallback)
 {
     bool ok = false;
@@ -39,11 +40,13 @@ int envOr(const char* name, int fallback)
     return ok && v > 0 ? v : fallback;
 }
 const int kSQLiteEmployments = envOr("BENCH_SETTLEMENT_EMPLOYMENTS", 5000);
-const int kFirebirdEmployments = envOr("BENCH_SETTLEMENT_FB_EMPLOYMENTS", 100);
+const int kFirebirdEmployments = envOr("BENCH_SETTLEMENT_FB_EMPLOYMENTS", 5000);
 // The month of the engine being measured.
 int kEmployments = kSQLiteEmployments;
 const int kRuns = envOr("BENCH_SETTLEMENT_RUNS", 5);
 constexpr double kBarMs = 60000;
+// Each settlement against the SQL aggregate of the same run.
+constexpr double kSQLiteRatio = 10, kFirebirdRatio = 20;
 const QDate kMonth(2024, 4, 1); // 22 working days
 
 [[noreturn]] void fail(const QString& what)
@@ -224,6 +227,7 @@ bool measure(Engine engine, int employments, int runs)
     std::printf("%s: seeded %d employments in %.1f s\n", name, kEmployments, double(seeding.elapsed()) / 1000);
 
     std::vector<double> first, second;
+    qint64 statements = 0, preparations = 0;
     for (int i = 0; i < runs; ++i) {
         QString file;
         TADOConnection c;
@@ -231,10 +235,18 @@ bool measure(Engine engine, int employments, int runs)
         c.Open();
         for (std::vector<double>* times : { &first, &second }) {
             QStringList errors;
+            const qint64 ran = StatementCache::Statements(), prepared = StatementCache::Preparations();
             QElapsedTimer t;
             t.start();
             TMgr_UctovaniStravy::Create(&c)->Vyuctovani_Obdobi(EncodeDateTime(kMonth), errors);
             times->push_back(double(t.nsecsElapsed()) / 1e6);
+            if (i == 0) {
+                statements = StatementCache::Statements() - ran;
+                preparations = StatementCache::Preparations() - prepared;
+                std::printf("%s %s: %.1f statements and %.2f preparations per employment\n", name,
+                    times == &first ? "first settlement" : "second settlement", double(statements) / kEmployments,
+                    double(preparations) / kEmployments);
+            }
             check(written(c), errors, times == &first ? "first settlement" : "second settlement");
         }
         c.Close();
@@ -265,11 +277,17 @@ bool measure(Engine engine, int employments, int runs)
 
     const double firstMs = median(first), secondMs = median(second);
     std::printf("%s, median of %d runs:\n", name, runs);
-    bench::report("first settlement of the month", firstMs, baseline);
-    bench::report("second settlement of the month", secondMs, baseline);
-    if (engine == Engine::SQLite && (firstMs > kBarMs || secondMs > kBarMs)) {
-        std::printf("FAILED: a median exceeds %.0f s\n", kBarMs / 1000);
-        return false;
+    const double firstRatio = bench::report("first settlement of the month", firstMs, baseline);
+    const double secondRatio = bench::report("second settlement of the month", secondMs, baseline);
+    const bool full = employments == 5000 && runs >= 5;
+    const double most = engine == Engine::SQLite ? kSQLiteRatio : kFirebirdRatio;
+    if (firstMs > kBarMs || secondMs > kBarMs) {
+        std::printf("%s: a median exceeds %.0f s\n", full ? "FAILED" : "over the bar (not the full run)", kBarMs / 1000);
+        return !full;
+    }
+    if (firstRatio > most || secondRatio > most) {
+        std::printf("%s: a ratio exceeds %.0fx\n", full ? "FAILED" : "over the bar (not the full run)", most);
+        return !full;
     }
     return true;
 }

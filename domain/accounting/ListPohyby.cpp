@@ -18,11 +18,6 @@
 
 namespace {
 
-QString dateLiteral(TADOConnection* connection, TDateTime value)
-{
-    return DB_DateToSQLConst(*connection, false, CutTime(value));
-}
-
 QString textOf(const TField& f)
 {
     return f.IsNull() ? QString() : f.AsString().trimmed();
@@ -53,10 +48,9 @@ void TListPohyby::BuildList_PohybyNaUctu_ProDotaci_VsechnyOdbery(TADOConnection*
     // The first column orders the union: a menu day, or the time of a goods
     // movement, so that goods follow the menu meals of their day.
     const QString menuDay = firebird ? QStringLiteral("cast(p.Den as timestamp)") : QStringLiteral("p.Den");
-    const QString who = QStringLiteral("(m.RC = :RC) and (m.OsobniCislo = :OsobniCislo) and (m.DatumNastupu = %1)")
-                            .arg(dateLiteral(connection, DatumNastupu));
-    const QString menuDays = QStringLiteral("(p.Den >= %1) and (p.Den <= %2)")
-                                 .arg(dateLiteral(connection, pocatekObdobi), dateLiteral(connection, konecObdobi));
+    // The dates are parameters: one statement text for every employment and period.
+    const QString who = QStringLiteral("(m.RC = :RC) and (m.OsobniCislo = :OsobniCislo) and (m.DatumNastupu = :DatumNastupu)");
+    const QString menuDays = QStringLiteral("(p.Den >= :PrvniDen) and (p.Den <= :PosledniDen)");
     const QString columns = QStringLiteral("m.ID, m.TypPohybu, m.Castka, m.Mnozstvi, m.PopisPohybu, m.IDObjednavky, "
                                            "m.IDPuvodnihoOdberu");
     const QString sql
@@ -71,12 +65,14 @@ void TListPohyby::BuildList_PohybyNaUctu_ProDotaci_VsechnyOdbery(TADOConnection*
             "and %4 "
             "union all select m.DatumCasPohybu as Kdy, %5 as Poradi, cast('ZB' as varchar(10)) as Typ, %2 from "
             "PohybNaUctu m, PuvodniOdber o where (m.TypPohybu = 2) and (m.IDPuvodnihoOdberu = o.ID) and "
-            "(o.jeDotovano = 1) and %3 and (m.DatumCasPohybu >= %6) and (m.DatumCasPohybu < %7) "
+            "(o.jeDotovano = 1) and %3 and (m.DatumCasPohybu >= :Od) and (m.DatumCasPohybu < :Do) "
             "order by 1, 2, 4")
               .arg(menuDay, columns, who, menuDays)
-              .arg(poradiZbozi)
-              .arg(dateLiteral(connection, pocatekObdobi), dateLiteral(connection, CutTime(konecObdobi) + 1));
-    auto q = OpenReadOnlyQuery(connection, sql, { { "RC", rc }, { "OsobniCislo", osobniCislo } });
+              .arg(poradiZbozi);
+    auto q = OpenReadOnlyQuery(connection, sql,
+        { { "RC", rc }, { "OsobniCislo", osobniCislo }, { "DatumNastupu", DateOf(CutTime(DatumNastupu)) },
+            { "PrvniDen", DateOf(CutTime(pocatekObdobi)) }, { "PosledniDen", DateOf(CutTime(konecObdobi)) },
+            { "Od", DateOf(CutTime(pocatekObdobi)) }, { "Do", DateOf(CutTime(konecObdobi) + 1) } });
     for (; !q->Eof(); q->Next()) {
         TPohybNaUctu* p = Add();
         p->ID = q->FieldByName(QStringLiteral("ID")).AsInteger();

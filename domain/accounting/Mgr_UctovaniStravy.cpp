@@ -5,10 +5,12 @@
 #include "domain/accounting/Mgr_UctovaniStravyPP.h"
 #include "domain/accounting/ReadQuery.h"
 #include "domain/accounting/VlastnostCenoveKategorie.h"
+#include "foundation/Exceptions.h"
 #include "foundation/Format.h"
 #include "foundation/GDatutil.h"
 #include "foundation/RegionalSettings.h"
 #include "platform/data/ADOConnection.h"
+#include "platform/data/DataErrors.h"
 #include "platform/data/DataSet.h"
 #include "platform/data/Fields.h"
 #include "platform/os/Translation.h"
@@ -24,12 +26,6 @@ constexpr int kTypCenoveKategorie = 10;
 QString day(TADOConnection* connection, TDateTime value)
 {
     return DB_DateToSQLConst(*connection, false, CutTime(value));
-}
-
-QString employmentOf(TADOConnection* connection, const QString& alias, TDateTime datumNastupu)
-{
-    return QStringLiteral("(%1.RC = :RC) and (%1.OsobniCislo = :OsobniCislo) and (%1.DatumNastupu = %2)")
-        .arg(alias, day(connection, datumNastupu));
 }
 
 QString inRange(TADOConnection* connection, const QString& column, TDateTime from, TDateTime before)
@@ -130,9 +126,31 @@ void TMgr_UctovaniStravy::Vyuctovani_Obdobi(TDateTime _obdobi, QStringList& _err
         }
     }
     const TDateTime obdobi = CutTime(_obdobi);
-    for (const TPP& pp : employments)
-        if (LzeUctovatPP(connection, obdobi, pp.rc, pp.osobniCislo, pp.nastup, pp.ukonceni))
+    const TUctovanePracovniPomery concerned(connection, obdobi);
+    sdilenaData = std::make_shared<TMgr_UctovaniStravy_PracovniPomer::TSdilenaData>();
+    struct TClear {
+        std::shared_ptr<TMgr_UctovaniStravy_PracovniPomer::TSdilenaData>& data;
+        ~TClear() { data.reset(); }
+    } clear { sdilenaData };
+    for (const TPP& pp : employments) {
+        if (!concerned.LzeUctovatPP(pp.rc, pp.osobniCislo, pp.nastup, pp.ukonceni))
+            continue;
+        try {
             Vyuctovani_PracovniPomer_Obdobi(pp.rc, pp.osobniCislo, pp.nastup, obdobi, _errList);
+        } catch (const EAbort&) {
+            throw;
+        } catch (const Exception& e) {
+            // The settlement took back its own transaction: the employment
+            // stays as it was.
+            if (ErrorKindOf(e) == TDBErrorKind::ConnectionLost)
+                throw;
+            _errList << QString() << _(QStringLiteral("Vyúčtování pracovního poměru se nezdařilo, zůstal beze změny."))
+                     << QStringLiteral("RČ: ") + pp.rc + QStringLiteral(". Os.č.: ") + pp.osobniCislo
+                    + QStringLiteral(". Datum nástupu: ") + FormatDateTime(QStringLiteral("dd/mm/yyyy"), pp.nastup)
+                    + QLatin1Char('.')
+                     << QStringLiteral("Chyba: ") + e.Message() + QLatin1Char('.') << QString(38, QLatin1Char('-'));
+        }
+    }
 }
 
 double TMgr_UctovaniStravy::Vyuctovani_PracovniPomer(
@@ -146,7 +164,7 @@ double TMgr_UctovaniStravy::Vyuctovani_PracovniPomer_Obdobi(
     const QString& _rc, const QString& _osobniCislo, TDateTime _datumNastupu, TDateTime _obdobi, QStringList& _errList)
 {
     return TMgr_UctovaniStravy_PracovniPomer::Vyuctovani_PracovniPomer_Obdobi(connection, importovatDotaceZKORVA(),
-        casovaSlozkaProImportDotace(), _rc, _osobniCislo, _datumNastupu, _obdobi, _errList);
+        casovaSlozkaProImportDotace(), _rc, _osobniCislo, _datumNastupu, _obdobi, _errList, sdilenaData);
 }
 
 void TMgr_UctovaniStravy::KontrolaMesicuBezObdobi(QStringList& _errList)
@@ -184,42 +202,95 @@ void TMgr_UctovaniStravy::KontrolaMesicuBezObdobi(QStringList& _errList)
     }
 }
 
+namespace {
+
+QString employmentKey(const QString& rc, const QString& osobniCislo, TDateTime datumNastupu)
+{
+    return rc + QChar(0x1f) + osobniCislo + QChar(0x1f) + QString::number(qint64(CutTime(datumNastupu)));
+}
+
+void collectEmployments(TADOConnection* connection, const QString& sql, TDateTime start, TDateTime next,
+    QSet<QString>& into)
+{
+    auto q = OpenReadOnlyQuery(connection, sql, { { "Od", DateOf(start) }, { "Do", DateOf(next) } });
+    for (; !q->Eof(); q->Next())
+        into.insert(employmentKey(q->FieldByName(QStringLiteral("RC")).AsString(),
+            q->FieldByName(QStringLiteral("OsobniCislo")).AsString(),
+            q->FieldByName(QStringLiteral("DatumNastupu")).AsDateTime()));
+}
+
+} // namespace
+
+TMgr_UctovaniStravy::TUctovanePracovniPomery::TUctovanePracovniPomery(TADOConnection* _connection, TDateTime _obdobi)
+    : start(CutTime(_obdobi))
+    , next(IncMonth(CutTime(_obdobi), 1))
+{
+    collectEmployments(_connection,
+        QStringLiteral("select distinct r.RC, r.OsobniCislo, r.DatumNastupu from RozdeleniOsob r where "
+                       "(r.KodTypuRozdeleni = %1) and (r.PlatnostOd < :Do) and ((r.PlatnostDo is null) or "
+                       "(r.PlatnostDo >= :Od))")
+            .arg(kTypCenoveKategorie),
+        start, next, sKategorii);
+    collectEmployments(_connection,
+        QStringLiteral("select distinct x.RC, x.OsobniCislo, x.DatumNastupu from PohybNaUctu x where "
+                       "(x.DatumCasPohybu >= :Od) and (x.DatumCasPohybu < :Do)"),
+        start, next, sAktivitou);
+    collectEmployments(_connection,
+        QStringLiteral("select distinct x.RC, x.OsobniCislo, x.DatumNastupu from PuvodniOdber x where "
+                       "(x.DatumCasOperace >= :Od) and (x.DatumCasOperace < :Do)"),
+        start, next, sAktivitou);
+    collectEmployments(_connection,
+        QStringLiteral("select distinct x.RC, x.OsobniCislo, x.DatumNastupu from ObjednaneJidlo x, "
+                       "PolozkaJidelnicku p where (p.ID = x.IDPolozkyJidelnicku) and (p.Den >= :Od) and (p.Den < :Do)"),
+        start, next, sAktivitou);
+}
+
+bool TMgr_UctovaniStravy::TUctovanePracovniPomery::LzeUctovatPP(
+    const QString& RC, const QString& OsobniCislo, TDateTime DatumNastupu, TDateTime DatumUkonceni) const
+{
+    const QString key = employmentKey(RC, OsobniCislo, DatumNastupu);
+    const bool overlaps = CutTime(DatumNastupu) < next && (DatumUkonceni == 0 || CutTime(DatumUkonceni) >= start);
+    return (overlaps && sKategorii.contains(key)) || sAktivitou.contains(key);
+}
+
 bool TMgr_UctovaniStravy::LzeUctovatPP(TADOConnection* _connection, TDateTime _obdobi, const QString& RC,
     const QString& OsobniCislo, TDateTime DatumNastupu, TDateTime DatumUkonceni)
 {
     const TDateTime start = CutTime(_obdobi);
     const TDateTime next = IncMonth(start, 1);
-    const TQueryParams who = { { QStringLiteral("RC"), RC }, { QStringLiteral("OsobniCislo"), OsobniCislo } };
+    const TQueryParams who = { { QStringLiteral("RC"), RC }, { QStringLiteral("OsobniCislo"), OsobniCislo },
+        { QStringLiteral("DatumNastupu"), DateOf(CutTime(DatumNastupu)) }, { QStringLiteral("Od"), DateOf(start) },
+        { QStringLiteral("Do"), DateOf(next) } };
+    const QString employment
+        = QStringLiteral("(x.RC = :RC) and (x.OsobniCislo = :OsobniCislo) and (x.DatumNastupu = :DatumNastupu)");
     const bool overlaps = CutTime(DatumNastupu) < next && (DatumUkonceni == 0 || CutTime(DatumUkonceni) >= start);
     if (overlaps
         && countOf(_connection,
-               QStringLiteral("select count(*) from RozdeleniOsob r where %1 and (r.KodTypuRozdeleni = %2) and "
-                              "(r.PlatnostOd < %3) and ((r.PlatnostDo is null) or (r.PlatnostDo >= %4))")
-                   .arg(employmentOf(_connection, QStringLiteral("r"), DatumNastupu))
-                   .arg(kTypCenoveKategorie)
-                   .arg(day(_connection, next), day(_connection, start)),
+               QStringLiteral("select count(*) from RozdeleniOsob x where %1 and (x.KodTypuRozdeleni = %2) and "
+                              "(x.PlatnostOd < :Do) and ((x.PlatnostDo is null) or (x.PlatnostDo >= :Od))")
+                   .arg(employment)
+                   .arg(kTypCenoveKategorie),
                who)
             > 0)
         return true;
     if (countOf(_connection,
-            QStringLiteral("select count(*) from PohybNaUctu x where %1 and %2")
-                .arg(employmentOf(_connection, QStringLiteral("x"), DatumNastupu),
-                    inRange(_connection, QStringLiteral("x.DatumCasPohybu"), start, next)),
+            QStringLiteral("select count(*) from PohybNaUctu x where %1 and (x.DatumCasPohybu >= :Od) and "
+                           "(x.DatumCasPohybu < :Do)")
+                .arg(employment),
             who)
         > 0)
         return true;
     if (countOf(_connection,
-            QStringLiteral("select count(*) from PuvodniOdber x where %1 and %2")
-                .arg(employmentOf(_connection, QStringLiteral("x"), DatumNastupu),
-                    inRange(_connection, QStringLiteral("x.DatumCasOperace"), start, next)),
+            QStringLiteral("select count(*) from PuvodniOdber x where %1 and (x.DatumCasOperace >= :Od) and "
+                           "(x.DatumCasOperace < :Do)")
+                .arg(employment),
             who)
         > 0)
         return true;
     return countOf(_connection,
                QStringLiteral("select count(*) from ObjednaneJidlo x, PolozkaJidelnicku p where (p.ID = "
-                              "x.IDPolozkyJidelnicku) and %1 and %2")
-                   .arg(employmentOf(_connection, QStringLiteral("x"), DatumNastupu),
-                       inRange(_connection, QStringLiteral("p.Den"), start, next)),
+                              "x.IDPolozkyJidelnicku) and %1 and (p.Den >= :Od) and (p.Den < :Do)")
+                   .arg(employment),
                who)
         > 0;
 }

@@ -16,6 +16,7 @@
 #include "platform/data/DataErrors.h"
 #include "platform/data/DataSet.h"
 #include "platform/data/Fields.h"
+#include "platform/data/Parameters.h"
 #include "platform/os/OsEnvironment.h"
 #include "platform/os/Translation.h"
 
@@ -141,12 +142,12 @@ void Get_RozdeleniOsobyKDatu(TADOConnection* _connection, const QString& RC, con
     TDateTime _den, TDateTime DatumNastupu, QString& cenovaKategorie)
 {
     auto q = openQuery(_connection,
-        QStringLiteral("select Rozdeleni from RozdeleniOsob where %1 and (KodTypuRozdeleni = %2) and (PlatnostOd <= "
-                       "%3) and ((PlatnostDo >= %4) or (PlatnostDo is null)) order by PlatnostOd")
-            .arg(employment(_connection, {}, DatumNastupu))
-            .arg(kTypCenoveKategorie)
-            .arg(day(_connection, LastDayOfMonth(_den)), day(_connection, _den)),
-        { { "RC", RC }, { "OsobniCislo", OsobniCislo } });
+        QStringLiteral("select Rozdeleni from RozdeleniOsob where (RC = :RC) and (OsobniCislo = :OsobniCislo) and "
+                       "(DatumNastupu = :DatumNastupu) and (KodTypuRozdeleni = %1) and (PlatnostOd <= :Konec) and "
+                       "((PlatnostDo >= :Den) or (PlatnostDo is null)) order by PlatnostOd")
+            .arg(kTypCenoveKategorie),
+        { { "RC", RC }, { "OsobniCislo", OsobniCislo }, { "DatumNastupu", DateOf(CutTime(DatumNastupu)) },
+            { "Konec", DateOf(LastDayOfMonth(_den)) }, { "Den", DateOf(CutTime(_den)) } });
     cenovaKategorie = q->IsEmpty() ? QString() : q->FieldByName(QStringLiteral("Rozdeleni")).AsString();
 }
 
@@ -951,7 +952,75 @@ QString inPeriod(TADOConnection* connection, const QString& column, TDateTime fr
     return QStringLiteral("(%1 >= %2) and (%1 < %3)").arg(column, day(connection, from), day(connection, before));
 }
 
+// The settled employment on the row alias, and the settled period on a
+// date-time column, as parameters: one statement text serves every
+// employment and every period.
+QString who(const QString& alias = {})
+{
+    const QString a = alias.isEmpty() ? QString() : alias + QLatin1Char('.');
+    return QStringLiteral("(%1RC = :RC) and (%1OsobniCislo = :OsobniCislo) and (%1DatumNastupu = :DatumNastupu)").arg(a);
+}
+
+QString inThePeriod(const QString& column)
+{
+    return QStringLiteral("(%1 >= :PocatekObdobi) and (%1 < :PocatekDalsiho)").arg(column);
+}
+
+// A statement of the settlement as its error blocks show it: the dates
+// written as the dialect's literals in place of their parameters.
+QString shownSql(TADOConnection* connection, const QString& sql, TDateTime datumNastupu, TDateTime pocatekObdobi,
+    TDateTime pocatekDalsihoObdobi)
+{
+    QString shown = sql;
+    shown.replace(QLatin1String(":DatumNastupu"), day(connection, datumNastupu));
+    shown.replace(QLatin1String(":PocatekObdobi"), day(connection, pocatekObdobi));
+    shown.replace(QLatin1String(":PocatekDalsiho"), day(connection, pocatekDalsihoObdobi));
+    return shown;
+}
+
 } // namespace
+
+QVariant TMgr_UctovaniStravy_PracovniPomer::boundValue(const QString& name, const TParams& more) const
+{
+    for (const auto& [n, v] : more)
+        if (name.compare(QLatin1String(n), Qt::CaseInsensitive) == 0)
+            return v;
+    static const QStringList own { QStringLiteral("RC"), QStringLiteral("OsobniCislo"), QStringLiteral("DatumNastupu"),
+        QStringLiteral("PocatekObdobi"), QStringLiteral("KonecObdobi"), QStringLiteral("PocatekDalsiho") };
+    switch (own.indexOf(name)) {
+    case 0:
+        return rc;
+    case 1:
+        return osobniCislo;
+    case 2:
+        return DateOf(datumNastupu);
+    case 3:
+        return DateOf(pocatekObdobi);
+    case 4:
+        return DateOf(konecObdobi);
+    case 5:
+        return DateOf(pocatekDalsihoObdobi);
+    default:
+        throw Exception(QStringLiteral("Parameter '%1' not found").arg(name));
+    }
+}
+
+std::unique_ptr<TADOQuery> TMgr_UctovaniStravy_PracovniPomer::read(const QString& sql, TParams more) const
+{
+    TQueryParams params;
+    for (const QString& name : ParseSQLParameters(sql).names)
+        if (std::none_of(params.begin(), params.end(), [&](const auto& p) { return p.first == name; }))
+            params.emplace_back(name, boundValue(name, more));
+    return OpenReadOnlyQuery(connection, sql, params);
+}
+
+QVariantList TMgr_UctovaniStravy_PracovniPomer::boundValues(const QString& sql) const
+{
+    QVariantList values;
+    for (const QString& name : ParseSQLParameters(sql).names)
+        values << boundValue(name, {});
+    return values;
+}
 
 void TMgr_UctovaniStravy_PracovniPomer::SetSettlementSeam(TSettlementSeam seam)
 {
@@ -961,7 +1030,18 @@ void TMgr_UctovaniStravy_PracovniPomer::SetSettlementSeam(TSettlementSeam seam)
 bool TMgr_UctovaniStravy_PracovniPomer::executeWrite(const QString& sql, const QVariantList& values, QString& error)
 {
     nextMovementID = 0;
-    // A failed statement takes back only its own work: the settlement goes on.
+    // A failed statement takes back only its own work: the settlement goes
+    // on. Firebird undoes a failed statement by itself; elsewhere a savepoint
+    // does it.
+    if (connection->Engine() == TDBEngine::Firebird && connection->InTransaction()) {
+        try {
+            connection->Execute(sql, values);
+        } catch (const Exception& e) {
+            error = e.Message();
+            return false;
+        }
+        return true;
+    }
     connection->BeginTrans();
     try {
         connection->Execute(sql, values);
@@ -986,6 +1066,12 @@ void TMgr_UctovaniStravy_PracovniPomer::VlozPohybNaUctu(int _typPohybu, const QS
     static const QString sql = QStringLiteral(
         "INSERT INTO PohybNaUctu (ID, DatumCasPohybu, TypPohybu, Castka, Mnozstvi, RC, OsobniCislo, DatumNastupu, "
         "PopisPohybu, IDObjednavky, IDPuvodnihoOdberu) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
+    if (collectMovements && connection->InTransaction()
+        && (connection->Engine() == TDBEngine::SQLite || connection->Engine() == TDBEngine::Firebird)) {
+        collected.push_back({ _typPohybu, _popisPohybu, _IDObjednavky, _IDPuvodnihoOdberu, _mnozstvi, _castka,
+            _datumCasPohybu });
+        return;
+    }
     auto insert = [&](int id) {
         connection->Execute(sql,
             { id, QDateTimeFromDateTime(_datumCasPohybu), _typPohybu, _castka, _mnozstvi, rc, osobniCislo,
@@ -1001,6 +1087,28 @@ void TMgr_UctovaniStravy_PracovniPomer::VlozPohybNaUctu(int _typPohybu, const QS
                     = getNextRecordSerialNumber(*connection, QStringLiteral("PohybNaUctu"), QStringLiteral("ID"), {});
             insert(nextMovementID);
             ++nextMovementID;
+        } else if (connection->Engine() == TDBEngine::Firebird && connection->InTransaction()) {
+            // Firebird undoes a failed insert by itself: the largest number is
+            // read once, counted on, and read again past a number another
+            // writer took meanwhile.
+            constexpr int kAttempts = 10;
+            for (int attempt = 1;; ++attempt) {
+                if (nextMovementID == 0)
+                    nextMovementID = getNextRecordSerialNumber(
+                        *connection, QStringLiteral("PohybNaUctu"), QStringLiteral("ID"), {});
+                try {
+                    insert(nextMovementID);
+                    ++nextMovementID;
+                    break;
+                } catch (const Exception& e) {
+                    if (attempt >= kAttempts || ErrorKindOf(e) != TDBErrorKind::PrimaryKeyViolation)
+                        throw;
+                    const int failed = nextMovementID;
+                    nextMovementID = qMax(getNextRecordSerialNumber(*connection, QStringLiteral("PohybNaUctu"),
+                                              QStringLiteral("ID"), {}),
+                        failed + 1);
+                }
+            }
         } else {
             InsertWithNextSerialNumber(*connection, QStringLiteral("PohybNaUctu"), QStringLiteral("ID"), {}, insert);
         }
@@ -1012,6 +1120,61 @@ void TMgr_UctovaniStravy_PracovniPomer::VlozPohybNaUctu(int _typPohybu, const QS
     }
 }
 
+void TMgr_UctovaniStravy_PracovniPomer::zapisSebranePohyby(QStringList& _errList)
+{
+    std::vector<TSebranyPohyb> rows;
+    rows.swap(collected);
+    collectMovements = false;
+    const bool firebird = connection->Engine() == TDBEngine::Firebird;
+    // Runs of 32, 16, ... rows in one statement each: a few statement texts
+    // serve every employment. Once a run fails, the rest goes in row by row,
+    // so that each failed row gets its own block as before.
+    size_t done = 0;
+    bool failed = false;
+    for (size_t run = 32; run > 1 && !failed; run /= 2) {
+        while (!failed && rows.size() - done >= run) {
+            if (nextMovementID == 0)
+                nextMovementID
+                    = getNextRecordSerialNumber(*connection, QStringLiteral("PohybNaUctu"), QStringLiteral("ID"), {});
+            // Firebird has no list of rows after VALUES: a union of selects
+            // of the columns' own types.
+            QString sql = QStringLiteral("INSERT INTO PohybNaUctu (ID, DatumCasPohybu, TypPohybu, Castka, Mnozstvi, RC, "
+                                         "OsobniCislo, DatumNastupu, PopisPohybu, IDObjednavky, IDPuvodnihoOdberu) ")
+                + (firebird ? QString() : QStringLiteral("VALUES "));
+            QVariantList values;
+            for (size_t k = 0; k < run; ++k) {
+                const TSebranyPohyb& m = rows[done + k];
+                if (firebird)
+                    sql += (k == 0 ? QString() : QStringLiteral(" UNION ALL "))
+                        + QStringLiteral("SELECT CAST(? AS INTEGER), CAST(? AS TIMESTAMP), CAST(? AS SMALLINT), CAST(? AS "
+                                         "DOUBLE PRECISION), CAST(? AS DOUBLE PRECISION), CAST(? AS VARCHAR(15)), CAST(? "
+                                         "AS VARCHAR(15)), CAST(? AS DATE), CAST(? AS VARCHAR(160)), CAST(? AS INTEGER), "
+                                         "CAST(? AS INTEGER) FROM RDB$DATABASE");
+                else
+                    sql += k == 0 ? QStringLiteral("(?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)")
+                                  : QStringLiteral(", (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
+                values << nextMovementID + int(k) << QDateTimeFromDateTime(m.datumCasPohybu) << m.typPohybu << m.castka
+                       << m.mnozstvi << rc << osobniCislo << DateOf(datumNastupu) << m.popis.left(160)
+                       << (m.IDObjednavky.isNull() ? QVariant() : m.IDObjednavky)
+                       << (m.IDPuvodnihoOdberu.isNull() ? QVariant() : m.IDPuvodnihoOdberu);
+            }
+            try {
+                connection->Execute(sql, values);
+            } catch (const Exception&) {
+                failed = true;
+                break;
+            }
+            nextMovementID += int(run);
+            done += run;
+        }
+    }
+    for (; done < rows.size(); ++done) {
+        const TSebranyPohyb& m = rows[done];
+        VlozPohybNaUctu(m.typPohybu, m.popis, m.IDObjednavky, m.IDPuvodnihoOdberu, m.mnozstvi, m.castka,
+            m.datumCasPohybu, _errList);
+    }
+}
+
 void TMgr_UctovaniStravy_PracovniPomer::SmazNeplatnePohyby(int _typPohybu, const QString& _linkColumn,
     bool _testMnozstvi, std::vector<TZdrojPohybu>& _zdroje, QStringList& _errList)
 {
@@ -1020,13 +1183,12 @@ void TMgr_UctovaniStravy_PracovniPomer::SmazNeplatnePohyby(int _typPohybu, const
         z.zustava = 0;
         byId.insert(z.ID, &z);
     }
-    auto q = openQuery(connection,
+    auto q = read(
         QStringLiteral("select ID, Castka, Mnozstvi, %1 as Vazba from PohybNaUctu where %2 and (TypPohybu = %3) and "
                        "%4 order by ID")
-            .arg(_linkColumn, employment(connection, {}, datumNastupu))
+            .arg(_linkColumn, who())
             .arg(_typPohybu)
-            .arg(inPeriod(connection, QStringLiteral("DatumCasPohybu"), pocatekObdobi, pocatekDalsihoObdobi)),
-        { { "RC", rc }, { "OsobniCislo", osobniCislo } });
+            .arg(inThePeriod(QStringLiteral("DatumCasPohybu"))));
     std::vector<std::pair<int, TZdrojPohybu*>> invalid;
     for (; !q->Eof(); q->Next()) {
         const TField& link = q->FieldByName(QStringLiteral("Vazba"));
@@ -1062,21 +1224,22 @@ void TMgr_UctovaniStravy_PracovniPomer::doplnPohyby(int _typPohybu, const QStrin
 {
     SmazNeplatnePohyby(_typPohybu, _linkColumn, _testMnozstvi, _zdroje, _errList);
     const bool order = _linkColumn.compare(QLatin1String("IDObjednavky"), Qt::CaseInsensitive) == 0;
+    collectMovements = true;
     for (const TZdrojPohybu& z : _zdroje)
         for (int n = z.zustava; n < z.pocet; ++n)
             VlozPohybNaUctu(_typPohybu, z.popis, order ? QVariant(z.ID) : QVariant(), order ? QVariant() : QVariant(z.ID),
                 1, z.castka, z.datumCasPohybu, _errList);
+    zapisSebranePohyby(_errList);
 }
 
 void TMgr_UctovaniStravy_PracovniPomer::ZauctujObjednavky(QStringList& _errList)
 {
     std::vector<TZdrojPohybu> sources;
-    auto q = openQuery(connection,
+    auto q = read(
         QStringLiteral("select o.ID, p.Den, p.CenaJidla_A, p.PopisNabidky from ObjednaneJidlo o, PolozkaJidelnicku p "
                        "where (p.ID = o.IDPolozkyJidelnicku) and %1 and (o.DatumCasZruseni is null) and %2 order by o.ID")
-            .arg(employment(connection, QStringLiteral("o"), datumNastupu),
-                inPeriod(connection, QStringLiteral("p.Den"), pocatekObdobi, pocatekDalsihoObdobi)),
-        { { "RC", rc }, { "OsobniCislo", osobniCislo } });
+            .arg(who(QStringLiteral("o")),
+                inThePeriod(QStringLiteral("p.Den"))));
     for (; !q->Eof(); q->Next()) {
         TZdrojPohybu z;
         z.ID = q->FieldByName(QStringLiteral("ID")).AsInteger();
@@ -1092,13 +1255,12 @@ void TMgr_UctovaniStravy_PracovniPomer::ZauctujObjednavky(QStringList& _errList)
 void TMgr_UctovaniStravy_PracovniPomer::ZauctujOdberyJidel(bool _jenBezObjednavky, QStringList& _errList)
 {
     std::vector<TZdrojPohybu> sources;
-    auto q = openQuery(connection,
+    auto q = read(
         QStringLiteral("select o.ID, o.Mnozstvi, o.Popis, o.DatumCasOperace, p.Den, p.CenaJidla_A from PuvodniOdber o, "
                        "PolozkaJidelnicku p where (p.ID = o.IDPolozkyJidelnicku) and %1 and %2%3 order by o.ID")
-            .arg(employment(connection, QStringLiteral("o"), datumNastupu),
-                inPeriod(connection, QStringLiteral("p.Den"), pocatekObdobi, pocatekDalsihoObdobi),
-                _jenBezObjednavky ? QStringLiteral(" and (o.OdberBezObjednavky = 1)") : QString()),
-        { { "RC", rc }, { "OsobniCislo", osobniCislo } });
+            .arg(who(QStringLiteral("o")),
+                inThePeriod(QStringLiteral("p.Den")),
+                _jenBezObjednavky ? QStringLiteral(" and (o.OdberBezObjednavky = 1)") : QString()));
     for (; !q->Eof(); q->Next()) {
         TZdrojPohybu z;
         z.ID = q->FieldByName(QStringLiteral("ID")).AsInteger();
@@ -1124,12 +1286,11 @@ void TMgr_UctovaniStravy_PracovniPomer::ZauctujOdberyJidel(bool _jenBezObjednavk
 void TMgr_UctovaniStravy_PracovniPomer::ZauctujOdberyZbozi(QStringList& _errList)
 {
     std::vector<TZdrojPohybu> sources;
-    auto q = openQuery(connection,
+    auto q = read(
         QStringLiteral("select ID, Cena, Mnozstvi, Popis, DatumCasOperace from PuvodniOdber where %1 and "
                        "(IDPolozkyJidelnicku is null) and %2 order by ID")
-            .arg(employment(connection, {}, datumNastupu),
-                inPeriod(connection, QStringLiteral("DatumCasOperace"), pocatekObdobi, pocatekDalsihoObdobi)),
-        { { "RC", rc }, { "OsobniCislo", osobniCislo } });
+            .arg(who(),
+                inThePeriod(QStringLiteral("DatumCasOperace"))));
     for (; !q->Eof(); q->Next()) {
         TZdrojPohybu z;
         z.ID = q->FieldByName(QStringLiteral("ID")).AsInteger();
@@ -1147,15 +1308,16 @@ void TMgr_UctovaniStravy_PracovniPomer::ZauctujOdbery(bool _uctovatJenOdebrane, 
 {
     if (_uctovatJenOdebrane) {
         const QString sql = QStringLiteral("DELETE FROM PohybNaUctu WHERE %1 AND (TypPohybu = %2) AND %3")
-                                .arg(employment(connection, {}, datumNastupu))
+                                .arg(who())
                                 .arg(int(TP_ObjednaneJidlo))
-                                .arg(inPeriod(connection, QStringLiteral("DatumCasPohybu"), pocatekObdobi,
-                                    pocatekDalsihoObdobi));
+                                .arg(inThePeriod(QStringLiteral("DatumCasPohybu")));
         QString error;
-        if (!executeWrite(sql, { rc, osobniCislo }, error))
+        if (!executeWrite(sql, boundValues(sql), error))
             _errList << QString() << kDashes39
                      << _(QStringLiteral("Chyba při mazání pohybů na účtu (zaúčtování objednávek)"))
-                     << QStringLiteral("SQL text: ") + sql << QStringLiteral("Chyba: ") + error;
+                     << QStringLiteral("SQL text: ")
+                    + shownSql(connection, sql, datumNastupu, pocatekObdobi, pocatekDalsihoObdobi)
+                     << QStringLiteral("Chyba: ") + error;
     } else {
         ZauctujObjednavky(_errList);
     }
@@ -1189,19 +1351,15 @@ void TMgr_UctovaniStravy_PracovniPomer::importDotaciZKORVA(QStringList& _errList
 {
     importujNaroky(
         [&] {
-            const TParams key = { { "RC", rc }, { "OsobniCislo", osobniCislo } };
             const QString days = QStringLiteral("(%1 >= %2) and (%1 <= %3)");
             QHash<qint64, int> results;
             {
-                const TQueryParams params = { { QStringLiteral("RC"), rc }, { QStringLiteral("OsobniCislo"), osobniCislo },
-                    { QStringLiteral("typ"), casovaSlozkaProImportDotace } };
-                auto q = OpenReadOnlyQuery(connection,
+                auto q = read(
                     QStringLiteral("select den, KalendarniDny from DenniVysledekVypoctu where %1 and "
                                    "(TypCasoveSlozkyMzdy = :typ) and %2")
-                        .arg(employment(connection, {}, datumNastupu),
-                            days.arg(QStringLiteral("den"), day(connection, pocatekObdobi),
-                                day(connection, konecObdobi))),
-                    params);
+                        .arg(who(),
+                            days.arg(QStringLiteral("den"), QStringLiteral(":PocatekObdobi"),
+                                QStringLiteral(":KonecObdobi"))), { { "typ", casovaSlozkaProImportDotace } });
                 for (; !q->Eof(); q->Next())
                     results.insert(qint64(CutTime(q->FieldByName(QStringLiteral("den")).AsDateTime())),
                         int(std::trunc(floatOf(q->FieldByName(QStringLiteral("KalendarniDny"))))));
@@ -1212,13 +1370,12 @@ void TMgr_UctovaniStravy_PracovniPomer::importDotaciZKORVA(QStringList& _errList
             };
             QHash<qint64, TRow> rows;
             {
-                auto q = openQuery(connection,
+                auto q = read(
                     QStringLiteral("select Den, narok_PocetDotaci, narok_PocetDotaciUpraveny, pouzitUpravenyNarok from "
                                    "DenniDotace where %1 and %2")
-                        .arg(employment(connection, {}, datumNastupu),
-                            days.arg(QStringLiteral("Den"), day(connection, pocatekObdobi),
-                                day(connection, konecObdobi))),
-                    key);
+                        .arg(who(),
+                            days.arg(QStringLiteral("Den"), QStringLiteral(":PocatekObdobi"),
+                                QStringLiteral(":KonecObdobi"))));
                 for (; !q->Eof(); q->Next()) {
                     TRow r;
                     const TField& narok = q->FieldByName(QStringLiteral("narok_PocetDotaci"));
@@ -1260,25 +1417,20 @@ void TMgr_UctovaniStravy_PracovniPomer::importMesicnichDotaciZKORVA(QStringList&
 {
     importujNaroky(
         [&] {
-            const TParams key = { { "RC", rc }, { "OsobniCislo", osobniCislo } };
-            const TQueryParams params = { { QStringLiteral("RC"), rc }, { QStringLiteral("OsobniCislo"), osobniCislo },
-                { QStringLiteral("typ"), casovaSlozkaProImportDotace } };
             int puvodni = 0;
             {
-                auto q = OpenReadOnlyQuery(connection,
+                auto q = read(
                     QStringLiteral("select KalendarniDny from MesicniVysledekVypoctu where %1 and (TypCasoveSlozkyMzdy "
                                    "= :typ) and (Mesic = %2)")
-                        .arg(employment(connection, {}, datumNastupu), day(connection, pocatekObdobi)),
-                    params);
+                        .arg(who(), QStringLiteral(":PocatekObdobi")), { { "typ", casovaSlozkaProImportDotace } });
                 if (!q->IsEmpty())
                     puvodni = int(std::trunc(floatOf(q->FieldByName(QStringLiteral("KalendarniDny")))));
             }
             bool exists = false, rucne = false;
             {
-                auto q = openQuery(connection,
+                auto q = read(
                     QStringLiteral("select PouzitUpravenyNarok from MesicniDotace where %1 and (obdobi = %2)")
-                        .arg(employment(connection, {}, datumNastupu), day(connection, pocatekObdobi)),
-                    key);
+                        .arg(who(), QStringLiteral(":PocatekObdobi")));
                 exists = !q->IsEmpty();
                 rucne = exists && intOf(q->FieldByName(QStringLiteral("PouzitUpravenyNarok"))) != 0;
             }
@@ -1303,17 +1455,15 @@ void TMgr_UctovaniStravy_PracovniPomer::importMesicnichDotaciZKORVA(QStringList&
 void TMgr_UctovaniStravy_PracovniPomer::PriradDotace(const TVlastnostCenoveKategorie& _vlastnost,
     QStringList& _errList)
 {
-    const TParams key = { { "RC", rc }, { "OsobniCislo", osobniCislo } };
     const QString popis = _(QStringLiteral("Dotace stravy"));
     const QString claimDays = QStringLiteral("(Den >= %1) and (Den <= %2)")
-                                  .arg(day(connection, pocatekObdobi), day(connection, konecObdobi));
+                                  .arg(QStringLiteral(":PocatekObdobi"), QStringLiteral(":KonecObdobi"));
     // The claimed days of the period: day and adjusted count, in day order.
     auto claims = [&] {
         std::vector<std::pair<QDate, int>> list;
-        auto q = openQuery(connection,
+        auto q = read(
             QStringLiteral("select Den, narok_PocetDotaciUpraveny from DenniDotace where %1 and %2 order by Den")
-                .arg(employment(connection, {}, datumNastupu), claimDays),
-            key);
+                .arg(who(), claimDays));
         for (; !q->Eof(); q->Next())
             list.emplace_back(DateOf(q->FieldByName(QStringLiteral("Den")).AsDateTime()),
                 intOf(q->FieldByName(QStringLiteral("narok_PocetDotaciUpraveny"))));
@@ -1324,10 +1474,9 @@ void TMgr_UctovaniStravy_PracovniPomer::PriradDotace(const TVlastnostCenoveKateg
     bool strict = false;
     switch (_vlastnost.pravidloDotace) {
     case 1: {
-        auto q = openQuery(connection,
+        auto q = read(
             QStringLiteral("select Pocet from MesicniDotace where %1 and (obdobi = %2)")
-                .arg(employment(connection, {}, datumNastupu), day(connection, pocatekObdobi)),
-            key);
+                .arg(who(), QStringLiteral(":PocatekObdobi")));
         limit = q->IsEmpty() ? 0 : intOf(q->FieldByName(QStringLiteral("Pocet")));
         break;
     }
@@ -1349,21 +1498,22 @@ void TMgr_UctovaniStravy_PracovniPomer::PriradDotace(const TVlastnostCenoveKateg
                 days.push_back({ d, count, 0 });
         if (_vlastnost.denDotace_Striktne && !days.empty()) {
             QHash<qint64, double> consumption;
-            auto q = openQuery(connection,
+            auto q = read(
                 QStringLiteral("select DatumCasPohybu, Castka from PohybNaUctu where %1 and (TypPohybu in (1, 2, 3)) "
                                "and %2")
-                    .arg(employment(connection, {}, datumNastupu),
-                        inPeriod(connection, QStringLiteral("DatumCasPohybu"), pocatekObdobi, pocatekDalsihoObdobi)),
-                key);
+                    .arg(who(),
+                        inThePeriod(QStringLiteral("DatumCasPohybu"))));
             for (; !q->Eof(); q->Next())
                 consumption[qint64(CutTime(q->FieldByName(QStringLiteral("DatumCasPohybu")).AsDateTime()))]
                     -= floatOf(q->FieldByName(QStringLiteral("Castka")));
             for (TNarokovanyDen& d : days)
                 d.spotreba = consumption.value(qint64(EncodeDate(d.den.year(), d.den.month(), d.den.day())), 0);
         }
+        collectMovements = true;
         for (const TDotaceDne& s : DotaceZaNarokovaneDny(_vlastnost, days))
             VlozPohybNaUctu(TP_Dotace, popis, QVariant(), QVariant(), s.mnozstvi, s.castka,
                 EncodeDate(s.den.year(), s.den.month(), s.den.day()), _errList);
+        zapisSebranePohyby(_errList);
         return;
     }
     default:
@@ -1374,6 +1524,7 @@ void TMgr_UctovaniStravy_PracovniPomer::PriradDotace(const TVlastnostCenoveKateg
         pocatekObdobi, konecObdobi);
     QStringList reported;
     auto link = [](const QString& id) { return id.isEmpty() ? QVariant() : QVariant(id.toInt()); };
+    collectMovements = true;
     ProjdiJidlaProDotace(candidates, _vlastnost, limit, strict ? &strictDays : nullptr,
         [&](const TPohybNaUctu& c, double subsidy, bool) {
             VlozPohybNaUctu(TP_Dotace, popis, link(c.IDObjednavky), link(c.IDPuvodnihoOdberu), 1, subsidy,
@@ -1383,6 +1534,9 @@ void TMgr_UctovaniStravy_PracovniPomer::PriradDotace(const TVlastnostCenoveKateg
             if (reported.contains(group))
                 return;
             reported << group;
+            // The blocks keep their order: the movements before it go in first.
+            zapisSebranePohyby(_errList);
+            collectMovements = true;
             _errList << QString()
                      << _(QStringLiteral("Dotační skupina %1, kterou pravidlo typu jídla %2 cenové kategorie %3 určuje "
                                          "pro omezení dotací, neexistuje. Jídla tohoto pravidla nedostala za období %4 "
@@ -1392,20 +1546,19 @@ void TMgr_UctovaniStravy_PracovniPomer::PriradDotace(const TVlastnostCenoveKateg
                     + QStringLiteral(". Datum nástupu: ") + dmy(datumNastupu) + QLatin1Char('.')
                      << kDashes38;
         });
+    zapisSebranePohyby(_errList);
 }
 
 double TMgr_UctovaniStravy_PracovniPomer::ZapisUcetZaObdobi(const TVlastnostCenoveKategorie* _vlastnost,
     QStringList& _errList)
 {
-    const TParams key = { { "RC", rc }, { "OsobniCislo", osobniCislo } };
     double celkem = 0, dotace = 0, vklady = 0, vybery = 0;
     int odebrano = 0, dotovano = 0;
     {
-        auto q = openQuery(connection,
+        auto q = read(
             QStringLiteral("select TypPohybu, Castka from PohybNaUctu where %1 and %2")
-                .arg(employment(connection, {}, datumNastupu),
-                    inPeriod(connection, QStringLiteral("DatumCasPohybu"), pocatekObdobi, pocatekDalsihoObdobi)),
-            key);
+                .arg(who(),
+                    inThePeriod(QStringLiteral("DatumCasPohybu"))));
         for (; !q->Eof(); q->Next()) {
             const int kind = intOf(q->FieldByName(QStringLiteral("TypPohybu")));
             const double amount = floatOf(q->FieldByName(QStringLiteral("Castka")));
@@ -1436,17 +1589,15 @@ double TMgr_UctovaniStravy_PracovniPomer::ZapisUcetZaObdobi(const TVlastnostCeno
         uhradit = FltRoundToIncrement(unrounded, _vlastnost->zpusobZaokrouhleni, _vlastnost->castkaZaokrouhleni);
     int naroky = 0;
     if (_vlastnost && _vlastnost->pravidloDotace == 1) {
-        auto q = openQuery(connection,
+        auto q = read(
             QStringLiteral("select Pocet from MesicniDotace where %1 and (obdobi = %2)")
-                .arg(employment(connection, {}, datumNastupu), day(connection, pocatekObdobi)),
-            key);
+                .arg(who(), QStringLiteral(":PocatekObdobi")));
         naroky = q->IsEmpty() ? 0 : intOf(q->FieldByName(QStringLiteral("Pocet")));
     } else if (_vlastnost && (_vlastnost->pravidloDotace == 2 || _vlastnost->pravidloDotace == 3)) {
-        auto q = openQuery(connection,
+        auto q = read(
             QStringLiteral("select sum(narok_PocetDotaciUpraveny) as Pocet from DenniDotace where %1 and %2")
-                .arg(employment(connection, {}, datumNastupu),
-                    inPeriod(connection, QStringLiteral("Den"), pocatekObdobi, pocatekDalsihoObdobi)),
-            key);
+                .arg(who(),
+                    inThePeriod(QStringLiteral("Den"))));
         naroky = intOf(q->FieldByName(QStringLiteral("Pocet")));
     }
     const int zpusob = _vlastnost ? _vlastnost->zpusobUctovani : 1;
@@ -1454,11 +1605,10 @@ double TMgr_UctovaniStravy_PracovniPomer::ZapisUcetZaObdobi(const TVlastnostCeno
     // the amount to pay never takes money from the diner's account.
     double stav = zpusob == 1 ? -unrounded : -uhradit;
     if (zpusob == 1) {
-        auto q = openQuery(connection,
+        auto q = read(
             QStringLiteral("select zpusobUctovani, castka_AktualniStav from UcetStravnikaZaObdobi where %1 and "
                            "(obdobi < %2) order by obdobi desc")
-                .arg(employment(connection, {}, datumNastupu), day(connection, pocatekObdobi)),
-            key);
+                .arg(who(), QStringLiteral(":PocatekObdobi")));
         if (!q->IsEmpty() && intOf(q->FieldByName(QStringLiteral("zpusobUctovani"))) == 1)
             stav += floatOf(q->FieldByName(QStringLiteral("castka_AktualniStav")));
     }
@@ -1489,9 +1639,8 @@ void TMgr_UctovaniStravy_PracovniPomer::lockEmployment()
 {
     // Firebird: a second settlement of the employment waits here for the
     // first, and meets an update conflict once that one has committed.
-    openQuery(connection,
-        QStringLiteral("select RC from PracovniPomer where %1 with lock").arg(employment(connection, {}, datumNastupu)),
-        { { "RC", rc }, { "OsobniCislo", osobniCislo } });
+    read(
+        QStringLiteral("select RC from PracovniPomer where %1 with lock").arg(who()));
 }
 
 double TMgr_UctovaniStravy_PracovniPomer::settle(QStringList& _errList)
@@ -1501,11 +1650,49 @@ double TMgr_UctovaniStravy_PracovniPomer::settle(QStringList& _errList)
         importMesicnichDotaciZKORVA(_errList);
     }
     QString category;
-    Get_RozdeleniOsobyKDatu(connection, rc, osobniCislo, pocatekObdobi, datumNastupu, category);
-    std::unique_ptr<TVlastnostCenoveKategorie> properties;
+    if (sdilenaData) {
+        auto key = [](const QString& r, const QString& o, TDateTime nastup) {
+            return r + QChar(0x1f) + o + QChar(0x1f) + QString::number(qint64(CutTime(nastup)));
+        };
+        if (!sdilenaData->kategorieNacteny) {
+            // The first membership by its start, as the query of one employment orders them.
+            auto q = OpenReadOnlyQuery(connection,
+                QStringLiteral("select RC, OsobniCislo, DatumNastupu, Rozdeleni from RozdeleniOsob where "
+                               "(KodTypuRozdeleni = %1) and (PlatnostOd <= :Konec) and ((PlatnostDo >= :Den) or "
+                               "(PlatnostDo is null)) order by PlatnostOd")
+                    .arg(kTypCenoveKategorie),
+                { { "Konec", DateOf(konecObdobi) }, { "Den", DateOf(pocatekObdobi) } });
+            for (; !q->Eof(); q->Next()) {
+                const QString k = key(q->FieldByName(QStringLiteral("RC")).AsString(),
+                    q->FieldByName(QStringLiteral("OsobniCislo")).AsString(),
+                    q->FieldByName(QStringLiteral("DatumNastupu")).AsDateTime());
+                if (!sdilenaData->kategorie.contains(k))
+                    sdilenaData->kategorie.insert(k, q->FieldByName(QStringLiteral("Rozdeleni")).AsString());
+            }
+            sdilenaData->kategorieNacteny = true;
+        }
+        category = sdilenaData->kategorie.value(key(rc, osobniCislo, datumNastupu));
+    } else {
+        Get_RozdeleniOsobyKDatu(connection, rc, osobniCislo, pocatekObdobi, datumNastupu, category);
+    }
+    std::shared_ptr<const TVlastnostCenoveKategorie> properties;
     if (!category.isEmpty()) {
         try {
-            properties = TVlastnostCenoveKategorie::Load(connection, category, pocatekObdobi);
+            if (sdilenaData && sdilenaData->vlastnosti.count(category)) {
+                properties = sdilenaData->vlastnosti[category];
+                if (!properties)
+                    throw T_VlastnostCenoveKategorieNeexistuje_Exception(QString());
+            } else {
+                try {
+                    properties = TVlastnostCenoveKategorie::Load(connection, category, pocatekObdobi);
+                } catch (const T_VlastnostCenoveKategorieNeexistuje_Exception&) {
+                    if (sdilenaData)
+                        sdilenaData->vlastnosti[category] = nullptr;
+                    throw;
+                }
+                if (sdilenaData)
+                    sdilenaData->vlastnosti[category] = properties;
+            }
         } catch (const T_VlastnostCenoveKategorieNeexistuje_Exception&) {
             _errList << QString()
                      << _(QStringLiteral("Cenová kategorie ")) + category
@@ -1516,14 +1703,15 @@ double TMgr_UctovaniStravy_PracovniPomer::settle(QStringList& _errList)
     }
     ZauctujOdbery(properties && properties->uctovatJenOdebrane, _errList);
     const QString sql = QStringLiteral("DELETE FROM PohybNaUctu WHERE %1 AND (TypPohybu = %2) AND %3")
-                            .arg(employment(connection, {}, datumNastupu))
+                            .arg(who())
                             .arg(int(TP_Dotace))
-                            .arg(inPeriod(connection, QStringLiteral("DatumCasPohybu"), pocatekObdobi,
-                                pocatekDalsihoObdobi));
+                            .arg(inThePeriod(QStringLiteral("DatumCasPohybu")));
     QString error;
-    if (!executeWrite(sql, { rc, osobniCislo }, error))
+    if (!executeWrite(sql, boundValues(sql), error))
         _errList << QString() << kDashes39 << _(QStringLiteral("Chyba při mazání záznamů dotací v období"))
-                 << QStringLiteral("SQL text: ") + sql << QStringLiteral("Chyba: ") + error + QLatin1Char('.');
+                 << QStringLiteral("SQL text: ")
+                + shownSql(connection, sql, datumNastupu, pocatekObdobi, pocatekDalsihoObdobi)
+                 << QStringLiteral("Chyba: ") + error + QLatin1Char('.');
     if (properties)
         PriradDotace(*properties, _errList);
     const double celkem = ZapisUcetZaObdobi(properties.get(), _errList);
@@ -1550,6 +1738,8 @@ double TMgr_UctovaniStravy_PracovniPomer::Proved_Vyuctovani(QStringList& _errLis
             seam("waiting");
         connection->BeginTrans();
         nextMovementID = 0;
+        collectMovements = false;
+        collected.clear();
         QStringList blocks;
         try {
             if (firebird) {
@@ -1583,10 +1773,12 @@ double TMgr_UctovaniStravy_PracovniPomer::Proved_Vyuctovani(QStringList& _errLis
 
 double TMgr_UctovaniStravy_PracovniPomer::Vyuctovani_PracovniPomer_Obdobi(TADOConnection* _connection,
     bool _importovatDotaceZKORVA, const QString& _casovaSlozkaProImportDotace, const QString& _rc,
-    const QString& _osobniCislo, TDateTime _datumNastupu, TDateTime _obdobi, QStringList& _errList)
+    const QString& _osobniCislo, TDateTime _datumNastupu, TDateTime _obdobi, QStringList& _errList,
+    std::shared_ptr<TSdilenaData> _sdilenaData)
 {
     TMgr_UctovaniStravy_PracovniPomer mgr(_connection, _importovatDotaceZKORVA, _casovaSlozkaProImportDotace, _rc,
         _osobniCislo, _datumNastupu, FirstDayOfMonth(_obdobi));
+    mgr.sdilenaData = std::move(_sdilenaData);
     return mgr.Proved_Vyuctovani(_errList);
 }
 

@@ -10,15 +10,19 @@
 #include "foundation/DateTimeValue.h"
 #include "foundation/TObject.h"
 
+#include <QHash>
 #include <QString>
 #include <QStringList>
 #include <QVariant>
 
 #include <functional>
+#include <map>
+#include <initializer_list>
 #include <memory>
 #include <vector>
 
 class TADOConnection;
+class TADOQuery;
 class TCustomADODataSet;
 class TVlastnostCenoveKategorie;
 
@@ -148,6 +152,17 @@ public:
     // Owns nothing beyond its fields.
     void Destroy() {}
 
+    // What the settlements of many employments of one period read once and
+    // share: the properties of each price category for the period (null:
+    // the category has none).
+    struct TSdilenaData {
+        std::map<QString, std::shared_ptr<const TVlastnostCenoveKategorie>> vlastnosti;
+        // The price category of each employment for the period, as
+        // Get_RozdeleniOsobyKDatu finds it, read for all at once.
+        bool kategorieNacteny = false;
+        QHash<QString, QString> kategorie;
+    };
+
     // ---- in declaration order
     TADOConnection* connection = nullptr;
     bool importovatDotaceZKORVA = false;
@@ -158,6 +173,7 @@ public:
     TDateTime pocatekObdobi = 0;
     TDateTime konecObdobi = 0;
     TDateTime pocatekDalsihoObdobi = 0;
+    std::shared_ptr<TSdilenaData> sdilenaData; // none: everything is read for the employment
 
     // The day's consumption in money: orders not cancelled, menu meals
     // picked up without an order (once per portion) and goods picked up
@@ -200,7 +216,8 @@ public:
     double Proved_Vyuctovani(QStringList& _errList);
     static double Vyuctovani_PracovniPomer_Obdobi(TADOConnection* _connection, bool _importovatDotaceZKORVA,
         const QString& _casovaSlozkaProImportDotace, const QString& _rc, const QString& _osobniCislo,
-        TDateTime _datumNastupu, TDateTime _obdobi, QStringList& _errList);
+        TDateTime _datumNastupu, TDateTime _obdobi, QStringList& _errList,
+        std::shared_ptr<TSdilenaData> _sdilenaData = {});
     // Every period from the first open one; the result of the last, 0 when
     // none. Months without a period row that hold the employment's orders,
     // pick-ups or movements are reported, one block each.
@@ -249,7 +266,26 @@ private:
     void doplnPohyby(int _typPohybu, const QString& _linkColumn, bool _testMnozstvi, std::vector<TZdrojPohybu>& _zdroje,
         QStringList& _errList);
     bool executeWrite(const QString& sql, const QVariantList& values, QString& error);
+    // The settlement's own parameters by name (:RC, :OsobniCislo,
+    // :DatumNastupu, :PocatekObdobi, :KonecObdobi, :PocatekDalsiho), others
+    // from more.
+    using TParams = std::initializer_list<std::pair<const char*, QVariant>>;
+    QVariant boundValue(const QString& name, const TParams& more) const;
+    std::unique_ptr<TADOQuery> read(const QString& sql, TParams more = {}) const;
+    QVariantList boundValues(const QString& sql) const;
     // The next movement's ID inside SQLite's write transaction (0: read it
     // again); any delete of the settlement may lower the largest.
     int nextMovementID = 0;
+    // The movements a step writes are collected and go in by a few
+    // statements of many rows each, with the IDs one at a time would take.
+    struct TSebranyPohyb {
+        int typPohybu = 0;
+        QString popis;
+        QVariant IDObjednavky, IDPuvodnihoOdberu;
+        double mnozstvi = 0, castka = 0;
+        TDateTime datumCasPohybu = 0;
+    };
+    bool collectMovements = false;
+    std::vector<TSebranyPohyb> collected;
+    void zapisSebranePohyby(QStringList& _errList);
 };

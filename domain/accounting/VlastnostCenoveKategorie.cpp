@@ -60,12 +60,12 @@ TVlastnostCenoveKategorie::TVlastnostCenoveKategorie(TADOConnection* _connection
     q.SQL().Add(QStringLiteral("select * from VlastnostCenoveKategorie"));
     q.SQL().Add(QStringLiteral("where (kodTypuRozdeleni = %1)").arg(kTypCenoveKategorie));
     q.SQL().Add(QStringLiteral("  and (cenovaKategorie = :cenovaKategorie)"));
-    q.SQL().Add(QStringLiteral("  and (platnostOd <= ") + DB_DateToSQLConst(*connection, false, LastDayOfMonth(obdobi))
-                + QLatin1Char(')'));
-    q.SQL().Add(QStringLiteral("  and ((platnostDo >= ") + DB_DateToSQLConst(*connection, false, obdobi)
-                + QStringLiteral(") or (platnostDo is null))"));
+    q.SQL().Add(QStringLiteral("  and (platnostOd <= :konec)"));
+    q.SQL().Add(QStringLiteral("  and ((platnostDo >= :pocatek) or (platnostDo is null))"));
     q.SQL().Add(QStringLiteral("order by platnostOd"));
     q.Parameters().ParamByName(QStringLiteral("cenovaKategorie")).Value = cenovaKategorie;
+    q.Parameters().ParamByName(QStringLiteral("konec")).Value = DateOf(LastDayOfMonth(obdobi));
+    q.Parameters().ParamByName(QStringLiteral("pocatek")).Value = DateOf(CutTime(obdobi));
     q.Open();
     if (q.IsEmpty())
         throw T_VlastnostCenoveKategorieNeexistuje_Exception(
@@ -115,9 +115,9 @@ void TVlastnostCenoveKategorie::loadRules(TDateTime platnostOd)
     q.SQL().Add(QStringLiteral("select * from PravidlaCenoveKategorie"));
     q.SQL().Add(QStringLiteral("where (kodTypuRozdeleni = %1)").arg(kTypCenoveKategorie));
     q.SQL().Add(QStringLiteral("  and (cenovaKategorie = :cenovaKategorie)"));
-    q.SQL().Add(QStringLiteral("  and (platnostOd = ") + DB_DateToSQLConst(*connection, false, platnostOd)
-                + QLatin1Char(')'));
+    q.SQL().Add(QStringLiteral("  and (platnostOd = :platnostOd)"));
     q.Parameters().ParamByName(QStringLiteral("cenovaKategorie")).Value = cenovaKategorie;
+    q.Parameters().ParamByName(QStringLiteral("platnostOd")).Value = DateOf(CutTime(platnostOd));
     q.Open();
     while (!q.Eof()) {
         auto r = std::make_unique<TPravidlaCenoveKategorie>();

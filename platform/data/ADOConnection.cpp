@@ -4,6 +4,7 @@
 #include "platform/data/DataErrors.h"
 #include "platform/data/DataSet.h"
 #include "platform/data/SQLiteSessionLock.h"
+#include "platform/data/StatementCache.h"
 #include "foundation/SQLiteDateText.h"
 #include "platform/os/Translation.h"
 
@@ -21,38 +22,6 @@
 
 #include <ibase.h>
 #include <sqlite3.h>
-
-namespace {
-
-// SQLite's statements of Execute by their text, per Qt connection, prepared
-// once: the same few statements run for every row a procedure writes. Each
-// inner map is used only by its connection's thread.
-using TPreparedStatements = std::map<QString, std::unique_ptr<QSqlQuery>>;
-std::mutex g_preparedMutex;
-// Never destroyed: a connection left open at exit must not finalize its
-// statements after the driver is gone.
-auto& g_prepared = *new std::map<QString, TPreparedStatements>;
-
-TPreparedStatements& preparedOf(const QString& qtName)
-{
-    std::lock_guard lock(g_preparedMutex);
-    return g_prepared[qtName];
-}
-
-void dropPrepared(const QString& qtName)
-{
-    TPreparedStatements dropped;
-    {
-        std::lock_guard lock(g_preparedMutex);
-        auto it = g_prepared.find(qtName);
-        if (it == g_prepared.end())
-            return;
-        dropped.swap(it->second);
-        g_prepared.erase(it);
-    }
-}
-
-} // namespace
 
 namespace {
 
@@ -206,7 +175,7 @@ void TADOConnection::Close()
         threads.swap(m_threads);
     }
     for (auto& [thread, tc] : threads) {
-        dropPrepared(tc->qtName);
+        StatementCache::Drop(tc->qtName);
         if (thread != QThread::currentThread()) {
             // A thread's connection can only be dropped from the registry here;
             // the driver closes it as it goes.
@@ -463,6 +432,7 @@ void TADOConnection::readFinished(TCustomADODataSet* ds)
 
 int TADOConnection::BeginTrans()
 {
+    StatementCache::NoteStatement();
     QSqlDatabase db = Database();
     ThreadConnection& tc = threadConnection();
     finishReads();
@@ -482,6 +452,7 @@ int TADOConnection::BeginTrans()
 
 void TADOConnection::CommitTrans()
 {
+    StatementCache::NoteStatement();
     QSqlDatabase db = Database();
     ThreadConnection& tc = threadConnection();
     if (tc.level <= 0)
@@ -494,14 +465,18 @@ void TADOConnection::CommitTrans()
         exec(db, QStringLiteral("RELEASE SAVEPOINT REFEKTA_SP%1").arg(tc.level - 1));
     } else if (m_engine == TDBEngine::SQLite) {
         exec(db, QStringLiteral("COMMIT"));
-    } else if (!db.commit()) {
-        RaiseSqlError(m_engine, db.lastError(), QStringLiteral("COMMIT"));
+    } else {
+        // The driver's prepared statements belong to the transaction.
+        StatementCache::Drop(tc.qtName);
+        if (!db.commit())
+            RaiseSqlError(m_engine, db.lastError(), QStringLiteral("COMMIT"));
     }
     --tc.level;
 }
 
 void TADOConnection::RollbackTrans()
 {
+    StatementCache::NoteStatement();
     {
         // The rollback may bring back the keys of tables changed inside it.
         std::lock_guard lock(m_mutex);
@@ -521,6 +496,7 @@ void TADOConnection::RollbackTrans()
     }
     if (tc.level == 1)
         finishThreadReads();
+    StatementCache::Drop(tc.qtName);
     const int level = tc.level--;
     // What SQLite ended has no savepoints left: the levels only unwind.
     if (tc.aborted) {
@@ -631,7 +607,7 @@ int TADOConnection::Execute(const QString& sql, const QVariantList& values)
     }
     QSqlDatabase db = Database();
     if (schema)
-        dropPrepared(threadConnection().qtName);
+        StatementCache::Drop(threadConnection().qtName);
     finishReads();
     if (schema && values.isEmpty() && m_engine == TDBEngine::Firebird && !InTransaction()
         && db.driver()->handle().isValid()) {
@@ -639,33 +615,25 @@ int TADOConnection::Execute(const QString& sql, const QVariantList& values)
         return 0;
     }
     int affected = 0;
-    if (!schema && !values.isEmpty() && m_engine == TDBEngine::SQLite) {
-        constexpr std::size_t kPreparedLimit = 64;
-        auto& prepared = preparedOf(threadConnection().qtName);
-        auto it = prepared.find(sql);
-        if (it == prepared.end()) {
-            auto q = std::make_unique<QSqlQuery>(db);
-            if (!q->prepare(ParseSQLParameters(sql).sql))
-                RaiseSqlError(m_engine, q->lastError(), sql);
-            if (prepared.size() >= kPreparedLimit)
-                prepared.clear();
-            it = prepared.emplace(sql, std::move(q)).first;
-        }
-        QSqlQuery& q = *it->second;
+    if (!schema && !values.isEmpty() && (m_engine == TDBEngine::SQLite || m_engine == TDBEngine::Firebird)) {
+        TStatementLease lease;
+        std::unique_ptr<QSqlQuery> q = takeStatement(sql, lease);
         retryBusySnapshot([&] {
             for (int i = 0; i < values.size(); ++i)
-                q.bindValue(i, bindValue(values[i]));
-            const bool ok = q.exec();
+                q->bindValue(i, bindValue(values[i]));
+            const bool ok = q->exec();
             if (ok)
-                affected = q.numRowsAffected();
-            const QSqlError error = q.lastError();
+                affected = q->numRowsAffected();
+            const QSqlError error = q->lastError();
             // Reset, so that the statement holds nothing until it runs again.
-            q.finish();
+            q->finish();
             if (!ok)
                 RaiseSqlError(m_engine, error, sql);
         });
+        giveBackStatement(sql, lease, std::move(q));
         return affected;
     }
+    StatementCache::NoteStatement();
     retryBusySnapshot([&] {
         QSqlQuery q(db);
         bool ok;
@@ -673,6 +641,7 @@ int TADOConnection::Execute(const QString& sql, const QVariantList& values)
             ok = q.exec(sql);
         } else {
             const TParsedSQL parsed = ParseSQLParameters(sql);
+            StatementCache::NotePrepared();
             ok = q.prepare(parsed.sql);
             if (ok) {
                 for (int i = 0; i < values.size(); ++i)

@@ -16,8 +16,10 @@
 #include <mutex>
 
 struct sqlite3;
+class QSqlQuery;
 class QThread;
 class TCustomADODataSet;
+struct TStatementLease;
 
 // A database connection opened from an ADO connection text. Each thread that
 // uses it gets its own Qt connection (Qt's connections are not shared between
@@ -113,6 +115,12 @@ public:
     void finishReads();
     void readOpened(TCustomADODataSet* ds);
     void readFinished(TCustomADODataSet* ds);
+    // A prepared statement of the text on the calling thread's connection:
+    // one kept from before where the engine allows it (StatementCache.h),
+    // otherwise a new one; a failed prepare raises. The lease says where it
+    // goes back once its rows are read.
+    std::unique_ptr<QSqlQuery> takeStatement(const QString& sql, TStatementLease& lease);
+    void giveBackStatement(const QString& sql, const TStatementLease& lease, std::unique_ptr<QSqlQuery> q);
 
     TLivenessToken LivenessToken;
 

@@ -334,6 +334,7 @@ void TCustomADODataSet::setConnection(TADOConnection* connection)
 void TCustomADODataSet::connectionDestroyed()
 {
     m_stream.reset();
+    m_streamLease = TStatementLease();
     m_streamRows.clear();
     m_rows.clear();
     m_ids.clear();
@@ -635,17 +636,30 @@ void TCustomADODataSet::doOpen()
         throw EDatabaseError(QStringLiteral("%1: Missing SQL property").arg(Name.isEmpty() ? ClassName() : Name));
     endStatement();
     QSqlDatabase db = m_connection->Database();
-    auto q = std::make_unique<QSqlQuery>(db);
-    q->setForwardOnly(true);
+    std::unique_ptr<QSqlQuery> q;
     bool ok;
-    if (bindsParameters()) {
+    // A client-side read runs a statement kept from before: the same few
+    // reads run for every employment, day or row a procedure walks.
+    const bool kept = bindsParameters() && CursorType == ctOpenForwardOnly && CursorLocation == clUseClient;
+    if (kept) {
+        q = m_connection->takeStatement(sql, m_streamLease);
+        bindParameters(*q, m_streamLease.names);
+        ok = q->exec();
+    } else if (bindsParameters()) {
+        StatementCache::NoteStatement();
+        q = std::make_unique<QSqlQuery>(db);
+        q->setForwardOnly(true);
         const TParsedSQL parsed = ParseSQLParameters(sql);
+        StatementCache::NotePrepared();
         ok = q->prepare(parsed.sql);
         if (ok) {
             bindParameters(*q, parsed.names);
             ok = q->exec();
         }
     } else {
+        StatementCache::NoteStatement();
+        q = std::make_unique<QSqlQuery>(db);
+        q->setForwardOnly(true);
         ok = q->exec(sql);
     }
     if (!ok)
@@ -796,7 +810,7 @@ void TCustomADODataSet::endStatement()
 {
     if (m_stream && m_connection)
         m_connection->readFinished(this);
-    m_stream.reset();
+    releaseStream();
     m_streamRows.clear();
     m_streamFailure.clear();
 }
@@ -815,7 +829,15 @@ void TCustomADODataSet::finishStatement()
         }
     }
     m_connection->readFinished(this);
+    releaseStream();
+}
+
+void TCustomADODataSet::releaseStream()
+{
+    if (m_stream && m_connection && m_streamLease.generation != 0)
+        m_connection->giveBackStatement(m_streamLease.sql, m_streamLease, std::move(m_stream));
     m_stream.reset();
+    m_streamLease = TStatementLease();
 }
 
 bool TCustomADODataSet::fetchNextStreamed()

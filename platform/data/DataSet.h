@@ -6,6 +6,7 @@
 #include "platform/data/Event.h"
 #include "platform/data/Fields.h"
 #include "platform/data/Parameters.h"
+#include "platform/data/StatementCache.h"
 
 #include <QHash>
 #include <QMap>
@@ -274,6 +275,7 @@ private:
     void createFields();
     bool fetchNextStreamed();
     void endStatement();
+    void releaseStream();
     QVector<QVariant> streamedRow() const;
     // SQLite keeps any integer in an INTEGER column: a column holding values
     // beyond 32 bits is read as a 64-bit field.
@@ -339,6 +341,7 @@ private:
     // streaming
     bool m_streaming = false;
     std::unique_ptr<QSqlQuery> m_stream;
+    TStatementLease m_streamLease; // where a kept statement goes back
     std::deque<QVector<QVariant>> m_streamRows; // read ahead of the current row
     QString m_streamFailure;                    // a read ahead that failed, raised at its row
 
