@@ -24,10 +24,11 @@ using TPP = TMgr_UctovaniStravy_PracovniPomer;
 namespace {
 
 // A server answers each statement over its socket: its month is smaller,
-// so that the program stays within its time under the sanitizers.
+// so that the program stays within its time under the sanitizers; every
+// pattern of the seed below (up to i % 17) still occurs in both.
 int employmentsOn(Engine engine)
 {
-    return engine == Engine::SQLite ? 100 : 30;
+    return engine == Engine::SQLite ? 40 : 18;
 }
 
 TEmployment generated(int i)
