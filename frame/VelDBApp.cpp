@@ -8,6 +8,7 @@
 #include "database/DBStructureFile.h"
 #include "foundation/ConfigurationContainer.h"
 #include "foundation/Exceptions.h"
+#include "foundation/Format.h"
 #include "foundation/GSysUtil.h"
 #include "foundation/ui/GMessags.h"
 #include "platform/data/ADOConnection.h"
@@ -15,6 +16,7 @@
 #include "platform/os/OsInstallation.h"
 #include "platform/ui/DialogService.h"
 
+#include <QDir>
 #include <QFileInfo>
 #include <QLabel>
 #include <QMdiArea>
@@ -355,17 +357,29 @@ QString TVelAbstractDBAppWindow::ApplicationHelpFile()
     return applicationHelpSet();
 }
 
-QUrl TVelAbstractDBAppWindow::helpPage(int helpContext)
+QUrl TVelAbstractDBAppWindow::helpPage(int helpContext, const QString& programFolder)
 {
     const QString page = helpContext > 0 ? QString::number(helpContext) : QStringLiteral("index");
     const QString set = applicationHelpSet();
-    return QUrl::fromLocalFile(OsShippedFilesFolder() + QStringLiteral("/help/")
+    return QUrl::fromLocalFile(programFolder + QStringLiteral("/help/")
         + (set.isEmpty() ? QString() : set + QLatin1Char('/')) + page + QStringLiteral(".html"));
+}
+
+void TVelAbstractDBAppWindow::OpenHelpPage(int helpContext, const QString& programFolder)
+{
+    QUrl page = helpPage(helpContext, programFolder);
+    if (helpContext > 0 && !QFileInfo(page.toLocalFile()).isFile())
+        page = helpPage(0, programFolder);
+    const QString fileName = QDir::toNativeSeparators(page.toLocalFile());
+    if (!QFileInfo(page.toLocalFile()).isFile())
+        throw Exception(Format(QStringLiteral("Soubor nápovědy \"%s\" nenalezen!"), { fileName }));
+    if (!OpenUrl(page))
+        throw Exception(Format(QStringLiteral("Nápovědu \"%s\" nelze otevřít v prohlížeči!"), { fileName }));
 }
 
 void TVelAbstractDBAppWindow::A_Napoveda_ObsahNapovedyExecute()
 {
-    OpenUrl(helpPage(0));
+    OpenHelpPage(0);
 }
 
 void TVelAbstractDBAppWindow::A_Napoveda_KontextovaNapovedaExecute()
@@ -373,7 +387,7 @@ void TVelAbstractDBAppWindow::A_Napoveda_KontextovaNapovedaExecute()
     int context = property("HelpContext").toInt();
     if (QMdiSubWindow* active = MdiArea->activeSubWindow(); active && active->widget())
         context = active->widget()->property("HelpContext").toInt();
-    OpenUrl(helpPage(context));
+    OpenHelpPage(context);
 }
 
 void TVelAbstractDBAppWindow::A_Napoveda_HelpdeskExecute()

@@ -1,5 +1,8 @@
 #pragma once
 
+#include "platform/os/OsEnvironment.h"
+#include "platform/os/OsInstallation.h"
+
 #include "ADBApp.h"
 
 #include <QColor>
@@ -74,7 +77,13 @@ public:
 
     // The help page of a help context in the "help" folder beside the
     // program, inside the folder of the application's help set when one is set.
-    static QUrl helpPage(int helpContext);
+    static QUrl helpPage(int helpContext, const QString& programFolder = OsShippedFilesFolder());
+    // Opens the page of a help context in the desktop's browser; a context
+    // without a page of its own opens the contents. Raises "Soubor nápovědy
+    // <name> nenalezen!" when not even the contents exist and "Nápovědu
+    // <name> nelze otevřít v prohlížeči!" when no browser takes the page, so that a help
+    // command never passes in silence.
+    static void OpenHelpPage(int helpContext, const QString& programFolder = OsShippedFilesFolder());
     // The program's help set (a folder of pages in "help"); empty by default.
     static void SetApplicationHelpFile(const QString& helpSet);
     static QString ApplicationHelpFile();

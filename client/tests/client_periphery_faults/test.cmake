@@ -1,0 +1,2 @@
+set(TEST_LIBS Qt6::Sql)
+set(TEST_ENV "REFEKTA_BIN=${CMAKE_BINARY_DIR}/bin")
