@@ -65,6 +65,7 @@ void TZeltAPI::beginCommunication()
 {
     UDPClient.open(params->IPAddress, params->UDPPort);
     FPacketID = 0;
+    pendingAcknowledgement.clear();
     readFirmawareVersion();
     const bool oldController = (FKindOfProduct == 2 || FKindOfProduct == 9) && FFirmwareVersion <= 6;
     FPacketLength = oldController ? ZeltPacket::OldSize : ZeltPacket::CurrentSize;
@@ -72,6 +73,9 @@ void TZeltAPI::beginCommunication()
 
 void TZeltAPI::endCommunication()
 {
+    // A reading broken off without its end leaves its last record in the
+    // terminal for the next reading.
+    pendingAcknowledgement.clear();
     UDPClient.close();
 }
 

@@ -209,6 +209,11 @@ private:
     bool receiveRecord(RecordFamily family, QByteArray& record, bool& _afterErrorCanContinue,
                        const std::function<void(const QByteArray&)>& decode);
     void acknowledgeRecord(const QByteArray& record);
+    // The record delivered last is acknowledged only once the caller asks
+    // for the next one or ends the reading: by then the host has kept it, so
+    // the terminal never drops a record the host has lost.
+    void acknowledgePendingRecord();
+    QByteArray pendingAcknowledgement;
 
     ZeltUdpSocket UDPClient;
     std::uint8_t FFirmwareVersion = 0;

@@ -14,6 +14,7 @@
 
 #include <cmath>
 #include <limits>
+#include <utility>
 
 using namespace ZeltCommand;
 
@@ -519,6 +520,7 @@ int TZeltAPI::beginRecordReceiving()
     getTerminalInfo(info);
     currCountOfRecord = info.RecordCount;
     indexOfLastRecord = 0;
+    pendingAcknowledgement.clear();
     return currCountOfRecord;
 }
 
@@ -531,13 +533,13 @@ int TZeltAPI::beginHistoryReceiving()
     return count;
 }
 
-void TZeltAPI::endHistoryReceiving() {}
+void TZeltAPI::endHistoryReceiving() { acknowledgePendingRecord(); }
 int TZeltAPI::beginOrdersReceiving_OT() { return beginRecordReceiving(); }
-void TZeltAPI::endOrdersReceiving_OT() {}
+void TZeltAPI::endOrdersReceiving_OT() { acknowledgePendingRecord(); }
 int TZeltAPI::beginDispenseReceiving_VT() { return beginRecordReceiving(); }
-void TZeltAPI::endDispenseReceiving_VT() {}
+void TZeltAPI::endDispenseReceiving_VT() { acknowledgePendingRecord(); }
 int TZeltAPI::beginDispenseReceiving_RJ_VT() { return beginRecordReceiving(); }
-void TZeltAPI::endDispenseReceiving_RJ_VT() {}
+void TZeltAPI::endDispenseReceiving_RJ_VT() { acknowledgePendingRecord(); }
 
 void TZeltAPI::acknowledgeRecord(const QByteArray& record)
 {
@@ -562,9 +564,18 @@ void acknowledgeQuietly(Ack&& ack)
 }
 } // namespace
 
+void TZeltAPI::acknowledgePendingRecord()
+{
+    if (pendingAcknowledgement.isEmpty())
+        return;
+    const QByteArray record = std::exchange(pendingAcknowledgement, QByteArray());
+    acknowledgeQuietly([&] { acknowledgeRecord(record); });
+}
+
 bool TZeltAPI::receiveRecord(RecordFamily family, QByteArray& record, bool& _afterErrorCanContinue,
                              const std::function<void(const QByteArray&)>& decode)
 {
+    acknowledgePendingRecord();
     ++indexOfLastRecord;
     const bool last = indexOfLastRecord == currCountOfRecord;
     _afterErrorCanContinue = false;
@@ -598,7 +609,7 @@ bool TZeltAPI::receiveRecord(RecordFamily family, QByteArray& record, bool& _aft
                                      QString());
                     throw;
                 }
-                acknowledgeQuietly([&] { acknowledgeRecord(record); });
+                pendingAcknowledgement = record;
                 return last;
             }
             if (attempt >= params->CommAttempts)

@@ -1,6 +1,7 @@
 #include "ZeltSimulator.h"
 
 #include <arpa/inet.h>
+#include <chrono>
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
@@ -48,7 +49,11 @@ bool ZeltSimulator::start()
 
 void ZeltSimulator::stop()
 {
-    m_stop = true;
+    {
+        std::lock_guard lock(m_mutex);
+        m_stop = true;
+        m_holdChanged.notify_all();
+    }
     if (m_thread.joinable())
         m_thread.join();
     if (m_fd >= 0)
@@ -93,6 +98,35 @@ void ZeltSimulator::setHandler(std::uint8_t command, Handler handler)
 void ZeltSimulator::setAnswer(std::uint8_t command, const QByteArray& codeAndData)
 {
     setHandler(command, [codeAndData](const Request&) { return codeAndData; });
+}
+
+void ZeltSimulator::holdRecordRequest(int k)
+{
+    std::lock_guard lock(m_mutex);
+    m_holdAt = k;
+    m_recordRequests = 0;
+    m_held = false;
+}
+
+bool ZeltSimulator::waitForHold()
+{
+    std::unique_lock lock(m_mutex);
+    m_holdChanged.wait_for(lock, std::chrono::seconds(30), [this] { return m_held || m_stop; });
+    return m_held;
+}
+
+bool ZeltSimulator::holding() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_held;
+}
+
+void ZeltSimulator::release()
+{
+    std::lock_guard lock(m_mutex);
+    m_held = false;
+    m_holdAt = 0;
+    m_holdChanged.notify_all();
 }
 
 QList<ZeltSimulator::Request> ZeltSimulator::requests() const
@@ -170,7 +204,7 @@ void ZeltSimulator::run()
 
 void ZeltSimulator::handle(const QByteArray& datagram, const void* from, unsigned fromLength)
 {
-    std::lock_guard lock(m_mutex);
+    std::unique_lock lock(m_mutex);
     const int size = packetSize();
     Request r;
     r.raw = datagram;
@@ -194,6 +228,16 @@ void ZeltSimulator::handle(const QByteArray& datagram, const void* from, unsigne
     if (!r.checksumOk) {
         sendTo(m_fd, frame(QByteArray("\x15\x02", 2), size, r.id), from, fromLength);
         return;
+    }
+
+    if (m_holdAt > 0 && (r.command == 0xA8 || r.command == 0xA9) && ++m_recordRequests == m_holdAt) {
+        // Waiting gives up the lock (taken once here), so the test can read
+        // the state while the request is held.
+        m_held = true;
+        m_holdChanged.notify_all();
+        m_holdChanged.wait(lock, [this] { return !m_held || m_stop; });
+        if (m_stop)
+            return;
     }
 
     Action action = m_standing;

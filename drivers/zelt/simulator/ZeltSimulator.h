@@ -13,6 +13,7 @@
 #include <QList>
 
 #include <atomic>
+#include <condition_variable>
 #include <cstdint>
 #include <deque>
 #include <functional>
@@ -113,6 +114,18 @@ public:
         return f(m_state);
     }
 
+    // Holds the k-th record request (0xA8 or 0xA9) counted from this call:
+    // it stays unanswered until release(), so a test can look at the
+    // terminal while the driver waits for its record.
+    void holdRecordRequest(int k);
+    // Blocks until a record request is held (true) or the simulator stops
+    // (false). The wait is bounded only so that a broken driver fails the
+    // test instead of hanging it.
+    bool waitForHold();
+    bool holding() const;
+    // Answers the held request as it would have been answered.
+    void release();
+
     QList<Request> requests() const;
     QList<std::uint8_t> commands() const;
     void clearRequests();
@@ -145,4 +158,9 @@ private:
     QList<Request> m_requests;
     std::map<std::uint8_t, QByteArray> m_previousBody; // last answer per command
     State m_state;
+
+    std::condition_variable_any m_holdChanged;
+    int m_holdAt = 0;          // 0: no hold armed
+    int m_recordRequests = 0;  // record requests since the hold was armed
+    bool m_held = false;
 };

@@ -344,6 +344,7 @@ private Q_SLOTS:
         QCOMPARE(item, -1);
         QCOMPARE(count, 0);
         QCOMPARE(type, 1);
+        api->endOrdersReceiving_OT();
         QCOMPARE(sim->withState([](Sim::State& s) { return s.acknowledged; }), 2);
         QCOMPARE(sim->commands(), (QList<std::uint8_t>{0xA4, 0xA8, 0xAA, 0xA8, 0xAA}));
         // the acknowledgement echoes the record's bytes
@@ -369,6 +370,7 @@ private Q_SLOTS:
         // acknowledged all the same: the next record follows
         QVERIFY(api->receiveOrderRecord_OT(key, item, type, count, day, stamp, canContinue));
         QCOMPARE(item, 5);
+        api->endOrdersReceiving_OT();
         QCOMPARE(sim->withState([](Sim::State& s) { return int(s.records.size()); }), 0);
     }
 
@@ -400,6 +402,7 @@ private Q_SLOTS:
         QVERIFY(api->receiveOrderRecord_OT(key, item, type, count, day, stamp, canContinue));
         QCOMPARE(item, 5);
         QCOMPARE(key, QStringLiteral("0123456789"));
+        api->endOrdersReceiving_OT();
         // one attempt only for the acknowledgement
         QCOMPARE(sim->commands(), (QList<std::uint8_t>{0xA8, 0xAA}));
     }
@@ -418,6 +421,7 @@ private Q_SLOTS:
         QCOMPARE(type, 3);
         QCOMPARE(count, 2);
         QCOMPARE(QDateTimeFromDateTime(day), QDateTime(QDate(2013, 5, 30), QTime(0, 0)));
+        api->endDispenseReceiving_VT();
     }
 
     void controllerHistory()
@@ -435,6 +439,7 @@ private Q_SLOTS:
         QVERIFY(api->receiveOfHistoryRecord_RJ(key, operation, stamp, success, canContinue));
         QCOMPARE(operation, 4);
         QVERIFY(!success);
+        api->endHistoryReceiving();
         queue({hex("A8 0123456789 07B55DBC 04 68")});
         api->beginHistoryReceiving();
         try {

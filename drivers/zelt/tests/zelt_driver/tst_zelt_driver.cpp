@@ -280,6 +280,8 @@ private Q_SLOTS:
         QCOMPARE(last, -1);
         QCOMPARE(successful, -1);
         QCOMPARE(item, 12);
+        ok(driver.endOfDispenseReceiving(handle));
+        QCOMPARE(state([](Sim::State& s) { return int(s.records.size()); }), 0);
     }
 
     void clockKeepsTheCardCount()
@@ -336,6 +338,8 @@ private Q_SLOTS:
         }
         QCOMPARE(got, (QStringList{"0123456789/5/1", "error, may continue", "0ABC0012FF/-1/1/last"}));
         QVERIFY(driver.lastError(handle).endsWith(" Data: 0E A8 01 23 45 67 89 47 B5 5D BC 6A 05 FA B4"));
+        ok(driver.endOfOrderReceiving(handle));
+        QCOMPARE(state([](Sim::State& s) { return int(s.records.size()); }), 0);
     }
 
     void oversizedCardCount()

@@ -1,0 +1,1 @@
+set(TEST_LIBS drivers_common_harness drivers_zelt_simulator)
