@@ -1,0 +1,298 @@
+// Faults of landed code, each through the path a user or a program takes:
+// keys taken meanwhile on Firebird, copy codes that must fit, upgrades over
+// repeating rows, decimals bound through Execute, text imports into tables
+// without a key, key columns of nested lists, grid appearance for all users,
+// events handled twice and the first start's server password.
+
+#include "domain/persons/divisions/tests/canteens/CanteensFixture.h"
+#include "domain/persons/tests/personform/PersonFormFixture.h"
+#include "frame/tests/dbappwindow/DBAppFixture.h"
+
+#include "domain/persons/F_Fotografie.h"
+#include "domain/persons/PersonsClasses.h"
+#include "domain/persons/divisions/B_Refekta.h"
+#include "domain/persons/divisions/F_Refekta.h"
+#include "foundation/SecretCipher.h"
+#include "foundation/ui/AbstractForm.h"
+#include "frame/ANestBrw.h"
+#include "frame/DBDateTimePickerDialog.h"
+#include "frame/DBGridColorsForm.h"
+#include "frame/DbGrColS.h"
+#include "frame/ImportTextFrm.h"
+#include "platform/os/CodePage1250.h"
+
+#include <QFocusEvent>
+#include <QLineEdit>
+#include <QSqlQuery>
+#include <QTemporaryDir>
+#include <QtTest>
+
+using refektatest::Engine;
+using refektatest::failureOf;
+using refektatest::kPrepaid;
+
+namespace {
+
+void engineRows()
+{
+    QTest::addColumn<int>("engine");
+    QTest::newRow("SQLite") << int(Engine::SQLite);
+    QTest::newRow("Firebird") << int(Engine::Firebird);
+}
+
+// The client's data module over the seeded canteen database of an engine,
+// with every right, as the person form's tests have it on SQLite.
+struct Program : dmtest::Fixture {
+    Program()
+    {
+        TAbstractDataModule::setApplicationID(TMainDataModule::ApplicationID);
+        TVelAbstractDataModule::SetTypeOfProgram(TMainDataModule::TypeOfProgram);
+        SetClock([] { return QDateTime(personformtest::kToday, QTime(10, 0)); });
+    }
+    ~Program()
+    {
+        module.reset();
+        SetClock(nullptr);
+        TVelAbstractDataModule::SetTypeOfProgram(0);
+        FrameClassRegistry().clear();
+    }
+    bool open(Engine engine)
+    {
+        canteen = std::make_unique<refektatest::TCanteenFixture>(engine);
+        if (!canteen->createOrSkip(__FILE__, __LINE__))
+            return false;
+        SetDialogService(dialogs);
+        canteen->person(personformtest::kNew.RC, QStringLiteral("Nová"), QStringLiteral("Jana"));
+        canteen->employment(personformtest::kNew);
+        auto params = TDatabaseConnectionParameters::Create(
+            TAbstractDataModule::getMainConfigurationContainer()->setContext(QStringLiteral("\\Database"), true), {});
+        TAbstractDataModule::getMainConfigurationContainer()->setContext(QStringLiteral("\\"), false);
+        if (engine == Engine::SQLite) {
+            params->setConnectionType(0);
+            params->SetMDBDatabasePath(
+                ConnectionStringValue(canteen->database().connectionString(), QStringLiteral("Data Source")));
+        } else {
+            params->setConnectionType(3);
+            params->SetSQLConnectionString(canteen->database().connectionString());
+        }
+        module = TAbstractDataModule::Create<TMainDataModule>();
+        if (!module->Connection || !module->Connection->Connected()) {
+            QTest::qFail("the main data module did not connect", __FILE__, __LINE__);
+            return false;
+        }
+        TSecurity& old = *module->security;
+        auto fake = std::make_unique<personformtest::FakeSecurity>(old.connection, old.structure, old.userSettingCCF);
+        fake->userName = QStringLiteral("EVA");
+        module->security = std::move(fake);
+        module->settings->setBoolean(1, false);
+        ccf = TGConfigurationContainer::Create();
+        return true;
+    }
+    TADOConnection& c() { return *module->Connection; }
+    QVariant scalar(const QString& sql, const QVariantList& values = {})
+    {
+        TADOQuery q;
+        q.setConnection(&c());
+        q.SQL().setText(sql);
+        for (int i = 0; i < values.size(); ++i)
+            q.Parameters().ParamByName(QStringLiteral("p%1").arg(i)).Value = values.at(i);
+        q.Open();
+        return q.IsEmpty() ? QVariant() : q.Fields()[0]->Value();
+    }
+
+    std::unique_ptr<refektatest::TCanteenFixture> canteen;
+    std::unique_ptr<TMainDataModule> module;
+    TGContainerPtr ccf;
+};
+
+// A canteen list and form over a database of an engine with the division
+// tables, as the canteens' tests have it on SQLite.
+struct Canteens : canteentest::Fixture {
+    bool openOn(Engine engine)
+    {
+        database = std::make_unique<refektatest::TRefektaTestDatabase>(engine);
+        const TGContainerPtr structure = tables();
+        if (!database->createOrSkip(__FILE__, __LINE__, structure.get()))
+            return false;
+        auto params = TDatabaseConnectionParameters::Create(
+            TAbstractDataModule::getMainConfigurationContainer()->setContext(QStringLiteral("\\Database"), true), {});
+        TAbstractDataModule::getMainConfigurationContainer()->setContext(QStringLiteral("\\"), false);
+        if (engine == Engine::SQLite) {
+            params->setConnectionType(0);
+            params->SetMDBDatabasePath(
+                ConnectionStringValue(database->connectionString(), QStringLiteral("Data Source")));
+        } else {
+            params->setConnectionType(3);
+            params->SetSQLConnectionString(database->connectionString());
+        }
+        module = TAbstractDataModule::Create<canteentest::TestModule>();
+        return module->Connection->Connected();
+    }
+};
+
+// A plain nested list, as a detail page shows one.
+class TPlainNested : public TAbstractNestedBrowser {
+    Q_OBJECT
+    Q_CLASSINFO("ClassName", "TPlainNested")
+public:
+    TPlainNested(QWidget* owner, TGConfigurationContainer* ccf, const QString& id, void* extra)
+        : TAbstractNestedBrowser(owner, ccf, id, extra)
+    {
+    }
+};
+
+const QString kPersonsStructure = QStringLiteral(R"x(
+ApplicationID = "TESTAPP"
+ApplicationTitle = "Zkušební aplikace"
+VersionTimeStamp = datetime "2024-03-05 14:30:00"
+DatabaseStructure {
+  OSOBA {
+    Title = "Osoby"
+    Number = 1
+    Fields [
+      ID { Type = "INTEGER" Title = "Číslo" Primary = true Required = true }
+      Jmeno { Type = "varchar(30)" Title = "Jméno" }
+    ]
+  }
+}
+DBObjectList { }
+DefaultRecords { }
+DBObjectsDescriptions { }
+)x");
+
+// A frame program over OSOBA with one row, its user an administrator, and a
+// plain nested list over the table.
+struct NestedList {
+    NestedList()
+    {
+        f.makeDatabaseFrom(kPersonsStructure);
+        f.useDatabase();
+        module.reset(TAbstractDataModule::Create<dbapptest::TestModule>().release());
+        module->security->admin = true;
+        module->Connection->Execute(QStringLiteral("INSERT INTO OSOBA (ID, Jmeno) VALUES (1, 'Eva')"));
+        ccf = TGConfigurationContainer::Create();
+        query = std::make_unique<TADOQuery>(QStringLiteral("Q"));
+        query->setConnection(module->Connection.get());
+        query->SQL().setText(QStringLiteral("SELECT * FROM OSOBA"));
+        module->createPersistentFields(*query, false);
+        extra = TBrowserExtraData { query.get(), nullptr, nullptr };
+        list.reset(TAbstractBrowser::Create<TPlainNested>(
+            nullptr, NeedChildContainer(ccf.get(), QStringLiteral("Plain")), QString(), &extra));
+    }
+    ~NestedList()
+    {
+        list.reset();
+        query.reset();
+        module.reset();
+    }
+    dmtest::Fixture f;
+    std::unique_ptr<dbapptest::TestModule> module;
+    TGContainerPtr ccf;
+    std::unique_ptr<TADOQuery> query;
+    TBrowserExtraData extra;
+    std::unique_ptr<TPlainNested> list;
+};
+
+// A form that watches the leaving of its own edit, as the frame's dialogs do.
+class TLeavingForm : public TAbstractForm {
+public:
+    TLeavingForm()
+    {
+        Edit = new QLineEdit(this);
+        Edit->installEventFilter(this);
+    }
+    QLineEdit* Edit;
+    int left = 0;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (watched == Edit && event->type() == QEvent::FocusOut)
+            ++left;
+        return TAbstractForm::eventFilter(watched, event);
+    }
+};
+
+template <TFirstStartCreationDatabaseType Kind>
+class FirstStartModule : public TAbstractDataModule {
+public:
+    TFirstStartCreationDatabaseType getFirstStartCreationDatabaseType() override { return Kind; }
+    QString getSecretsKey() override { return QStringLiteral("klíč instalace"); }
+};
+
+QString restructureStructure(const char* stamp, const char* indexes)
+{
+    return QStringLiteral(R"x(
+ApplicationID = "REFEKTA"
+ApplicationTitle = "Refekta"
+VersionTimeStamp = datetime "%1"
+DatabaseStructure {
+  KARTY {
+    Title = "Karty"
+    Number = 1
+    Fields [
+      ID { Type = "INTEGER" Title = "ID" Primary = true Required = true }
+      KOD { Type = "VARCHAR(10)" Title = "Kód" }
+      POPIS { Type = "VARCHAR(20)" Title = "Popis" }
+    ]
+    %2
+  }
+}
+DBObjectList { }
+DefaultRecords { }
+DBObjectsDescriptions { }
+)x")
+        .arg(QString::fromLatin1(stamp), QString::fromLatin1(indexes));
+}
+
+} // namespace
+
+class TestLandedFaults : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    // ---- keys taken meanwhile on Firebird
+
+    // The relation's post runs in the form's transaction, whose snapshot does
+    // not show the row another writer committed with the same number: the
+    // post is tried again with the number after it.
+    void relationKeyTakenMeanwhileOnFirebird()
+    {
+        Program p;
+        if (!p.open(Engine::Firebird))
+            return;
+        auto person = std::make_unique<TADOQuery>(QStringLiteral("Q_Osoba"));
+        person->setConnection(&p.c());
+        person->SQL().setText(QStringLiteral("select * from Osoba where RC = :RC"));
+        person->Parameters().ParamByName(QStringLiteral("RC")).Value = personformtest::kNew.RC;
+        person->Open();
+        std::unique_ptr<TFormMP_Osoba> form(
+            TAbstractBrowserForm::Create<TFormMP_Osoba>(nullptr, p.ccf.get(), person.get()));
+        form->show();
+        QCoreApplication::sendPostedEvents();
+        TADOQuery* q = form->Q_PPomer;
+        QVERIFY(q->Active());
+        std::unique_ptr<TADOConnection> other = p.canteen->database().openAnother();
+        int taken = 0;
+        q->BeforePost.add([&](TCustomADODataSet& d) {
+            if (taken != 0)
+                return;
+            taken = d.FieldByName(QStringLiteral("ID")).AsInteger();
+            other->Execute(QStringLiteral("INSERT INTO PracovniPomer (RC, OsobniCislo, DatumNastupu, ID) VALUES (?, ?, "
+                                          "?, ?)"),
+                { kPrepaid.RC, QStringLiteral("X1"), QDate(2024, 6, 15), taken });
+        });
+        q->Append();
+        QCOMPARE(failureOf([&] { q->Post(); }), QStringLiteral("none"));
+        QVERIFY(taken > 0);
+        QCOMPARE(p.scalar(QStringLiteral("select ID from PracovniPomer where RC = :p0 and OsobniCislo = '1'"),
+                     { personformtest::kNew.RC })
+                     .toInt(),
+            taken + 1);
+        QVERIFY(!p.c().InTransaction());
+        form->hide();
+    }
+};
+
+QTEST_MAIN(TestLandedFaults)
+#include "tst_landed_faults.moc"
