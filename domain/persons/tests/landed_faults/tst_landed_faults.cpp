@@ -292,6 +292,43 @@ private Q_SLOTS:
         QVERIFY(!p.c().InTransaction());
         form->hide();
     }
+
+    // ---- keys of pictures
+
+    // A new picture takes its number and is stored in one transaction; a
+    // number another writer stored first is given up for the next one.
+    void photoKeyTakenMeanwhileOnFirebird()
+    {
+        Program p;
+        if (!p.open(Engine::Firebird))
+            return;
+        p.c().Execute(QStringLiteral("INSERT INTO Fotografie (id, typ, popis) VALUES (4, 'GIF', 'stará')"));
+        TADOQuery photos(QStringLiteral("Q_Fotografie"));
+        photos.setConnection(&p.c());
+        photos.SQL().setText(QStringLiteral("select * from Fotografie"));
+        photos.Open();
+        std::unique_ptr<TFotografieFormular> form(TAbstractBrowserForm::Create<TFotografieFormular>(
+            nullptr, NeedChildContainer(p.ccf.get(), QStringLiteral("TFotografieFormular")), &photos));
+        form->show();
+        std::unique_ptr<TADOConnection> other = p.canteen->database().openAnother();
+        int taken = 0;
+        photos.BeforePost.add([&](TCustomADODataSet& d) {
+            if (taken != 0)
+                return;
+            taken = d.FieldByName(QStringLiteral("id")).AsInteger();
+            other->Execute(
+                QStringLiteral("INSERT INTO Fotografie (id, typ, popis) VALUES (?, 'PNG', 'jiný')"), { taken });
+        });
+        photos.Append();
+        photos.FieldByName(QStringLiteral("popis")).setAsString(QStringLiteral("nová"));
+        QCOMPARE(failureOf([&] { form->postCurrentRecord(); }), QStringLiteral("none"));
+        QCOMPARE(taken, 5);
+        QCOMPARE(photos.State(), dsBrowse);
+        QCOMPARE(p.scalar(QStringLiteral("select id from Fotografie where popis = 'nová'")).toInt(), 6);
+        QCOMPARE(p.scalar(QStringLiteral("select popis from Fotografie where id = 5")).toString(), QStringLiteral("jiný"));
+        QVERIFY(!p.c().InTransaction());
+        form->hide();
+    }
 };
 
 QTEST_MAIN(TestLandedFaults)
