@@ -329,6 +329,51 @@ private Q_SLOTS:
         QVERIFY(!p.c().InTransaction());
         form->hide();
     }
+
+    // ---- copy codes that fit
+
+    // A canteen's copy gets "#" and the code cut to the canteen code's ten
+    // characters; when that is taken, "#1", "#2" ... in front of the code
+    // cut further.
+    void canteenCopyCodeFits_data() { engineRows(); }
+    void canteenCopyCodeFits()
+    {
+        QFETCH(int, engine);
+        Canteens fx;
+        if (!fx.openOn(Engine(engine)))
+            return;
+        registerPersonsClasses(FrameClassRegistry());
+        struct Unregister {
+            ~Unregister() { FrameClassRegistry().clear(); }
+        } unregister;
+        fx.data().Execute(QStringLiteral("DELETE FROM TypRozdeleni"));
+        fx.insert(QStringLiteral("TypRozdeleni"), { "Kod", "Popis", "Aktivni" }, { 8, QStringLiteral("Refekty"), 1 });
+        fx.insert(QStringLiteral("Rozdeleni"), { "KodTypuRozdeleni", "Kod", "Popis", "DatumVytvoreni" },
+            { 8, QStringLiteral("ABCDEFGHIJ"), QStringLiteral("Jídelna dlouhá"), QDate(2020, 1, 1) });
+        fx.insert(QStringLiteral("Rozdeleni"), { "KodTypuRozdeleni", "Kod", "Popis", "DatumVytvoreni" },
+            { 8, QStringLiteral("R1"), QStringLiteral("Jídelna krátká"), QDate(2020, 1, 1) });
+        TGContainerPtr settings = TGConfigurationContainer::Create();
+        std::unique_ptr<TCSB_Refekta> list(TAbstractBrowser::Create<TCSB_Refekta>(nullptr, settings.get(), QString(), nullptr));
+        auto copyOf = [&](const QString& code) {
+            TCustomADODataSet* ds = list->mainDataSet();
+            ds->Requery();
+            [&] { QVERIFY(ds->Locate(QStringLiteral("Kod"), code)); }();
+            std::unique_ptr<TFormMP_Refekta> form(TAbstractBrowserForm::Create<TFormMP_Refekta>(list.get(), settings.get(), ds));
+            form->show();
+            fx.dialogs->answerMessage(mrYes);
+            const QString failure = failureOf([&] { form->newRecordFromCopy(); });
+            const QString made = ds->State() == dsBrowse ? ds->FieldByName(QStringLiteral("Kod")).AsString() : failure;
+            form->hide();
+            return made;
+        };
+        QCOMPARE(copyOf(QStringLiteral("ABCDEFGHIJ")), QStringLiteral("#ABCDEFGHI"));
+        QCOMPARE(copyOf(QStringLiteral("ABCDEFGHIJ")), QStringLiteral("#1ABCDEFGH"));
+        QCOMPARE(copyOf(QStringLiteral("ABCDEFGHIJ")), QStringLiteral("#2ABCDEFGH"));
+        QCOMPARE(copyOf(QStringLiteral("R1")), QStringLiteral("#R1"));
+        QCOMPARE(copyOf(QStringLiteral("R1")), QStringLiteral("#1R1"));
+        QCOMPARE(fx.rows(QStringLiteral("SELECT Kod FROM Rozdeleni WHERE KodTypuRozdeleni = 8 ORDER BY Kod")),
+            (QStringList { "#1ABCDEFGH", "#1R1", "#2ABCDEFGH", "#ABCDEFGHI", "#R1", "ABCDEFGHIJ", "R1" }));
+    }
 };
 
 QTEST_MAIN(TestLandedFaults)
