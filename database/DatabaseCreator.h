@@ -160,6 +160,11 @@ public:
     // naming the table, the key and the count of such rows.
     QStringList omitForeignKeysWithOrphans(TGConfigurationContainer* newStructure,
         const TGConfigurationContainer* previousStructure, const QList<TGConfigurationContainer*>& alsoFrom);
+    // The same for a unique index that the new structure adds (or makes
+    // unique) over rows that repeat its columns: one warning line per index
+    // left out, naming the table, the index and the count of such rows.
+    QStringList omitUniqueIndexesWithDuplicates(TGConfigurationContainer* newStructure,
+        const TGConfigurationContainer* previousStructure, const QList<TGConfigurationContainer*>& alsoFrom);
     // Told of each table createDatabase comes to (its position from 1 among
     // count), where no window can show it, as in an agent's status.
     using TTableProgress = std::function<void(const QString& tableName, int position, int count)>;

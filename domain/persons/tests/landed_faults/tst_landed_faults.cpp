@@ -374,6 +374,55 @@ private Q_SLOTS:
         QCOMPARE(fx.rows(QStringLiteral("SELECT Kod FROM Rozdeleni WHERE KodTypuRozdeleni = 8 ORDER BY Kod")),
             (QStringList { "#1ABCDEFGH", "#1R1", "#2ABCDEFGH", "#ABCDEFGHI", "#R1", "ABCDEFGHIJ", "R1" }));
     }
+
+    // ---- an upgrade over repeating rows
+
+    // A unique index that the upgrade adds over rows that repeat its columns
+    // is left out with a warning; every row stays and the run finishes. An
+    // index the rows allow is made.
+    void uniqueIndexOverDuplicatesLeftOut_data() { engineRows(); }
+    void uniqueIndexOverDuplicatesLeftOut()
+    {
+        QFETCH(int, engine);
+        dmtest::Fixture f;
+        refektatest::TRefektaTestDatabase db { Engine(engine) };
+        const TGContainerPtr v1
+            = ReadContainerText(restructureStructure("2024-01-01 00:00:00", ""), QStringLiteral("test"));
+        TADOConnection* c = db.createOrSkip(__FILE__, __LINE__, v1.get());
+        if (!c)
+            return;
+        for (const auto& [id, kod, popis] : { std::tuple { 1, "A", "a" }, std::tuple { 2, "A", "b" },
+                 std::tuple { 3, "B", "c" }, std::tuple { 4, "", "d" }, std::tuple { 5, "", "e" } })
+            c->Execute(QStringLiteral("INSERT INTO KARTY (ID, KOD, POPIS) VALUES (?, ?, ?)"),
+                { id, *kod ? QVariant(QString::fromLatin1(kod)) : QVariant(QMetaType(QMetaType::QString)),
+                    QString::fromLatin1(popis) });
+        const TGContainerPtr v2 = ReadContainerText(restructureStructure("2024-02-01 00:00:00",
+                                                        "Indexes {\n"
+                                                        "      KodKarty { indexFields = \"KOD\" Unique = true }\n"
+                                                        "      PopisKarty { indexFields = \"POPIS\" Unique = true }\n"
+                                                        "    }"),
+            QStringLiteral("test"));
+        QCOMPARE(failureOf([&] { refektatest::restructure(*c, *v2, 2); }), QStringLiteral("none"));
+        QSqlQuery q(c->Database());
+        QVERIFY(q.exec(QStringLiteral("SELECT COUNT(*) FROM KARTY")) && q.next());
+        QCOMPARE(q.value(0).toInt(), 5);
+        TADOQuery log;
+        log.setConnection(c);
+        log.SQL().setText(QStringLiteral("SELECT GComment FROM SYS_LOG WHERE GDecription = 'Restrukturalizace "
+                                         "databáze' ORDER BY GTimeStamp DESC, GTimeStampAddValue DESC"));
+        log.Open();
+        const QString comment = log.IsEmpty() ? QString() : log.FieldByName(QStringLiteral("GComment")).AsString();
+        QVERIFY2(comment.contains(QStringLiteral("Upozornění: jedinečný index \"KodKarty\" tabulky \"KARTY\" nebyl "
+                                                 "vytvořen, protože 2 záznamů tabulky má stejné hodnoty sloupců "
+                                                 "\"KOD\".")),
+            qPrintable(comment));
+        QVERIFY(!comment.contains(QStringLiteral("PopisKarty")));
+        // The code may still repeat; the description may not.
+        QCOMPARE(failureOf([&] { c->Execute(QStringLiteral("INSERT INTO KARTY (ID, KOD, POPIS) VALUES (6, 'A', 'f')")); }),
+            QStringLiteral("none"));
+        QVERIFY(failureOf([&] { c->Execute(QStringLiteral("INSERT INTO KARTY (ID, KOD, POPIS) VALUES (7, 'C', 'a')")); })
+                != QStringLiteral("none"));
+    }
 };
 
 QTEST_MAIN(TestLandedFaults)
