@@ -423,6 +423,56 @@ private Q_SLOTS:
         QVERIFY(failureOf([&] { c->Execute(QStringLiteral("INSERT INTO KARTY (ID, KOD, POPIS) VALUES (7, 'C', 'a')")); })
                 != QStringLiteral("none"));
     }
+
+    // ---- decimals bound through Execute
+
+    // A value bound for a scaled decimal column is stored as the column
+    // keeps it, rounded half away from zero, as a dataset field's is; other
+    // columns take the value as it comes.
+    void decimalsBoundThroughExecute_data()
+    {
+        QTest::addColumn<QString>("statement");
+        QTest::addColumn<double>("value");
+        QTest::addColumn<QString>("column");
+        QTest::addColumn<QString>("stored");
+        const double sum = 0.1 + 0.2;
+        QTest::newRow("insert, marks") << "INSERT INTO CENY (ID, CENA) VALUES (?, ?)" << sum << "CENA" << "0.3";
+        QTest::newRow("insert, names") << "INSERT INTO CENY (ID, CENA) VALUES (:ID, :CENA)" << sum << "CENA" << "0.3";
+        QTest::newRow("insert, half up") << "INSERT INTO CENY (ID, CENA) VALUES (?, ?)" << 0.125 << "CENA" << "0.13";
+        QTest::newRow("insert, negative half") << "INSERT INTO CENY (ID, CENA) VALUES (?, ?)" << -0.125 << "CENA"
+                                               << "-0.13";
+        QTest::newRow("insert, numeric scale 3")
+            << "INSERT INTO CENY (ID, MNOZSTVI) VALUES (?, ?)" << 12.3456 << "MNOZSTVI" << "12.346";
+        QTest::newRow("insert, double column") << "INSERT INTO CENY (ID, KURZ) VALUES (?, ?)" << sum << "KURZ"
+                                               << "0.30000000000000004";
+        QTest::newRow("update") << "UPDATE CENY SET CENA = ? WHERE ID = ?" << sum << "CENA" << "0.3";
+        QTest::newRow("update, quoted text before")
+            << "UPDATE CENY SET POZN = 'a = ?', CENA = ? WHERE ID = ?" << sum << "CENA" << "0.3";
+    }
+    void decimalsBoundThroughExecute()
+    {
+        QFETCH(QString, statement);
+        QFETCH(double, value);
+        QFETCH(QString, column);
+        QFETCH(QString, stored);
+        QTemporaryDir dir;
+        TADOConnection c;
+        c.setConnectionString(
+            QStringLiteral("Provider=Microsoft.Jet.OLEDB.4.0;Data Source=%1").arg(dir.filePath(QStringLiteral("c.db"))));
+        c.Open();
+        c.Execute(QStringLiteral("CREATE TABLE CENY (ID INTEGER NOT NULL PRIMARY KEY, CENA DECIMAL(10,2), "
+                                 "MNOZSTVI NUMERIC(12,3), KURZ DOUBLE PRECISION, POZN VARCHAR(20))"));
+        if (statement.startsWith(QLatin1String("UPDATE"))) {
+            c.Execute(QStringLiteral("INSERT INTO CENY (ID) VALUES (1)"));
+            c.Execute(statement, { value, 1 });
+        } else {
+            c.Execute(statement, { 1, value });
+        }
+        // The stored double is exactly the one the expected text names.
+        QSqlQuery q(c.Database());
+        QVERIFY(q.exec(QStringLiteral("SELECT %1 = %2, %1 FROM CENY WHERE ID = 1").arg(column, stored)) && q.next());
+        QVERIFY2(q.value(0).toInt() == 1, qPrintable(QString::number(q.value(1).toDouble(), 'g', 17)));
+    }
 };
 
 QTEST_MAIN(TestLandedFaults)
