@@ -473,6 +473,51 @@ private Q_SLOTS:
         QVERIFY(q.exec(QStringLiteral("SELECT %1 = %2, %1 FROM CENY WHERE ID = 1").arg(column, stored)) && q.next());
         QVERIFY2(q.value(0).toInt() == 1, qPrintable(QString::number(q.value(1).toDouble(), 'g', 17)));
     }
+
+    // ---- text import into a table without a key
+
+    // The copies of a failing line leave neither the table nor the rows the
+    // dataset holds, although the table has no key to find them by.
+    void textImportFailingLineWithoutKey()
+    {
+        QTemporaryDir dir;
+        auto dialogs = std::make_shared<TScriptedDialogService>();
+        SetDialogService(dialogs);
+        TADOConnection c;
+        c.setConnectionString(
+            QStringLiteral("Provider=Microsoft.Jet.OLEDB.4.0;Data Source=%1").arg(dir.filePath(QStringLiteral("i.db"))));
+        c.Open();
+        c.Execute(QStringLiteral("CREATE TABLE BEZKLICE (kod VARCHAR(10), pocet INTEGER)"));
+        c.Execute(QStringLiteral("CREATE TRIGGER TRETI BEFORE INSERT ON BEZKLICE WHEN (SELECT COUNT(*) FROM BEZKLICE "
+                                 "WHERE kod = NEW.kod) >= 2 BEGIN SELECT RAISE(ABORT, 'nejvýš dvě'); END"));
+        c.Execute(QStringLiteral("INSERT INTO BEZKLICE (kod) VALUES ('S')"));
+        TADOQuery q;
+        q.setConnection(&c);
+        q.SQL().Add(QStringLiteral("select * from BEZKLICE"));
+        q.Open();
+        const QString path = dir.filePath(QStringLiteral("in.csv"));
+        {
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write(ToCP1250(QStringLiteral("kod;$CNT\nE;1\nA;3\n")));
+        }
+        const QString failure = failureOf(
+            [&] { TImportTextForm::ImportDataFromTextFile(q, path, QStringLiteral("BEZKLICE"), QString(), false); });
+        QVERIFY2(failure.startsWith(QStringLiteral("Při importu došlo k chybě na řádku 2: \r\n")), qPrintable(failure));
+        QVERIFY(!c.InTransaction());
+        QSqlQuery t(c.Database());
+        QVERIFY(t.exec(QStringLiteral("SELECT kod FROM BEZKLICE ORDER BY kod")));
+        QStringList table;
+        while (t.next())
+            table << t.value(0).toString();
+        QCOMPARE(table, (QStringList { "E", "S" }));
+        QStringList held;
+        for (q.First(); !q.Eof(); q.Next())
+            held << q.FieldByName(QStringLiteral("kod")).AsString();
+        held.sort();
+        QCOMPARE(held, (QStringList { "E", "S" }));
+        SetDialogService(nullptr);
+    }
 };
 
 QTEST_MAIN(TestLandedFaults)
