@@ -518,6 +518,30 @@ private Q_SLOTS:
         QCOMPARE(held, (QStringList { "E", "S" }));
         SetDialogService(nullptr);
     }
+
+    // ---- key columns of nested lists
+
+    // The key cell of a stored row of a plain nested list takes no edit;
+    // another cell does.
+    void nestedListKeyCellTakesNoEdit()
+    {
+        NestedList n;
+        TDBGrid* grid = n.list->DBGrid;
+        TDBGridModel& model = grid->gridModel();
+        TColumn* key = grid->Columns().FindColumn(QStringLiteral("ID"));
+        TColumn* name = grid->Columns().FindColumn(QStringLiteral("Jmeno"));
+        QVERIFY(key && name);
+        const QModelIndex keyCell = model.index(0, model.sectionOf(key));
+        const QModelIndex nameCell = model.index(0, model.sectionOf(name));
+        QVERIFY(!(model.flags(keyCell) & Qt::ItemIsEditable));
+        QVERIFY(!model.setData(keyCell, QStringLiteral("7"), Qt::EditRole));
+        QVERIFY(model.flags(nameCell) & Qt::ItemIsEditable);
+        if (n.query->State() != dsBrowse)
+            n.query->Cancel();
+        QSqlQuery q(n.module->Connection->Database());
+        QVERIFY(q.exec(QStringLiteral("SELECT ID FROM OSOBA")) && q.next());
+        QCOMPARE(q.value(0).toInt(), 1);
+    }
 };
 
 QTEST_MAIN(TestLandedFaults)
