@@ -542,6 +542,25 @@ private Q_SLOTS:
         QVERIFY(q.exec(QStringLiteral("SELECT ID FROM OSOBA")) && q.next());
         QCOMPARE(q.value(0).toInt(), 1);
     }
+
+    // ---- grid appearance for all users
+
+    // The appearance editor of a real browser knows the browser's name, so an
+    // administrator may save for all users and anyone may load the common copy.
+    void appearanceEditorOfARealBrowser()
+    {
+        NestedList n;
+        TAbstractBrowser* b = n.list.get();
+        const QString name = b->getBrowserClassNameForReports();
+        QVERIFY(!name.isEmpty());
+        TDBGridColumnsEditorForm editor(b, b->columnSettings.get(), b->rowSettings.get(), b->userFilterSettings.get(),
+            b->userColumnsSettings.get());
+        QCOMPARE(editor.BrowserName(), name);
+        editor.FormShow();
+        QVERIFY(editor.A_UserColumn_SaveForAll->isVisible());
+        QVERIFY(editor.A_Filter_SaveForAll->isVisible());
+        QVERIFY(editor.A_Row_SaveForAll->isVisible());
+    }
 };
 
 QTEST_MAIN(TestLandedFaults)
