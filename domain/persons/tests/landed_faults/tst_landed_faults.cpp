@@ -561,6 +561,42 @@ private Q_SLOTS:
         QVERIFY(editor.A_Filter_SaveForAll->isVisible());
         QVERIFY(editor.A_Row_SaveForAll->isVisible());
     }
+
+    // ---- events handled twice
+
+    // Leaving a watched control runs the form's handler once.
+    void leaveHandlersRunOnce_data()
+    {
+        QTest::addColumn<QString>("form");
+        QTest::newRow("date-time dialog, the time") << "datetime";
+        QTest::newRow("a form's own edit") << "own";
+    }
+    void leaveHandlersRunOnce()
+    {
+        QFETCH(QString, form);
+        auto dialogs = std::make_shared<TScriptedDialogService>();
+        SetDialogService(dialogs);
+        int runs = 0;
+        if (form == QLatin1String("datetime")) {
+            TDBDateTimePickerDialogForm d;
+            d.show();
+            d.E_Time->setText(QStringLiteral("xx:yy"));
+            QFocusEvent out(QEvent::FocusOut);
+            QCoreApplication::sendEvent(d.E_Time, &out);
+            // Each run shows the time's error once.
+            runs = int(dialogs->messages.size());
+            d.hide();
+        } else {
+            TLeavingForm d;
+            d.show();
+            QFocusEvent out(QEvent::FocusOut);
+            QCoreApplication::sendEvent(d.Edit, &out);
+            runs = d.left;
+            d.hide();
+        }
+        QCOMPARE(runs, 1);
+        SetDialogService(nullptr);
+    }
 };
 
 QTEST_MAIN(TestLandedFaults)
