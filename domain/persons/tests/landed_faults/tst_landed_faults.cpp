@@ -597,6 +597,49 @@ private Q_SLOTS:
         QCOMPARE(runs, 1);
         SetDialogService(nullptr);
     }
+
+    // ---- the first start's server password
+
+    // The administrator's password of a Firebird first start leaves the
+    // configuration file once the database is made; when the first start
+    // did not get that far, it stays for the next one, encrypted.
+    void firstStartServerPassword_data()
+    {
+        QTest::addColumn<bool>("accepted");
+        QTest::newRow("database made") << true;
+        QTest::newRow("first start declined") << false;
+    }
+    void firstStartServerPassword()
+    {
+        QFETCH(bool, accepted);
+        dmtest::Fixture f;
+        TGConfigurationContainer* main = TAbstractDataModule::getMainConfigurationContainer();
+        TGConfigurationContainer* firstStart = main->setContext(QStringLiteral("\\FirstStart"), true);
+        main->setContext(QStringLiteral("\\"), false);
+        firstStart->currentSetString(QStringLiteral("ServerPassword"), QStringLiteral("tajne"), true);
+        TAbstractDataModule::saveMainConfigurationContainerToDisk(false, false, true);
+        // The file is there already, so nothing is created on the server.
+        const QString file = f.dir.filePath(QStringLiteral("common/REFEKTA/data.fdb"));
+        QDir().mkpath(QFileInfo(file).path());
+        f.writeText(QStringLiteral("common/REFEKTA/data.fdb"), "no database");
+        f.dialogs->answerMessage(accepted ? mrYes : mrNo);
+        (void)failureOf([] { TAbstractDataModule::Create<FirstStartModule<fscdFirebird>>(); });
+        QFile written(TAbstractDataModule::mainConfigurationFileName());
+        QVERIFY(written.open(QIODevice::ReadOnly));
+        const QByteArray bytes = written.readAll();
+        QVERIFY2(!bytes.contains("tajne"), bytes.constData());
+        QVERIFY(TAbstractDataModule::loadMainConfigurationContainerFromDisk());
+        main = TAbstractDataModule::getMainConfigurationContainer();
+        const TGConfigurationContainer* stored = main->setContext(QStringLiteral("\\FirstStart"), false);
+        main->setContext(QStringLiteral("\\"), false);
+        const QString kept = stored ? stored->currentGetStringDefault(QStringLiteral("ServerPassword"), QString()) : QString();
+        if (accepted) {
+            QCOMPARE(kept, QString());
+        } else {
+            QVERIFY(IsEncryptedSecret(kept));
+            QCOMPARE(DecryptSecret(kept, QStringLiteral("klíč instalace")), QStringLiteral("tajne"));
+        }
+    }
 };
 
 QTEST_MAIN(TestLandedFaults)
