@@ -4,9 +4,9 @@
 // without a key, key columns of nested lists, grid appearance for all users,
 // events handled twice and the first start's server password.
 
-#include "domain/persons/divisions/tests/canteens/CanteensFixture.h"
 #include "domain/persons/tests/personform/PersonFormFixture.h"
 #include "frame/tests/dbappwindow/DBAppFixture.h"
+#include "platform/data/tests/dataset/DataSetFixture.h"
 
 #include "domain/persons/F_Fotografie.h"
 #include "domain/persons/PersonsClasses.h"
@@ -103,31 +103,6 @@ struct Program : dmtest::Fixture {
     std::unique_ptr<refektatest::TCanteenFixture> canteen;
     std::unique_ptr<TMainDataModule> module;
     TGContainerPtr ccf;
-};
-
-// A canteen list and form over a database of an engine with the division
-// tables, as the canteens' tests have it on SQLite.
-struct Canteens : canteentest::Fixture {
-    bool openOn(Engine engine)
-    {
-        database = std::make_unique<refektatest::TRefektaTestDatabase>(engine);
-        const TGContainerPtr structure = tables();
-        if (!database->createOrSkip(__FILE__, __LINE__, structure.get()))
-            return false;
-        auto params = TDatabaseConnectionParameters::Create(
-            TAbstractDataModule::getMainConfigurationContainer()->setContext(QStringLiteral("\\Database"), true), {});
-        TAbstractDataModule::getMainConfigurationContainer()->setContext(QStringLiteral("\\"), false);
-        if (engine == Engine::SQLite) {
-            params->setConnectionType(0);
-            params->SetMDBDatabasePath(
-                ConnectionStringValue(database->connectionString(), QStringLiteral("Data Source")));
-        } else {
-            params->setConnectionType(3);
-            params->SetSQLConnectionString(database->connectionString());
-        }
-        module = TAbstractDataModule::Create<canteentest::TestModule>();
-        return module->Connection->Connected();
-    }
 };
 
 // A plain nested list, as a detail page shows one.
@@ -339,28 +314,25 @@ private Q_SLOTS:
     void canteenCopyCodeFits()
     {
         QFETCH(int, engine);
-        Canteens fx;
-        if (!fx.openOn(Engine(engine)))
+        Program p;
+        if (!p.open(Engine(engine)))
             return;
         registerPersonsClasses(FrameClassRegistry());
-        struct Unregister {
-            ~Unregister() { FrameClassRegistry().clear(); }
-        } unregister;
-        fx.data().Execute(QStringLiteral("DELETE FROM TypRozdeleni"));
-        fx.insert(QStringLiteral("TypRozdeleni"), { "Kod", "Popis", "Aktivni" }, { 8, QStringLiteral("Refekty"), 1 });
-        fx.insert(QStringLiteral("Rozdeleni"), { "KodTypuRozdeleni", "Kod", "Popis", "DatumVytvoreni" },
-            { 8, QStringLiteral("ABCDEFGHIJ"), QStringLiteral("Jídelna dlouhá"), QDate(2020, 1, 1) });
-        fx.insert(QStringLiteral("Rozdeleni"), { "KodTypuRozdeleni", "Kod", "Popis", "DatumVytvoreni" },
-            { 8, QStringLiteral("R1"), QStringLiteral("Jídelna krátká"), QDate(2020, 1, 1) });
+        for (const char* code : { "ABCDEFGHIJ", "R1" })
+            p.c().Execute(QStringLiteral("INSERT INTO Rozdeleni (KodTypuRozdeleni, Kod, Popis, DatumVytvoreni) VALUES "
+                                         "(8, ?, ?, ?)"),
+                { QString::fromLatin1(code), QStringLiteral("Jídelna ") + QString::fromLatin1(code), QDate(2020, 1, 1) });
         TGContainerPtr settings = TGConfigurationContainer::Create();
-        std::unique_ptr<TCSB_Refekta> list(TAbstractBrowser::Create<TCSB_Refekta>(nullptr, settings.get(), QString(), nullptr));
+        std::unique_ptr<TCSB_Refekta> list(
+            TAbstractBrowser::Create<TCSB_Refekta>(nullptr, settings.get(), QString(), nullptr));
         auto copyOf = [&](const QString& code) {
             TCustomADODataSet* ds = list->mainDataSet();
             ds->Requery();
             [&] { QVERIFY(ds->Locate(QStringLiteral("Kod"), code)); }();
-            std::unique_ptr<TFormMP_Refekta> form(TAbstractBrowserForm::Create<TFormMP_Refekta>(list.get(), settings.get(), ds));
+            std::unique_ptr<TFormMP_Refekta> form(
+                TAbstractBrowserForm::Create<TFormMP_Refekta>(list.get(), settings.get(), ds));
             form->show();
-            fx.dialogs->answerMessage(mrYes);
+            p.dialogs->answerMessage(mrYes);
             const QString failure = failureOf([&] { form->newRecordFromCopy(); });
             const QString made = ds->State() == dsBrowse ? ds->FieldByName(QStringLiteral("Kod")).AsString() : failure;
             form->hide();
@@ -371,8 +343,15 @@ private Q_SLOTS:
         QCOMPARE(copyOf(QStringLiteral("ABCDEFGHIJ")), QStringLiteral("#2ABCDEFGH"));
         QCOMPARE(copyOf(QStringLiteral("R1")), QStringLiteral("#R1"));
         QCOMPARE(copyOf(QStringLiteral("R1")), QStringLiteral("#1R1"));
-        QCOMPARE(fx.rows(QStringLiteral("SELECT Kod FROM Rozdeleni WHERE KodTypuRozdeleni = 8 ORDER BY Kod")),
-            (QStringList { "#1ABCDEFGH", "#1R1", "#2ABCDEFGH", "#ABCDEFGHI", "#R1", "ABCDEFGHIJ", "R1" }));
+        QStringList codes;
+        TADOQuery q;
+        q.setConnection(&p.c());
+        q.SQL().setText(QStringLiteral("SELECT Kod FROM Rozdeleni WHERE KodTypuRozdeleni = 8 AND Kod NOT IN ('J1', "
+                                       "'J2') ORDER BY Kod"));
+        for (q.Open(); !q.Eof(); q.Next())
+            codes << q.FieldByName(QStringLiteral("Kod")).AsString().trimmed();
+        QCOMPARE(codes, (QStringList { "#1ABCDEFGH", "#1R1", "#2ABCDEFGH", "#ABCDEFGHI", "#R1", "ABCDEFGHIJ", "R1" }));
+        list.reset();
     }
 
     // ---- an upgrade over repeating rows
@@ -385,12 +364,14 @@ private Q_SLOTS:
     {
         QFETCH(int, engine);
         dmtest::Fixture f;
-        refektatest::TRefektaTestDatabase db { Engine(engine) };
+        TestDatabase db(Engine(engine) == Engine::SQLite ? TestDatabase::SQLite : TestDatabase::Firebird, true);
+        std::unique_ptr<TADOConnection> connection = db.connectOrSkip(__FILE__, __LINE__);
+        if (!connection)
+            return;
+        TADOConnection* c = connection.get();
         const TGContainerPtr v1
             = ReadContainerText(restructureStructure("2024-01-01 00:00:00", ""), QStringLiteral("test"));
-        TADOConnection* c = db.createOrSkip(__FILE__, __LINE__, v1.get());
-        if (!c)
-            return;
+        QCOMPARE(failureOf([&] { refektatest::restructure(*c, *v1, 1); }), QStringLiteral("none"));
         for (const auto& [id, kod, popis] : { std::tuple { 1, "A", "a" }, std::tuple { 2, "A", "b" },
                  std::tuple { 3, "B", "c" }, std::tuple { 4, "", "d" }, std::tuple { 5, "", "e" } })
             c->Execute(QStringLiteral("INSERT INTO KARTY (ID, KOD, POPIS) VALUES (?, ?, ?)"),
