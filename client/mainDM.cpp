@@ -4,6 +4,7 @@
 #include "client/F_TerminalCommunication.h"
 #include "client/RefektaDBStructure.h"
 
+#include "client/core/SecurityKeys.h"
 #include "client/core/TerminalDriverBinding.h"
 #include "database/DBPlatform.h"
 #include "foundation/Format.h"
@@ -172,6 +173,11 @@ void TMainDataModule::constructInProgram()
 }
 
 // ---- overrides
+
+QString TMainDataModule::getSecretsKey()
+{
+    return DirectoryPasswordKey(getMainConfigurationContainer());
+}
 
 bool TMainDataModule::firstApplicationStartProcedure()
 {

@@ -28,6 +28,8 @@ public:
     void addScriptVariables(TGConfigurationContainer* scriptVariables) override;
     void addUserBrowserVariables(TGConfigurationContainer* browserVariables) override;
     void addBrowserRowSettingVariables(TExpressionEvaluator* evaluator) override;
+    // The directory passwords' key keeps the program's other secrets too.
+    QString getSecretsKey() override;
     bool firstApplicationStartProcedure() override;
     void afterUpgradeAction() override;
     // On result 2 the period takes the connection and loads the user's

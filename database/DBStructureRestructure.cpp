@@ -729,6 +729,9 @@ bool TDBStructure::restructureDatabase(TADOConnection* restructureConnection, co
             for (const QString& warning :
                 creator.omitForeignKeysWithOrphans(newMerged.get(), previousMerged.get(), { newStructure.get() }))
                 log << kBreak + warning;
+            for (const QString& warning :
+                creator.omitUniqueIndexesWithDuplicates(newMerged.get(), previousMerged.get(), { newStructure.get() }))
+                log << kBreak + warning;
             auto previousMergedObjects
                 = creator.mergeDBObjectsOfAllApplications(log, previousObjects.get(), oldVersion);
             auto newMergedObjects = creator.mergeDBObjectsOfAllApplications(log, newObjects.get(), newVersion);

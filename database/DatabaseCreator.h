@@ -10,6 +10,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 class TADOConnection;
 class TCustomADODataSet;
@@ -160,6 +161,16 @@ public:
     // naming the table, the key and the count of such rows.
     QStringList omitForeignKeysWithOrphans(TGConfigurationContainer* newStructure,
         const TGConfigurationContainer* previousStructure, const QList<TGConfigurationContainer*>& alsoFrom);
+    // The same for a unique index that the new structure adds to a table
+    // whose rows repeat its columns (rows with an empty index column repeat
+    // only where the engine holds empty values equal, on SQL Server): one
+    // warning line per index left out, naming the table, the index and the
+    // count of such rows. An existing index that the new structure makes
+    // unique keeps its previous form instead. The engine is the
+    // connection's unless given.
+    QStringList omitUniqueIndexesWithDuplicates(TGConfigurationContainer* newStructure,
+        const TGConfigurationContainer* previousStructure, const QList<TGConfigurationContainer*>& alsoFrom,
+        std::optional<TConnectedDatabaseType> engine = std::nullopt);
     // Told of each table createDatabase comes to (its position from 1 among
     // count), where no window can show it, as in an agent's status.
     using TTableProgress = std::function<void(const QString& tableName, int position, int count)>;

@@ -3,6 +3,7 @@
 #include "database/DatabaseCreator.h"
 #include "foundation/ConfigurationContainer.h"
 #include "foundation/ConnectionStringText.h"
+#include "platform/os/Translation.h"
 #include "foundation/Format.h"
 #include "foundation/GSysUtil.h"
 #include "foundation/RegionalSettings.h"
@@ -483,6 +484,94 @@ QStringList TDatabaseCreator::omitForeignKeysWithOrphans(TGConfigurationContaine
                     = otherTable && otherTable->isContainer() ? otherTable->currentFindElement(K::ForeignKeys) : nullptr;
                 if (otherKeys && otherKeys->isContainer() && otherKeys->currentFindElement(keyName))
                     otherKeys->currentDeleteItem(keyName);
+            }
+        }
+    }
+    return warnings;
+}
+
+QStringList TDatabaseCreator::omitUniqueIndexesWithDuplicates(TGConfigurationContainer* newStructure,
+    const TGConfigurationContainer* previousStructure, const QList<TGConfigurationContainer*>& alsoFrom,
+    std::optional<TConnectedDatabaseType> engine)
+{
+    QStringList warnings;
+    TADOConnection* connection = requireConnection();
+    // SQL Server holds empty values equal in a unique index, so a second row
+    // with an empty index column repeats the first; the other engines admit
+    // any number of them.
+    const bool emptyValuesRepeat = engine.value_or(m_databaseType) == cdtMSSQL;
+    for (qint32 t = 0; t < newStructure->currentCount(); ++t) {
+        TGConfigurationContainer* table = newStructure->currentItems(t);
+        const QString tableName = newStructure->currentNames(t);
+        TGConfigurationContainer* indexes = table->isContainer() ? table->currentFindElement(K::Indexes) : nullptr;
+        if (!indexes || !indexes->isContainer() || indexes->currentCount() == 0 || !tableExists(tableName))
+            continue;
+        const TGConfigurationContainer* previousTable = previousStructure->currentFindElement(tableName);
+        const TGConfigurationContainer* previousIndexes
+            = previousTable && previousTable->isContainer() ? previousTable->currentFindElement(K::Indexes) : nullptr;
+        if (previousIndexes && !previousIndexes->isContainer())
+            previousIndexes = nullptr;
+        const QStringList columns = connection->GetFieldNames(tableName);
+        // Index name -> the definition it had before (null: none, the index
+        // is left out).
+        QList<QPair<QString, const TGConfigurationContainer*>> omitted;
+        for (qint32 i = 0; i < indexes->currentCount(); ++i) {
+            const QString indexName = indexes->currentNames(i);
+            const TGConfigurationContainer* index = indexes->currentItems(i);
+            if (!index->isContainer() || !index->currentGetBooleanDefault(K::Unique, false))
+                continue;
+            // An index that was unique already holds over the rows.
+            const TGConfigurationContainer* previous
+                = previousIndexes ? previousIndexes->currentFindElement(indexName) : nullptr;
+            if (previous && !previous->isContainer())
+                previous = nullptr;
+            if (previous && previous->currentGetBooleanDefault(K::Unique, false))
+                continue;
+            const QStringList fields = columnList(index->currentGetStringDefault(K::indexFields, QString()));
+            // A column the table gets only now is empty in every row.
+            if (fields.isEmpty() || !hasColumns(columns, fields))
+                continue;
+            QString sql = QStringLiteral("SELECT SUM(N) FROM (SELECT COUNT(*) AS N FROM ") + tableName;
+            if (!emptyValuesRepeat) {
+                // Rows with an empty column do not repeat in a unique index.
+                QStringList filled;
+                for (const QString& f : fields)
+                    filled << QStringLiteral("(") + f + QStringLiteral(" IS NOT NULL)");
+                sql += QStringLiteral(" WHERE ") + filled.join(QStringLiteral(" AND "));
+            }
+            const QString list = fields.join(QLatin1Char(','));
+            sql += QStringLiteral(" GROUP BY ") + list + QStringLiteral(" HAVING COUNT(*) > 1) D");
+            QSqlQuery q(connection->Database());
+            q.setForwardOnly(true);
+            if (!q.exec(sql) || !q.next())
+                throw EDatabseCreator(Format(_(QStringLiteral("Nelze ověřit jedinečný index \"%s\" tabulky \"%s\" !")),
+                    { indexName, tableName }));
+            const qint64 repeated = q.value(0).toLongLong();
+            if (repeated == 0)
+                continue;
+            omitted.append({ indexName, previous });
+            warnings << Format(_(QStringLiteral("Upozornění: jedinečný index \"%s\" tabulky \"%s\" nebyl vytvořen, "
+                                                "protože %s záznamů tabulky má stejné hodnoty sloupců \"%s\".")),
+                { indexName, tableName, QString::number(repeated), list });
+        }
+        // An index that only becomes unique keeps its previous form, so that
+        // no index the database has is dropped.
+        auto leaveOut = [&](TGConfigurationContainer* in, const QString& indexName,
+                            const TGConfigurationContainer* previous) {
+            if (!in->currentFindElement(indexName))
+                return;
+            in->currentDeleteItem(indexName);
+            if (previous)
+                in->currentAddItem(indexName, previous->clone());
+        };
+        for (const auto& [indexName, previous] : omitted) {
+            leaveOut(indexes, indexName, previous);
+            for (TGConfigurationContainer* other : alsoFrom) {
+                TGConfigurationContainer* otherTable = other ? other->currentFindElement(tableName) : nullptr;
+                TGConfigurationContainer* otherIndexes
+                    = otherTable && otherTable->isContainer() ? otherTable->currentFindElement(K::Indexes) : nullptr;
+                if (otherIndexes && otherIndexes->isContainer())
+                    leaveOut(otherIndexes, indexName, previous);
             }
         }
     }

@@ -9,6 +9,7 @@
 #include "foundation/Format.h"
 #include "foundation/GSysUtil.h"
 #include "foundation/RegionalSettings.h"
+#include "foundation/SecretCipher.h"
 #include "foundation/ui/GMessags.h"
 #include "frame/AdministrationInterface.h"
 #include "frame/Formula.h"
@@ -580,20 +581,26 @@ bool TAbstractDataModule::firstStartCreate(TFirstStartCreationDatabaseType type,
         ExitApplication(1);
     }
     const bool existing = QFileInfo::exists(file);
+    bool accepted = true;
     if (existing) {
         // A database of an earlier start whose configuration is gone: it is
         // offered as it is, never made anew over its data.
-        if (!QuestMsg(Format(QStringLiteral("Toto je první start aplikace. Soubor databáze \"%s\" již existuje, "
-                                            "přejete si použít tuto databázi?"),
-                          { file }),
-                true))
-            return false;
-    } else if (!QuestMsg(Format(QStringLiteral("Toto je první start aplikace. Implicitní název souboru pro "
+        accepted = QuestMsg(Format(QStringLiteral("Toto je první start aplikace. Soubor databáze \"%s\" již existuje, "
+                                                  "přejete si použít tuto databázi?"),
+                                { file }),
+            true);
+    } else {
+        accepted = QuestMsg(Format(QStringLiteral("Toto je první start aplikace. Implicitní název souboru pro "
                                                    "vytvoření databáze je:\r\n\"%s\", přejete si vygenerovat "
                                                    "databázi do tohoto cílového souboru?"),
                                  { file }),
-                   true))
+                   true);
+    }
+    if (!accepted) {
+        if (type == fscdFirebird)
+            keepFirstStartServerPassword(false);
         return false;
+    }
     if (type == fscdAccess) {
         if (!existing) {
             QDir().mkpath(folder);
@@ -604,12 +611,20 @@ bool TAbstractDataModule::firstStartCreate(TFirstStartCreationDatabaseType type,
         params.SetMDBDatabasePath(file);
     } else {
         // The installation writes the server's administrator; no account is built in.
-        const TGConfigurationContainer* firstStart = subContainer(ccf, QStringLiteral("FirstStart"), false);
+        TGConfigurationContainer* firstStart = subContainer(ccf, QStringLiteral("FirstStart"), false);
         const QString user = firstStart
             ? firstStart->currentGetStringDefault(QStringLiteral("ServerUser"), QStringLiteral("SYSDBA"))
             : QStringLiteral("SYSDBA");
-        const QString password
+        QString password
             = firstStart ? firstStart->currentGetStringDefault(QStringLiteral("ServerPassword"), QString()) : QString();
+        if (IsEncryptedSecret(password)) {
+            const QString key = getSecretsKey();
+            try {
+                password = key.isEmpty() ? QString() : DecryptSecret(password, key);
+            } catch (const std::exception&) {
+                password.clear();
+            }
+        }
         if (password.isEmpty()) {
             ErrorMsg(QStringLiteral("Heslo správce databázového serveru pro vytvoření databáze při prvním startu "
                                     "není nastaveno (\\FirstStart\\ServerPassword v konfiguračním souboru)!"));
@@ -617,7 +632,12 @@ bool TAbstractDataModule::firstStartCreate(TFirstStartCreationDatabaseType type,
         }
         if (!existing) {
             QDir().mkpath(folder);
-            CreateFirebirdDatabase(file, user, password);
+            try {
+                CreateFirebirdDatabase(file, user, password);
+            } catch (...) {
+                keepFirstStartServerPassword(false);
+                throw;
+            }
         }
         params.setConnectionType(3);
         params.SetSQLConnectionString(QStringLiteral("Provider=LCPI.IBProvider.3;Password=") + password
@@ -626,6 +646,9 @@ bool TAbstractDataModule::firstStartCreate(TFirstStartCreationDatabaseType type,
             + QStringLiteral(";dialect=3") + QStringLiteral(";auto_commit=True")
             + QStringLiteral(";auto_commit_level=4096") + QStringLiteral(";bicursor=True")
             + QStringLiteral(";free_threading=False") + QStringLiteral(";support_odbc_query=True"));
+        // The database is made: the administrator's password is not needed
+        // again and leaves the file with this save.
+        keepFirstStartServerPassword(true);
     }
     if (!saveMainConfigurationContainerToDisk(false, false, false)) {
         // No configuration names it: the database made here goes again.
@@ -634,6 +657,30 @@ bool TAbstractDataModule::firstStartCreate(TFirstStartCreationDatabaseType type,
         return false;
     }
     return true;
+}
+
+QString TAbstractDataModule::getSecretsKey()
+{
+    return {};
+}
+
+void TAbstractDataModule::keepFirstStartServerPassword(bool used)
+{
+    TGConfigurationContainer* firstStart = subContainer(ccf, QStringLiteral("FirstStart"), false);
+    if (!firstStart || !firstStart->currentFindElement(QStringLiteral("ServerPassword")))
+        return;
+    const QString stored = firstStart->currentGetStringDefault(QStringLiteral("ServerPassword"), QString());
+    if (!used && IsEncryptedSecret(stored))
+        return;
+    // A password still needed for the next first start stays, encrypted; one
+    // that cannot be encrypted does not stay in clear.
+    const QString key = used ? QString() : getSecretsKey();
+    if (key.isEmpty() || stored.isEmpty())
+        firstStart->currentDeleteItem(QStringLiteral("ServerPassword"));
+    else
+        firstStart->currentSetString(QStringLiteral("ServerPassword"), EncryptSecret(stored, key), true);
+    if (!used)
+        saveMainConfigurationContainerToDisk(false, false, false);
 }
 
 void TAbstractDataModule::firstStartRestructure(TDatabaseConnectionParameters& params)

@@ -88,6 +88,9 @@ public:
     virtual QString getMDBDatabasePassword();
     virtual int getConnectionTimeout();
     virtual TFirstStartCreationDatabaseType getFirstStartCreationDatabaseType();
+    // The key of the secrets the program keeps in its configuration file
+    // (SecretCipher); empty: none is kept.
+    virtual QString getSecretsKey();
     virtual bool firstApplicationStartProcedure();
     virtual bool upgradeApplicationStartProcedure();
     virtual void afterUpgradeAction();
@@ -219,6 +222,9 @@ private:
     // The first "DB:" word of the command line; false without one.
     static bool commandLineDatabaseWord(QString& name);
     bool firstStartCreate(TFirstStartCreationDatabaseType type, TDatabaseConnectionParameters& params);
+    // Removes the server administrator's password of the first start, or
+    // keeps it encrypted when it was not used up.
+    void keepFirstStartServerPassword(bool used);
     void firstStartRestructure(TDatabaseConnectionParameters& params);
 
     std::unique_ptr<TDBStructureSecurity> m_structureSecurity;

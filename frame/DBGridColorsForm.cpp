@@ -4,6 +4,7 @@
 #include "foundation/Exceptions.h"
 #include "foundation/ui/GMessags.h"
 #include "foundation/ui/GSysUtilUI.h"
+#include "frame/ABrowser.h"
 #include "frame/ADModule.h"
 #include "frame/DbGrColS.h"
 #include "frame/DbGrFilterS.h"
@@ -733,6 +734,9 @@ QString TDBGridColumnsEditorForm::BrowserName() const
 {
     if (auto* owner = dynamic_cast<const IAppearanceOwner*>(parentWidget()))
         return owner->getBrowserClassNameForReports();
+    // Every browser of the frame names itself, nested ones included.
+    if (auto* browser = qobject_cast<TAbstractBrowser*>(parentWidget()))
+        return browser->getBrowserClassNameForReports();
     return QString();
 }
 

@@ -8,6 +8,7 @@
 #include "frame/ADModule.h"
 #include "platform/data/DataSet.h"
 #include "platform/os/CodePage1250.h"
+#include "platform/os/Translation.h"
 #include "platform/ui/DialogService.h"
 
 #include <QAction>
@@ -69,27 +70,22 @@ QStringList splitValues(const QString& line, const QString& separators)
 }
 
 // Takes the rows posted in a transaction about to be rolled back out of the
-// dataset's rows. Their deletes run inside that transaction, so the rollback
-// undoes them with the inserts; the dataset's delete events stay silent, as
-// nothing is deleted that was ever there.
-void forgetPostedRows(TCustomADODataSet& dataset, const std::vector<TBookmark>& posted)
+// rows the dataset holds. Nothing is deleted in the table: the rollback takes
+// the inserts back, and a delete by the row's values would also hit the other
+// copies of a table without a key. Returns what failed, or nothing.
+QString forgetPostedRows(TCustomADODataSet& dataset, const std::vector<TBookmark>& posted)
 {
-    const auto beforeDelete = std::exchange(dataset.BeforeDelete, {});
-    const auto afterDelete = std::exchange(dataset.AfterDelete, {});
-    const auto onDeleteError = std::exchange(dataset.OnDeleteError, {});
     try {
         for (auto it = posted.rbegin(); it != posted.rend(); ++it) {
             if (it->isNull() || !dataset.BookmarkValid(*it))
                 continue;
             dataset.GotoBookmark(*it);
-            dataset.Delete();
+            dataset.ForgetCurrentRow();
         }
-    } catch (...) {
-        // A connection gone meanwhile: the rollback still keeps the table whole.
+    } catch (const std::exception& e) {
+        return failureText(e);
     }
-    dataset.BeforeDelete = beforeDelete;
-    dataset.AfterDelete = afterDelete;
-    dataset.OnDeleteError = onDeleteError;
+    return {};
 }
 
 QAction* newAction(QWidget* owner, const char* name, const QString& caption, const QString& hint = {})
@@ -285,14 +281,20 @@ int TImportTextForm::ImportDataFromText(TCustomADODataSet& dataset, const QStrin
             }
             connection->CommitTrans();
         } catch (const std::exception& e) {
-            const QString failure = failureText(e);
+            QString failure = failureText(e);
             dataset.Cancel();
             if (begun) {
-                forgetPostedRows(dataset, posted);
+                QStringList cleanup;
+                if (const QString forgotten = forgetPostedRows(dataset, posted); !forgotten.isEmpty())
+                    cleanup << forgotten;
                 try {
                     connection->RollbackTrans();
-                } catch (...) {
+                } catch (const std::exception& rollback) {
+                    cleanup << failureText(rollback);
                 }
+                if (!cleanup.isEmpty())
+                    failure += QStringLiteral("\r\n")
+                        + _(QStringLiteral("Zápis řádku se nepodařilo vzít zpět: %1")).arg(cleanup.join(QStringLiteral("\r\n")));
             }
             throw Exception(QStringLiteral("Při importu došlo k chybě na řádku %1: \r\n%2\r\nBylo načteno %3 záznamů.")
                                 .arg(lineNumber)

@@ -99,12 +99,37 @@ TFotografieFormular::~TFotografieFormular()
 void TFotografieFormular::beforePostAction()
 {
     TCustomADODataSet* ds = mainDataSet();
-    if (!ds || ds->State() != dsInsert)
+    if (!ds || ds->State() != dsInsert || m_numbering)
         return;
     TAbstractDataModule* dm = MainDataModule();
     TADOConnection* connection = dm ? dm->Connection.get() : ds->Connection();
     ds->FieldByName(QStringLiteral("id"))
         .setAsInteger(getNextRecordSerialNumber(*connection, kTable, QStringLiteral("id")));
+}
+
+void TFotografieFormular::postCurrentRecord()
+{
+    TCustomADODataSet* ds = mainDataSet();
+    TAbstractDataModule* dm = MainDataModule();
+    TADOConnection* connection = ds ? (dm && dm->Connection ? dm->Connection.get() : ds->Connection()) : nullptr;
+    if (!ds || ds->State() != dsInsert || !connection) {
+        TAbstractBrowserHeaderForm::postCurrentRecord();
+        return;
+    }
+    // Two writers storing new pictures at once must not take the same number:
+    // the number is taken and the row stored in one transaction, and taken
+    // again when another writer stored it first.
+    m_numbering = true;
+    try {
+        InsertWithNextSerialNumber(*connection, kTable, QStringLiteral("id"), QString(), [&](int number) {
+            ds->FieldByName(QStringLiteral("id")).setAsInteger(number);
+            TAbstractBrowserHeaderForm::postCurrentRecord();
+        });
+    } catch (...) {
+        m_numbering = false;
+        throw;
+    }
+    m_numbering = false;
 }
 
 void TFotografieFormular::ImageDblClick()

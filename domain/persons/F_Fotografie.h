@@ -25,6 +25,7 @@ public:
 
     // A new row takes the next number; nothing else is stamped.
     void beforePostAction() override;
+    void postCurrentRecord() override;
 
     // Raises the right's message without the edit right on Fotografie.
     void ImageDblClick();
@@ -35,4 +36,6 @@ protected:
 
 private:
     int m_dataChangeHandler = -1;
+    // The number is the key helper's while it stores a new row.
+    bool m_numbering = false;
 };

@@ -640,17 +640,14 @@ void TFormMP_Osoba::Q_PPomerPostError(TCustomADODataSet& dataSet, EDatabaseError
     TAbstractDataModule* dm = MainDataModule();
     TADOConnection& c = *dm->Connection;
     if (dataSet.State() == dsInsert && IsPrimaryKeyViolation(error) && ++m_idAttempts < 50) {
+        // The transaction's snapshot may not show the row that took the
+        // number (Firebird): the next try moves past the failed number
+        // whatever the read says, as the key helper does.
         TField& id = dataSet.FieldByName(QStringLiteral("ID"));
-        TADOQuery taken;
-        taken.setConnection(&c);
-        taken.SQL().setText(QStringLiteral("select ID from PracovniPomer where ID = :ID"));
-        taken.Parameters().ParamByName(QStringLiteral("ID")).Value = id.AsInteger();
-        taken.Open();
-        if (!taken.IsEmpty()) {
-            id.setAsInteger(getNextRecordSerialNumber(c, QStringLiteral("PracovniPomer"), QStringLiteral("ID")));
-            action = daRetry;
-            return;
-        }
+        const int next = getNextRecordSerialNumber(c, QStringLiteral("PracovniPomer"), QStringLiteral("ID"));
+        id.setAsInteger(qMax(next, id.AsInteger() + 1));
+        action = daRetry;
+        return;
     }
     m_ppomerTransaction = false;
     m_cascadeRan = false;

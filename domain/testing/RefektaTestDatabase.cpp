@@ -285,14 +285,16 @@ bool TRefektaTestDatabase::copyOf(QString& why, const QString& source)
 }
 
 bool TRefektaTestDatabase::createPrepared(QString& why, const QString& key,
-    const std::function<void(TADOConnection&)>& prepare)
+    const std::function<void(TADOConnection&)>& prepare, const TGConfigurationContainer* structure)
 {
     static PreparedTemplates prepared;
     const QString name = engineName(m_engine) + QLatin1Char('/') + key;
     const auto found = prepared.files.find(name);
     if (found != prepared.files.end())
         return copyOf(why, found->second);
-    if (!create(why))
+    if (m_engine == Engine::Firebird && !firebirdAvailable(why))
+        return false;
+    if (!create(why, structure))
         return false;
     prepare(*m_connection);
     // Closed while its file is copied, so that the copy is whole.
@@ -310,10 +312,10 @@ bool TRefektaTestDatabase::createPrepared(QString& why, const QString& key,
 }
 
 TADOConnection* TRefektaTestDatabase::createPreparedOrSkip(const char* file, int line, const QString& key,
-    const std::function<void(TADOConnection&)>& prepare)
+    const std::function<void(TADOConnection&)>& prepare, const TGConfigurationContainer* structure)
 {
     QString why;
-    if (createPrepared(why, key, prepare))
+    if (createPrepared(why, key, prepare, structure))
         return m_connection.get();
     if (qEnvironmentVariable("CI") == QLatin1String("true"))
         QTest::qFail(qPrintable(why), file, line);

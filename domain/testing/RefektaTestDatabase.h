@@ -55,12 +55,15 @@ public:
     // null then.
     TADOConnection* createOrSkip(const char* file, int line, const TGConfigurationContainer* structure = nullptr);
 
-    // A copy of the database of the structure file's own structure that
-    // prepare changed, made once per process for the key: cases that each
-    // need the same fresh rows get them without making them again.
-    bool createPrepared(QString& why, const QString& key, const std::function<void(TADOConnection&)>& prepare);
+    // A copy of the database of the structure (the structure file's own
+    // when null) that prepare changed, made once per process for the key:
+    // cases that each need the same fresh rows get them without making them
+    // again.
+    bool createPrepared(QString& why, const QString& key, const std::function<void(TADOConnection&)>& prepare,
+                        const TGConfigurationContainer* structure = nullptr);
     TADOConnection* createPreparedOrSkip(const char* file, int line, const QString& key,
-                                         const std::function<void(TADOConnection&)>& prepare);
+                                         const std::function<void(TADOConnection&)>& prepare,
+                                         const TGConfigurationContainer* structure = nullptr);
 
     Engine engine() const { return m_engine; }
     TADOConnection* connection() const { return m_connection.get(); }

@@ -79,13 +79,22 @@ TAbstractForm::TAbstractForm(QWidget* AOwner)
     setAutoFillBackground(true);
     if (AOwner)
         setFont(AOwner->font());
-    qApp->installEventFilter(this);
+    // The form's own widgets only, each once: a filter on the whole
+    // application would hand a handler the events of a widget that a form
+    // also filters itself a second time. Widgets added later are taken in
+    // as they come (ChildAdded).
+    filterWidgetTree(this);
 }
 
-TAbstractForm::~TAbstractForm()
+TAbstractForm::~TAbstractForm() = default;
+
+void TAbstractForm::filterWidgetTree(QObject* object)
 {
-    if (qApp)
-        qApp->removeEventFilter(this);
+    // Installing again moves the filter to the front; Qt keeps it once.
+    object->installEventFilter(this);
+    for (QObject* child : object->children())
+        if (child->isWidgetType())
+            filterWidgetTree(child);
 }
 
 QString TAbstractForm::ClassName() const
@@ -122,6 +131,11 @@ void TAbstractForm::showEvent(QShowEvent* event)
 bool TAbstractForm::eventFilter(QObject* watched, QEvent* event)
 {
     auto* w = qobject_cast<QWidget*>(watched);
+    if (event->type() == QEvent::ChildAdded && w && (w == this || isAncestorOf(w))) {
+        QObject* child = static_cast<QChildEvent*>(event)->child();
+        if (child && child->isWidgetType())
+            filterWidgetTree(child);
+    }
     if (!w || (w != this && !isAncestorOf(w)))
         return QDialog::eventFilter(watched, event);
     if (event->type() == QEvent::ToolTip && !m_showHint)

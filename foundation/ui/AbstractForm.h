@@ -78,6 +78,8 @@ protected:
 
 private:
     QWidget* activeControl() const;
+    // The form filters the events of the widget and of every widget below it.
+    void filterWidgetTree(QObject* object);
     bool m_created = false;
     bool m_showHint = true;
 };

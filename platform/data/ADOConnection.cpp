@@ -1,6 +1,7 @@
 #include "platform/data/ADOConnection.h"
 
 #include "foundation/Format.h"
+#include "foundation/GNumbers.h"
 #include "platform/data/DataErrors.h"
 #include "platform/data/DataSet.h"
 #include "platform/data/SQLiteSessionLock.h"
@@ -92,6 +93,7 @@ void TADOConnection::setConnectionString(const QString& text)
     m_connectionString = text;
     m_engine = TConnectionString(text).engine();
     m_keyCache.clear();
+    m_scaleCache.clear();
 }
 
 QString TADOConnection::Provider() const
@@ -481,6 +483,7 @@ void TADOConnection::RollbackTrans()
         // The rollback may bring back the keys of tables changed inside it.
         std::lock_guard lock(m_mutex);
         m_keyCache.clear();
+        m_scaleCache.clear();
     }
     if (!m_connected)
         throw EDatabaseError(QStringLiteral("Connection is not open"));
@@ -594,7 +597,154 @@ void executeFirebirdSchemaStatement(const QSqlDatabase& db, const QString& sql)
 
 } // namespace
 
-int TADOConnection::Execute(const QString& sql, const QVariantList& values)
+namespace {
+
+// The end of a quoted text or identifier that begins at i, or i + 1.
+qsizetype skipQuoted(const QString& sql, qsizetype i)
+{
+    const QChar quote = sql.at(i);
+    if (quote != QLatin1Char('\'') && quote != QLatin1Char('"') && quote != QLatin1Char('`'))
+        return i + 1;
+    for (qsizetype j = i + 1; j < sql.size(); ++j)
+        if (sql.at(j) == quote) {
+            if (j + 1 < sql.size() && sql.at(j + 1) == quote)
+                ++j;
+            else
+                return j + 1;
+        }
+    return sql.size();
+}
+
+QString bareIdentifier(QString name)
+{
+    name = name.trimmed();
+    const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
+    if (dot >= 0)
+        name = name.mid(dot + 1);
+    if (name.size() >= 2 && (name.front() == QLatin1Char('"') || name.front() == QLatin1Char('`')
+                                || name.front() == QLatin1Char('[')))
+        name = name.mid(1, name.size() - 2);
+    return name;
+}
+
+// The columns that the '?' marks of an INSERT ... VALUES list or of the
+// "column = ?" pieces of an UPDATE stand for, by the mark's number; the
+// target table in table. Marks of anything else stand for no column.
+QStringList columnsOfMarks(const QString& sql, QString& table)
+{
+    static const QRegularExpression insertInto(
+        QStringLiteral("^\\s*INSERT\\s+INTO\\s+([\\w.\"`\\[\\]]+)\\s*\\(([^)]*)\\)\\s*VALUES\\s*\\("),
+        QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression update(QStringLiteral("^\\s*UPDATE\\s+([\\w.\"`\\[\\]]+)\\s+SET\\b"),
+        QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression assigned(QStringLiteral("([\\w.\"`\\[\\]]+)\\s*=\\s*$"));
+    QStringList columns;
+    if (const QRegularExpressionMatch m = insertInto.match(sql); m.hasMatch()) {
+        table = bareIdentifier(m.captured(1));
+        const QStringList names = m.captured(2).split(QLatin1Char(','));
+        // The values list, item by item at the top level.
+        int item = 0, depth = 0;
+        QString text;
+        for (qsizetype i = m.capturedEnd(0); i < sql.size();) {
+            const QChar ch = sql.at(i);
+            if (ch == QLatin1Char('\'') || ch == QLatin1Char('"') || ch == QLatin1Char('`')) {
+                const qsizetype end = skipQuoted(sql, i);
+                text += sql.mid(i, end - i);
+                i = end;
+                continue;
+            }
+            if (ch == QLatin1Char('?'))
+                columns << QString();
+            if (ch == QLatin1Char('('))
+                ++depth;
+            if ((ch == QLatin1Char(',') && depth == 0) || (ch == QLatin1Char(')') && depth == 0)) {
+                if (text.trimmed() == QLatin1String("?") && item < names.size())
+                    columns.back() = bareIdentifier(names.at(item));
+                text.clear();
+                ++item;
+                if (ch == QLatin1Char(')'))
+                    break;
+            } else {
+                if (ch == QLatin1Char(')'))
+                    --depth;
+                text += ch;
+            }
+            ++i;
+        }
+        return columns;
+    }
+    if (const QRegularExpressionMatch m = update.match(sql); m.hasMatch()) {
+        table = bareIdentifier(m.captured(1));
+        for (qsizetype i = 0; i < sql.size();) {
+            const QChar ch = sql.at(i);
+            if (ch == QLatin1Char('\'') || ch == QLatin1Char('"') || ch == QLatin1Char('`')) {
+                i = skipQuoted(sql, i);
+                continue;
+            }
+            if (ch == QLatin1Char('?')) {
+                const QRegularExpressionMatch a = assigned.match(sql.left(i));
+                columns << (a.hasMatch() ? bareIdentifier(a.captured(1)) : QString());
+            }
+            ++i;
+        }
+    }
+    return columns;
+}
+
+} // namespace
+
+QVariantList TADOConnection::roundedToColumnScales(const QString& sql, const QVariantList& values) const
+{
+    // Firebird stores a scaled decimal as the column says; SQLite keeps the
+    // double as it comes, so the value is rounded here, as a field's is.
+    if (m_engine != TDBEngine::SQLite || values.isEmpty())
+        return values;
+    bool anyDouble = false;
+    for (const QVariant& v : values)
+        anyDouble = anyDouble || v.typeId() == QMetaType::Double || v.typeId() == QMetaType::Float;
+    if (!anyDouble)
+        return values;
+    QString table;
+    const QStringList columns = columnsOfMarks(ParseSQLParameters(sql).sql, table);
+    if (table.isEmpty())
+        return values;
+    std::map<QString, int> scales;
+    bool known = false;
+    {
+        std::lock_guard lock(m_mutex);
+        auto it = m_scaleCache.find(table.toUpper());
+        if (it != m_scaleCache.end()) {
+            scales = it->second;
+            known = true;
+        }
+    }
+    if (!known) {
+        static const QRegularExpression decimal(
+            QStringLiteral("^\\s*(DECIMAL|NUMERIC)\\s*\\(\\s*\\d+\\s*,\\s*(\\d+)\\s*\\)"),
+            QRegularExpression::CaseInsensitiveOption);
+        QSqlQuery q(Database());
+        q.prepare(QStringLiteral("SELECT name, type FROM pragma_table_info(?)"));
+        q.addBindValue(table);
+        if (q.exec())
+            while (q.next())
+                if (const QRegularExpressionMatch m = decimal.match(q.value(1).toString()); m.hasMatch())
+                    scales[q.value(0).toString().toUpper()] = m.captured(2).toInt();
+        std::lock_guard lock(m_mutex);
+        m_scaleCache[table.toUpper()] = scales;
+    }
+    QVariantList rounded = values;
+    for (int i = 0; i < rounded.size() && i < columns.size(); ++i) {
+        const QVariant& v = rounded.at(i);
+        if (columns.at(i).isEmpty() || v.isNull() || (v.typeId() != QMetaType::Double && v.typeId() != QMetaType::Float))
+            continue;
+        auto it = scales.find(columns.at(i).toUpper());
+        if (it != scales.end())
+            rounded[i] = FltRound(v.toDouble(), it->second);
+    }
+    return rounded;
+}
+
+int TADOConnection::Execute(const QString& sql, const QVariantList& givenValues)
 {
     // A schema statement may change a table's key: the keys known so far are
     // read again when next needed.
@@ -604,7 +754,9 @@ int TADOConnection::Execute(const QString& sql, const QVariantList& values)
     if (schema) {
         std::lock_guard lock(m_mutex);
         m_keyCache.clear();
+        m_scaleCache.clear();
     }
+    const QVariantList values = schema ? givenValues : roundedToColumnScales(sql, givenValues);
     QSqlDatabase db = Database();
     if (schema)
         StatementCache::Drop(threadConnection().qtName);

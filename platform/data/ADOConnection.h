@@ -144,6 +144,8 @@ private:
     // transaction, for as long as the busy time-out would wait.
     template <typename F> void retryBusySnapshot(F&& attempt);
     void finishThreadReads();
+    // The values, those bound to scaled decimal columns rounded to the scale.
+    QVariantList roundedToColumnScales(const QString& sql, const QVariantList& values) const;
 
     QString m_connectionString;
     TDBEngine m_engine = TDBEngine::SQLite;
@@ -156,6 +158,8 @@ private:
     mutable std::mutex m_dataSetsMutex;
     mutable std::map<QThread*, std::unique_ptr<ThreadConnection>> m_threads;
     mutable std::map<QString, QStringList> m_keyCache;
+    // The scales of the DECIMAL and NUMERIC columns of SQLite tables.
+    mutable std::map<QString, std::map<QString, int>> m_scaleCache;
     // A copy of the datasets, for walks that may free or close them.
     QVector<TCustomADODataSet*> dataSetsNow() const;
     QVector<TCustomADODataSet*> m_dataSets;

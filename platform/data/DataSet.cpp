@@ -2214,6 +2214,31 @@ void TCustomADODataSet::Delete()
     AfterScroll(*this);
 }
 
+void TCustomADODataSet::ForgetCurrentRow()
+{
+    checkActive();
+    if (m_state == dsEdit || m_state == dsInsert)
+        Cancel();
+    if (viewCount() == 0)
+        return;
+    const int idx = rowAt(m_pos);
+    m_rows.erase(m_rows.begin() + idx);
+    ++m_rowsVersion;
+    m_ids.erase(m_ids.begin() + idx);
+    if (m_viewActive) {
+        m_view.erase(m_view.begin() + m_pos);
+        for (int& v : m_view)
+            if (v > idx)
+                --v;
+    }
+    if (m_pos >= viewCount())
+        m_pos = viewCount() - 1;
+    m_eof = viewCount() == 0;
+    m_bof = viewCount() == 0;
+    m_calcValid = false;
+    dataChanged(nullptr);
+}
+
 void TCustomADODataSet::Requery()
 {
     checkActive();

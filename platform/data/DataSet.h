@@ -174,6 +174,9 @@ public:
     void Post();
     void Cancel();
     void Delete();
+    // Takes the current row out of the rows the dataset holds, writing
+    // nothing: for a row whose insert a rollback undoes. No delete events.
+    void ForgetCurrentRow();
     void CheckBrowseMode();
     void UpdateRecord() {}
     // Reads the rows again; the current row stays where its key is found.

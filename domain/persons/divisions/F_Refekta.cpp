@@ -432,7 +432,7 @@ void TFormMP_Refekta::newRecordFromCopy()
         return;
     }
     if (TCustomADODataSet* ds = mainDataSet())
-        InsertDivisionCopyWithMembers(*ds, [this] { postCurrentRecord(); });
+        InsertDivisionCopyWithMembers(*ds, [this] { postCurrentRecord(); }, DelkaKoduRefekty);
 }
 
 // ---------------------------------------------------------------- address

@@ -14,6 +14,7 @@
 #include "platform/data/ADOConnection.h"
 #include "platform/data/DataSet.h"
 #include "platform/data/Fields.h"
+#include "platform/os/Translation.h"
 #include "platform/ui/DBCtrls.h"
 #include "platform/ui/DialogService.h"
 
@@ -90,7 +91,30 @@ bool RunDivisionTownLookup(QWidget* owner, TCustomADODataSet& record, std::initi
     return taken;
 }
 
-void InsertDivisionCopyWithMembers(TCustomADODataSet& record, const std::function<void()>& post)
+QString DivisionCopyCode(TADOConnection& connection, const QVariant& type, const QString& code, int codeLength)
+{
+    auto taken = [&](const QString& candidate) {
+        TADOQuery q;
+        q.setConnection(&connection);
+        q.SQL().setText(
+            QStringLiteral("SELECT Kod FROM Rozdeleni WHERE (KodTypuRozdeleni = :Typ) AND (Kod = :Kod)"));
+        q.Parameters().ParamByName(QStringLiteral("Typ")).Value = type;
+        q.Parameters().ParamByName(QStringLiteral("Kod")).Value = candidate;
+        q.Open();
+        return !q.IsEmpty();
+    };
+    const QString first = QStringLiteral("#") + code.left(codeLength - 1);
+    if (!taken(first))
+        return first;
+    for (int i = 1; i <= 9; ++i) {
+        const QString candidate = QStringLiteral("#%1").arg(i) + code.left(codeLength - 2);
+        if (!taken(candidate))
+            return candidate;
+    }
+    throw Exception(_(QStringLiteral("Pro kopii skupiny není volný kód.")));
+}
+
+void InsertDivisionCopyWithMembers(TCustomADODataSet& record, const std::function<void()>& post, int codeLength)
 {
     TAbstractDataModule* dm = MainDataModule();
     if (!dm)
@@ -100,7 +124,7 @@ void InsertDivisionCopyWithMembers(TCustomADODataSet& record, const std::functio
     const QString code = record.FieldByName(QStringLiteral("Kod")).AsString();
     post();
     dm->insertRecordAsCopyFromCurrent(record, false, true);
-    const QString copy = QStringLiteral("#") + code;
+    const QString copy = DivisionCopyCode(*dm->Connection, type, code, codeLength);
     record.FieldByName(QStringLiteral("Kod")).setAsString(copy);
     post();
     try {

@@ -35,10 +35,15 @@ TGConfigurationContainer* DivisionLookupSettings();
 // lists are reopened afterwards, whatever the choice, since the user may
 // have added a municipality or a state on the way.
 bool RunDivisionTownLookup(QWidget* owner, TCustomADODataSet& record, std::initializer_list<TADOQuery*> reopened);
-// Inserts a copy of the current record under the code "#" + its code, then
-// the copies of its memberships; a failure of the members is shown, the
-// copied record stays. post posts the form's current record.
-void InsertDivisionCopyWithMembers(TCustomADODataSet& record, const std::function<void()>& post);
+// The code of a copy of the division: "#" + its code, cut to fit
+// codeLength; when another division of the type has it, "#1" ... "#9" in
+// front of the code cut further. Raises when all of them are taken.
+QString DivisionCopyCode(TADOConnection& connection, const QVariant& type, const QString& code, int codeLength);
+// Inserts a copy of the current record under its copy code, then the copies
+// of its memberships; a failure of the members is shown, the copied record
+// stays. post posts the form's current record.
+void InsertDivisionCopyWithMembers(
+    TCustomADODataSet& record, const std::function<void()>& post, int codeLength = 30);
 
 // The rows of a division's record page, which the canteen form has too:
 // from the code to the state of the address, with the look-up lists of the
