@@ -5,6 +5,7 @@
 #include "platform/data/DataSet.h"
 #include "platform/data/SQLiteSessionLock.h"
 #include "foundation/SQLiteDateText.h"
+#include "platform/os/Translation.h"
 
 #include <QAtomicInt>
 #include <QDateTime>
@@ -331,7 +332,8 @@ void TADOConnection::openQt(const QString& qtName) const
             db = QSqlDatabase();
             QSqlDatabase::removeDatabase(qtName);
             const QString text = err.databaseText().isEmpty() ? err.text() : err.databaseText();
-            throw EADOError(text.isEmpty() ? QStringLiteral("Connection failure") : text,
+            throw EADOError(text.isEmpty() ? _(QStringLiteral("Neúspěšné připojení"))
+                                           : _(QStringLiteral("Nelze se připojit k databázi.")) + QLatin1Char('\n') + text,
                             TDBErrorKind::ConnectionLost, err.nativeErrorCode());
         }
         try {
@@ -348,7 +350,7 @@ void TADOConnection::openQt(const QString& qtName) const
 QSqlDatabase TADOConnection::Database() const
 {
     if (!m_connected)
-        throw EDatabaseError(QStringLiteral("Connection is not open"));
+        throw EDatabaseError(_(QStringLiteral("Připojení k databázi není otevřené")));
     return QSqlDatabase::database(threadConnection().qtName, false);
 }
 
@@ -428,7 +430,7 @@ void TADOConnection::CommitTrans()
     QSqlDatabase db = Database();
     ThreadConnection& tc = threadConnection();
     if (tc.level <= 0)
-        throw EDatabaseError(QStringLiteral("No transaction is active"));
+        throw EDatabaseError(_(QStringLiteral("Žádná transakce neprobíhá")));
     // A read begun inside the transaction would outlive it with a snapshot
     // of its own.
     if (tc.level == 1)
@@ -453,7 +455,7 @@ void TADOConnection::RollbackTrans()
     QSqlDatabase db = Database();
     ThreadConnection& tc = threadConnection();
     if (tc.level <= 0)
-        throw EDatabaseError(QStringLiteral("No transaction is active"));
+        throw EDatabaseError(_(QStringLiteral("Žádná transakce neprobíhá")));
     if (tc.level == 1)
         finishThreadReads();
     const int level = tc.level--;
@@ -709,7 +711,7 @@ void TADOConnection::CreateFirebirdDatabase(const QString& host, int port, const
     auto checkedName = [](const QString& s) {
         for (QChar c : s)
             if (!(c.isLetterOrNumber() || c == QLatin1Char('_')))
-                throw EDatabaseError(QStringLiteral("Invalid character set or collation: %1").arg(s));
+                throw EDatabaseError(_(QStringLiteral("Neplatná znaková sada nebo řazení: %1")).arg(s));
         return s;
     };
     QString target = path;
@@ -728,7 +730,8 @@ void TADOConnection::CreateFirebirdDatabase(const QString& host, int port, const
     isc_db_handle db = 0;
     isc_tr_handle tr = 0;
     if (isc_dsql_execute_immediate(status, &db, &tr, 0, text.constData(), 3, nullptr))
-        throw EADOError(firebirdStatusText(status), TDBErrorKind::Other, QString::number(isc_sqlcode(status)));
+        throw EADOError(_(QStringLiteral("Databázi %1 nelze založit.")).arg(path) + QLatin1Char('\n') + firebirdStatusText(status),
+                        TDBErrorKind::Other, QString::number(isc_sqlcode(status)));
     if (db)
         isc_detach_database(status, &db);
 }
