@@ -919,6 +919,8 @@ void TAbstractBrowser::beforeDeleteAction()
 void TAbstractBrowser::afterDeleteAction()
 {
     FDataSetChanged = true;
+    countRecords();
+    showRecordState();
     raiseScriptEvent("AFTER_DELETE");
 }
 
@@ -1306,6 +1308,10 @@ void TAbstractBrowser::DataSourceStateChange()
                 Format(QStringLiteral("Na editaci záznamů v tabulce: \"%s\" nemáte právo!"), { mainTableTitle() }));
         }
     }
+    // A cancelled insert, a reopen or a requery changes the rows without a
+    // post or a delete of ours: the count follows whatever the rows are now.
+    if (ds->State() == dsBrowse)
+        countRecords();
     showRecordState();
     adjustKeyColumnsReadOnly();
 }

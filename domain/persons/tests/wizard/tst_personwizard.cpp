@@ -692,6 +692,31 @@ private slots:
         w.reset();
     }
 
+    // The list's count follows its rows: the person the wizard posted is
+    // counted, and after Storno only the person that was there before.
+    void stornoCountsTheListAgain()
+    {
+        std::unique_ptr<TCustomClientServerBrowser> list(TCustomClientServerBrowser::CreateCustom(
+            nullptr, m_ccf.get(), QStringLiteral("Osoba"), QString(), QString(), {}));
+        TCustomADODataSet* listed = list->mainDataSet();
+        QCOMPARE(list->recordCountText(), QStringLiteral("1 záznam"));
+        std::unique_ptr<TForm_OsobaPruvodce> w(
+            TAbstractBrowserForm::Create<TForm_OsobaPruvodce>(list.get(), m_ccf.get(), listed));
+        m_f->dialogs->answerDialog([&](QDialog* d) {
+            d->show();
+            fillPerson(*w, NewRC, QStringLiteral("507"));
+            w->B_Osoba_NextClick();
+            [&] { QCOMPARE(list->recordCountText(), QStringLiteral("2 záznamy")); }();
+            m_f->dialogs->answerMessage(mrOk);
+            w->A_Storno->trigger();
+            return w->result();
+        });
+        QCOMPARE(w->showBrowserForm(TAbstractBrowserForm::bfmNew), int(mrCancel));
+        QCOMPARE(listOf(*listed, QStringLiteral("RC")), QStringList { P0 });
+        QCOMPARE(list->recordCountText(), QStringLiteral("1 záznam"));
+        w.reset();
+    }
+
     void emptyCanteenKeepsTheTransaction()
     {
         auto person = personQuery();
@@ -700,7 +725,7 @@ private slots:
             choose(w, QVariant(), QStringLiteral("K1"));
             [&] {
                 QCOMPARE(
-                    errorOf([&] { w.postCurrentRecord(); }), QStringLiteral("Field 'Kód refekty' must have a value"));
+                    errorOf([&] { w.postCurrentRecord(); }), QStringLiteral("Pole 'Kód refekty' musí mít hodnotu"));
                 QVERIFY(w.transactionOpen());
                 QVERIFY(m_f->data().InTransaction());
                 QCOMPARE(w.isVisible(), true);
@@ -728,7 +753,7 @@ private slots:
             choose(w, QStringLiteral("R1"), QVariant());
             [&] {
                 QCOMPARE(errorOf([&] { w.postCurrentRecord(); }),
-                    QStringLiteral("Field 'Kód cenové kategorie' must have a value"));
+                    QStringLiteral("Pole 'Kód cenové kategorie' musí mít hodnotu"));
                 // Moving the person would post again: only counted.
                 QCOMPARE(person->RecordCount(), 2);
             }();
