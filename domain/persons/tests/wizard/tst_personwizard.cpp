@@ -692,28 +692,41 @@ private slots:
         w.reset();
     }
 
-    // The list's count follows its rows: the person the wizard posted is
-    // counted, and after Storno only the person that was there before.
+    // After Storno the list is requeried and its count is that of the rows
+    // it holds again, not of the person the wizard had written.
     void stornoCountsTheListAgain()
     {
         std::unique_ptr<TCustomClientServerBrowser> list(TCustomClientServerBrowser::CreateCustom(
             nullptr, m_ccf.get(), QStringLiteral("Osoba"), QString(), QString(), {}));
         TCustomADODataSet* listed = list->mainDataSet();
         QCOMPARE(list->recordCountText(), QStringLiteral("1 záznam"));
+        m_f->reader->keyID = QStringLiteral("N7");
         std::unique_ptr<TForm_OsobaPruvodce> w(
             TAbstractBrowserForm::Create<TForm_OsobaPruvodce>(list.get(), m_ccf.get(), listed));
         m_f->dialogs->answerDialog([&](QDialog* d) {
             d->show();
             fillPerson(*w, NewRC, QStringLiteral("507"));
             w->B_Osoba_NextClick();
-            [&] { QCOMPARE(list->recordCountText(), QStringLiteral("2 záznamy")); }();
+            // Reading a card posts the person inside the wizard's transaction.
+            m_f->dialogs->answerDialog([&](QDialog* c) {
+                c->show();
+                auto* form = static_cast<TFakeKarta*>(c);
+                form->mainDataSet()->FieldByName(QStringLiteral("OznaceniMedia")).setAsString(QStringLiteral("X"));
+                form->A_OKExecute();
+                return int(mrOk);
+            });
+            w->A_NacteniIDMediaExecute();
+            w->B_IDMedium_NextClick();
+            // The wizard writes through its own transaction: the list shows
+            // the rows it read until Storno requeries it.
+            [&] { QCOMPARE(list->recordCountText(), QStringLiteral("1 záznam")); }();
             m_f->dialogs->answerMessage(mrOk);
             w->A_Storno->trigger();
             return w->result();
         });
         QCOMPARE(w->showBrowserForm(TAbstractBrowserForm::bfmNew), int(mrCancel));
-        QCOMPARE(listOf(*listed, QStringLiteral("RC")), QStringList { P0 });
         QCOMPARE(list->recordCountText(), QStringLiteral("1 záznam"));
+        QCOMPARE(listOf(*listed, QStringLiteral("RC")), QStringList { P0 });
         w.reset();
     }
 
