@@ -301,6 +301,20 @@ class TestPersonWizard : public QObject {
         return result;
     }
 
+    // The card read is new: its form is filled and confirmed, and the wizard
+    // goes on to the division page.
+    void readNewCardAndGoOn(TForm_OsobaPruvodce& w)
+    {
+        m_f->dialogs->answerDialog([&](QDialog* c) {
+            c->show();
+            auto* form = static_cast<TFakeKarta*>(c);
+            form->mainDataSet()->FieldByName(QStringLiteral("OznaceniMedia")).setAsString(QStringLiteral("X"));
+            form->A_OKExecute();
+            return int(mrOk);
+        });
+        w.A_NacteniIDMediaExecute();
+        w.B_IDMedium_NextClick();
+    }
     void fillPerson(TForm_OsobaPruvodce& w, const QString& rc, const QString& oc)
     {
         TCustomADODataSet& person = *w.mainDataSet();
@@ -663,15 +677,7 @@ private slots:
             // Written by someone else while the pages are filled: committed,
             // and what the list shows after the requery.
             m_f->exec(QStringLiteral("insert into Osoba (RC, Prijmeni) values ('7707077777', 'Jiný')"));
-            m_f->dialogs->answerDialog([&](QDialog* c) {
-                c->show();
-                auto* form = static_cast<TFakeKarta*>(c);
-                form->mainDataSet()->FieldByName(QStringLiteral("OznaceniMedia")).setAsString(QStringLiteral("X"));
-                form->A_OKExecute();
-                return int(mrOk);
-            });
-            w->A_NacteniIDMediaExecute();
-            w->B_IDMedium_NextClick();
+            readNewCardAndGoOn(*w);
             [&] {
                 QCOMPARE(w->PageControl->currentWidget(), w->TS_Rozdeleni);
                 QVERIFY(w->transactionOpen());
@@ -708,15 +714,7 @@ private slots:
             fillPerson(*w, NewRC, QStringLiteral("507"));
             w->B_Osoba_NextClick();
             // Reading a card posts the person inside the wizard's transaction.
-            m_f->dialogs->answerDialog([&](QDialog* c) {
-                c->show();
-                auto* form = static_cast<TFakeKarta*>(c);
-                form->mainDataSet()->FieldByName(QStringLiteral("OznaceniMedia")).setAsString(QStringLiteral("X"));
-                form->A_OKExecute();
-                return int(mrOk);
-            });
-            w->A_NacteniIDMediaExecute();
-            w->B_IDMedium_NextClick();
+            readNewCardAndGoOn(*w);
             // The wizard writes through its own transaction: the list shows
             // the rows it read until Storno requeries it.
             [&] { QCOMPARE(list->recordCountText(), QStringLiteral("1 záznam")); }();
