@@ -4,12 +4,11 @@
 #include "client/mainDM.h"
 #include "foundation/Exceptions.h"
 #include "platform/os/Translation.h"
+#include "platform/ui/ComCtrls.h"
 
 #include <QCheckBox>
-#include <QDateEdit>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QTimeEdit>
 
 #include <cmath>
 
@@ -60,16 +59,14 @@ TFiltrDatumOdDo_Frame::TFiltrDatumOdDo_Frame(QWidget* AOwner)
     CB_JenDatum->setObjectName(QStringLiteral("CB_JenDatum"));
     L_Od = new QLabel(_(QStringLiteral("od")), this);
     L_Od->setObjectName(QStringLiteral("L_Od"));
-    DTP_DatumOd = new QDateEdit(this);
+    DTP_DatumOd = new TDateTimePicker(this);
     DTP_DatumOd->setObjectName(QStringLiteral("DTP_DatumOd"));
     L_Do = new QLabel(_(QStringLiteral("do")), this);
     L_Do->setObjectName(QStringLiteral("L_Do"));
-    DTP_DatumDo = new QDateEdit(this);
+    DTP_DatumDo = new TDateTimePicker(this);
     DTP_DatumDo->setObjectName(QStringLiteral("DTP_DatumDo"));
-    for (QDateEdit* d : { DTP_DatumOd, DTP_DatumDo }) {
-        d->setCalendarPopup(true);
+    for (TDateTimePicker* d : { DTP_DatumOd, DTP_DatumDo })
         d->setDate(dayOf(Date()));
-    }
     layout->addWidget(CB_JenDatum);
     layout->addWidget(L_Od);
     layout->addWidget(DTP_DatumOd);
@@ -77,8 +74,8 @@ TFiltrDatumOdDo_Frame::TFiltrDatumOdDo_Frame(QWidget* AOwner)
     layout->addWidget(DTP_DatumDo);
 
     connect(CB_JenDatum, &QCheckBox::clicked, this, [this] { CB_JenDatumClick(); });
-    connect(DTP_DatumOd, &QDateEdit::dateChanged, this, [this] { DTP_DatumChange(); });
-    connect(DTP_DatumDo, &QDateEdit::dateChanged, this, [this] { DTP_DatumChange(); });
+    connect(DTP_DatumOd, &TDateTimePicker::dateChanged, this, [this] { DTP_DatumChange(); });
+    connect(DTP_DatumDo, &TDateTimePicker::dateChanged, this, [this] { DTP_DatumChange(); });
 }
 
 TFiltrDatumOdDo_Frame::~TFiltrDatumOdDo_Frame() = default;
@@ -163,12 +160,10 @@ TFiltrDatumCasOdDo_Frame::TFiltrDatumCasOdDo_Frame(QWidget* AOwner)
     : TFiltrDatumOdDo_Frame(AOwner)
 {
     setObjectName(QStringLiteral("FiltrDatumCasOdDo_Frame"));
-    DTP_CasOd = new QTimeEdit(this);
+    DTP_CasOd = new TDateTimePicker(this, dtkTime);
     DTP_CasOd->setObjectName(QStringLiteral("DTP_CasOd"));
-    DTP_CasDo = new QTimeEdit(this);
+    DTP_CasDo = new TDateTimePicker(this, dtkTime);
     DTP_CasDo->setObjectName(QStringLiteral("DTP_CasDo"));
-    for (QTimeEdit* t : { DTP_CasOd, DTP_CasDo })
-        t->setDisplayFormat(QStringLiteral("H:mm:ss"));
     DTP_CasOd->setTime(QTime(0, 0));
     DTP_CasDo->setTime(QTime(23, 59, 59));
     // Each time beside its day.
@@ -176,8 +171,8 @@ TFiltrDatumCasOdDo_Frame::TFiltrDatumCasOdDo_Frame(QWidget* AOwner)
     row->insertWidget(row->indexOf(DTP_DatumOd) + 1, DTP_CasOd);
     row->insertWidget(row->indexOf(DTP_DatumDo) + 1, DTP_CasDo);
 
-    connect(DTP_CasOd, &QTimeEdit::timeChanged, this, [this] { DTP_CasChange(); });
-    connect(DTP_CasDo, &QTimeEdit::timeChanged, this, [this] { DTP_CasChange(); });
+    connect(DTP_CasOd, &TDateTimePicker::timeChanged, this, [this] { DTP_CasChange(); });
+    connect(DTP_CasDo, &TDateTimePicker::timeChanged, this, [this] { DTP_CasChange(); });
 }
 
 void TFiltrDatumCasOdDo_Frame::LoadDefaultValues()

@@ -7,9 +7,8 @@
 #include <QPointer>
 
 class QCheckBox;
-class QDateEdit;
 class QLabel;
-class QTimeEdit;
+class TDateTimePicker;
 
 // A range of days as a quick filter of a browser. A bound left on today is
 // not stored, so the next showing starts at the then-current day.
@@ -23,8 +22,8 @@ public:
     QCheckBox* CB_JenDatum = nullptr;
     QLabel* L_Od = nullptr;
     QLabel* L_Do = nullptr;
-    QDateEdit* DTP_DatumOd = nullptr;
-    QDateEdit* DTP_DatumDo = nullptr;
+    TDateTimePicker* DTP_DatumOd = nullptr;
+    TDateTimePicker* DTP_DatumDo = nullptr;
     // Not owned.
     TGConfigurationContainer* ccf = nullptr;
 
@@ -56,8 +55,8 @@ class TFiltrDatumCasOdDo_Frame : public TFiltrDatumOdDo_Frame {
 public:
     explicit TFiltrDatumCasOdDo_Frame(QWidget* AOwner);
 
-    QTimeEdit* DTP_CasOd = nullptr;
-    QTimeEdit* DTP_CasDo = nullptr;
+    TDateTimePicker* DTP_CasOd = nullptr;
+    TDateTimePicker* DTP_CasDo = nullptr;
 
     void LoadDefaultValues() override;
     void EnableControls() override;

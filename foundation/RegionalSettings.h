@@ -29,6 +29,10 @@ struct TFormatSettings {
     QStringList LongMonthNames;
     QStringList ShortDayNames; // Sunday first
     QStringList LongDayNames;
+    // The locale Qt's own widgets and texts follow, and the first column of
+    // calendars (1 Monday ... 7 Sunday, as Qt counts).
+    QString LocaleName = QStringLiteral("cs_CZ");
+    int FirstDayOfWeek = 1;
 
     static TFormatSettings czech();
 };

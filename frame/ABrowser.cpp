@@ -216,6 +216,20 @@ void TAbstractBrowser::buildComponents()
             QuickSearchPanelExit();
     });
     m_stateHandler = DataSource->OnStateChange.add([this](TDataSource&) { DataSourceStateChange(); });
+    // A filter on the rows in memory, or a row deleted past the browser,
+    // changes them without a change of state: the count follows whenever the
+    // rows in memory are no longer as many as counted (a server-side count is
+    // a query, so it stays with the browser's own actions).
+    DataSource->OnDataChange.add([this](TDataSource& source, TField* field) {
+        TCustomADODataSet* ds = source.DataSet();
+        if (field || !ds || ds != mainDataSet() || !ds->Active() || ds->State() != dsBrowse)
+            return;
+        auto* q = dynamic_cast<TADOQuery*>(ds);
+        if ((q && q->CursorLocation == clUseServer) || ds->RecordCount() == recordCount)
+            return;
+        countRecords();
+        showRecordState();
+    });
     DBGrid->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(DBGrid, &QWidget::customContextMenuRequested, this,
         [this](const QPoint& p) { PopupMenuDBGrid->popup(DBGrid->viewport()->mapToGlobal(p)); });
@@ -920,6 +934,8 @@ void TAbstractBrowser::beforeDeleteAction()
 void TAbstractBrowser::afterDeleteAction()
 {
     FDataSetChanged = true;
+    countRecords();
+    showRecordState();
     raiseScriptEvent("AFTER_DELETE");
 }
 
@@ -1324,6 +1340,10 @@ void TAbstractBrowser::DataSourceStateChange()
                 Format(QStringLiteral("Na editaci záznamů v tabulce: \"%s\" nemáte právo!"), { mainTableTitle() }));
         }
     }
+    // A cancelled insert, a reopen or a requery changes the rows without a
+    // post or a delete of ours: the count follows whatever the rows are now.
+    if (ds->State() == dsBrowse)
+        countRecords();
     showRecordState();
     adjustKeyColumnsReadOnly();
 }

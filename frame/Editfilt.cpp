@@ -15,13 +15,13 @@
 #include "platform/data/DataSet.h"
 #include "platform/data/Fields.h"
 #include "platform/os/Translation.h"
+#include "platform/ui/ComCtrls.h"
 #include "platform/ui/DBCtrls.h"
 #include "platform/ui/DialogService.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
-#include <QDateEdit>
 #include <QDialog>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -37,7 +37,6 @@
 #include <QScrollBar>
 #include <QTabWidget>
 #include <QTableWidget>
-#include <QTimeEdit>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -1261,17 +1260,14 @@ void TEditFilterForm::directValueEntry(TSQLLine* line)
         layout->addWidget(e);
         value = [e] { return e->text(); };
     } else if (type == ftDate) {
-        auto* e = new QDateEdit(&window);
-        e->setCalendarPopup(true);
-        e->setDisplayFormat(fs.ShortDateFormat);
+        auto* e = new TDateTimePicker(&window);
         TDateTime d = 0;
         if (TryStrToDate(start.trimmed(), d))
             e->setDate(DateOf(d));
         layout->addWidget(e);
         value = [e] { return DateToStr(EncodeDateTime(e->date())); };
     } else if (type == ftTime) {
-        auto* e = new QTimeEdit(&window);
-        e->setDisplayFormat(fs.LongTimeFormat);
+        auto* e = new TDateTimePicker(&window, dtkTime);
         TDateTime t = 0;
         if (TryStrToTime(start.trimmed(), t))
             e->setTime(TimeOf(t));

@@ -12,13 +12,13 @@
 #include "platform/data/ADOConnection.h"
 #include "platform/data/DataSet.h"
 #include "platform/os/Translation.h"
+#include "platform/ui/ComCtrls.h"
 #include "platform/ui/DBCtrls.h"
 #include "platform/ui/DialogService.h"
 
 #include <QBuffer>
 #include <QCheckBox>
 #include <QComboBox>
-#include <QDateEdit>
 #include <QDialogButtonBox>
 #include <QFormLayout>
 #include <QLabel>
@@ -251,8 +251,7 @@ void TUserBrowserParameter::CreateControlForUserParameter(QWidget* panel, const 
             break;
         }
         case ubpDate: {
-            auto* edit = new QDateEdit(panel);
-            edit->setCalendarPopup(true);
+            auto* edit = new TDateTimePicker(panel);
             edit->setMinimumDate(QDate(100, 1, 1));
             edit->resize(100, edit->sizeHint().height());
             QDate shown = DateTimeBaseDate();
@@ -263,7 +262,7 @@ void TUserBrowserParameter::CreateControlForUserParameter(QWidget* panel, const 
             }
             edit->setDate(shown);
             if (onChange)
-                QObject::connect(edit, &QDateEdit::dateChanged, edit, [onChange] { onChange(); });
+                QObject::connect(edit, &TDateTimePicker::dateChanged, edit, [onChange] { onChange(); });
             newControl = edit;
             break;
         }
@@ -309,7 +308,7 @@ QVariant TUserBrowserParameter::GetValueFromControl() const
         return QVariant();
     if (auto* combo = qobject_cast<TDBLookupControl*>(control.data()))
         return combo->KeyValue();
-    if (auto* date = qobject_cast<QDateEdit*>(control.data()))
+    if (auto* date = qobject_cast<TDateTimePicker*>(control.data()))
         return QVariant(EncodeDateTime(date->date()));
     if (auto* edit = qobject_cast<QLineEdit*>(control.data()))
         return edit->text();

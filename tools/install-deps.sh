@@ -11,7 +11,7 @@ PACKAGES=(
   firebird3.0-server firebird3.0-utils firebird-dev
   libldap-dev slapd ldap-utils
   libcurl4-openssl-dev libssl-dev libxlsxwriter-dev libqpdf-dev libpam0g-dev
-  xvfb xauth gettext liblua5.4-dev
+  xvfb xauth gettext liblua5.4-dev qt6-translations-l10n
   fonts-dejavu-core fonts-liberation poppler-utils tzdata
   systemd  # systemd-analyze checks the service unit; its scripts start nothing unless systemd is the init
 )

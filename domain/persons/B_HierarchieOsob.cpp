@@ -13,13 +13,13 @@
 #include "platform/data/ADOConnection.h"
 #include "platform/data/DataSet.h"
 #include "platform/data/Fields.h"
+#include "platform/ui/ComCtrls.h"
 #include "platform/ui/DBGrids.h"
 
 #include <QAction>
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QComboBox>
-#include <QDateEdit>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -234,9 +234,8 @@ void THierarchieOsobBrowser::buildFastFilterPanel()
     auto* dayLayout = new QVBoxLayout(day);
     dayLayout->setContentsMargins(0, 0, 0, 0);
     QF_KeDni = check(day, "QF_KeDni", QStringLiteral("Ke dni"), &THierarchieOsobBrowser::QF_KeDniClick);
-    DateTimePickerDen = new QDateEdit(day);
+    DateTimePickerDen = new TDateTimePicker(day);
     DateTimePickerDen->setObjectName(QStringLiteral("DateTimePickerDen"));
-    DateTimePickerDen->setCalendarPopup(true);
     CheckBoxAktualniDen = check(
         day, "CheckBoxAktualniDen", QStringLiteral("&Akt. den"), &THierarchieOsobBrowser::CheckBoxAktualniDenClick);
     dayLayout->addWidget(QF_KeDni);
@@ -290,7 +289,7 @@ void THierarchieOsobBrowser::buildFastFilterPanel()
 
     connect(group, &QButtonGroup::idClicked, this,
         [this](int) { guardedHandler(&THierarchieOsobBrowser::RadioGroupClick); });
-    connect(DateTimePickerDen, &QDateEdit::dateChanged, this,
+    connect(DateTimePickerDen, &TDateTimePicker::dateChanged, this,
         [this](QDate) { guardedHandler(&THierarchieOsobBrowser::DateTimePickerDenChange); });
     connect(DBLCB_TypRozdeleni, QOverload<int>::of(&QComboBox::activated), this,
         [this](int) { guardedHandler(&THierarchieOsobBrowser::DBLCB_TypRozdeleniClick); });

@@ -11,7 +11,7 @@
 
 class QCheckBox;
 class QComboBox;
-class QDateEdit;
+class TDateTimePicker;
 class QFrame;
 class QLabel;
 class QRadioButton;
@@ -72,7 +72,7 @@ public:
     QFrame* PanelFiltr = nullptr;
     QRadioButton *RB_Vsichni = nullptr, *RB_Aktivni = nullptr, *RB_Neaktivni = nullptr;
     QCheckBox* QF_KeDni = nullptr;
-    QDateEdit* DateTimePickerDen = nullptr;
+    TDateTimePicker* DateTimePickerDen = nullptr;
     QCheckBox* CheckBoxAktualniDen = nullptr;
     QCheckBox* CB_JenRozdeleni = nullptr;
     QLabel* L_TypRozdeleni = nullptr;

@@ -7,11 +7,11 @@
 #include "platform/data/ADOConnection.h"
 #include "platform/data/DataSet.h"
 #include "platform/data/Fields.h"
+#include "platform/ui/ComCtrls.h"
 #include "platform/ui/DBCtrls.h"
 #include "platform/ui/DBGrids.h"
 
 #include <QCalendarWidget>
-#include <QDateEdit>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QRadioButton>
@@ -38,12 +38,12 @@ QString dayLiteral(TDateTime day)
     return DB_DateToSQLConst(cdtSQLite, false, day);
 }
 
-TDateTime pickerDay(const QDateEdit* picker)
+TDateTime pickerDay(const TDateTimePicker* picker)
 {
     return EncodeDate(picker->date().year(), picker->date().month(), picker->date().day());
 }
 
-void setPickerDay(QDateEdit* picker, TDateTime day)
+void setPickerDay(TDateTimePicker* picker, TDateTime day)
 {
     picker->setDate(QDateTimeFromDateTime(day).date());
 }
@@ -85,12 +85,10 @@ TPersonDetailDateRange::TPersonDetailDateRange(QWidget* panel, QBoxLayout* layou
     RB_Vse = radio("RB_Vse", QStringLiteral("Vše"));
     RB_DatumOd = radio("RB_DatumOd", QStringLiteral("Datum od"));
     auto picker = [&](const char* name) {
-        auto* p = new QDateEdit(panel);
+        auto* p = new TDateTimePicker(panel);
         p->setObjectName(QString::fromLatin1(name));
-        p->setCalendarPopup(true);
-        p->setDisplayFormat(QStringLiteral("d.M.yyyy"));
         layout->addWidget(p);
-        connect(p, &QDateEdit::dateChanged, this, [this, p] {
+        connect(p, &TDateTimePicker::dateChanged, this, [this, p] {
             // While the calendar is dropped down the choice is not made yet.
             if (!p->calendarWidget() || !p->calendarWidget()->isVisible())
                 DTP_Change();

@@ -14,7 +14,7 @@
 #include <vector>
 
 class QBoxLayout;
-class QDateEdit;
+class TDateTimePicker;
 class QFrame;
 class QLabel;
 class QRadioButton;
@@ -45,8 +45,8 @@ public:
     QRadioButton* RB_DatumOd = nullptr; // "Datum od"
     TDBLookupComboBox* DBLCB_Obdobi = nullptr;
     QLabel* L_Do = nullptr;
-    QDateEdit* DTP_DatumOd = nullptr;
-    QDateEdit* DTP_DatumDo = nullptr;
+    TDateTimePicker* DTP_DatumOd = nullptr;
+    TDateTimePicker* DTP_DatumDo = nullptr;
     std::unique_ptr<TADOQuery> QL_Obdobi;
     std::unique_ptr<TDataSource> DS_Obdobi;
 

@@ -11,10 +11,10 @@
 #include "platform/data/ADOConnection.h"
 #include "platform/data/DataSet.h"
 #include "platform/data/Fields.h"
+#include "platform/ui/ComCtrls.h"
 #include "platform/ui/DBGrids.h"
 
 #include <QCheckBox>
-#include <QDateEdit>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QToolButton>
@@ -61,10 +61,8 @@ TSForm_IdMediaOsoby::TSForm_IdMediaOsoby(
     CB_Dnes = new QCheckBox(QStringLiteral("Dnes"), FilterPanel);
     CB_Dnes->setObjectName(QStringLiteral("CB_Dnes"));
     CB_Dnes->setChecked(true);
-    DTP_KDatu = new QDateEdit(FilterPanel);
+    DTP_KDatu = new TDateTimePicker(FilterPanel);
     DTP_KDatu->setObjectName(QStringLiteral("DTP_KDatu"));
-    DTP_KDatu->setDisplayFormat(QStringLiteral("d.M.yyyy"));
-    DTP_KDatu->setCalendarPopup(true);
     DTP_KDatu->setDate(DateOf(ccf ? ccf->currentGetDateTimeDefault(QStringLiteral("Filtr_KDatu"), Date()) : Date()));
     DTP_KDatu->setEnabled(false);
     row->addWidget(CB_Dnes);
@@ -73,7 +71,7 @@ TSForm_IdMediaOsoby::TSForm_IdMediaOsoby(
     if (auto* layout = qobject_cast<QVBoxLayout*>(LeftPanel->layout()))
         layout->insertWidget(1, FilterPanel);
     connect(CB_Dnes, &QCheckBox::clicked, this, [this] { CB_DnesClick(); });
-    connect(DTP_KDatu, &QDateEdit::dateChanged, this, [this] { DTP_KDatuChange(); });
+    connect(DTP_KDatu, &TDateTimePicker::dateChanged, this, [this] { DTP_KDatuChange(); });
 
     m_free = std::make_unique<TADOQuery>(QStringLiteral("Q_Volne"));
     Q_Volne = m_free.get();

@@ -5,7 +5,7 @@
 #include <memory>
 
 class QCheckBox;
-class QDateEdit;
+class TDateTimePicker;
 class TADOQuery;
 
 // The media page of a working relation: the media free at a day on the
@@ -21,7 +21,7 @@ public:
     TADOQuery* Q_Volne = nullptr;
     QFrame* FilterPanel = nullptr;
     QCheckBox* CB_Dnes = nullptr;
-    QDateEdit* DTP_KDatu = nullptr;
+    TDateTimePicker* DTP_KDatu = nullptr;
 
     // The day the free list shows.
     TDateTime filterDay() const;

@@ -337,7 +337,8 @@ void TADOConnection::openQt(const QString& qtName) const
             db = QSqlDatabase();
             QSqlDatabase::removeDatabase(qtName);
             const QString text = err.databaseText().isEmpty() ? err.text() : err.databaseText();
-            throw EADOError(text.isEmpty() ? QStringLiteral("Connection failure") : text,
+            throw EADOError(text.isEmpty() ? _(QStringLiteral("Neúspěšné připojení"))
+                                           : _(QStringLiteral("Nelze se připojit k databázi.")) + QLatin1Char('\n') + text,
                             TDBErrorKind::ConnectionLost, err.nativeErrorCode());
         }
         try {
@@ -354,7 +355,7 @@ void TADOConnection::openQt(const QString& qtName) const
 QSqlDatabase TADOConnection::Database() const
 {
     if (!m_connected)
-        throw EDatabaseError(QStringLiteral("Connection is not open"));
+        throw EDatabaseError(_(QStringLiteral("Připojení k databázi není otevřené")));
     ThreadConnection& tc = threadConnection();
     QSqlDatabase db = QSqlDatabase::database(tc.qtName, false);
     if (tc.level > 0 && m_engine == TDBEngine::SQLite)
@@ -458,7 +459,7 @@ void TADOConnection::CommitTrans()
     QSqlDatabase db = Database();
     ThreadConnection& tc = threadConnection();
     if (tc.level <= 0)
-        throw EDatabaseError(QStringLiteral("No transaction is active"));
+        throw EDatabaseError(_(QStringLiteral("Žádná transakce neprobíhá")));
     // A read begun inside the transaction would outlive it with a snapshot
     // of its own.
     if (tc.level == 1)
@@ -486,11 +487,11 @@ void TADOConnection::RollbackTrans()
         m_scaleCache.clear();
     }
     if (!m_connected)
-        throw EDatabaseError(QStringLiteral("Connection is not open"));
+        throw EDatabaseError(_(QStringLiteral("Připojení k databázi není otevřené")));
     ThreadConnection& tc = threadConnection();
     QSqlDatabase db = QSqlDatabase::database(tc.qtName, false);
     if (tc.level <= 0)
-        throw EDatabaseError(QStringLiteral("No transaction is active"));
+        throw EDatabaseError(_(QStringLiteral("Žádná transakce neprobíhá")));
     if (m_engine == TDBEngine::SQLite && !tc.aborted) {
         try {
             checkTransactionAlive(db, tc);
@@ -924,7 +925,7 @@ void TADOConnection::CreateFirebirdDatabase(const QString& host, int port, const
     auto checkedName = [](const QString& s) {
         for (QChar c : s)
             if (!(c.isLetterOrNumber() || c == QLatin1Char('_')))
-                throw EDatabaseError(QStringLiteral("Invalid character set or collation: %1").arg(s));
+                throw EDatabaseError(_(QStringLiteral("Neplatná znaková sada nebo řazení: %1")).arg(s));
         return s;
     };
     QString target = path;
@@ -943,7 +944,8 @@ void TADOConnection::CreateFirebirdDatabase(const QString& host, int port, const
     isc_db_handle db = 0;
     isc_tr_handle tr = 0;
     if (isc_dsql_execute_immediate(status, &db, &tr, 0, text.constData(), 3, nullptr))
-        throw EADOError(firebirdStatusText(status), TDBErrorKind::Other, QString::number(isc_sqlcode(status)));
+        throw EADOError(_(QStringLiteral("Databázi %1 nelze založit.")).arg(path) + QLatin1Char('\n') + firebirdStatusText(status),
+                        TDBErrorKind::Other, QString::number(isc_sqlcode(status)));
     if (db)
         isc_detach_database(status, &db);
 }

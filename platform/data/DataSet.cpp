@@ -1,6 +1,7 @@
 #include "platform/data/DataSet.h"
 
 #include "platform/data/FilterExpression.h"
+#include "platform/os/Translation.h"
 
 #include <QAtomicInteger>
 #include <QRegularExpression>
@@ -20,12 +21,12 @@ namespace {
 
 QAtomicInteger<quint64> g_generation;
 
-const QString kNotEditing = QStringLiteral("Dataset not in edit or insert mode");
-const QString kInactive = QStringLiteral("Cannot perform this operation on a closed dataset");
-const QString kUnidirectional = QStringLiteral("Operation not allowed on a unidirectional dataset");
-const QString kReadOnly = QStringLiteral("Cannot modify a read-only dataset");
+const QString kNotEditing = QStringLiteral("Datová sada není v režimu editace ani vkládání");
+const QString kInactive = QStringLiteral("Tuto operaci nelze provést nad uzavřenou datovou sadou");
+const QString kUnidirectional = QStringLiteral("Tuto operaci nelze provést nad jednosměrnou datovou sadou");
+const QString kReadOnly = QStringLiteral("Datovou sadu jen pro čtení nelze měnit");
 const QString kRowChanged =
-    QStringLiteral("Row cannot be located for updating. Some values may have been changed since it was last read.");
+    QStringLiteral("Řádek k aktualizaci nelze najít. Některé hodnoty se mohly od posledního načtení změnit.");
 
 // Kind and size from a declared column type, as the schema statements write them.
 TFieldType typeFromDeclared(const QString& declared, int& size, int& precision)
@@ -347,13 +348,13 @@ void TCustomADODataSet::connectionDestroyed()
 void TCustomADODataSet::checkActive() const
 {
     if (m_state == dsInactive)
-        throw EDatabaseError(kInactive);
+        throw EDatabaseError(_(kInactive));
 }
 
 void TCustomADODataSet::checkInactive(const char* what) const
 {
     if (m_state != dsInactive)
-        throw EDatabaseError(QStringLiteral("Cannot perform this operation on an open dataset (%1)")
+        throw EDatabaseError(_(QStringLiteral("Tuto operaci nelze provést nad otevřenou datovou sadou (%1)"))
                                  .arg(QString::fromLatin1(what)));
 }
 
@@ -381,7 +382,7 @@ TField& TCustomADODataSet::FieldByName(const QString& name) const
 {
     if (TField* f = FindField(name))
         return *f;
-    throw EDatabaseError(QStringLiteral("%1: Field '%2' not found").arg(Name.isEmpty() ? ClassName() : Name, name));
+    throw EDatabaseError(_(QStringLiteral("%1: Pole '%2' nebylo nalezeno")).arg(Name.isEmpty() ? ClassName() : Name, name));
 }
 
 QStringList TCustomADODataSet::GetFieldNames() const
@@ -395,7 +396,7 @@ QStringList TCustomADODataSet::GetFieldNames() const
 TField& TCustomADODataSet::AddField(const QString& name, TFieldType type, int size, TFieldKind kind)
 {
     if (FindField(name))
-        throw EDatabaseError(QStringLiteral("Duplicate field name '%1'").arg(name));
+        throw EDatabaseError(_(QStringLiteral("Pole '%1' je v datové sadě dvakrát")).arg(name));
     if (Active() && kind == fkData)
         checkInactive("AddField");
     auto f = std::make_unique<TField>(this, name, type, size, kind);
@@ -483,7 +484,7 @@ void TCustomADODataSet::createFields()
     }
     for (TField* p : m_fields.m_items)
         if (p->m_persistent && p->FieldKind() == fkData && p->m_column < 0)
-            throw EDatabaseError(QStringLiteral("%1: Field '%2' not found").arg(Name.isEmpty() ? ClassName() : Name,
+            throw EDatabaseError(_(QStringLiteral("%1: Pole '%2' nebylo nalezeno")).arg(Name.isEmpty() ? ClassName() : Name,
                                                                                p->FieldName()));
     m_fields.m_items = dataFields;
     m_fields.m_items.insert(m_fields.m_items.end(), others.begin(), others.end());
@@ -507,7 +508,7 @@ void TCustomADODataSet::Open()
     if (Active())
         return;
     if (!m_connection)
-        throw EDatabaseError(QStringLiteral("%1: Missing Connection or ConnectionString").arg(Name.isEmpty() ? ClassName() : Name));
+        throw EDatabaseError(_(QStringLiteral("%1: Chybí připojení k databázi")).arg(Name.isEmpty() ? ClassName() : Name));
     if (!m_connection->Connected())
         m_connection->Open();
     BeforeOpen(*this);
@@ -633,7 +634,7 @@ void TCustomADODataSet::doOpen()
 {
     const QString sql = selectStatement();
     if (sql.trimmed().isEmpty())
-        throw EDatabaseError(QStringLiteral("%1: Missing SQL property").arg(Name.isEmpty() ? ClassName() : Name));
+        throw EDatabaseError(_(QStringLiteral("%1: Chybí příkaz SQL")).arg(Name.isEmpty() ? ClassName() : Name));
     endStatement();
     QSqlDatabase db = m_connection->Database();
     std::unique_ptr<QSqlQuery> q;
@@ -665,7 +666,7 @@ void TCustomADODataSet::doOpen()
     if (!ok)
         RaiseSqlError(m_connection->Engine(), q->lastError(), sql);
     if (!q->isSelect())
-        throw EDatabaseError(QStringLiteral("CommandText does not return a result set"));
+        throw EDatabaseError(_(QStringLiteral("Příkaz nevrací žádné záznamy")));
     describeColumns(*q);
     createFields();
     m_narrowIntegerColumns.clear();
@@ -743,7 +744,7 @@ void TCustomADODataSet::sortRows()
         }
         TField* f = FindField(words.join(QLatin1Char(' ')));
         if (!f || f->FieldKind() != fkData || f->m_column < 0)
-            throw EDatabaseError(QStringLiteral("%1: Field '%2' not found").arg(Name.isEmpty() ? ClassName() : Name, words.join(QLatin1Char(' '))));
+            throw EDatabaseError(_(QStringLiteral("%1: Pole '%2' nebylo nalezeno")).arg(Name.isEmpty() ? ClassName() : Name, words.join(QLatin1Char(' '))));
         keys.append({f->m_column, f, desc});
     }
     if (keys.isEmpty() || m_rows.size() < 2)
@@ -994,16 +995,16 @@ void TCustomADODataSet::setFieldValue(TField& f, const QVariant& v)
         return;
     }
     if (m_state != dsEdit && m_state != dsInsert)
-        throw EDatabaseError(kNotEditing);
+        throw EDatabaseError(_(kNotEditing));
     if (f.ReadOnly)
-        throw EDatabaseError(QStringLiteral("Field '%1' cannot be modified").arg(f.DisplayName()));
+        throw EDatabaseError(_(QStringLiteral("Pole '%1' nelze měnit")).arg(f.DisplayName()));
     if (f.Lookup()) {
         // Choosing a shown value picks the key of the look-up row that has it.
         TCustomADODataSet* ds = f.LookupDataSet;
         const QStringList keys = splitNames(f.KeyFields);
         const QStringList lookupKeys = splitNames(f.LookupKeyFields);
         if (!ds || keys.size() != lookupKeys.size())
-            throw EDatabaseError(QStringLiteral("Field '%1' cannot be modified").arg(f.DisplayName()));
+            throw EDatabaseError(_(QStringLiteral("Pole '%1' nelze měnit")).arg(f.DisplayName()));
         if (v.isNull()) {
             for (const QString& k : keys)
                 FieldByName(k).Clear();
@@ -1011,7 +1012,7 @@ void TCustomADODataSet::setFieldValue(TField& f, const QVariant& v)
         }
         const QVariant key = ds->Lookup(f.LookupResultField, v, f.LookupKeyFields);
         if (key.isNull())
-            throw EDatabaseError(QStringLiteral("Value '%1' not found in the look-up list of field '%2'")
+            throw EDatabaseError(_(QStringLiteral("Hodnota '%1' není v seznamu hodnot pole '%2'"))
                                      .arg(v.toString(), f.DisplayName()));
         const QVariantList kv = keys.size() == 1 ? QVariantList{key} : key.toList();
         for (int i = 0; i < keys.size(); ++i)
@@ -1069,7 +1070,7 @@ void TCustomADODataSet::setFilter(const QString& filter)
     if (parsed && Active())
         for (const QString& name : parsed->FieldNames())
             if (!FindField(name))
-                throw EFilterError(QStringLiteral("Invalid filter \"%1\": field '%2' not found").arg(filter, name));
+                throw EFilterError(_(QStringLiteral("Chybný filtr \"%1\": pole '%2' nebylo nalezeno")).arg(filter, name));
     m_filterText = filter;
     m_filter = std::move(parsed);
     if (Active() && m_filtered) {
@@ -1217,7 +1218,7 @@ void TCustomADODataSet::setRecNo(int recNo)
 {
     checkActive();
     if (m_streaming)
-        throw EDatabaseError(kUnidirectional);
+        throw EDatabaseError(_(kUnidirectional));
     if (recNo < 1 || recNo > viewCount())
         return;
     moveTo(recNo - 1, true);
@@ -1229,7 +1230,7 @@ void TCustomADODataSet::First()
     CheckBrowseMode();
     if (m_streaming) {
         if (RecNo() > 1 || (m_rows.empty() && !m_eof))
-            throw EDatabaseError(kUnidirectional);
+            throw EDatabaseError(_(kUnidirectional));
         m_bof = true;
         return;
     }
@@ -1285,7 +1286,7 @@ int TCustomADODataSet::MoveBy(int distance)
             }
         } else {
             if (m_streaming)
-                throw EDatabaseError(kUnidirectional);
+                throw EDatabaseError(_(kUnidirectional));
             while (moved > distance) {
                 if (m_pos > 0) {
                     --m_pos;
@@ -1401,7 +1402,7 @@ void TCustomADODataSet::GotoBookmark(const TBookmark& bm)
                               bm, m_generation, m_ids, [this](int p) { return rowAt(p); }, viewCount(),
                               [&](const QVariantList& key) { return keys.size() == key.size() ? findRow(keys, key, 0) : -1; });
     if (pos < 0)
-        throw EDatabaseError(QStringLiteral("Record not found"));
+        throw EDatabaseError(_(QStringLiteral("Záznam nebyl nalezen")));
     moveTo(pos, true);
 }
 
@@ -1470,12 +1471,12 @@ bool TCustomADODataSet::Locate(const QString& keyFields, const QVariant& keyValu
     checkActive();
     CheckBrowseMode();
     if (m_streaming)
-        throw EDatabaseError(kUnidirectional);
+        throw EDatabaseError(_(kUnidirectional));
     const QVector<TField*> keys = fieldList(keyFields);
     QVariantList values = keys.size() > 1 || keyValues.typeId() == QMetaType::QVariantList ? keyValues.toList()
                                                                                              : QVariantList{keyValues};
     if (values.size() != keys.size())
-        throw EDatabaseError(QStringLiteral("Locate: %1 key fields, %2 values").arg(keys.size()).arg(values.size()));
+        throw EDatabaseError(_(QStringLiteral("Hledání záznamu: %1 klíčových polí, ale %2 hodnot")).arg(keys.size()).arg(values.size()));
     // A number given for a date-time key is that date-time.
     for (int i = 0; i < keys.size(); ++i) {
         const int t = values[i].typeId();
@@ -1764,7 +1765,7 @@ void TCustomADODataSet::Edit()
         return;
     }
     if (!CanModify())
-        throw EDatabaseError(kReadOnly);
+        throw EDatabaseError(_(kReadOnly));
     BeforeEdit(*this);
     m_editRowIndex = rowAt(m_pos);
     m_editRow = m_rows[size_t(m_editRowIndex)].values;
@@ -1814,7 +1815,7 @@ void TCustomADODataSet::beginInsert(bool append)
     checkActive();
     CheckBrowseMode();
     if (!CanModify())
-        throw EDatabaseError(kReadOnly);
+        throw EDatabaseError(_(kReadOnly));
     BeforeInsert(*this);
     BeforeScroll(*this);
     m_insertAppend = append || viewCount() == 0;
@@ -1866,12 +1867,12 @@ TCustomADODataSet::WriteTarget TCustomADODataSet::writeTarget(bool forInsert) co
         }
     }
     if (t.table.isEmpty())
-        throw EDatabaseError(QStringLiteral("Insufficient base table information for updating or refreshing."));
+        throw EDatabaseError(_(QStringLiteral("Pro zápis nebo obnovení záznamu chybí údaje o tabulce.")));
     if (!IsValidTableName(t.table))
-        throw EDatabaseError(QStringLiteral("Invalid table name \"%1\"").arg(t.table));
+        throw EDatabaseError(_(QStringLiteral("Neplatný název tabulky \"%1\"")).arg(t.table));
     const QStringList pk = m_connection->PrimaryKeyColumns(t.table);
     if (pk.isEmpty() && !forInsert)
-        throw EDatabaseError(QStringLiteral("Insufficient key column information for updating or refreshing."));
+        throw EDatabaseError(_(QStringLiteral("Pro zápis nebo obnovení záznamu chybí údaje o klíči tabulky.")));
     const QStringList tableColumns = m_connection->GetFieldNames(t.table);
     t.keyFields.resize(pk.size());
     for (TField* f : m_fields.m_items) {
@@ -1904,7 +1905,7 @@ TCustomADODataSet::WriteTarget TCustomADODataSet::writeTarget(bool forInsert) co
     }
     for (int k = 0; k < pk.size(); ++k)
         if (!t.keyFields[k])
-            throw EDatabaseError(QStringLiteral("Insufficient key column information for updating or refreshing."));
+            throw EDatabaseError(_(QStringLiteral("Pro zápis nebo obnovení záznamu chybí údaje o klíči tabulky.")));
     t.keyColumns = pk;
     return t;
 }
@@ -1914,7 +1915,7 @@ void TCustomADODataSet::writeRow()
     for (TField* f : m_fields.m_items)
         if (f->Required && f->FieldKind() == fkData && f->IsNull() &&
             !(f->DataType() == ftAutoInc && m_state == dsInsert))
-            throw EDatabaseError(QStringLiteral("Field '%1' must have a value").arg(f->DisplayName()));
+            throw EDatabaseError(_(QStringLiteral("Pole '%1' musí mít hodnotu")).arg(f->DisplayName()));
     const WriteTarget t = writeTarget(m_state == dsInsert);
     m_connection->finishReads();
     QSqlDatabase db = m_connection->Database();
@@ -2025,7 +2026,7 @@ void TCustomADODataSet::writeRow()
         if (!q.exec())
             RaiseSqlError(engine, q.lastError(), sql);
         if (q.numRowsAffected() == 0)
-            throw EADOError(kRowChanged, TDBErrorKind::RecordChanged);
+            throw EADOError(_(kRowChanged), TDBErrorKind::RecordChanged);
         q.finish();
     }
     m_rows[size_t(m_editRowIndex)].values = m_editRow;
@@ -2074,7 +2075,7 @@ void TCustomADODataSet::resyncRow(int rowIndex, const WriteTarget* target)
     if (!q.exec())
         RaiseSqlError(engine, q.lastError(), sql);
     if (!q.next())
-        throw EADOError(kRowChanged, TDBErrorKind::RecordChanged);
+        throw EADOError(_(kRowChanged), TDBErrorKind::RecordChanged);
     const QSqlRecord rec = q.record();
     for (int c = 0; c < rec.count(); ++c) {
         const QString name = rec.fieldName(c);
@@ -2095,7 +2096,7 @@ void TCustomADODataSet::Post()
 {
     checkActive();
     if (m_state != dsEdit && m_state != dsInsert)
-        throw EDatabaseError(kNotEditing);
+        throw EDatabaseError(_(kNotEditing));
     BeforePost(*this);
     while (true) {
         try {
@@ -2146,9 +2147,9 @@ void TCustomADODataSet::Delete()
         return;
     }
     if (viewCount() == 0)
-        throw EDatabaseError(QStringLiteral("Cannot perform this operation on an empty dataset"));
+        throw EDatabaseError(_(QStringLiteral("Tuto operaci nelze provést nad prázdnou datovou sadou")));
     if (!CanModify())
-        throw EDatabaseError(kReadOnly);
+        throw EDatabaseError(_(kReadOnly));
     if (m_state == dsEdit)
         Cancel();
     BeforeDelete(*this);
@@ -2183,7 +2184,7 @@ void TCustomADODataSet::Delete()
             if (!q.exec())
                 RaiseSqlError(m_connection->Engine(), q.lastError(), sql);
             if (q.numRowsAffected() == 0)
-                throw EADOError(kRowChanged, TDBErrorKind::RecordChanged);
+                throw EADOError(_(kRowChanged), TDBErrorKind::RecordChanged);
             break;
         } catch (EDatabaseError& e) {
             TDataAction action = daFail;
@@ -2290,7 +2291,7 @@ void TCustomADODataSet::Resync()
 int TCustomADODataSet::executeStatement(const QString& sql)
 {
     if (!m_connection)
-        throw EDatabaseError(QStringLiteral("%1: Missing Connection or ConnectionString").arg(Name.isEmpty() ? ClassName() : Name));
+        throw EDatabaseError(_(QStringLiteral("%1: Chybí připojení k databázi")).arg(Name.isEmpty() ? ClassName() : Name));
     if (!m_connection->Connected())
         m_connection->Open();
     m_connection->finishReads();
@@ -2352,9 +2353,9 @@ void TADOTable::setTableName(const QString& name)
 QString TADOTable::selectStatement() const
 {
     if (m_tableName.isEmpty())
-        throw EDatabaseError(QStringLiteral("%1: Missing TableName property").arg(Name.isEmpty() ? ClassName() : Name));
+        throw EDatabaseError(_(QStringLiteral("%1: Chybí název tabulky")).arg(Name.isEmpty() ? ClassName() : Name));
     if (!IsValidTableName(m_tableName))
-        throw EDatabaseError(QStringLiteral("Invalid table name \"%1\"").arg(m_tableName));
+        throw EDatabaseError(_(QStringLiteral("Neplatný název tabulky \"%1\"")).arg(m_tableName));
     return QStringLiteral("SELECT * FROM ") + m_tableName;
 }
 
@@ -2379,14 +2380,14 @@ QString TADODataSet::selectStatement() const
     case cmdTable:
     case cmdTableDirect:
         if (!IsValidTableName(m_commandText.trimmed()))
-            throw EDatabaseError(QStringLiteral("Invalid table name \"%1\"").arg(m_commandText));
+            throw EDatabaseError(_(QStringLiteral("Neplatný název tabulky \"%1\"")).arg(m_commandText));
         return QStringLiteral("SELECT * FROM ") + m_commandText.trimmed();
     case cmdStoredProc:
         if (!IsValidTableName(m_commandText.trimmed()))
-            throw EDatabaseError(QStringLiteral("Invalid procedure name \"%1\"").arg(m_commandText));
+            throw EDatabaseError(_(QStringLiteral("Neplatný název procedury \"%1\"")).arg(m_commandText));
         return QStringLiteral("SELECT * FROM ") + m_commandText.trimmed();
     case cmdFile:
-        throw EDatabaseError(QStringLiteral("Opening a dataset from a file is not supported"));
+        throw EDatabaseError(_(QStringLiteral("Datovou sadu nelze otevřít ze souboru")));
     default:
         return m_commandText;
     }

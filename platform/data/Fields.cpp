@@ -255,7 +255,7 @@ void TField::setValue(const QVariant& value)
     qint64 low, high;
     if (!v.isNull() && integerRange(m_dataType, low, high)
         && (v.toLongLong() < low || v.toLongLong() > high))
-        throw EDatabaseError(QStringLiteral("%1 is not a valid value for field '%2'. The allowed range is %3 to %4")
+        throw EDatabaseError(_(QStringLiteral("%1 není platná hodnota pole '%2'. Povolený rozsah je %3 až %4"))
                                  .arg(v.toLongLong())
                                  .arg(DisplayName())
                                  .arg(low)
@@ -437,7 +437,7 @@ TDateTime TField::AsDateTime() const
         return dt;
     }
     if (!toDateTime(v, dt))
-        throw EConvertError(QStringLiteral("'%1' is not a valid date and time").arg(v.toString()));
+        throw EConvertError(_(QStringLiteral("'%1' není platný datum a čas")).arg(v.toString()));
     return dt;
 }
 
@@ -709,14 +709,14 @@ void TField::SaveToStream(QIODevice& stream) const
 {
     const QByteArray data = AsBytes();
     if (stream.write(data) != data.size())
-        throw EDatabaseError(QStringLiteral("Cannot write the value of field '%1'").arg(m_fieldName));
+        throw EDatabaseError(_(QStringLiteral("Hodnotu pole '%1' nelze zapsat")).arg(m_fieldName));
 }
 
 void TField::LoadFromFile(const QString& fileName)
 {
     QFile f(fileName);
     if (!f.open(QIODevice::ReadOnly))
-        throw EDatabaseError(QStringLiteral("Cannot open file \"%1\"").arg(fileName));
+        throw EDatabaseError(_(QStringLiteral("Soubor \"%1\" nelze otevřít")).arg(fileName));
     setAsBytes(f.readAll());
 }
 
@@ -724,10 +724,10 @@ void TField::SaveToFile(const QString& fileName) const
 {
     QSaveFile f(fileName);
     if (!f.open(QIODevice::WriteOnly))
-        throw EDatabaseError(QStringLiteral("Cannot create file \"%1\"").arg(fileName));
+        throw EDatabaseError(_(QStringLiteral("Soubor \"%1\" nelze vytvořit")).arg(fileName));
     SaveToStream(f);
     if (!f.commit())
-        throw EDatabaseError(QStringLiteral("Cannot create file \"%1\"").arg(fileName));
+        throw EDatabaseError(_(QStringLiteral("Soubor \"%1\" nelze vytvořit")).arg(fileName));
 }
 
 // ---------------------------------------------------------------- TFields
@@ -744,7 +744,7 @@ TField& TFields::FieldByName(const QString& name) const
 {
     if (TField* f = FindField(name))
         return *f;
-    throw EDatabaseError(QStringLiteral("Field '%1' not found").arg(name));
+    throw EDatabaseError(_(QStringLiteral("Pole '%1' nebylo nalezeno")).arg(name));
 }
 
 int TFields::IndexOf(const TField* field) const

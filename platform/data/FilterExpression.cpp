@@ -5,6 +5,7 @@
 #include "foundation/RegionalSettings.h"
 #include "platform/data/DataErrors.h"
 #include "foundation/SQLiteDateText.h"
+#include "platform/os/Translation.h"
 
 #include <QDateTime>
 
@@ -155,18 +156,18 @@ public:
     {
         skip();
         if (pos >= s.size())
-            fail(QStringLiteral("empty filter"));
+            fail(_(QStringLiteral("filtr je prázdný")));
         const int root = parseOr(0);
         skip();
         if (pos < s.size())
-            fail(QStringLiteral("unexpected text"));
+            fail(_(QStringLiteral("nečekaný text")));
         return root;
     }
 
 private:
     [[noreturn]] void fail(const QString& what)
     {
-        throw EFilterError(QStringLiteral("Invalid filter \"%1\": %2 at position %3").arg(s, what).arg(pos + 1));
+        throw EFilterError(_(QStringLiteral("Chybný filtr \"%1\": %2 na pozici %3")).arg(s, what).arg(pos + 1));
     }
     void skip()
     {
@@ -194,7 +195,7 @@ private:
     int parseOr(int depth)
     {
         if (depth > kMaxDepth)
-            fail(QStringLiteral("nested too deeply"));
+            fail(_(QStringLiteral("příliš hluboké vnoření")));
         int left = parseAnd(depth);
         while (keyword("OR")) {
             const int right = parseAnd(depth);
@@ -214,7 +215,7 @@ private:
     int parseFactor(int depth)
     {
         if (depth > kMaxDepth)
-            fail(QStringLiteral("nested too deeply"));
+            fail(_(QStringLiteral("příliš hluboké vnoření")));
         skip();
         if (keyword("NOT")) {
             const int inner = parseFactor(depth + 1);
@@ -225,7 +226,7 @@ private:
             const int inner = parseOr(depth + 1);
             skip();
             if (pos >= s.size() || s[pos] != QLatin1Char(')'))
-                fail(QStringLiteral("')' expected"));
+                fail(_(QStringLiteral("očekává se ')'")));
             ++pos;
             return inner;
         }
@@ -238,7 +239,7 @@ private:
         if (keyword("IS")) {
             const bool negated = keyword("NOT");
             if (!keyword("NULL"))
-                fail(QStringLiteral("NULL expected"));
+                fail(_(QStringLiteral("očekává se NULL")));
             return add({TFilterExpression::Node::IsNull, negated ? 1 : 0, left, -1});
         }
         const int save = pos;
@@ -246,7 +247,7 @@ private:
         if (keyword("NOT")) {
             if (!keyword("LIKE")) {
                 pos = save;
-                fail(QStringLiteral("LIKE expected"));
+                fail(_(QStringLiteral("očekává se LIKE")));
             }
             notLike = true;
         }
@@ -277,14 +278,14 @@ private:
         else if (starts(">"))
             op = 3;
         else
-            fail(QStringLiteral("comparison expected"));
+            fail(_(QStringLiteral("očekává se porovnání")));
         const int right = parseOperand();
         return add({TFilterExpression::Node::Compare, op, left, right});
     }
     int fieldRef(const QString& name)
     {
         if (name.isEmpty())
-            fail(QStringLiteral("field name expected"));
+            fail(_(QStringLiteral("očekává se název pole")));
         int idx = -1;
         for (int i = 0; i < ex.m_fieldNames.size(); ++i)
             if (ex.m_fieldNames[i].compare(name, Qt::CaseInsensitive) == 0)
@@ -307,14 +308,14 @@ private:
     {
         skip();
         if (pos >= s.size())
-            fail(QStringLiteral("operand expected"));
+            fail(_(QStringLiteral("očekává se operand")));
         const QChar c = s[pos];
         if (c == QLatin1Char('\'') || c == QLatin1Char('"')) {
             QString v;
             ++pos;
             while (true) {
                 if (pos >= s.size())
-                    fail(QStringLiteral("unterminated text"));
+                    fail(_(QStringLiteral("neukončený text")));
                 if (s[pos] == c) {
                     if (pos + 1 < s.size() && s[pos + 1] == c) {
                         v += c;
@@ -331,17 +332,17 @@ private:
         if (c == QLatin1Char('#')) {
             const int end = int(s.indexOf(QLatin1Char('#'), pos + 1));
             if (end < 0)
-                fail(QStringLiteral("unterminated date"));
+                fail(_(QStringLiteral("neukončené datum")));
             TDateTime dt;
             if (!parseDateLiteral(s.mid(pos + 1, end - pos - 1), dt))
-                fail(QStringLiteral("invalid date"));
+                fail(_(QStringLiteral("chybné datum")));
             pos = end + 1;
             return literal(QDateTimeFromDateTime(dt));
         }
         if (c == QLatin1Char('[')) {
             const int end = int(s.indexOf(QLatin1Char(']'), pos + 1));
             if (end < 0)
-                fail(QStringLiteral("']' expected"));
+                fail(_(QStringLiteral("očekává se ']'")));
             const QString name = s.mid(pos + 1, end - pos - 1).trimmed();
             pos = end + 1;
             return fieldRef(name);
@@ -358,7 +359,7 @@ private:
             const QString text = s.mid(pos, end - pos);
             const double d = text.toDouble(&ok);
             if (!ok || !std::isfinite(d))
-                fail(QStringLiteral("invalid number"));
+                fail(_(QStringLiteral("chybné číslo")));
             pos = end;
             bool isInt = false;
             const qlonglong i = text.toLongLong(&isInt);
@@ -379,7 +380,7 @@ private:
                 return literal(false);
             return fieldRef(word);
         }
-        fail(QStringLiteral("operand expected"));
+        fail(_(QStringLiteral("očekává se operand")));
     }
 
     const QString& s;

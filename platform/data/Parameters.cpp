@@ -1,6 +1,7 @@
 #include "platform/data/Parameters.h"
 
 #include "platform/data/DataErrors.h"
+#include "platform/os/Translation.h"
 
 namespace {
 bool isNameChar(QChar c)
@@ -88,7 +89,7 @@ TParameter& TParameters::ParamByName(const QString& name)
 {
     if (TParameter* p = FindParam(name))
         return *p;
-    throw EDatabaseError(QStringLiteral("Parameter '%1' not found").arg(name));
+    throw EDatabaseError(_(QStringLiteral("Parametr '%1' nebyl nalezen")).arg(name));
 }
 
 QVariant TParameters::ParamValues(const QString& name) const

@@ -1,6 +1,7 @@
 #include "platform/data/SQLiteSessionLock.h"
 
 #include "platform/data/DataErrors.h"
+#include "platform/os/Translation.h"
 
 #include <QFileInfo>
 
@@ -54,7 +55,7 @@ int openLockFile(const QString& name)
 {
     const int fd = ::open(QFile::encodeName(name).constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
     if (fd < 0)
-        fail(QStringLiteral("Cannot open the session lock file"), name);
+        fail(_(QStringLiteral("Soubor zámku relace nelze otevřít")), name);
     return fd;
 }
 
@@ -84,7 +85,7 @@ void acquire(const QString& databaseFile)
         if (!setLock(fd, F_RDLCK, F_SETLKW)) {
             ::close(fd);
             holders().erase(name);
-            fail(QStringLiteral("Cannot lock the session lock file"), name);
+            fail(_(QStringLiteral("Soubor zámku relace nelze zamknout")), name);
         }
         h.fd = fd;
     }

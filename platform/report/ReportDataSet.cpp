@@ -1,6 +1,7 @@
 #include "platform/report/ReportDataSet.h"
 
 #include "platform/report/ReportComponents.h"
+#include "platform/os/Translation.h"
 
 #include "foundation/SQLiteDateText.h"
 
@@ -169,7 +170,7 @@ QVector<bool> sqliteDateColumns(const QSqlQuery& q, int count)
 void TfrxQueryDataSet::Open(const QSqlDatabase& db, const QString& sql)
 {
     if (!db.isValid() || !db.isOpen())
-        throw ERepError(QStringLiteral("%1: není otevřeno spojení s databází").arg(UserName()));
+        throw ERepError(_(QStringLiteral("%1: není otevřeno spojení s databází")).arg(UserName()));
     QSqlQuery q(db);
     q.setForwardOnly(true);
     if (!q.exec(sql))

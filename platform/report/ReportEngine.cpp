@@ -4,6 +4,7 @@
 #include "foundation/DateTimeValue.h"
 #include "foundation/Format.h"
 #include "foundation/RegionalSettings.h"
+#include "platform/os/Translation.h"
 
 #include <QDateTime>
 #include <QFile>
@@ -364,7 +365,7 @@ public:
     QVariant Hook(const QString& expression) override
     {
         if (!m_rep.m_hook)
-            throw ERepError(QStringLiteral("Výraz nelze vyhodnotit bez skriptu: %1").arg(expression));
+            throw ERepError(_(QStringLiteral("Výraz nelze vyhodnotit bez skriptu: %1")).arg(expression));
         return m_rep.m_hook(expression, m_rep);
     }
 
@@ -393,7 +394,7 @@ private:
             if (page->ClassName() != QLatin1String("TfrxDialogPage"))
                 continue;
             if (!m_ui) {
-                Error(QStringLiteral("%1: dialogovou stránku nelze zobrazit, program nemá okna sestav").arg(page->Name()));
+                Error(_(QStringLiteral("%1: dialogovou stránku nelze zobrazit, program nemá okna sestav")).arg(page->Name()));
                 m_failed = true;
                 return false;
             }
@@ -447,7 +448,7 @@ private:
         for (int i = 0; i < c.ChildCount(); ++i) {
             const TfrxComponent* child = c.Child(i);
             if (!child->Known())
-                Error(QStringLiteral("Neznámý objekt \"%1\" třídy %2 byl vynechán").arg(child->Name(), child->ClassName()));
+                Error(_(QStringLiteral("Neznámý objekt \"%1\" třídy %2 byl vynechán")).arg(child->Name(), child->ClassName()));
             else
                 ReportUnknown(*child);
         }
@@ -566,7 +567,7 @@ private:
                 } else if (open[level - 1]) {
                     open[level - 1]->Details.push_back(node.get());
                 } else {
-                    Error(QStringLiteral("%1: datový pás detailu bez nadřízeného datového pásu").arg(b->Name()));
+                    Error(_(QStringLiteral("%1: datový pás detailu bez nadřízeného datového pásu")).arg(b->Name()));
                     break;
                 }
                 open[level] = node.get();
@@ -587,7 +588,7 @@ private:
                     placed = true;
                 }
                 if (!placed)
-                    Error(QStringLiteral("%1: patička skupiny bez hlavičky skupiny").arg(b->Name()));
+                    Error(_(QStringLiteral("%1: patička skupiny bez hlavičky skupiny")).arg(b->Name()));
                 break;
             }
             case TfrxBandKind::Footer:
@@ -604,7 +605,7 @@ private:
             }
         }
         for (TfrxBand* g : pendingGroups)
-            Error(QStringLiteral("%1: hlavička skupiny bez datového pásu").arg(g->Name()));
+            Error(_(QStringLiteral("%1: hlavička skupiny bez datového pásu")).arg(g->Name()));
         return l;
     }
 
@@ -647,10 +648,10 @@ private:
             ForEachSubreport(l, [&](TfrxSubreport* s) {
                 PageLayout* target = LayoutOfPage(s->PageName());
                 if (!target) {
-                    Error(QStringLiteral("%1: podsestava odkazuje na neznámou stránku %2").arg(s->Name(), s->PageName()));
+                    Error(_(QStringLiteral("%1: podsestava odkazuje na neznámou stránku %2")).arg(s->Name(), s->PageName()));
                     m_refused.insert(s);
                 } else if (Reaches(target, &l, 0)) {
-                    Error(QStringLiteral("%1: podsestava zobrazuje svou vlastní stránku").arg(s->Name()));
+                    Error(_(QStringLiteral("%1: podsestava zobrazuje svou vlastní stránku")).arg(s->Name()));
                     m_refused.insert(s);
                 }
             });
@@ -690,7 +691,7 @@ private:
                 return;
         const TfrxBand* data = FindDataBand(call.BandName);
         if (!data) {
-            Error(QStringLiteral("%1: %2 neodkazuje na datový pás").arg(owner->Name(), call.Key));
+            Error(_(QStringLiteral("%1: %2 neodkazuje na datový pás")).arg(owner->Name(), call.Key));
             return;
         }
         Aggregate a;
@@ -1233,7 +1234,7 @@ private:
         }
         TfrxDataSet* ds = FindDataSet(dsName);
         if (!ds) {
-            Error(QStringLiteral("%1: neznámý zdroj dat %2").arg(n.Band->Name(), dsName));
+            Error(_(QStringLiteral("%1: neznámý zdroj dat %2")).arg(n.Band->Name(), dsName));
             return false;
         }
         // A query that follows its master reads the rows of the master's record.
@@ -1262,7 +1263,7 @@ private:
     void Advance(DataNode& n, Walker& w, bool skip = true)
     {
         if (w.Row >= kMaxRows) {
-            Error(QStringLiteral("%1: zdroj dat nedojde na konec").arg(n.Band->Name()));
+            Error(_(QStringLiteral("%1: zdroj dat nedojde na konec")).arg(n.Band->Name()));
             w.Stopped = true;
             return;
         }
@@ -1527,7 +1528,7 @@ private:
     {
         QVariant value;
         if (!FieldValue(v.DataSetName(), v.DataField(), value))
-            Error(QStringLiteral("%1: neznámé pole %2.\"%3\"").arg(v.Name(), v.DataSetName(), v.DataField()));
+            Error(_(QStringLiteral("%1: neznámé pole %2.\"%3\"")).arg(v.Name(), v.DataSetName(), v.DataField()));
         return value;
     }
 
@@ -1729,14 +1730,14 @@ private:
         if (!p.DataField().isEmpty()) {
             const QVariant v = DataValue(p);
             if (!v.isNull() && !o.Image.loadFromData(v.toByteArray()))
-                Error(QStringLiteral("%1: pole neobsahuje obrázek").arg(p.Name()));
+                Error(_(QStringLiteral("%1: pole neobsahuje obrázek")).arg(p.Name()));
             return;
         }
         const QString path = Expand(p, p.FileLink()).trimmed();
         if (path.isEmpty())
             return;
         if (!o.Image.load(path))
-            Error(QStringLiteral("%1: nelze načíst obrázek %2").arg(p.Name(), path));
+            Error(_(QStringLiteral("%1: nelze načíst obrázek %2")).arg(p.Name(), path));
     }
 
     bool Stopped() const { return m_failed || m_stopReport || m_rep.m_terminated.load(std::memory_order_relaxed); }
@@ -1813,7 +1814,7 @@ TfrxReportUI& RequireUI()
 {
     TfrxReportUI* ui = FrxReportUI();
     if (!ui)
-        throw ERepError(QStringLiteral("Program nemá okna sestav, sestavu nelze zobrazit ani vytisknout."));
+        throw ERepError(_(QStringLiteral("Program nemá okna sestav, sestavu nelze zobrazit ani vytisknout.")));
     return *ui;
 }
 
@@ -1823,7 +1824,7 @@ TfrxReportUI::~TfrxReportUI() = default;
 
 int TfrxReportUI::ShowDialogPage(TfrxReport&, TfrxComponent& page)
 {
-    throw ERepError(QStringLiteral("%1: dialogovou stránku nelze zobrazit, program nemá okna sestav").arg(page.Name()));
+    throw ERepError(_(QStringLiteral("%1: dialogovou stránku nelze zobrazit, program nemá okna sestav")).arg(page.Name()));
 }
 
 TfrxScriptHost::~TfrxScriptHost() = default;

@@ -1,4 +1,5 @@
 #include "platform/report/ReportExport.h"
+#include "platform/os/Translation.h"
 
 #include <QBuffer>
 #include <QPageLayout>
@@ -163,7 +164,7 @@ QByteArray FrxExportToPDFData(const TfrxReport& report, const TfrxPDFExportOptio
         writer.setPageLayout(LayoutFor(chosen.empty() ? empty : *chosen.front()));
         QPainter painter;
         if (!painter.begin(&writer))
-            throw ERepError(QStringLiteral("Dokument PDF nelze založit"));
+            throw ERepError(_(QStringLiteral("Dokument PDF nelze založit")));
         const double s = kPdfResolution / 96.0;
         for (size_t i = 0; i < chosen.size(); ++i) {
             if (i > 0) {
@@ -183,7 +184,7 @@ void FrxExportToPDF(const TfrxReport& report, QIODevice& out, const TfrxPDFExpor
 {
     const QByteArray data = FrxExportToPDFData(report, options);
     if (out.write(data) != data.size())
-        throw ERepError(QStringLiteral("Dokument PDF nelze zapsat: %1").arg(out.errorString()));
+        throw ERepError(_(QStringLiteral("Dokument PDF nelze zapsat: %1")).arg(out.errorString()));
 }
 
 void FrxExportToPDFFile(const TfrxReport& report, const QString& fileName, const TfrxPDFExportOptions& options)
@@ -191,7 +192,7 @@ void FrxExportToPDFFile(const TfrxReport& report, const QString& fileName, const
     const QByteArray data = FrxExportToPDFData(report, options);
     QSaveFile f(fileName);
     if (!f.open(QIODevice::WriteOnly) || f.write(data) != data.size() || !f.commit())
-        throw ERepError(QStringLiteral("Dokument PDF %1 nelze zapsat: %2").arg(fileName, f.errorString()));
+        throw ERepError(_(QStringLiteral("Dokument PDF %1 nelze zapsat: %2")).arg(fileName, f.errorString()));
 }
 
 void FrxPrint(const TfrxReport& report, QPrinter& printer, int fromPage, int toPage)
@@ -218,7 +219,7 @@ void FrxPrintPages(const TfrxReport& report, QPrinter& printer, const QList<int>
     printer.setPageLayout(LayoutFor(pages[size_t(valid.first())]));
     QPainter painter;
     if (!painter.begin(&printer))
-        throw ERepError(QStringLiteral("Tisk na %1 nelze zahájit").arg(printer.printerName()));
+        throw ERepError(_(QStringLiteral("Tisk na %1 nelze zahájit")).arg(printer.printerName()));
     const double s = printer.resolution() / 96.0;
     for (qsizetype n = 0; n < valid.size(); ++n) {
         const auto& page = pages[size_t(valid[n])];
@@ -235,7 +236,7 @@ QImage FrxRenderPage(const TfrxReport& report, int pageIndex, double dpi)
 {
     const auto& pages = report.PreparedPages();
     if (pageIndex < 0 || pageIndex >= int(pages.size()))
-        throw ERepError(QStringLiteral("Sestava nemá stránku %1").arg(pageIndex + 1));
+        throw ERepError(_(QStringLiteral("Sestava nemá stránku %1")).arg(pageIndex + 1));
     const TfrxPreparedPage& page = pages[size_t(pageIndex)];
     const QSize size(qRound(page.PaperWidthMm / 25.4 * dpi), qRound(page.PaperHeightMm / 25.4 * dpi));
     QImage img(size, QImage::Format_RGB32);
@@ -255,7 +256,7 @@ QStringList FrxExportToImages(const TfrxReport& report, const QString& baseName,
         const QString name = QStringLiteral("%1_%2.%3").arg(baseName).arg(i + 1).arg(QString::fromLatin1(format));
         QSaveFile f(name);
         if (!f.open(QIODevice::WriteOnly) || !FrxRenderPage(report, i, dpi).save(&f, format) || !f.commit())
-            throw ERepError(QStringLiteral("Obrázek %1 nelze zapsat").arg(name));
+            throw ERepError(_(QStringLiteral("Obrázek %1 nelze zapsat")).arg(name));
         files << name;
     }
     return files;

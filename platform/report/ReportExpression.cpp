@@ -3,6 +3,7 @@
 #include "foundation/DateTimeValue.h"
 #include "foundation/RegionalSettings.h"
 #include "platform/report/ReportComponents.h"
+#include "platform/os/Translation.h"
 
 #include <cmath>
 
@@ -192,7 +193,7 @@ double ToNumber(const QVariant& v)
     double f = 0;
     if (TryStrToFloat(v.toString().trimmed(), f))
         return f;
-    throw ERepError(QStringLiteral("'%1' není číslo").arg(v.toString()));
+    throw ERepError(_(QStringLiteral("'%1' není číslo")).arg(v.toString()));
 }
 
 class Parser {
@@ -202,7 +203,7 @@ public:
     QVariant Run()
     {
         if (m_depth > kMaxDepth)
-            throw ERepError(QStringLiteral("výraz je vnořen příliš hluboko"));
+            throw ERepError(_(QStringLiteral("výraz je vnořen příliš hluboko")));
         QVariant v = Add();
         Skip();
         if (m_pos < m_s.size())
@@ -238,7 +239,7 @@ private:
     void Enter()
     {
         if (++m_nest > kMaxDepth)
-            throw ERepError(QStringLiteral("výraz je vnořen příliš hluboko"));
+            throw ERepError(_(QStringLiteral("výraz je vnořen příliš hluboko")));
     }
 
     QVariant Add()
@@ -269,7 +270,7 @@ private:
             else {
                 const double d = ToNumber(r);
                 if (d == 0)
-                    throw ERepError(QStringLiteral("dělení nulou"));
+                    throw ERepError(_(QStringLiteral("dělení nulou")));
                 v = ToNumber(v) / d;
             }
         }
@@ -306,7 +307,7 @@ private:
             QString text;
             for (++m_pos;; ++m_pos) {
                 if (m_pos >= m_s.size())
-                    throw ERepError(QStringLiteral("neukončený text ve výrazu"));
+                    throw ERepError(_(QStringLiteral("neukončený text ve výrazu")));
                 if (m_s[m_pos] == QLatin1Char('\'')) {
                     if (m_pos + 1 < m_s.size() && m_s[m_pos + 1] == QLatin1Char('\'')) {
                         text += QLatin1Char('\'');
@@ -347,12 +348,12 @@ private:
             if (m_pos + 1 < m_s.size() && m_s[m_pos] == QLatin1Char('.') && m_s[m_pos + 1] == QLatin1Char('"')) {
                 const qsizetype end = m_s.indexOf(QLatin1Char('"'), m_pos + 2);
                 if (end < 0)
-                    throw ERepError(QStringLiteral("neukončený název pole ve výrazu"));
+                    throw ERepError(_(QStringLiteral("neukončený název pole ve výrazu")));
                 const QString field = m_s.mid(m_pos + 2, end - m_pos - 2);
                 m_pos = end + 1;
                 QVariant v;
                 if (!m_ctx.FieldValue(name, field, v))
-                    throw ERepError(QStringLiteral("neznámé pole %1.\"%2\"").arg(name, field));
+                    throw ERepError(_(QStringLiteral("neznámé pole %1.\"%2\"")).arg(name, field));
                 return v;
             }
             if (IsAggregateName(name)) {
@@ -362,7 +363,7 @@ private:
                     m_pos = end;
                     QVariant v;
                     if (!m_ctx.AggregateValue(call.Key, v))
-                        throw ERepError(QStringLiteral("agregační funkce %1 zde není k dispozici").arg(call.Key));
+                        throw ERepError(_(QStringLiteral("agregační funkce %1 zde není k dispozici")).arg(call.Key));
                     return v;
                 }
             }
@@ -397,7 +398,7 @@ struct DepthGuard {
     {
         if (++t_depth > kMaxDepth) {
             --t_depth;
-            throw ERepError(QStringLiteral("výraz je vnořen příliš hluboko"));
+            throw ERepError(_(QStringLiteral("výraz je vnořen příliš hluboko")));
         }
     }
     ~DepthGuard() { --t_depth; }

@@ -1,6 +1,7 @@
 // Built as C++17 without the shared precompiled header: the qpdf headers do
 // not compile as C++20 with clang's standard library checks.
 #include "platform/report/ReportExport.h"
+#include "platform/os/Translation.h"
 
 #include <QRandomGenerator>
 
@@ -33,7 +34,7 @@ QByteArray FrxProtectPDF(const QByteArray& pdf, const TfrxPDFExportOptions& o)
         std::shared_ptr<Buffer> b = w.getBufferSharedPointer();
         return QByteArray(reinterpret_cast<const char*>(b->getBuffer()), qsizetype(b->getSize()));
     } catch (const std::exception& e) {
-        throw ERepError(QStringLiteral("Dokument PDF nelze zabezpečit: %1").arg(QString::fromLocal8Bit(e.what())));
+        throw ERepError(_(QStringLiteral("Dokument PDF nelze zabezpečit: %1")).arg(QString::fromLocal8Bit(e.what())));
     }
 }
 

@@ -1,6 +1,7 @@
 #include "platform/report/Report.h"
 #include "platform/report/ReportDataSet.h"
 #include "platform/os/CodePage1250.h"
+#include "platform/os/Translation.h"
 
 #include <QBuffer>
 #include <QFile>
@@ -18,7 +19,7 @@ constexpr int kMaxNesting = 64;
 void ReadElement(QXmlStreamReader& xml, TfrxComponent& target, int depth)
 {
     if (depth > kMaxNesting)
-        throw ERepError(QStringLiteral("šablona sestavy je vnořena příliš hluboko"));
+        throw ERepError(_(QStringLiteral("šablona sestavy je vnořena příliš hluboko")));
     for (const QXmlStreamAttribute& a : xml.attributes())
         target.SetProp(a.qualifiedName().toString(), a.value().toString());
     while (xml.readNextStartElement()) {
@@ -52,9 +53,9 @@ void TfrxReport::LoadFromData(const QByteArray& data)
     const QString decoded = utf8.decode(data);
     QXmlStreamReader xml(utf8.hasError() ? FromCP1250(data) : decoded);
     if (!xml.readNextStartElement())
-        throw ERepError(QStringLiteral("Šablona sestavy není platné XML: %1").arg(xml.errorString()));
+        throw ERepError(_(QStringLiteral("Šablona sestavy není platné XML: %1")).arg(xml.errorString()));
     if (xml.qualifiedName() != QLatin1String("TfrxReport"))
-        throw ERepError(QStringLiteral("Soubor neobsahuje šablonu sestavy (kořenový prvek %1)")
+        throw ERepError(_(QStringLiteral("Soubor neobsahuje šablonu sestavy (kořenový prvek %1)"))
                             .arg(xml.qualifiedName().toString()));
     TfrxComponent root(QStringLiteral("TfrxReport"));
     ReadElement(xml, root, 0);
@@ -62,7 +63,7 @@ void TfrxReport::LoadFromData(const QByteArray& data)
     while (!xml.atEnd() && !xml.hasError())
         xml.readNext();
     if (xml.hasError())
-        throw ERepError(QStringLiteral("Šablona sestavy není platné XML (řádek %1): %2")
+        throw ERepError(_(QStringLiteral("Šablona sestavy není platné XML (řádek %1): %2"))
                             .arg(xml.lineNumber())
                             .arg(xml.errorString()));
     MoveContentsFrom(root);
@@ -75,7 +76,7 @@ void TfrxReport::LoadFromFile(const QString& fileName)
 {
     QFile f(fileName);
     if (!f.open(QIODevice::ReadOnly))
-        throw ERepError(QStringLiteral("Šablonu sestavy %1 nelze načíst: %2").arg(fileName, f.errorString()));
+        throw ERepError(_(QStringLiteral("Šablonu sestavy %1 nelze načíst: %2")).arg(fileName, f.errorString()));
     LoadFromData(f.readAll());
 }
 
@@ -98,7 +99,7 @@ void TfrxReport::SaveToFile(const QString& fileName) const
 {
     QSaveFile f(fileName);
     if (!f.open(QIODevice::WriteOnly) || f.write(SaveToData()) < 0 || !f.commit())
-        throw ERepError(QStringLiteral("Šablonu sestavy %1 nelze zapsat: %2").arg(fileName, f.errorString()));
+        throw ERepError(_(QStringLiteral("Šablonu sestavy %1 nelze zapsat: %2")).arg(fileName, f.errorString()));
 }
 
 void TfrxReport::Clear()

@@ -4,6 +4,7 @@
 #include "platform/os/CodePage1250.h"
 #include "platform/script/fsConfContRTTI.h"
 #include "platform/script/fsInternal.h"
+#include "platform/os/Translation.h"
 
 #include <QBuffer>
 #include <QFile>
@@ -89,7 +90,7 @@ TfsStream& stream(TfsMethodHelper& h) { return *h.InstanceAs<TfsStream>(); }
 int checkedIndex(const TfsStrings& s, qint64 index)
 {
     if (index < 0 || index >= s.Items.size())
-        throw EListError(QStringLiteral("Index seznamu je mimo rozsah (%1)").arg(index));
+        throw EListError(_(QStringLiteral("Index seznamu je mimo rozsah (%1)")).arg(index));
     return int(index);
 }
 
@@ -111,7 +112,7 @@ QString decodeText(const QByteArray& bytes)
 void writeAll(QIODevice* d, const QByteArray& bytes)
 {
     if (d->write(bytes) != bytes.size())
-        throw EfsScriptError(QStringLiteral("Zápis do proudu selhal: %1").arg(d->errorString()), 0, 0);
+        throw EfsScriptError(_(QStringLiteral("Zápis do proudu selhal: %1")).arg(d->errorString()), 0, 0);
 }
 
 TfsVariant newStrings(TfsMethodHelper& h)
@@ -217,37 +218,37 @@ void registerStrings(TfsScript& u)
         TfsStrings& s = strings(h);
         const qint64 at = h.GetVParam(0).toInt();
         if (at < 0 || at > s.Items.size())
-            throw EListError(QStringLiteral("Index seznamu je mimo rozsah (%1)").arg(at));
+            throw EListError(_(QStringLiteral("Index seznamu je mimo rozsah (%1)")).arg(at));
         s.Items.insert(at, h.GetVParam(1).toString());
         return TfsVariant();
     });
     addMethod(st, QStringLiteral("procedure LoadFromFile(const FileName: string)"), [](TfsMethodHelper& h) {
         QFile f(h.GetVParam(0).toString());
         if (!f.open(QIODevice::ReadOnly))
-            throw EfsScriptError(QStringLiteral("Soubor '%1' nelze otevřít: %2").arg(f.fileName(), f.errorString()), 0, 0);
+            throw EfsScriptError(_(QStringLiteral("Soubor '%1' nelze otevřít: %2")).arg(f.fileName(), f.errorString()), 0, 0);
         strings(h).SetText(decodeText(f.readAll()));
         return TfsVariant();
     });
     addMethod(st, QStringLiteral("procedure SaveToFile(const FileName: string)"), [](TfsMethodHelper& h) {
         QSaveFile f(h.GetVParam(0).toString());
         if (!f.open(QIODevice::WriteOnly))
-            throw EfsScriptError(QStringLiteral("Soubor '%1' nelze vytvořit: %2").arg(f.fileName(), f.errorString()), 0, 0);
+            throw EfsScriptError(_(QStringLiteral("Soubor '%1' nelze vytvořit: %2")).arg(f.fileName(), f.errorString()), 0, 0);
         writeAll(&f, ToCP1250(strings(h).Text()));
         if (!f.commit())
-            throw EfsScriptError(QStringLiteral("Soubor '%1' nelze uložit: %2").arg(f.fileName(), f.errorString()), 0, 0);
+            throw EfsScriptError(_(QStringLiteral("Soubor '%1' nelze uložit: %2")).arg(f.fileName(), f.errorString()), 0, 0);
         return TfsVariant();
     });
     addMethod(st, QStringLiteral("procedure LoadFromStream(Stream: TStream)"), [](TfsMethodHelper& h) {
         auto* s = static_cast<TfsStream*>(h.ObjectParam(0, QStringLiteral("TStream")));
         if (!s)
-            throw EfsScriptError(QStringLiteral("Objekt není přiřazen (nil)"), 0, 0);
+            throw EfsScriptError(_(QStringLiteral("Objekt není přiřazen (nil)")), 0, 0);
         strings(h).SetText(decodeText(s->Device()->readAll()));
         return TfsVariant();
     });
     addMethod(st, QStringLiteral("procedure SaveToStream(Stream: TStream)"), [](TfsMethodHelper& h) {
         auto* s = static_cast<TfsStream*>(h.ObjectParam(0, QStringLiteral("TStream")));
         if (!s)
-            throw EfsScriptError(QStringLiteral("Objekt není přiřazen (nil)"), 0, 0);
+            throw EfsScriptError(_(QStringLiteral("Objekt není přiřazen (nil)")), 0, 0);
         writeAll(s->Device(), ToCP1250(strings(h).Text()));
         return TfsVariant();
     });
@@ -255,7 +256,7 @@ void registerStrings(TfsScript& u)
     addMethod(st, QStringLiteral("procedure SaveToStreamAsUTF8(stream:TStream)"), [](TfsMethodHelper& h) {
         auto* s = static_cast<TfsStream*>(h.ObjectParam(0, QStringLiteral("TStream")));
         if (!s)
-            throw EfsScriptError(QStringLiteral("Objekt není přiřazen (nil)"), 0, 0);
+            throw EfsScriptError(_(QStringLiteral("Objekt není přiřazen (nil)")), 0, 0);
         QByteArray bytes = strings(h).Text().toUtf8();
         if (strings(h).WriteBOM)
             bytes.prepend("\xEF\xBB\xBF");
@@ -409,7 +410,7 @@ void registerStreams(TfsScript& u)
     s.AddMethod(QStringLiteral("function CopyFrom(Source: TStream; Count: Int64): Int64"), [](TfsMethodHelper& h) {
         auto* src = static_cast<TfsStream*>(h.ObjectParam(0, QStringLiteral("TStream")));
         if (!src)
-            throw EfsScriptError(QStringLiteral("Objekt není přiřazen (nil)"), 0, 0);
+            throw EfsScriptError(_(QStringLiteral("Objekt není přiřazen (nil)")), 0, 0);
         qint64 count = h.GetVParam(1).toInt();
         if (count == 0) {
             src->Device()->seek(0);
@@ -448,16 +449,16 @@ void registerStreams(TfsScript& u)
     m.AddMethod(QStringLiteral("procedure SaveToFile(const FileName: string)"), [](TfsMethodHelper& h) {
         QSaveFile f(h.GetVParam(0).toString());
         if (!f.open(QIODevice::WriteOnly))
-            throw EfsScriptError(QStringLiteral("Soubor '%1' nelze vytvořit: %2").arg(f.fileName(), f.errorString()), 0, 0);
+            throw EfsScriptError(_(QStringLiteral("Soubor '%1' nelze vytvořit: %2")).arg(f.fileName(), f.errorString()), 0, 0);
         writeAll(&f, stream(h).Bytes());
         if (!f.commit())
-            throw EfsScriptError(QStringLiteral("Soubor '%1' nelze uložit: %2").arg(f.fileName(), f.errorString()), 0, 0);
+            throw EfsScriptError(_(QStringLiteral("Soubor '%1' nelze uložit: %2")).arg(f.fileName(), f.errorString()), 0, 0);
         return TfsVariant();
     });
     m.AddMethod(QStringLiteral("procedure LoadFromFile(const FileName: string)"), [](TfsMethodHelper& h) {
         QFile f(h.GetVParam(0).toString());
         if (!f.open(QIODevice::ReadOnly))
-            throw EfsScriptError(QStringLiteral("Soubor '%1' nelze otevřít: %2").arg(f.fileName(), f.errorString()), 0, 0);
+            throw EfsScriptError(_(QStringLiteral("Soubor '%1' nelze otevřít: %2")).arg(f.fileName(), f.errorString()), 0, 0);
         const QByteArray bytes = f.readAll();
         stream(h).Clear();
         writeAll(stream(h).Device(), bytes);
@@ -477,7 +478,7 @@ void registerStreams(TfsScript& u)
         else if ((mode & 3) == 2)
             om = QIODevice::ReadWrite;
         if (!file->open(om))
-            throw EfsScriptError(QStringLiteral("Soubor '%1' nelze otevřít: %2").arg(file->fileName(), file->errorString()),
+            throw EfsScriptError(_(QStringLiteral("Soubor '%1' nelze otevřít: %2")).arg(file->fileName(), file->errorString()),
                                  0, 0);
         auto* obj = new TfsStream(std::move(file));
         return TfsVariant::Object(h.Script->AddObject(obj, h.Class, [](void* p) { delete static_cast<TfsStream*>(p); }));

@@ -1,5 +1,6 @@
 #include "platform/script/fsInternal.h"
 #include "platform/script/fsWellKnownObjects.h"
+#include "platform/os/Translation.h"
 
 namespace fs {
 
@@ -49,7 +50,7 @@ void* TfsMethodHelper::ObjectParam(int index, const QString& className) const
     if (v.isEmpty() || v.i == 0)
         return nullptr;
     if (!Script)
-        throw EfsScriptError(QStringLiteral("Neplatný odkaz na objekt"), 0, 0);
+        throw EfsScriptError(_(QStringLiteral("Neplatný odkaz na objekt")), 0, 0);
     return Script->ObjectOf(v.i, Script->FindClass(className));
 }
 
@@ -176,7 +177,7 @@ TfsClassVariable& TfsScript::AddClass(const QString& name, const QString& ancest
         return **it;
     const TfsClassVariable* anc = ancestor.isEmpty() ? nullptr : FindClass(ancestor);
     if (!anc && !ancestor.isEmpty() && ancestor.compare(QLatin1String("TObject"), Qt::CaseInsensitive) != 0)
-        throw EfsScriptError(QStringLiteral("Neznámý předek '%1' třídy '%2'").arg(ancestor, name), 0, 0);
+        throw EfsScriptError(_(QStringLiteral("Neznámý předek '%1' třídy '%2'")).arg(ancestor, name), 0, 0);
     auto cls = std::make_shared<TfsClassVariable>(name, anc);
     cls->data().unit = this;
     auto t = std::make_shared<fs::TType>(*fs::tObject());
@@ -270,19 +271,19 @@ TfsVariant TfsScript::ObjectValue(void* object, const QString& className, std::f
 {
     const TfsClassVariable* cls = FindClass(className);
     if (!cls)
-        throw EfsScriptError(QStringLiteral("Neznámá třída '%1'").arg(className), 0, 0);
+        throw EfsScriptError(_(QStringLiteral("Neznámá třída '%1'")).arg(className), 0, 0);
     return TfsVariant::Object(AddObject(object, cls, std::move(deleter), derivedFrom));
 }
 
 static QString goneText(qint64 handle)
 {
-    return QStringLiteral("Neplatný odkaz na objekt (%1): objekt neexistuje nebo byl uvolněn").arg(handle);
+    return _(QStringLiteral("Neplatný odkaz na objekt (%1): objekt neexistuje nebo byl uvolněn")).arg(handle);
 }
 
 void* TfsScript::ObjectOf(qint64 handle, const TfsClassVariable* cls) const
 {
     if (handle == 0)
-        throw EfsScriptError(QStringLiteral("Objekt není přiřazen (nil)"), 0, 0);
+        throw EfsScriptError(_(QStringLiteral("Objekt není přiřazen (nil)")), 0, 0);
     auto it = m_objects.constFind(handle);
     if (it == m_objects.constEnd()) {
         void* object = nullptr;
@@ -294,12 +295,12 @@ void* TfsScript::ObjectOf(qint64 handle, const TfsClassVariable* cls) const
             throw EfsScriptError(goneText(handle), 0, 0);
         if (cls && !known->InheritsFrom(cls))
             throw EfsScriptError(
-                QStringLiteral("Objekt třídy %1 nelze použít jako %2").arg(known->Name(), cls->Name()), 0, 0);
+                _(QStringLiteral("Objekt třídy %1 nelze použít jako %2")).arg(known->Name(), cls->Name()), 0, 0);
         return object;
     }
     if (cls && !it->cls->InheritsFrom(cls))
         throw EfsScriptError(
-            QStringLiteral("Objekt třídy %1 nelze použít jako %2").arg(it->cls->Name(), cls->Name()), 0, 0);
+            _(QStringLiteral("Objekt třídy %1 nelze použít jako %2")).arg(it->cls->Name(), cls->Name()), 0, 0);
     if (!alive(*it))
         throw EfsScriptError(goneText(handle), 0, 0);
     return it->object;
@@ -327,7 +328,7 @@ void TfsScript::ReleaseOwnership(qint64 handle, qint64 newRoot)
 {
     auto it = m_objects.find(handle);
     if (it == m_objects.end() || !it->deleter || it->root)
-        throw EfsScriptError(QStringLiteral("Objekt (%1) nepatří skriptu, nelze jej předat").arg(handle), 0, 0);
+        throw EfsScriptError(_(QStringLiteral("Objekt (%1) nepatří skriptu, nelze jej předat")).arg(handle), 0, 0);
     it->deleter = {};
     it->root = RootOf(newRoot);
     // Objects reached through it now count from the new root.
@@ -344,7 +345,7 @@ void TfsScript::FreeObject(qint64 handle)
     if (it == m_objects.end())
         throw EfsScriptError(goneText(handle), 0, 0);
     if (!it->deleter || it->root)
-        throw EfsScriptError(QStringLiteral("Objekt (%1) nepatří skriptu, nelze jej uvolnit").arg(handle), 0, 0);
+        throw EfsScriptError(_(QStringLiteral("Objekt (%1) nepatří skriptu, nelze jej uvolnit")).arg(handle), 0, 0);
     ObjectEntry e = std::move(*it);
     m_objects.erase(it);
     forgetIdentity(e, handle);

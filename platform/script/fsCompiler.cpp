@@ -1,5 +1,6 @@
 #include "platform/script/fsLexer.h"
 #include "platform/script/fsOps.h"
+#include "platform/os/Translation.h"
 
 #include <QSet>
 
@@ -68,7 +69,7 @@ private:
     QString describe(const Token& t) const
     {
         if (t.t == Tk::End)
-            return QStringLiteral("konec textu");
+            return _(QStringLiteral("konec textu"));
         if (t.t == Tk::Str)
             return QStringLiteral("'") + t.text + QStringLiteral("'");
         return QStringLiteral("'") + (t.t == Tk::Keyword || t.t == Tk::Ident ? t.text : t.text) + QStringLiteral("'");
@@ -76,19 +77,19 @@ private:
     void expectOp(const char* op)
     {
         if (!isOp(op))
-            fail(QStringLiteral("Očekává se '%1', nalezeno %2").arg(QLatin1String(op), describe(cur())));
+            fail(_(QStringLiteral("Očekává se '%1', nalezeno %2")).arg(QLatin1String(op), describe(cur())));
         next();
     }
     void expectKw(const char* kw)
     {
         if (!isKw(kw))
-            fail(QStringLiteral("Očekává se '%1', nalezeno %2").arg(QLatin1String(kw), describe(cur())));
+            fail(_(QStringLiteral("Očekává se '%1', nalezeno %2")).arg(QLatin1String(kw), describe(cur())));
         next();
     }
     QString expectIdent()
     {
         if (cur().t != Tk::Ident)
-            fail(QStringLiteral("Očekává se identifikátor, nalezeno %1").arg(describe(cur())));
+            fail(_(QStringLiteral("Očekává se identifikátor, nalezeno %1")).arg(describe(cur())));
         QString s = cur().text;
         next();
         return s;
@@ -99,7 +100,7 @@ private:
         {
             char here = 0;
             if (++p.m_nesting > MaxNesting || (p.m_stackFloor && &here < p.m_stackFloor))
-                p.fail(QStringLiteral("Příliš hluboké vnoření"));
+                p.fail(_(QStringLiteral("Příliš hluboké vnoření")));
         }
         ~Nest() { --p.m_nesting; }
     };
@@ -136,7 +137,7 @@ private:
     void checkDepth(const Expr& e, const Token& at) const
     {
         if (e.depth > MaxExprDepth)
-            failAt(QStringLiteral("Výraz je příliš složitý"), at);
+            failAt(_(QStringLiteral("Výraz je příliš složitý")), at);
     }
     ExprP constant(const TfsVariant& v, const TypeP& t, const Token& at)
     {
@@ -158,7 +159,7 @@ private:
         if (auto* sc = dynamic_cast<const SetCtorE*>(&e))
             for (auto& [lo, hi] : sc->ranges)
                 if (!isOrdinal(*lo->t) || (hi && !isOrdinal(*hi->t)))
-                    failAt(QStringLiteral("Množina musí obsahovat ordinální hodnoty"), at);
+                    failAt(_(QStringLiteral("Množina musí obsahovat ordinální hodnoty")), at);
     }
     ExprP toBool(ExprP e, const Token& at) { return coerce(std::move(e), tBool(), at); }
     ExprP toInt(ExprP e, const Token& at);
@@ -282,7 +283,7 @@ TypeP Parser::parseType(bool forSignature)
         expectKw("of");
         TypeP elem = parseType(forSignature);
         if (!isOrdinal(*elem))
-            failAt(QStringLiteral("Množina musí být z ordinálního typu"), at);
+            failAt(_(QStringLiteral("Množina musí být z ordinálního typu")), at);
         return tSetOf(elem);
     }
     if (isOp("(")) {
@@ -320,9 +321,9 @@ TypeP Parser::parseType(bool forSignature)
             t->name = name;
             return t;
         }
-        failAt(QStringLiteral("Neznámý typ '%1'").arg(name), at);
+        failAt(_(QStringLiteral("Neznámý typ '%1'")).arg(name), at);
     }
-    fail(QStringLiteral("Očekává se typ, nalezeno %1").arg(describe(cur())));
+    fail(_(QStringLiteral("Očekává se typ, nalezeno %1")).arg(describe(cur())));
 }
 
 TypeP Parser::parseArrayType(bool forSignature)
@@ -340,11 +341,11 @@ TypeP Parser::parseArrayType(bool forSignature)
             ExprP hi = parseSimple();
             m_constOnly = false;
             if (!isOrdinal(*lo->t) || !isOrdinal(*hi->t))
-                failAt(QStringLiteral("Meze pole musí být ordinální konstanty"), lt);
+                failAt(_(QStringLiteral("Meze pole musí být ordinální konstanty")), lt);
             const qint64 a = evalConst(std::move(lo), lt).toInt();
             const qint64 b = evalConst(std::move(hi), lt).toInt();
             if (b < a || b - a >= 1000000)
-                failAt(QStringLiteral("Neplatné meze pole"), lt);
+                failAt(_(QStringLiteral("Neplatné meze pole")), lt);
             dims.emplace_back(a, b);
             if (isOp(",")) {
                 next();
@@ -359,7 +360,7 @@ TypeP Parser::parseArrayType(bool forSignature)
         for (auto it = dims.rbegin(); it != dims.rend(); ++it) {
             total *= (it->second - it->first + 1);
             if (total > 1000000)
-                failAt(QStringLiteral("Pole je příliš velké"), at);
+                failAt(_(QStringLiteral("Pole je příliš velké")), at);
             auto t = std::make_shared<TType>();
             t->k = K::Array;
             t->elem = elem;
@@ -391,7 +392,7 @@ TypeP Parser::parseRecordType()
             const QString n = expectIdent().toLower();
             for (auto& f : t->fields)
                 if (f.first == n)
-                    failAt(QStringLiteral("Pole '%1' je již deklarováno").arg(nt.text), nt);
+                    failAt(_(QStringLiteral("Pole '%1' je již deklarováno")).arg(nt.text), nt);
             names.push_back(n);
             if (isOp(",")) {
                 next();
@@ -406,7 +407,7 @@ TypeP Parser::parseRecordType()
         if (isOp(";"))
             next();
         else if (!isKw("end"))
-            fail(QStringLiteral("Očekává se ';'"));
+            fail(_(QStringLiteral("Očekává se ';'")));
     }
     next();
     return t;
@@ -420,7 +421,7 @@ ExprP Parser::toInt(ExprP e, const Token& at)
         return e;
     if (e->t->k == K::Var)
         return unary<FromVar>(tInt(), std::move(e), at);
-    failAt(QStringLiteral("Očekává se celé číslo, nalezen typ %1").arg(e->t->name), at);
+    failAt(_(QStringLiteral("Očekává se celé číslo, nalezen typ %1")).arg(e->t->name), at);
 }
 
 ExprP Parser::toFloat(ExprP e, const Token& at) { return coerce(std::move(e), tFloat(), at); }
@@ -429,7 +430,7 @@ ExprP Parser::coerce(ExprP e, const TypeP& to, const Token& at, bool explicitCas
 {
     const TType& from = *e->t;
     if (from.k == K::Void)
-        failAt(QStringLiteral("Procedura nevrací hodnotu"), at);
+        failAt(_(QStringLiteral("Procedura nevrací hodnotu")), at);
     // A bracket list becomes what the target needs.
     if (auto* sc = dynamic_cast<SetCtorE*>(e.get()); sc && sc->t->name == QLatin1String("[]")) {
         if (to->k == K::Array || to->k == K::Var) {
@@ -437,7 +438,7 @@ ExprP Parser::coerce(ExprP e, const TypeP& to, const Token& at, bool explicitCas
             auto arr = mk<ArrayCtorE>(to->k == K::Array && to->dyn ? to : tArrayOf(elem), at);
             for (auto& [lo, hi] : sc->ranges) {
                 if (hi)
-                    failAt(QStringLiteral("Rozsah nelze použít v poli"), at);
+                    failAt(_(QStringLiteral("Rozsah nelze použít v poli")), at);
                 arr->items.push_back(coerce(std::move(lo), elem, at));
             }
             if (to->k == K::Var)
@@ -475,7 +476,7 @@ ExprP Parser::coerce(ExprP e, const TypeP& to, const Token& at, bool explicitCas
             return e;
         default: return e;
         }
-        failAt(QStringLiteral("Nekompatibilní typy: '%1' a '%2'").arg(from.name, to->name), at);
+        failAt(_(QStringLiteral("Nekompatibilní typy: '%1' a '%2'")).arg(from.name, to->name), at);
     }
     if (to->k == K::Var)
         return unary<ToVar>(tVar(), std::move(e), at);
@@ -494,9 +495,9 @@ ExprP Parser::coerce(ExprP e, const TypeP& to, const Token& at, bool explicitCas
     if (from.k == K::Str && to->k == K::Char) {
         if (auto* cst = dynamic_cast<ConstE*>(e.get())) {
             if (cst->val.s.size() != 1 && !explicitCast)
-                failAt(QStringLiteral("Nekompatibilní typy: '%1' a '%2'").arg(from.name, to->name), at);
+                failAt(_(QStringLiteral("Nekompatibilní typy: '%1' a '%2'")).arg(from.name, to->name), at);
             if (cst->val.s.isEmpty())
-                failAt(QStringLiteral("Prázdný řetězec nelze převést na znak"), at);
+                failAt(_(QStringLiteral("Prázdný řetězec nelze převést na znak")), at);
             return constant(TfsVariant::Char(cst->val.s.at(0).unicode()), to, at);
         }
         return unary<S2C>(to, std::move(e), at);
@@ -510,7 +511,7 @@ ExprP Parser::coerce(ExprP e, const TypeP& to, const Token& at, bool explicitCas
             && to->k == K::Str)
             return unary<FromVar>(to, unary<ToVar>(tVar(), std::move(e), at), at);
     }
-    failAt(QStringLiteral("Nekompatibilní typy: '%1' a '%2'").arg(from.name, to->name), at);
+    failAt(_(QStringLiteral("Nekompatibilní typy: '%1' a '%2'")).arg(from.name, to->name), at);
 }
 
 TfsVariant Parser::evalConst(ExprP e, const Token& at)
@@ -530,7 +531,7 @@ TfsVariant Parser::evalConst(ExprP e, const Token& at)
 int Parser::addGlobal(const QString& low, const TypeP& t, const Token& at)
 {
     if (m_globals.contains(low))
-        failAt(QStringLiteral("Identifikátor '%1' je již deklarován").arg(at.text), at);
+        failAt(_(QStringLiteral("Identifikátor '%1' je již deklarován")).arg(at.text), at);
     const int slot = int(m_prog->globalTypes.size());
     m_prog->globalTypes.push_back(t);
     Sym s;
@@ -545,7 +546,7 @@ int Parser::addGlobal(const QString& low, const TypeP& t, const Token& at)
 int Parser::addLocal(const QString& low, const TypeP& t, const Token& at)
 {
     if (m_locals->contains(low))
-        failAt(QStringLiteral("Identifikátor '%1' je již deklarován").arg(at.text), at);
+        failAt(_(QStringLiteral("Identifikátor '%1' je již deklarován")).arg(at.text), at);
     const int slot = int(m_func->slotTypes.size());
     m_func->slotTypes.push_back(t);
     Sym s;
@@ -726,14 +727,14 @@ Func* Parser::declareFunc(const QString& name, std::vector<Param> params, TypeP 
     auto it = m_globals.find(low);
     if (!m_locals && it != m_globals.end()) {
         if (it->kind != Sym::Func_ || it->f->defined)
-            failAt(QStringLiteral("Identifikátor '%1' je již deklarován").arg(name), at);
+            failAt(_(QStringLiteral("Identifikátor '%1' je již deklarován")).arg(name), at);
         Func* f = it->f;
         if (f->params.size() != params.size() || bool(f->result) != bool(result))
-            failAt(QStringLiteral("Deklarace '%1' se liší od předchozí").arg(name), at);
+            failAt(_(QStringLiteral("Deklarace '%1' se liší od předchozí")).arg(name), at);
         return f;
     }
     if (m_locals && m_locals->contains(low))
-        failAt(QStringLiteral("Identifikátor '%1' je již deklarován").arg(name), at);
+        failAt(_(QStringLiteral("Identifikátor '%1' je již deklarován")).arg(name), at);
     auto f = std::make_unique<Func>();
     f->name = name;
     f->params = std::move(params);
@@ -772,7 +773,7 @@ void Parser::parseProgram()
             if (cur().t == Tk::Str || cur().t == Tk::Ident)
                 next();
             else
-                fail(QStringLiteral("Očekává se název jednotky"));
+                fail(_(QStringLiteral("Očekává se název jednotky")));
             if (isKw("in")) {
                 next();
                 next();
@@ -803,10 +804,10 @@ void Parser::parseProgram()
         main->list.push_back(std::move(body));
     }
     if (cur().t != Tk::End)
-        fail(QStringLiteral("Očekává se konec programu, nalezeno %1").arg(describe(cur())));
+        fail(_(QStringLiteral("Očekává se konec programu, nalezeno %1")).arg(describe(cur())));
     for (auto& f : m_prog->funcs)
         if (!f->defined)
-            throw EfsScriptError(QStringLiteral("Chybí tělo funkce '%1'").arg(f->name), f->line, f->col);
+            throw EfsScriptError(_(QStringLiteral("Chybí tělo funkce '%1'")).arg(f->name), f->line, f->col);
     m_prog->main = std::move(main);
 }
 
@@ -814,9 +815,9 @@ void Parser::parseExpressionOnly()
 {
     ExprP e = parseExpr();
     if (cur().t != Tk::End)
-        fail(QStringLiteral("Očekává se konec výrazu, nalezeno %1").arg(describe(cur())));
+        fail(_(QStringLiteral("Očekává se konec výrazu, nalezeno %1")).arg(describe(cur())));
     if (e->t->k == K::Void)
-        fail(QStringLiteral("Procedura nevrací hodnotu"));
+        fail(_(QStringLiteral("Procedura nevrací hodnotu")));
     m_prog->expr = std::move(e);
 }
 
@@ -833,26 +834,26 @@ Signature Parser::parseSignatureText()
     // declares a procedure.
     const bool misspeltProcedure = cur().t == Tk::Ident && peek().t == Tk::Ident;
     if (!isFunction && !sig.isConstructor && !isKw("procedure") && !misspeltProcedure)
-        fail(QStringLiteral("Očekává se 'function' nebo 'procedure'"));
+        fail(_(QStringLiteral("Očekává se 'function' nebo 'procedure'")));
     next();
     if (cur().t != Tk::Ident && cur().t != Tk::Keyword)
-        fail(QStringLiteral("Očekává se identifikátor, nalezeno %1").arg(describe(cur())));
+        fail(_(QStringLiteral("Očekává se identifikátor, nalezeno %1")).arg(describe(cur())));
     sig.name = cur().text;
     next();
     if (isOp("("))
         parseParams(sig.params, true);
     if (isOp(":")) {
         if (misspeltProcedure)
-            fail(QStringLiteral("Očekává se 'function' nebo 'procedure'"));
+            fail(_(QStringLiteral("Očekává se 'function' nebo 'procedure'")));
         next();
         sig.result = parseType(true);
     } else if (isFunction) {
-        fail(QStringLiteral("Očekává se ':'"));
+        fail(_(QStringLiteral("Očekává se ':'")));
     }
     if (isOp(";"))
         next();
     if (cur().t != Tk::End)
-        fail(QStringLiteral("Nadbytečný text v deklaraci: %1").arg(describe(cur())));
+        fail(_(QStringLiteral("Nadbytečný text v deklaraci: %1")).arg(describe(cur())));
     return sig;
 }
 
@@ -1012,7 +1013,7 @@ void Parser::parseConstSection()
         s.cval = evalConst(std::move(e), at);
         auto& scope = m_locals ? *m_locals : m_globals;
         if (scope.contains(nt.low))
-            failAt(QStringLiteral("Identifikátor '%1' je již deklarován").arg(nt.text), nt);
+            failAt(_(QStringLiteral("Identifikátor '%1' je již deklarován")).arg(nt.text), nt);
         scope.insert(nt.low, s);
     }
 }
@@ -1033,7 +1034,7 @@ void Parser::parseTypeSection()
         s.t = named;
         auto& scope = m_locals ? *m_locals : m_globals;
         if (scope.contains(nt.low))
-            failAt(QStringLiteral("Identifikátor '%1' je již deklarován").arg(nt.text), nt);
+            failAt(_(QStringLiteral("Identifikátor '%1' je již deklarován")).arg(nt.text), nt);
         scope.insert(nt.low, s);
     }
 }
@@ -1075,7 +1076,7 @@ void Parser::parseRoutine(bool isFunction)
         m_outer.emplace_back(savedLocals, savedFunc);
         f->level = savedFunc->level + 1;
         if (f->level >= Ctx::MaxLevels)
-            failAt(QStringLiteral("Příliš hluboké vnoření"), at);
+            failAt(_(QStringLiteral("Příliš hluboké vnoření")), at);
     }
     m_locals = &locals;
     m_func = f;
@@ -1099,7 +1100,7 @@ void Parser::parseRoutine(bool isFunction)
         s.slot = f->firstParam + int(k);
         const QString low = f->params[k].name.toLower();
         if (locals.contains(low) && locals.value(low).kind != Sym::Func_)
-            failAt(QStringLiteral("Identifikátor '%1' je již deklarován").arg(f->params[k].name), at);
+            failAt(_(QStringLiteral("Identifikátor '%1' je již deklarován")).arg(f->params[k].name), at);
         locals.insert(low, s);
     }
     std::vector<StmtP> inits;
@@ -1147,7 +1148,7 @@ std::unique_ptr<BlockS> Parser::parseStatementList(std::initializer_list<const c
         if (isOp(";"))
             next();
         else if (!atEnd())
-            fail(QStringLiteral("Očekává se ';', nalezeno %1").arg(describe(cur())));
+            fail(_(QStringLiteral("Očekává se ';', nalezeno %1")).arg(describe(cur())));
     }
     return block;
 }
@@ -1179,7 +1180,7 @@ StmtP Parser::parseStatement()
         else if (isKw("end") || isKw("else") || isKw("until") || isKw("except") || isKw("finally"))
             return nullptr;
         else
-            fail(QStringLiteral("Neočekávané klíčové slovo %1").arg(describe(cur())));
+            fail(_(QStringLiteral("Neočekávané klíčové slovo %1")).arg(describe(cur())));
     } else if (isOp(";")) {
         return nullptr;
     } else {
@@ -1252,14 +1253,14 @@ StmtP Parser::parseFor()
     const Token vt = cur();
     ExprP var = parseDesignator(false);
     if (!dynamic_cast<SlotE*>(var.get()) || !(var->t->k == K::Int || var->t->k == K::Char))
-        failAt(QStringLiteral("Řídicí proměnná cyklu musí být proměnná ordinálního typu"), vt);
+        failAt(_(QStringLiteral("Řídicí proměnná cyklu musí být proměnná ordinálního typu")), vt);
     expectOp(":=");
     const Token ft = cur();
     ExprP from = coerce(parseExpr(), var->t, ft);
     if (isKw("downto"))
         s->down = true;
     else if (!isKw("to"))
-        fail(QStringLiteral("Očekává se 'to' nebo 'downto'"));
+        fail(_(QStringLiteral("Očekává se 'to' nebo 'downto'")));
     next();
     const Token tt = cur();
     ExprP to = coerce(parseExpr(), var->t, tt);
@@ -1285,7 +1286,7 @@ StmtP Parser::parseCase()
     if (s->sel->t->k == K::Var || s->sel->t->k == K::Str || s->sel->t->k == K::Float || s->sel->t->k == K::Curr)
         s->ordinal = false;
     else if (!s->ordinal)
-        failAt(QStringLiteral("Výraz příkazu case musí být ordinální nebo řetězec"), at);
+        failAt(_(QStringLiteral("Výraz příkazu case musí být ordinální nebo řetězec")), at);
     expectKw("of");
     while (!isKw("else") && !isKw("end")) {
         CaseS::Branch br;
@@ -1324,7 +1325,7 @@ StmtP Parser::parseCase()
         if (isOp(";"))
             next();
         else if (!isKw("else") && !isKw("end"))
-            fail(QStringLiteral("Očekává se ';', nalezeno %1").arg(describe(cur())));
+            fail(_(QStringLiteral("Očekává se ';', nalezeno %1")).arg(describe(cur())));
     }
     if (isKw("else")) {
         next();
@@ -1409,10 +1410,10 @@ StmtP Parser::parseRaise()
     } else if (method == QLatin1String("createfmt")) {
         const RegFunc* fmt = findFunc(m_script, QStringLiteral("format"));
         if (!fmt)
-            failAt(QStringLiteral("Neznámý identifikátor 'Format'"), mt);
+            failAt(_(QStringLiteral("Neznámý identifikátor 'Format'")), mt);
         s->message = toStr(parseCallArgsReg(fmt, mt), mt);
     } else {
-        failAt(QStringLiteral("Očekává se Create"), mt);
+        failAt(_(QStringLiteral("Očekává se Create")), mt);
     }
     (void)ct;
     return s;
@@ -1427,7 +1428,7 @@ StmtP Parser::parseWith()
         const Token rt = cur();
         ExprP r = parseDesignator(false);
         if (!(r->t->k == K::Record && r->isLValue()) && !(r->t->k == K::Object && r->t->cls))
-            failAt(QStringLiteral("Výraz v příkazu with musí být proměnná typu záznam nebo objekt"), rt);
+            failAt(_(QStringLiteral("Výraz v příkazu with musí být proměnná typu záznam nebo objekt")), rt);
         m_withs.push_back({r->t});
         recs.push_back(std::move(r));
         if (isOp(",")) {
@@ -1490,7 +1491,7 @@ StmtP Parser::parseSimpleStatement()
         const bool shadowed = sym.kind != Sym::None || findFunc(m_script, low);
         if (!shadowed && (low == QLatin1String("break") || low == QLatin1String("continue"))) {
             if (!m_loops)
-                fail(QStringLiteral("%1 mimo cyklus").arg(cur().text));
+                fail(_(QStringLiteral("%1 mimo cyklus")).arg(cur().text));
             next();
             auto s = std::make_unique<FlowS>();
             s->f = low == QLatin1String("break") ? FBreak : FContinue;
@@ -1504,7 +1505,7 @@ StmtP Parser::parseSimpleStatement()
             if (isOp("(")) {
                 next();
                 if (!m_func || !m_func->result)
-                    failAt(QStringLiteral("Exit s hodnotou mimo funkci"), at);
+                    failAt(_(QStringLiteral("Exit s hodnotou mimo funkci")), at);
                 const Token et = cur();
                 s->result = coerce(parseExpr(), m_func->result, et);
                 s->slot = 0;
@@ -1530,7 +1531,7 @@ StmtP Parser::parseSimpleStatement()
         const Token st = cur();
         if (auto* si = dynamic_cast<StrIndexE*>(d.get())) {
             if (!si->str->isLValue())
-                failAt(QStringLiteral("Levá strana přiřazení musí být proměnná"), at);
+                failAt(_(QStringLiteral("Levá strana přiřazení musí být proměnná")), at);
             auto s = statementAt<StrCharAssignS>(at);
             s->src = coerce(parseExpr(), tChar(), st);
             s->str = std::move(si->str);
@@ -1541,7 +1542,7 @@ StmtP Parser::parseSimpleStatement()
             oc && (oc->mode == ObjectCallE::PropGet || oc->mode == ObjectCallE::IndexGet
                    || (oc->mode == ObjectCallE::Dyn && oc->dynKind != TfsMethodHelper::Call))) {
             if (oc->m && oc->m->readOnly)
-                failAt(QStringLiteral("Vlastnost '%1' je jen pro čtení").arg(oc->m->name), at);
+                failAt(_(QStringLiteral("Vlastnost '%1' je jen pro čtení")).arg(oc->m->name), at);
             auto s = statementAt<ObjectSetS>(at);
             s->src = coerce(parseExpr(), oc->m ? oc->m->type : tVar(), st);
             s->m = oc->m;
@@ -1552,7 +1553,7 @@ StmtP Parser::parseSimpleStatement()
             return s;
         }
         if (!d->isLValue() || dynamic_cast<ConstE*>(d.get()))
-            failAt(QStringLiteral("Levá strana přiřazení musí být proměnná"), at);
+            failAt(_(QStringLiteral("Levá strana přiřazení musí být proměnná")), at);
         ExprP src = coerce(parseExpr(), d->t, st);
         return makeAssign(std::move(d), std::move(src), at);
     }
@@ -1561,7 +1562,7 @@ StmtP Parser::parseSimpleStatement()
         oc->dynKind = TfsMethodHelper::Call;
     if (!dynamic_cast<CallScriptE*>(d.get()) && !dynamic_cast<CallRegE*>(d.get())
         && !dynamic_cast<IntrinsicE*>(d.get()) && !dynamic_cast<ObjectCallE*>(d.get()))
-        failAt(QStringLiteral("Očekává se příkaz"), at);
+        failAt(_(QStringLiteral("Očekává se příkaz")), at);
     auto s = statementAt<ExprS>(at);
     if (d->t->k == K::Void)
         d->t = tVar();
@@ -1593,9 +1594,9 @@ ExprP Parser::parseExpr()
             const QString name = expectIdent();
             TypeP ctype = lookupType(ct.low);
             if (!ctype || !ctype->cls)
-                failAt(QStringLiteral("Neznámá třída '%1'").arg(name), ct);
+                failAt(_(QStringLiteral("Neznámá třída '%1'")).arg(name), ct);
             if (l->t->k != K::Object && l->t->k != K::Var)
-                failAt(QStringLiteral("Operátor 'is' vyžaduje objekt"), op);
+                failAt(_(QStringLiteral("Operátor 'is' vyžaduje objekt")), op);
             auto n = mk<IsE>(tBool(), op);
             n->cls = ctype->cls;
             n->depth = l->depth + 1;
@@ -1605,15 +1606,15 @@ ExprP Parser::parseExpr()
         }
         ExprP r = parseSimple();
         if (op.t == Tk::Keyword && op.low == QLatin1String("is")) {
-            failAt(QStringLiteral("Očekává se název třídy"), op);
+            failAt(_(QStringLiteral("Očekává se název třídy")), op);
         }
         if (op.t == Tk::Keyword) {
             if (!(isOrdinal(*l->t) || l->t->k == K::Var))
-                failAt(QStringLiteral("Levá strana 'in' musí být ordinální"), op);
+                failAt(_(QStringLiteral("Levá strana 'in' musí být ordinální")), op);
             if (l->t->k == K::Var)
                 l = unary<FromVar>(tInt(), std::move(l), op);
             if (r->t->k != K::Set)
-                failAt(QStringLiteral("Pravá strana 'in' musí být množina"), op);
+                failAt(_(QStringLiteral("Pravá strana 'in' musí být množina")), op);
             checkSetMembers(*r, op);
             l = binary<InE>(tBool(), std::move(l), std::move(r), op);
         } else {
@@ -1639,7 +1640,7 @@ ExprP Parser::parseSimple()
                 else if (a->t->k == K::Float)
                     cst->val.d = -cst->val.d;
                 else
-                    failAt(QStringLiteral("Operátor '-' nelze použít na typ %1").arg(a->t->name), st);
+                    failAt(_(QStringLiteral("Operátor '-' nelze použít na typ %1")).arg(a->t->name), st);
                 l = std::move(a);
             } else if (a->t->k == K::Int)
                 l = unary<NegI>(TypeP(tInt()), std::move(a), st);
@@ -1652,7 +1653,7 @@ ExprP Parser::parseSimple()
             else if (a->t->k == K::Var)
                 l = unary<NegV>(tVar(), std::move(a), st);
             else
-                failAt(QStringLiteral("Operátor '-' nelze použít na typ %1").arg(a->t->name), st);
+                failAt(_(QStringLiteral("Operátor '-' nelze použít na typ %1")).arg(a->t->name), st);
         } else {
             l = std::move(a);
         }
@@ -1688,9 +1689,9 @@ ExprP Parser::parseTerm()
             const QString name = expectIdent();
             TypeP ctype = lookupType(ct.low);
             if (!ctype || !ctype->cls)
-                failAt(QStringLiteral("Neznámá třída '%1'").arg(name), ct);
+                failAt(_(QStringLiteral("Neznámá třída '%1'")).arg(name), ct);
             if (l->t->k != K::Object && l->t->k != K::Var)
-                failAt(QStringLiteral("Operátor 'as' vyžaduje objekt"), op);
+                failAt(_(QStringLiteral("Operátor 'as' vyžaduje objekt")), op);
             auto n = mk<AsE>(ctype, op);
             n->cls = ctype->cls;
             n->depth = l->depth + 1;
@@ -1712,9 +1713,9 @@ ExprP Parser::makeBinary(const QString& op, ExprP l, ExprP r, const Token& at)
 {
     const K a = l->t->k, b = r->t->k;
     if (a == K::Void || b == K::Void)
-        failAt(QStringLiteral("Procedura nevrací hodnotu"), at);
+        failAt(_(QStringLiteral("Procedura nevrací hodnotu")), at);
     auto bad = [&]() -> ExprP {
-        failAt(QStringLiteral("Operátor '%1' nelze použít na typy %2 a %3").arg(op, l->t->name, r->t->name), at);
+        failAt(_(QStringLiteral("Operátor '%1' nelze použít na typy %2 a %3")).arg(op, l->t->name, r->t->name), at);
     };
     const bool var = a == K::Var || b == K::Var;
     auto variant = [&](VOp vop) -> ExprP {
@@ -1820,7 +1821,7 @@ ExprP Parser::makeCompare(const QString& op, ExprP l, ExprP r, const Token& at)
                                                 : CGe;
     const K a = l->t->k, b = r->t->k;
     if (a == K::Void || b == K::Void)
-        failAt(QStringLiteral("Procedura nevrací hodnotu"), at);
+        failAt(_(QStringLiteral("Procedura nevrací hodnotu")), at);
     if (a == K::Var || b == K::Var || a == K::Object || b == K::Object) {
         auto n = binary<CmpV>(tBool(), coerce(std::move(l), tVar(), at), coerce(std::move(r), tVar(), at), at);
         n->op = c;
@@ -1876,7 +1877,7 @@ ExprP Parser::makeCompare(const QString& op, ExprP l, ExprP r, const Token& at)
         n->op = c;
         return n;
     }
-    failAt(QStringLiteral("Nekompatibilní typy: '%1' a '%2'").arg(l->t->name, r->t->name), at);
+    failAt(_(QStringLiteral("Nekompatibilní typy: '%1' a '%2'")).arg(l->t->name, r->t->name), at);
 }
 
 ExprP Parser::parseFactor()
@@ -1900,7 +1901,7 @@ ExprP Parser::parseFactor()
             r->name = at.text;
             return r;
         }
-        fail(QStringLiteral("Neočekávaný text v uvozovkách"));
+        fail(_(QStringLiteral("Neočekávaný text v uvozovkách")));
     case Tk::Keyword:
         if (isKw("not")) {
             next();
@@ -1911,7 +1912,7 @@ ExprP Parser::parseFactor()
                 return unary<NotI>(TypeP(tInt()), std::move(a), at);
             if (a->t->k == K::Var)
                 return unary<NotV>(tVar(), std::move(a), at);
-            failAt(QStringLiteral("Operátor 'not' nelze použít na typ %1").arg(a->t->name), at);
+            failAt(_(QStringLiteral("Operátor 'not' nelze použít na typ %1")).arg(a->t->name), at);
         }
         if (isKw("nil")) {
             next();
@@ -1921,7 +1922,7 @@ ExprP Parser::parseFactor()
             next();
             return parseTypecast(tStr(), at);
         }
-        fail(QStringLiteral("Neočekávané klíčové slovo %1").arg(describe(at)));
+        fail(_(QStringLiteral("Neočekávané klíčové slovo %1")).arg(describe(at)));
     case Tk::Op:
         if (isOp("(")) {
             next();
@@ -1938,13 +1939,13 @@ ExprP Parser::parseFactor()
             return parseAngleReference();
         }
         if (isOp("@")) {
-            fail(QStringLiteral("Operátor '@' není podporován"));
+            fail(_(QStringLiteral("Operátor '@' není podporován")));
         }
-        fail(QStringLiteral("Neočekávaný symbol %1").arg(describe(at)));
+        fail(_(QStringLiteral("Neočekávaný symbol %1")).arg(describe(at)));
     case Tk::Ident: return parseDesignator(false);
-    case Tk::End: fail(QStringLiteral("Neočekávaný konec textu"));
+    case Tk::End: fail(_(QStringLiteral("Neočekávaný konec textu")));
     }
-    fail(QStringLiteral("Neočekávaný symbol %1").arg(describe(at)));
+    fail(_(QStringLiteral("Neočekávaný symbol %1")).arg(describe(at)));
 }
 
 ExprP Parser::parseBracket(const Token& at)
@@ -2040,7 +2041,7 @@ ExprP Parser::parseIndexProperty(ExprP base, const Member* m, const Token& at)
     expectOp("[");
     for (size_t k = 0;; ++k) {
         if (k >= m->sig.params.size())
-            fail(QStringLiteral("Příliš mnoho indexů vlastnosti '%1'").arg(m->name));
+            fail(_(QStringLiteral("Příliš mnoho indexů vlastnosti '%1'")).arg(m->name));
         const Token it = cur();
         n->args.push_back(coerce(parseExpr(), m->sig.params[k].t, it));
         if (isOp(",")) {
@@ -2051,7 +2052,7 @@ ExprP Parser::parseIndexProperty(ExprP base, const Member* m, const Token& at)
     }
     expectOp("]");
     if (n->args.size() != m->sig.params.size())
-        failAt(QStringLiteral("Nedostatek indexů vlastnosti '%1'").arg(m->name), at);
+        failAt(_(QStringLiteral("Nedostatek indexů vlastnosti '%1'")).arg(m->name), at);
     n->depth = base->depth + 1;
     for (auto& a : n->args)
         n->depth = std::max(n->depth, a->depth + 1);
@@ -2126,7 +2127,7 @@ ExprP Parser::parseMember(ExprP base, const Token& mt)
             }
             return finish(std::move(n));
         }
-        failAt(QStringLiteral("Neznámý člen '%1' třídy '%2'").arg(mt.text, base->t->name), mt);
+        failAt(_(QStringLiteral("Neznámý člen '%1' třídy '%2'")).arg(mt.text, base->t->name), mt);
     }
     switch (m->kind) {
     case Member::Method: {
@@ -2159,7 +2160,7 @@ ExprP Parser::parseMember(ExprP base, const Token& mt)
     }
     default: break;
     }
-    failAt(QStringLiteral("Neznámý člen '%1' třídy '%2'").arg(mt.text, base->t->name), mt);
+    failAt(_(QStringLiteral("Neznámý člen '%1' třídy '%2'")).arg(mt.text, base->t->name), mt);
 }
 
 void Parser::closeAngle()
@@ -2200,22 +2201,22 @@ std::vector<ExprP> Parser::parseArgs(const std::vector<Param>& params, const QSt
                 where.push_back(cur());
                 const size_t k = args.size();
                 if (k >= params.size())
-                    fail(QStringLiteral("Příliš mnoho parametrů volání '%1'").arg(name));
+                    fail(_(QStringLiteral("Příliš mnoho parametrů volání '%1'")).arg(name));
                 const Param& p = params[k];
                 if (p.byRef) {
                     const Token rt = cur();
                     if (rt.t != Tk::Ident)
-                        failAt(QStringLiteral("Parametr '%1' musí být proměnná").arg(p.name), rt);
+                        failAt(_(QStringLiteral("Parametr '%1' musí být proměnná")).arg(p.name), rt);
                     ExprP a = parseDesignator(false);
                     if (!a->isLValue() || dynamic_cast<ConstE*>(a.get()))
-                        failAt(QStringLiteral("Parametr '%1' musí být proměnná").arg(p.name), rt);
+                        failAt(_(QStringLiteral("Parametr '%1' musí být proměnná")).arg(p.name), rt);
                     if (script && p.t->k != K::Var
                         && (a->t->k != p.t->k || ((p.t->k == K::Int || p.t->k == K::Float) && a->t->sub != p.t->sub)))
-                        failAt(QStringLiteral("Typ proměnné se musí shodovat s typem parametru '%1' (%2)")
+                        failAt(_(QStringLiteral("Typ proměnné se musí shodovat s typem parametru '%1' (%2)"))
                                    .arg(p.name, p.t->name),
                                rt);
                     if (script && p.t->k == K::Var && a->t->k != K::Var)
-                        failAt(QStringLiteral("Typ proměnné se musí shodovat s typem parametru '%1' (%2)")
+                        failAt(_(QStringLiteral("Typ proměnné se musí shodovat s typem parametru '%1' (%2)"))
                                    .arg(p.name, p.t->name),
                                rt);
                     args.push_back(std::move(a));
@@ -2234,7 +2235,7 @@ std::vector<ExprP> Parser::parseArgs(const std::vector<Param>& params, const QSt
     }
     for (size_t k = args.size(); k < params.size(); ++k) {
         if (!params[k].hasDefault)
-            failAt(QStringLiteral("Nedostatek parametrů volání '%1'").arg(name), at);
+            failAt(_(QStringLiteral("Nedostatek parametrů volání '%1'")).arg(name), at);
         args.push_back(constant(params[k].def, params[k].t, at));
     }
     return args;
@@ -2289,7 +2290,7 @@ ExprP Parser::parseIntrinsic(Intr op, const Token& at)
                 const Token t = cur();
                 ExprP a = isVarArg(raw.size()) ? parseDesignator(false) : parseExpr();
                 if (isVarArg(raw.size()) && (!a->isLValue() || dynamic_cast<ConstE*>(a.get())))
-                    failAt(QStringLiteral("Parametr musí být proměnná"), t);
+                    failAt(_(QStringLiteral("Parametr musí být proměnná")), t);
                 raw.emplace_back(std::move(a), t);
                 if (isOp(",")) {
                     next();
@@ -2302,7 +2303,7 @@ ExprP Parser::parseIntrinsic(Intr op, const Token& at)
     }
     auto need = [&](size_t lo, size_t hi) {
         if (raw.size() < lo || raw.size() > hi)
-            failAt(QStringLiteral("Nesprávný počet parametrů volání '%1'").arg(at.text), at);
+            failAt(_(QStringLiteral("Nesprávný počet parametrů volání '%1'")).arg(at.text), at);
     };
     auto arg = [&](size_t k) -> ExprP& { return raw[k].first; };
     auto tok = [&](size_t k) -> const Token& { return raw[k].second; };
@@ -2315,7 +2316,7 @@ ExprP Parser::parseIntrinsic(Intr op, const Token& at)
         if (k == K::Char)
             arg(0) = coerce(std::move(arg(0)), tStr(), tok(0));
         else if (k != K::Str && k != K::Array && k != K::Var)
-            failAt(QStringLiteral("Parametr musí být řetězec nebo pole"), tok(0));
+            failAt(_(QStringLiteral("Parametr musí být řetězec nebo pole")), tok(0));
         n->t = tInt();
         break;
     }
@@ -2323,7 +2324,7 @@ ExprP Parser::parseIntrinsic(Intr op, const Token& at)
         need(2, 2);
         const K k = arg(0)->t->k;
         if (k != K::Str && !(k == K::Array && arg(0)->t->dyn))
-            failAt(QStringLiteral("Parametr musí být řetězec nebo dynamické pole"), tok(0));
+            failAt(_(QStringLiteral("Parametr musí být řetězec nebo dynamické pole")), tok(0));
         arg(1) = toInt(std::move(arg(1)), tok(1));
         n->t = tVoid();
         break;
@@ -2332,7 +2333,7 @@ ExprP Parser::parseIntrinsic(Intr op, const Token& at)
     case Intr::Dec:
         need(1, 2);
         if (!(arg(0)->t->k == K::Int || arg(0)->t->k == K::Char || arg(0)->t->k == K::Var))
-            failAt(QStringLiteral("Parametr musí být ordinální proměnná"), tok(0));
+            failAt(_(QStringLiteral("Parametr musí být ordinální proměnná")), tok(0));
         if (raw.size() > 1)
             arg(1) = toInt(std::move(arg(1)), tok(1));
         n->t = tVoid();
@@ -2342,7 +2343,7 @@ ExprP Parser::parseIntrinsic(Intr op, const Token& at)
         if (arg(0)->t->k == K::Str)
             arg(0) = coerce(std::move(arg(0)), tChar(), tok(0));
         if (!isOrdinal(*arg(0)->t) && arg(0)->t->k != K::Var)
-            failAt(QStringLiteral("Parametr musí být ordinální"), tok(0));
+            failAt(_(QStringLiteral("Parametr musí být ordinální")), tok(0));
         n->t = tInt();
         break;
     case Intr::Chr:
@@ -2370,13 +2371,13 @@ ExprP Parser::parseIntrinsic(Intr op, const Token& at)
     case Intr::Pred:
         need(1, 1);
         if (arg(0)->t->k != K::Int && arg(0)->t->k != K::Char)
-            failAt(QStringLiteral("Parametr musí být ordinální"), tok(0));
+            failAt(_(QStringLiteral("Parametr musí být ordinální")), tok(0));
         n->t = arg(0)->t;
         break;
     case Intr::Delete:
         need(3, 3);
         if (arg(0)->t->k != K::Str)
-            failAt(QStringLiteral("Parametr musí být řetězcová proměnná"), tok(0));
+            failAt(_(QStringLiteral("Parametr musí být řetězcová proměnná")), tok(0));
         arg(1) = toInt(std::move(arg(1)), tok(1));
         arg(2) = toInt(std::move(arg(2)), tok(2));
         n->t = tVoid();
@@ -2385,7 +2386,7 @@ ExprP Parser::parseIntrinsic(Intr op, const Token& at)
         need(3, 3);
         arg(0) = toStr(std::move(arg(0)), tok(0));
         if (arg(1)->t->k != K::Str)
-            failAt(QStringLiteral("Parametr musí být řetězcová proměnná"), tok(1));
+            failAt(_(QStringLiteral("Parametr musí být řetězcová proměnná")), tok(1));
         arg(2) = toInt(std::move(arg(2)), tok(2));
         n->t = tVoid();
         break;
@@ -2423,9 +2424,9 @@ ExprP Parser::parseIntrinsic(Intr op, const Token& at)
     case Intr::Exclude:
         need(2, 2);
         if (arg(0)->t->k != K::Set)
-            failAt(QStringLiteral("Parametr musí být množina"), tok(0));
+            failAt(_(QStringLiteral("Parametr musí být množina")), tok(0));
         if (!isOrdinal(*arg(1)->t))
-            failAt(QStringLiteral("Parametr musí být ordinální"), tok(1));
+            failAt(_(QStringLiteral("Parametr musí být ordinální")), tok(1));
         n->t = tVoid();
         break;
     default: break;
@@ -2442,7 +2443,7 @@ ExprP Parser::parseDesignator(bool statement)
 {
     const Token at = cur();
     if (at.t != Tk::Ident)
-        fail(QStringLiteral("Očekává se identifikátor, nalezeno %1").arg(describe(at)));
+        fail(_(QStringLiteral("Očekává se identifikátor, nalezeno %1")).arg(describe(at)));
     const QString low = at.low;
     next();
     Sym sym = lookup(low);
@@ -2453,7 +2454,7 @@ ExprP Parser::parseDesignator(bool statement)
     case Sym::Outer:
     case Sym::VarParamK: {
         if (m_constOnly)
-            failAt(QStringLiteral("Očekává se konstantní výraz"), at);
+            failAt(_(QStringLiteral("Očekává se konstantní výraz")), at);
         if (sym.kind == Sym::Outer) {
             auto n = mk<OuterE>(sym.t, at);
             n->idx = sym.slot;
@@ -2477,7 +2478,7 @@ ExprP Parser::parseDesignator(bool statement)
     }
     case Sym::WithField: {
         if (m_constOnly)
-            failAt(QStringLiteral("Očekává se konstantní výraz"), at);
+            failAt(_(QStringLiteral("Očekává se konstantní výraz")), at);
         auto n = mk<WithFieldE>(sym.t, at);
         n->level = sym.withFromTop;
         n->index = sym.fieldIndex;
@@ -2486,7 +2487,7 @@ ExprP Parser::parseDesignator(bool statement)
     }
     case Sym::WithObject: {
         if (m_constOnly)
-            failAt(QStringLiteral("Očekává se konstantní výraz"), at);
+            failAt(_(QStringLiteral("Očekává se konstantní výraz")), at);
         auto base = mk<WithObjE>(sym.t, at);
         base->level = sym.withFromTop;
         e = parseMember(std::move(base), at);
@@ -2497,15 +2498,15 @@ ExprP Parser::parseDesignator(bool statement)
         if (sym.t->cls && isOp(".")) {
             // TClass.Create(...)
             if (m_constOnly)
-                failAt(QStringLiteral("Očekává se konstantní výraz"), at);
+                failAt(_(QStringLiteral("Očekává se konstantní výraz")), at);
             next();
             const Token mt = cur();
             if (mt.t != Tk::Ident && mt.t != Tk::Keyword)
-                fail(QStringLiteral("Očekává se identifikátor, nalezeno %1").arg(describe(mt)));
+                fail(_(QStringLiteral("Očekává se identifikátor, nalezeno %1")).arg(describe(mt)));
             next();
             const Member* m = findMember(sym.t->cls, mt.low);
             if (!m || m->kind != Member::Constructor)
-                failAt(QStringLiteral("Třída '%1' nemá konstruktor '%2'").arg(sym.t->cls->Name(), mt.text), mt);
+                failAt(_(QStringLiteral("Třída '%1' nemá konstruktor '%2'")).arg(sym.t->cls->Name(), mt.text), mt);
             auto n = mk<ObjectCallE>(sym.t, mt);
             n->mode = ObjectCallE::Ctor;
             n->m = m;
@@ -2523,7 +2524,7 @@ ExprP Parser::parseDesignator(bool statement)
             ExprP x = parseExpr();
             expectOp(")");
             if (!(x->t->k == K::Object || x->t->k == K::Var || x->t->k == K::Int))
-                failAt(QStringLiteral("Nekompatibilní typy: '%1' a '%2'").arg(x->t->name, sym.t->name), et);
+                failAt(_(QStringLiteral("Nekompatibilní typy: '%1' a '%2'")).arg(x->t->name, sym.t->name), et);
             auto n = mk<AsE>(sym.t, et);
             n->cls = sym.t->cls;
             n->depth = x->depth + 1;
@@ -2532,10 +2533,10 @@ ExprP Parser::parseDesignator(bool statement)
         }
         if (isOp("("))
             return parseTypecast(sym.t, at);
-        failAt(QStringLiteral("Typ '%1' nelze použít jako hodnotu").arg(at.text), at);
+        failAt(_(QStringLiteral("Typ '%1' nelze použít jako hodnotu")).arg(at.text), at);
     case Sym::Func_:
         if (m_constOnly)
-            failAt(QStringLiteral("Očekává se konstantní výraz"), at);
+            failAt(_(QStringLiteral("Očekává se konstantní výraz")), at);
         e = parseCallArgsScript(sym.f, at);
         break;
     case Sym::ExcVar: {
@@ -2548,7 +2549,7 @@ ExprP Parser::parseDesignator(bool statement)
         else if (m == QLatin1String("classname"))
             n->op = Intr::ExcClass;
         else
-            failAt(QStringLiteral("Neznámý člen výjimky '%1'").arg(mt.text), mt);
+            failAt(_(QStringLiteral("Neznámý člen výjimky '%1'")).arg(mt.text), mt);
         e = std::move(n);
         break;
     }
@@ -2568,7 +2569,7 @@ ExprP Parser::parseDesignator(bool statement)
             if (isOp(",")) {
                 next();
                 if (cur().t != Tk::Ident && cur().t != Tk::DQStr && cur().t != Tk::Str)
-                    fail(QStringLiteral("Očekává se název pásu"));
+                    fail(_(QStringLiteral("Očekává se název pásu")));
                 n->band = cur().text;
                 next();
                 while (isOp(",")) {
@@ -2586,7 +2587,7 @@ ExprP Parser::parseDesignator(bool statement)
         }
         if (const RegFunc* rf = findFunc(m_script, low)) {
             if (m_constOnly)
-                failAt(QStringLiteral("Očekává se konstantní výraz"), at);
+                failAt(_(QStringLiteral("Očekává se konstantní výraz")), at);
             e = parseCallArgsReg(rf, at);
             break;
         }
@@ -2594,7 +2595,7 @@ ExprP Parser::parseDesignator(bool statement)
             e = parseIntrinsic(op, at);
             if (m_constOnly && !(op == Intr::Chr || op == Intr::Ord || op == Intr::Length || op == Intr::AbsF
                                  || op == Intr::AbsI || op == Intr::SqrF || op == Intr::SqrI))
-                failAt(QStringLiteral("Očekává se konstantní výraz"), at);
+                failAt(_(QStringLiteral("Očekává se konstantní výraz")), at);
             break;
         }
         if (low == QLatin1String("true") || low == QLatin1String("false")) {
@@ -2614,7 +2615,7 @@ ExprP Parser::parseDesignator(bool statement)
             e = std::move(r);
             break;
         }
-        failAt(QStringLiteral("Neznámý identifikátor '%1'").arg(at.text), at);
+        failAt(_(QStringLiteral("Neznámý identifikátor '%1'")).arg(at.text), at);
     }
     }
     (void)statement;
@@ -2655,7 +2656,7 @@ ExprP Parser::parseSelectors(ExprP base)
                     checkDepth(*n, at);
                     base = std::move(n);
                 } else {
-                    failAt(QStringLiteral("Typ %1 nelze indexovat").arg(base->t->name), at);
+                    failAt(_(QStringLiteral("Typ %1 nelze indexovat")).arg(base->t->name), at);
                 }
                 if (isOp(",")) {
                     next();
@@ -2676,7 +2677,7 @@ ExprP Parser::parseSelectors(ExprP base)
                 if (fields[k].first == name)
                     index = int(k);
             if (index < 0)
-                failAt(QStringLiteral("Neznámé pole '%1'").arg(ft.text), ft);
+                failAt(_(QStringLiteral("Neznámé pole '%1'")).arg(ft.text), ft);
             auto n = mk<FieldE>(fields[size_t(index)].second, ft);
             n->index = index;
             n->depth = base->depth + 1;
@@ -2689,7 +2690,7 @@ ExprP Parser::parseSelectors(ExprP base)
             next();
             const Token mt = cur();
             if (mt.t != Tk::Ident && mt.t != Tk::Keyword)
-                fail(QStringLiteral("Očekává se identifikátor, nalezeno %1").arg(describe(mt)));
+                fail(_(QStringLiteral("Očekává se identifikátor, nalezeno %1")).arg(describe(mt)));
             next();
             base = parseMember(std::move(base), mt);
             continue;
@@ -2698,12 +2699,12 @@ ExprP Parser::parseSelectors(ExprP base)
             const Member* m = findDefaultProperty(
                 base->t->cls ? base->t->cls : (m_script ? m_script->FindClass(base->t->name) : nullptr));
             if (!m)
-                failAt(QStringLiteral("Třída '%1' nemá výchozí vlastnost").arg(base->t->name), at);
+                failAt(_(QStringLiteral("Třída '%1' nemá výchozí vlastnost")).arg(base->t->name), at);
             base = parseIndexProperty(std::move(base), m, at);
             continue;
         }
         if (isOp(".") && (base->t->k != K::Record)) {
-            failAt(QStringLiteral("Typ %1 nemá členy").arg(base->t->name.isEmpty() ? QStringLiteral("?") : base->t->name), at);
+            failAt(_(QStringLiteral("Typ %1 nemá členy")).arg(base->t->name.isEmpty() ? QStringLiteral("?") : base->t->name), at);
         }
         break;
     }

@@ -8,6 +8,7 @@
 #include "platform/script/fsClassLibrary.h"
 #include "platform/script/fsConfContRTTI.h"
 #include "platform/script/fsInternal.h"
+#include "platform/os/Translation.h"
 
 #include <QHash>
 
@@ -41,7 +42,7 @@ QIODevice* streamParam(TfsMethodHelper& h, int index)
 {
     auto* s = static_cast<TfsStream*>(h.ObjectParam(index, QStringLiteral("TStream")));
     if (!s)
-        throw EfsScriptError(QStringLiteral("Objekt není přiřazen (nil)"), 0, 0);
+        throw EfsScriptError(_(QStringLiteral("Objekt není přiřazen (nil)")), 0, 0);
     return s->Device();
 }
 
@@ -49,7 +50,7 @@ QIODevice* streamParam(TfsMethodHelper& h, int index)
 void requireNoBuffer(TfsMethodHelper& h, int index)
 {
     if (h.GetVParam(index).toInt() != 0)
-        throw EfsScriptError(QStringLiteral("Ukazatel na paměť nelze ze skriptu předat"), 0, 0);
+        throw EfsScriptError(_(QStringLiteral("Ukazatel na paměť nelze ze skriptu předat")), 0, 0);
 }
 
 QString s(TfsMethodHelper& h, int i) { return h.GetVParam(i).toString(); }
@@ -64,7 +65,7 @@ TGContainerPtr adopt(TfsMethodHelper& h, int index)
 {
     CC* cc = ccParam(h, index);
     if (!cc)
-        throw EfsScriptError(QStringLiteral("Objekt není přiřazen (nil)"), 0, 0);
+        throw EfsScriptError(_(QStringLiteral("Objekt není přiřazen (nil)")), 0, 0);
     h.Script->ReleaseOwnership(h.GetVParam(index).i, h.Handle);
     return TGContainerPtr(cc);
 }
@@ -169,7 +170,7 @@ TfsVariant call(TfsMethodHelper& h)
     auto it = t.constFind(h.Name.toLower());
     if (it == t.constEnd())
         throw TAbstractClassRTTIRegistratorException(
-            QStringLiteral("Metoda \"%1\" třídy \"%2\" nenalezena!").arg(h.Name, ClassName));
+            _(QStringLiteral("Metoda \"%1\" třídy \"%2\" nenalezena!")).arg(h.Name, ClassName));
     const bool cur = it->current;
     CC* c = self;
     switch (it->op) {
@@ -179,14 +180,14 @@ TfsVariant call(TfsMethodHelper& h)
     case oCopyTo: {
         CC* dest = ccParam(h, 0);
         if (!dest)
-            throw EfsScriptError(QStringLiteral("Objekt není přiřazen (nil)"), 0, 0);
+            throw EfsScriptError(_(QStringLiteral("Objekt není přiřazen (nil)")), 0, 0);
         self->copyTo(dest, b(h, 1));
         return {};
     }
     case oCopyToCur: {
         CC* dest = ccParam(h, 0);
         if (!dest)
-            throw EfsScriptError(QStringLiteral("Objekt není přiřazen (nil)"), 0, 0);
+            throw EfsScriptError(_(QStringLiteral("Objekt není přiřazen (nil)")), 0, 0);
         self->currentCopyTo(dest, b(h, 1));
         return {};
     }
@@ -233,7 +234,7 @@ TfsVariant call(TfsMethodHelper& h)
     case oSetBin:
         requireNoBuffer(h, 1);
         if (n(h, 2) != 0)
-            throw EfsScriptError(QStringLiteral("Ukazatel na paměť nelze ze skriptu předat"), 0, 0);
+            throw EfsScriptError(_(QStringLiteral("Ukazatel na paměť nelze ze skriptu předat")), 0, 0);
         return i(cur ? c->currentSetBinaryObject(s(h, 0), nullptr, 0, b(h, 3))
                      : c->setBinaryObject(s(h, 0), nullptr, 0, b(h, 3)));
     case oSetBD:
@@ -250,7 +251,7 @@ TfsVariant call(TfsMethodHelper& h)
     case oSetBinD:
         requireNoBuffer(h, 1);
         if (n(h, 2) != 0)
-            throw EfsScriptError(QStringLiteral("Ukazatel na paměť nelze ze skriptu předat"), 0, 0);
+            throw EfsScriptError(_(QStringLiteral("Ukazatel na paměť nelze ze skriptu předat")), 0, 0);
         return i(cur ? c->currentSetBinaryObjectDefault(s(h, 0), nullptr, 0) : c->setBinaryObjectDefault(s(h, 0), nullptr, 0));
     case oGetB: return TfsVariant(cur ? c->currentGetBoolean(s(h, 0)) : c->getBoolean(s(h, 0)));
     case oGetI: return i(cur ? c->currentGetInteger(s(h, 0)) : c->getInteger(s(h, 0)));
@@ -261,7 +262,7 @@ TfsVariant call(TfsMethodHelper& h)
     case oGetBinD:
         requireNoBuffer(h, 1);
         if (n(h, 2) != 0)
-            throw EfsScriptError(QStringLiteral("Ukazatel na paměť nelze ze skriptu předat"), 0, 0);
+            throw EfsScriptError(_(QStringLiteral("Ukazatel na paměť nelze ze skriptu předat")), 0, 0);
         if (it->op == oGetBin)
             cur ? c->currentGetBinaryObject(s(h, 0), nullptr, 0) : c->getBinaryObject(s(h, 0), nullptr, 0);
         else
@@ -296,11 +297,11 @@ TfsVariant construct(TfsMethodHelper& h)
     else if (name == QLatin1String("createbinaryobject")) {
         requireNoBuffer(h, 0);
         if (n(h, 1) != 0)
-            throw EfsScriptError(QStringLiteral("Ukazatel na paměť nelze ze skriptu předat"), 0, 0);
+            throw EfsScriptError(_(QStringLiteral("Ukazatel na paměť nelze ze skriptu předat")), 0, 0);
         node = CC::CreateBinaryObject(nullptr, 0);
     } else
         throw TAbstractClassRTTIRegistratorException(
-            QStringLiteral("Metoda \"%1\" třídy \"%2\" nenalezena!").arg(h.Name, ClassName));
+            _(QStringLiteral("Metoda \"%1\" třídy \"%2\" nenalezena!")).arg(h.Name, ClassName));
     return owned(h, std::move(node));
 }
 
@@ -443,7 +444,7 @@ void registerConfigurationContainer(TfsScript& u)
        [self](TfsMethodHelper& h) {
            const qint64 v = h.GetVParam(0).toInt();
            if (v < ccContainer || v > ccBinaryObject)
-               throw EfsScriptError(QStringLiteral("Neplatný typ prvku %1").arg(v), 0, 0);
+               throw EfsScriptError(_(QStringLiteral("Neplatný typ prvku %1")).arg(v), 0, 0);
            self(h)->setElementType(TGContainerElementType(v));
            return TfsVariant();
        });
@@ -507,14 +508,14 @@ void registerConfigurationContainer(TfsScript& u)
         case TfsMethodHelper::PropertyRead:
         case TfsMethodHelper::PropertyWrite:
             throw TAbstractClassRTTIRegistratorException(
-                QStringLiteral("Vlastnost \"%1\" třídy \"%2\" nenalezena!").arg(h.Name, ClassName));
+                _(QStringLiteral("Vlastnost \"%1\" třídy \"%2\" nenalezena!")).arg(h.Name, ClassName));
         case TfsMethodHelper::IndexRead:
         case TfsMethodHelper::IndexWrite:
             throw TAbstractClassRTTIRegistratorException(
-                QStringLiteral("Indexovaná vlastnost \"%1\" třídy \"%2\" nenalezena!").arg(h.Name, ClassName));
+                _(QStringLiteral("Indexovaná vlastnost \"%1\" třídy \"%2\" nenalezena!")).arg(h.Name, ClassName));
         default:
             throw TAbstractClassRTTIRegistratorException(
-                QStringLiteral("Metoda \"%1\" třídy \"%2\" nenalezena!").arg(h.Name, ClassName));
+                _(QStringLiteral("Metoda \"%1\" třídy \"%2\" nenalezena!")).arg(h.Name, ClassName));
         }
     });
 }

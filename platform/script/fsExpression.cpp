@@ -1,20 +1,21 @@
 #include "platform/script/fsExpression.h"
 
 #include "platform/script/fsOps.h"
+#include "platform/os/Translation.h"
 
 namespace fs {
 
 TfsVariant RefE::v(Ctx& c)
 {
     if (!c.host)
-        runError(QStringLiteral("Odkaz '%1' lze použít jen ve výrazu sestavy").arg(name));
+        runError(_(QStringLiteral("Odkaz '%1' lze použít jen ve výrazu sestavy")).arg(name));
     return c.host->reference(dataSet, name);
 }
 
 TfsVariant AggregateE::v(Ctx& c)
 {
     if (!c.host)
-        runError(QStringLiteral("Funkci %1 lze použít jen ve výrazu sestavy").arg(function));
+        runError(_(QStringLiteral("Funkci %1 lze použít jen ve výrazu sestavy")).arg(function));
     return c.host->aggregate(function, band, arg.get(), c, argumentText);
 }
 
@@ -44,7 +45,7 @@ private:
 TfsVariant TfsExpressionHost::Aggregate(const QString& function, const QString&, const std::function<TfsVariant()>&,
                                         const QString&)
 {
-    throw EfsScriptError(QStringLiteral("Funkce %1 zde není k dispozici").arg(function), 0, 0);
+    throw EfsScriptError(_(QStringLiteral("Funkce %1 zde není k dispozici")).arg(function), 0, 0);
 }
 
 TfsExpression::TfsExpression(const TfsScript* parent) : m_unit(parent) {}
@@ -71,7 +72,7 @@ bool TfsExpression::Compile(const QString& text)
 TfsVariant TfsExpression::Evaluate(TfsExpressionHost& host)
 {
     if (!m_program)
-        throw EfsScriptError(m_errorMsg.isEmpty() ? QStringLiteral("Výraz není přeložen") : m_errorMsg, 0, 0);
+        throw EfsScriptError(m_errorMsg.isEmpty() ? _(QStringLiteral("Výraz není přeložen")) : m_errorMsg, 0, 0);
     fs::HostAdapter adapter(host);
     fs::Ctx c;
     c.stop = &m_unit.terminateFlag();
@@ -143,7 +144,7 @@ TfsVariant TfsExpressionEvaluator::GetValue(const QString& dataSet, const QStrin
         auto it = m_variables.constFind(low);
         if (it != m_variables.constEnd()) {
             if (m_evaluating.contains(low))
-                throw EfsScriptError(QStringLiteral("Proměnná '%1' odkazuje sama na sebe").arg(name), 0, 0);
+                throw EfsScriptError(_(QStringLiteral("Proměnná '%1' odkazuje sama na sebe")).arg(name), 0, 0);
             const QString text = *it;
             // An empty text is a category heading, not a value.
             if (text.trimmed().isEmpty())
@@ -157,7 +158,7 @@ TfsVariant TfsExpressionEvaluator::GetValue(const QString& dataSet, const QStrin
         }
     }
     if (!m_host)
-        throw EfsScriptError(QStringLiteral("Neznámá proměnná '%1'").arg(name), 0, 0);
+        throw EfsScriptError(_(QStringLiteral("Neznámá proměnná '%1'")).arg(name), 0, 0);
     return m_host->GetValue(dataSet, name);
 }
 
@@ -217,7 +218,7 @@ class NoNames : public TfsExpressionHost {
 public:
     TfsVariant GetValue(const QString&, const QString& name) override
     {
-        throw EfsScriptError(QStringLiteral("Neznámá proměnná '%1'").arg(name), 0, 0);
+        throw EfsScriptError(_(QStringLiteral("Neznámá proměnná '%1'")).arg(name), 0, 0);
     }
 };
 

@@ -7,6 +7,7 @@
 #include "platform/os/CodePage1250.h"
 #include "platform/script/fsClassLibrary.h"
 #include "platform/script/fsInternal.h"
+#include "platform/os/Translation.h"
 
 #include <QFile>
 #include <QSaveFile>
@@ -52,10 +53,10 @@ void save(const QString& fileName, const IniText& t)
         text += l + QStringLiteral("\r\n");
     QSaveFile f(fileName);
     if (!f.open(QIODevice::WriteOnly))
-        throw EfsScriptError(QStringLiteral("Soubor '%1' nelze vytvořit: %2").arg(fileName, f.errorString()), 0, 0);
+        throw EfsScriptError(_(QStringLiteral("Soubor '%1' nelze vytvořit: %2")).arg(fileName, f.errorString()), 0, 0);
     QByteArray bytes = t.utf8 ? QByteArray("\xEF\xBB\xBF") + text.toUtf8() : ToCP1250(text);
     if (f.write(bytes) != bytes.size() || !f.commit())
-        throw EfsScriptError(QStringLiteral("Soubor '%1' nelze uložit: %2").arg(fileName, f.errorString()), 0, 0);
+        throw EfsScriptError(_(QStringLiteral("Soubor '%1' nelze uložit: %2")).arg(fileName, f.errorString()), 0, 0);
 }
 
 bool isSection(const QString& line, QString* name = nullptr)
@@ -117,7 +118,7 @@ void write(const QString& fileName, const QString& section, const QString& ident
 {
     if (section.isEmpty() || ident.isEmpty() || section.contains(QLatin1Char(']')) || ident.contains(QLatin1Char('='))
         || (section + ident + value).contains(QLatin1Char('\n')) || (section + ident + value).contains(QLatin1Char('\r')))
-        throw EfsScriptError(QStringLiteral("Neplatný název sekce nebo klíče v souboru '%1'").arg(fileName), 0, 0);
+        throw EfsScriptError(_(QStringLiteral("Neplatný název sekce nebo klíče v souboru '%1'")).arg(fileName), 0, 0);
     IniText t = load(fileName);
     qsizetype first, end;
     sectionRange(t, section, first, end);
@@ -157,7 +158,7 @@ TfsStrings* stringsParam(TfsMethodHelper& h, int i)
 {
     auto* s = static_cast<TfsStrings*>(h.ObjectParam(i, QStringLiteral("TStrings")));
     if (!s)
-        throw EfsScriptError(QStringLiteral("Objekt není přiřazen (nil)"), 0, 0);
+        throw EfsScriptError(_(QStringLiteral("Objekt není přiřazen (nil)")), 0, 0);
     return s;
 }
 

@@ -1,6 +1,7 @@
 #include "platform/script/fsLexer.h"
 
 #include "platform/script/fsScript.h"
+#include "platform/os/Translation.h"
 
 #include <QSet>
 
@@ -58,7 +59,7 @@ std::vector<Token> tokenize(const QString& src, bool expression)
         QString value;
         for (;;) {
             if (i >= n || src.at(i) == QLatin1Char('\n'))
-                fail(QStringLiteral("Neukončený řetězec"), start);
+                fail(_(QStringLiteral("Neukončený řetězec")), start);
             if (src.at(i) == quote) {
                 if (i + 1 < n && src.at(i + 1) == quote) {
                     value += quote;
@@ -92,7 +93,7 @@ std::vector<Token> tokenize(const QString& src, bool expression)
                 ++i;
             }
             if (i >= n)
-                fail(QStringLiteral("Neukončený komentář"), start);
+                fail(_(QStringLiteral("Neukončený komentář")), start);
             ++i;
             continue;
         }
@@ -105,7 +106,7 @@ std::vector<Token> tokenize(const QString& src, bool expression)
                 ++i;
             }
             if (i + 1 >= n)
-                fail(QStringLiteral("Neukončený komentář"), start);
+                fail(_(QStringLiteral("Neukončený komentář")), start);
             i += 2;
             continue;
         }
@@ -135,7 +136,7 @@ std::vector<Token> tokenize(const QString& src, bool expression)
                 quint64 v = 0;
                 while (i < n && QString(QStringLiteral("0123456789abcdefABCDEF")).contains(src.at(i))) {
                     if (v >> 60)
-                        fail(QStringLiteral("Číslo je příliš velké"), start);
+                        fail(_(QStringLiteral("Číslo je příliš velké")), start);
                     v = v * 16 + quint64(QString(src.at(i)).toUInt(nullptr, 16));
                     ++i;
                 }
@@ -167,7 +168,7 @@ std::vector<Token> tokenize(const QString& src, bool expression)
                     t.t = Tk::Float;
                     t.fv = text.toDouble();
                     if (!std::isfinite(t.fv))
-                        fail(QStringLiteral("Číslo je příliš velké"), start);
+                        fail(_(QStringLiteral("Číslo je příliš velké")), start);
                 } else {
                     bool ok = false;
                     t.iv = text.toLongLong(&ok);
@@ -198,7 +199,7 @@ std::vector<Token> tokenize(const QString& src, bool expression)
                             ++digits;
                             ++i;
                             if (code > 0xFFFF)
-                                fail(QStringLiteral("Neplatný znak"), start);
+                                fail(_(QStringLiteral("Neplatný znak")), start);
                         }
                     } else {
                         while (i < n && src.at(i).isDigit()) {
@@ -206,11 +207,11 @@ std::vector<Token> tokenize(const QString& src, bool expression)
                             ++digits;
                             ++i;
                             if (code > 0xFFFF)
-                                fail(QStringLiteral("Neplatný znak"), start);
+                                fail(_(QStringLiteral("Neplatný znak")), start);
                         }
                     }
                     if (!digits)
-                        fail(QStringLiteral("Neplatný znak"), start);
+                        fail(_(QStringLiteral("Neplatný znak")), start);
                     value += QChar(char16_t(code));
                 }
             }
@@ -231,7 +232,7 @@ std::vector<Token> tokenize(const QString& src, bool expression)
             }
             if (op.isEmpty()) {
                 if (!QString(QStringLiteral("+-*/=<>()[],;:.^@")).contains(c))
-                    fail(QStringLiteral("Neočekávaný znak '%1'").arg(c), i);
+                    fail(_(QStringLiteral("Neočekávaný znak '%1'")).arg(c), i);
                 op = QString(c);
             }
             i += op.size();

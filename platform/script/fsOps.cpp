@@ -1,4 +1,5 @@
 #include "platform/script/fsOps.h"
+#include "platform/os/Translation.h"
 
 #include <cmath>
 
@@ -61,14 +62,14 @@ TfsVariant variantBinary(VOp op, const TfsVariant& a, const TfsVariant& b)
     case VDiv: {
         const double y = b.toFloat();
         if (y == 0)
-            runError(QStringLiteral("Dělení nulou"));
+            runError(_(QStringLiteral("Dělení nulou")));
         return TfsVariant(a.toFloat() / y);
     }
     case VIDiv:
     case VMod: {
         const qint64 x = a.toInt(), y = b.toInt();
         if (y == 0)
-            runError(QStringLiteral("Dělení nulou"));
+            runError(_(QStringLiteral("Dělení nulou")));
         if (y == -1)
             return TfsVariant(op == VIDiv ? qint64(0 - quint64(x)) : qint64(0));
         return TfsVariant(op == VIDiv ? x / y : x % y);
@@ -126,7 +127,7 @@ bool variantCompare(CmpOp op, const TfsVariant& a, const TfsVariant& b)
 static int setMember(qint64 v)
 {
     if (v < 0 || v > 255)
-        runError(QStringLiteral("Hodnota %1 je mimo rozsah množiny").arg(v));
+        runError(_(QStringLiteral("Hodnota %1 je mimo rozsah množiny")).arg(v));
     return int(v);
 }
 
@@ -211,12 +212,12 @@ void enterCall(Ctx& c)
 {
     if (++c.depth > c.maxDepth) {
         --c.depth;
-        runError(QStringLiteral("Přetečení zásobníku"));
+        runError(_(QStringLiteral("Přetečení zásobníku")));
     }
     char here = 0;
     if (c.stackFloor && &here < c.stackFloor) {
         --c.depth;
-        runError(QStringLiteral("Přetečení zásobníku"));
+        runError(_(QStringLiteral("Přetečení zásobníku")));
     }
 }
 
@@ -226,7 +227,7 @@ TfsVariant CallScriptE::call(Ctx& c)
 {
     Func& f = *fn;
     if (!f.body)
-        runError(QStringLiteral("Funkce '%1' nemá tělo").arg(f.name));
+        runError(_(QStringLiteral("Funkce '%1' nemá tělo")).arg(f.name));
     const size_t n = f.slotTypes.size();
     enterCall(c);
     size_t sc = 0, st = 0;
@@ -336,7 +337,7 @@ static qint64 handleOf(Expr& e, Ctx& c)
         return x.i;
     if (x.isEmpty())
         return 0;
-    runError(QStringLiteral("Hodnota není objekt"));
+    runError(_(QStringLiteral("Hodnota není objekt")));
 }
 
 static const std::vector<Param> noParams;
@@ -344,7 +345,7 @@ static const std::vector<Param> noParams;
 TfsVariant ObjectCallE::call(Ctx& c)
 {
     if (!c.script)
-        runError(QStringLiteral("Objekty zde nejsou k dispozici"));
+        runError(_(QStringLiteral("Objekty zde nejsou k dispozici")));
     TfsMethodHelper h;
     h.Name = calledName;
     if (mode == Ctor) {
@@ -387,7 +388,7 @@ TfsVariant ObjectCallE::call(Ctx& c)
 Flow ObjectSetS::exec(Ctx& c)
 {
     if (!c.script)
-        runError(QStringLiteral("Objekty zde nejsou k dispozici"));
+        runError(_(QStringLiteral("Objekty zde nejsou k dispozici")));
     const TfsVariant value = src->v(c);
     const qint64 handle = handleOf(*obj, c);
     TfsMethodHelper h;
@@ -438,7 +439,7 @@ TfsVariant AsE::v(Ctx& c)
     if (handle == 0)
         return TfsVariant::Object(0);
     if (!c.script)
-        runError(QStringLiteral("Objekty zde nejsou k dispozici"));
+        runError(_(QStringLiteral("Objekty zde nejsou k dispozici")));
     (void)c.script->ObjectOf(handle, cls);
     return TfsVariant::Object(handle);
 }
@@ -493,7 +494,7 @@ qint64 IntrinsicE::i(Ctx& c)
     case Intr::Round: {
         const double x = args[0]->t->k == K::Var ? args[0]->v(c).toFloat() : args[0]->f(c);
         if (!std::isfinite(x) || std::fabs(x) >= 9.2e18)
-            runError(QStringLiteral("Neplatná operace s reálným číslem"));
+            runError(_(QStringLiteral("Neplatná operace s reálným číslem")));
         if (op == Intr::Trunc)
             return qint64(x);
         // Rounding to the even neighbour at an exact half, as the language's Round does.
@@ -576,7 +577,7 @@ TfsVariant IntrinsicE::call(Ctx& c)
     case Intr::SetLength: {
         const qint64 n = args[1]->i(c);
         if (n < 0 || n > 100000000)
-            runError(QStringLiteral("Neplatná délka %1").arg(n));
+            runError(_(QStringLiteral("Neplatná délka %1")).arg(n));
         TfsVariant* r = args[0]->ref(c);
         if (r->type == TfsVType::Ref)
             r = r->p;
@@ -730,7 +731,7 @@ Flow RaiseS::exec(Ctx& c)
 {
     if (className.isEmpty()) {
         if (c.exc.empty())
-            runError(QStringLiteral("Příkaz raise mimo obsluhu výjimky"));
+            runError(_(QStringLiteral("Příkaz raise mimo obsluhu výjimky")));
         std::rethrow_exception(c.exc.back().ptr);
     }
     const QString msg = message ? message->s(c) : QString();

@@ -1,4 +1,5 @@
 #include "platform/script/fsNodes.h"
+#include "platform/os/Translation.h"
 
 #include <pthread.h>
 
@@ -28,7 +29,7 @@ TfsVariant Expr::v(Ctx& c)
     case K::Bool: return TfsVariant(b(c));
     case K::Char: return TfsVariant::Char(char16_t(i(c)));
     case K::Str: return TfsVariant(s(c));
-    default: runError(QStringLiteral("Vnitřní chyba: výraz bez hodnoty"));
+    default: runError(_(QStringLiteral("Vnitřní chyba: výraz bez hodnoty")));
     }
 }
 
@@ -53,7 +54,7 @@ TfsVariant* Ctx::alloc(size_t n, size_t& savedChunk, size_t& savedTop)
     savedChunk = chunk;
     savedTop = top;
     if (n > ChunkSize)
-        runError(QStringLiteral("Příliš mnoho lokálních proměnných"));
+        runError(_(QStringLiteral("Příliš mnoho lokálních proměnných")));
     if (chunks.empty()) {
         chunks.emplace_back(t_spareChunk ? std::move(t_spareChunk) : std::unique_ptr<TfsVariant[]>(new TfsVariant[ChunkSize]));
         chunk = 0;
@@ -85,13 +86,13 @@ void Ctx::release(TfsVariant* base, size_t n, size_t savedChunk, size_t savedTop
     top = savedTop;
 }
 
-void Ctx::terminated() { throw EfsTerminated(QStringLiteral("Běh skriptu byl přerušen"), 0, 0); }
+void Ctx::terminated() { throw EfsTerminated(_(QStringLiteral("Běh skriptu byl přerušen")), 0, 0); }
 
 void Ctx::checkStack()
 {
     char here = 0;
     if (stackFloor && &here < stackFloor)
-        runError(QStringLiteral("Přetečení zásobníku"));
+        runError(_(QStringLiteral("Přetečení zásobníku")));
 }
 
 // Lowest usable stack address of the calling thread, with a margin for the

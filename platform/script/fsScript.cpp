@@ -2,6 +2,7 @@
 
 #include "platform/script/fsExpression.h"
 #include "platform/script/fsOps.h"
+#include "platform/os/Translation.h"
 
 #include <atomic>
 #include <optional>
@@ -17,14 +18,14 @@ std::atomic<TfsDialogService*> g_defaultDialogs{nullptr};
 const TfsVariant& TfsMethodHelper::GetVParam(int index) const
 {
     if (index < 0 || index >= int(Params.size()))
-        throw EfsScriptError(QStringLiteral("Parametr %1 volání '%2' neexistuje").arg(index).arg(Name), 0, 0);
+        throw EfsScriptError(_(QStringLiteral("Parametr %1 volání '%2' neexistuje")).arg(index).arg(Name), 0, 0);
     return Params[size_t(index)];
 }
 
 void TfsMethodHelper::SetVParam(int index, const TfsVariant& value)
 {
     if (index < 0 || index >= int(Params.size()))
-        throw EfsScriptError(QStringLiteral("Parametr %1 volání '%2' neexistuje").arg(index).arg(Name), 0, 0);
+        throw EfsScriptError(_(QStringLiteral("Parametr %1 volání '%2' neexistuje")).arg(index).arg(Name), 0, 0);
     Params[size_t(index)] = value;
 }
 
@@ -90,7 +91,7 @@ TfsVariant callFunc(Func& f, Ctx& c, const std::vector<TfsVariant>& args)
     std::vector<TfsVariant> values(args);
     std::vector<std::unique_ptr<GlobalE>> holders;
     if (args.size() > f.params.size())
-        throw EfsScriptError(QStringLiteral("Příliš mnoho parametrů volání '%1'").arg(f.name), 0, 0);
+        throw EfsScriptError(_(QStringLiteral("Příliš mnoho parametrů volání '%1'")).arg(f.name), 0, 0);
     for (size_t k = 0; k < f.params.size(); ++k) {
         const Param& p = f.params[k];
         auto cst = std::make_unique<ConstE>();
@@ -100,9 +101,9 @@ TfsVariant callFunc(Func& f, Ctx& c, const std::vector<TfsVariant>& args)
         else if (p.hasDefault)
             cst->val = p.def;
         else
-            throw EfsScriptError(QStringLiteral("Nedostatek parametrů volání '%1'").arg(f.name), 0, 0);
+            throw EfsScriptError(_(QStringLiteral("Nedostatek parametrů volání '%1'")).arg(f.name), 0, 0);
         if (p.byRef)
-            throw EfsScriptError(QStringLiteral("Funkci '%1' s parametrem var nelze volat zvenčí").arg(f.name), 0, 0);
+            throw EfsScriptError(_(QStringLiteral("Funkci '%1' s parametrem var nelze volat zvenčí")).arg(f.name), 0, 0);
         call.args.push_back(std::move(cst));
     }
     return call.call(c);
@@ -350,7 +351,7 @@ void TfsScript::SetVariable(const QString& name, const TfsVariant& value)
         m_globals.reset();
         return;
     }
-    throw EfsScriptError(QStringLiteral("Neznámá proměnná '%1'").arg(name), 0, 0);
+    throw EfsScriptError(_(QStringLiteral("Neznámá proměnná '%1'")).arg(name), 0, 0);
 }
 
 TfsVariant TfsScript::CallFunction(const QString& name, const std::vector<TfsVariant>& args)
@@ -359,7 +360,7 @@ TfsVariant TfsScript::CallFunction(const QString& name, const std::vector<TfsVar
         throw EfsScriptError(m_errorMsg, m_errorLine, m_errorCol);
     fs::Func* f = m_program->funcByName.value(name.toLower());
     if (!f)
-        throw EfsScriptError(QStringLiteral("Neznámá funkce '%1'").arg(name), 0, 0);
+        throw EfsScriptError(_(QStringLiteral("Neznámá funkce '%1'")).arg(name), 0, 0);
     if (!m_globals)
         prepareRun();
     RunScope run(*this, *m_globals);

@@ -3,6 +3,7 @@
 #include "foundation/RegionalSettings.h"
 #include "platform/script/fsInternal.h"
 #include "platform/script/fsStdLib.h"
+#include "platform/os/Translation.h"
 
 #include <QDate>
 #include <QRandomGenerator>
@@ -22,7 +23,7 @@ QDate checkedDate(qint64 y, qint64 m, qint64 d)
 {
     const QDate date{int(y), int(m), int(d)};
     if (y < 1 || y > 9999 || !date.isValid())
-        throw EConvertError(QStringLiteral("Neplatný argument pro sestavení data"));
+        throw EConvertError(_(QStringLiteral("Neplatný argument pro sestavení data")));
     return date;
 }
 
@@ -266,7 +267,7 @@ void registerStandardLibrary(TfsScript& u)
                 [](TfsMethodHelper& h) {
                     const qint64 n = p0i(h, 1);
                     if (n > 100000000)
-                        throw EfsScriptError(QStringLiteral("Neplatná délka %1").arg(n), 0, 0);
+                        throw EfsScriptError(_(QStringLiteral("Neplatná délka %1")).arg(n), 0, 0);
                     return TfsVariant(n <= 0 ? QString() : QString(n, QChar(h.GetVParam(0).toChar())));
                 },
                 str);
@@ -298,7 +299,7 @@ void registerStandardLibrary(TfsScript& u)
                 [](TfsMethodHelper& h) {
                     const qint64 hh = p0i(h, 0), mm = p0i(h, 1), ss = p0i(h, 2), ms = p0i(h, 3);
                     if (hh > 23 || mm > 59 || ss > 59 || ms > 999)
-                        throw EConvertError(QStringLiteral("Neplatný argument pro sestavení času"));
+                        throw EConvertError(_(QStringLiteral("Neplatný argument pro sestavení času")));
                     return dateTime((hh * 3600000.0 + mm * 60000.0 + ss * 1000.0 + ms) / 86400000.0);
                 },
                 dt);
@@ -340,7 +341,7 @@ void registerStandardLibrary(TfsScript& u)
                 [](TfsMethodHelper& h) {
                     const double x = p0f(h, 0);
                     if (x < 0)
-                        throw EfsScriptError(QStringLiteral("Neplatná operace s reálným číslem"), 0, 0);
+                        throw EfsScriptError(_(QStringLiteral("Neplatná operace s reálným číslem")), 0, 0);
                     return TfsVariant(std::sqrt(x));
                 },
                 math);
@@ -354,7 +355,7 @@ void registerStandardLibrary(TfsScript& u)
                 [](TfsMethodHelper& h) {
                     const double x = p0f(h, 0);
                     if (x <= 0)
-                        throw EfsScriptError(QStringLiteral("Neplatná operace s reálným číslem"), 0, 0);
+                        throw EfsScriptError(_(QStringLiteral("Neplatná operace s reálným číslem")), 0, 0);
                     return TfsVariant(std::log(x));
                 },
                 math);

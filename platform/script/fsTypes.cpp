@@ -1,6 +1,7 @@
 #include "platform/script/fsInternal.h"
 
 #include "foundation/GNumbers.h"
+#include "platform/os/Translation.h"
 
 #include <cmath>
 #include <limits>
@@ -127,7 +128,7 @@ double wrapFloat(uint8_t sub, double v)
 
 [[noreturn]] static void currOverflow()
 {
-    throw EfsScriptError(QStringLiteral("Přetečení hodnoty typu Currency"), 0, 0);
+    throw EfsScriptError(_(QStringLiteral("Přetečení hodnoty typu Currency")), 0, 0);
 }
 
 static qint64 currChecked(__int128 v)
@@ -171,7 +172,7 @@ qint64 currMul(qint64 a, qint64 b) { return currChecked(roundedQuotient(__int128
 qint64 currDiv(qint64 a, qint64 b)
 {
     if (b == 0)
-        throw EfsScriptError(QStringLiteral("Dělení nulou"), 0, 0);
+        throw EfsScriptError(_(QStringLiteral("Dělení nulou")), 0, 0);
     return currChecked(roundedQuotient(__int128(a) * 10000, b));
 }
 
@@ -248,7 +249,7 @@ void assignValue(TfsVariant& dst, const TfsVariant& src)
 
 [[noreturn]] static void castError(const TfsVariant& v, const TType& t)
 {
-    throw EfsScriptError(QStringLiteral("Nekompatibilní typy: hodnotu typu %1 nelze převést na %2")
+    throw EfsScriptError(_(QStringLiteral("Nekompatibilní typy: hodnotu typu %1 nelze převést na %2"))
                              .arg(v.type == TfsVType::Array ? QStringLiteral("Array") : v.toString().left(40), t.name),
                          0, 0);
 }

@@ -4,6 +4,7 @@
 #include "foundation/GNumbers.h"
 #include "foundation/RegionalSettings.h"
 #include "platform/script/fsInternal.h"
+#include "platform/os/Translation.h"
 
 #include <QDateTime>
 
@@ -24,7 +25,7 @@ namespace {
     case TfsVType::Record: what = QStringLiteral("Record"); break;
     default: what = v.toString(); break;
     }
-    throw EfsScriptError(QStringLiteral("Hodnotu %1 nelze převést na typ %2").arg(what, QLatin1String(target)), 0, 0);
+    throw EfsScriptError(_(QStringLiteral("Hodnotu %1 nelze převést na typ %2")).arg(what, QLatin1String(target)), 0, 0);
 }
 
 const std::vector<TfsVariant>& emptyItems()

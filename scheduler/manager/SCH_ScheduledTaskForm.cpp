@@ -9,11 +9,11 @@
 #include "foundation/RegionalSettings.h"
 #include "foundation/ui/GMessags.h"
 
+#include "platform/ui/ComCtrls.h"
 #include "platform/ui/DialogService.h"
 
 #include <QCheckBox>
 #include <QComboBox>
-#include <QDateTimeEdit>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -28,8 +28,6 @@
 
 namespace {
 const QString NoParametersCaption = QStringLiteral("<Bez parametrů>");
-const QString TimeFormat = QStringLiteral("H:mm:ss");
-const QString DateFormat = QStringLiteral("d.M.yyyy");
 
 // The type drop-down's items stand for schtOnce to schtOnLine.
 constexpr int FirstListedType = schtOnce;
@@ -126,17 +124,14 @@ TScheduledTaskForm::TScheduledTaskForm(QWidget* AOwner, bool newScheduledTask, T
     GB_Schedule->setObjectName(QStringLiteral("GB_Schedule"));
     auto* plan = new QGridLayout(GB_Schedule);
     L_Time = label(QString(), GB_Schedule, "L_Time");
-    DTP_Time = new QTimeEdit(GB_Schedule);
+    DTP_Time = new TDateTimePicker(GB_Schedule, dtkTime);
     DTP_Time->setObjectName(QStringLiteral("DTP_Time"));
-    DTP_Time->setDisplayFormat(TimeFormat);
     L_DateOrTime = label(QString(), GB_Schedule, "L_DateOrTime");
-    DTP_DateOrTime = new QDateTimeEdit(GB_Schedule);
+    DTP_DateOrTime = new TDateTimePicker(GB_Schedule);
     DTP_DateOrTime->setObjectName(QStringLiteral("DTP_DateOrTime"));
-    DTP_DateOrTime->setDisplayFormat(DateFormat);
     L_TimeTo = label(QStringLiteral("   -   do"), GB_Schedule, "L_TimeTo");
-    DTP_TimeTo = new QTimeEdit(GB_Schedule);
+    DTP_TimeTo = new TDateTimePicker(GB_Schedule, dtkTime);
     DTP_TimeTo->setObjectName(QStringLiteral("DTP_TimeTo"));
-    DTP_TimeTo->setDisplayFormat(TimeFormat);
     L_DayOrMonth = label(QString(), GB_Schedule, "L_DayOrMonth");
     CB_DayOrMonth = new QComboBox(GB_Schedule);
     CB_DayOrMonth->setObjectName(QStringLiteral("CB_DayOrMonth"));
@@ -414,14 +409,14 @@ void TScheduledTaskForm::arrangeControls()
     case schtOnce:
         showTime(QStringLiteral("Čas spuštění"));
         L_DateOrTime->setText(QStringLiteral("Datum spuštění"));
-        DTP_DateOrTime->setDisplayFormat(DateFormat);
+        DTP_DateOrTime->SetKind(dtkDate);
         L_DateOrTime->show();
         DTP_DateOrTime->show();
         break;
     case schtInterval:
         showTime(QStringLiteral("Interval spouštění"));
         L_DateOrTime->setText(QStringLiteral("V čase od"));
-        DTP_DateOrTime->setDisplayFormat(TimeFormat);
+        DTP_DateOrTime->SetKind(dtkTime);
         L_DateOrTime->show();
         DTP_DateOrTime->show();
         L_TimeTo->show();

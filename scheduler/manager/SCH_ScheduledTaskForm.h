@@ -6,13 +6,12 @@
 
 class QCheckBox;
 class QComboBox;
-class QDateTimeEdit;
 class QGroupBox;
 class QLabel;
 class QLineEdit;
 class QPlainTextEdit;
 class QPushButton;
-class QTimeEdit;
+class TDateTimePicker;
 class TTask;
 class TTaskList;
 class TThreadedScheduledTaskList;
@@ -45,11 +44,11 @@ public:
     QComboBox* CB_SchedulingType = nullptr;
     QGroupBox* GB_Schedule = nullptr;
     QLabel* L_Time = nullptr;
-    QTimeEdit* DTP_Time = nullptr;
+    TDateTimePicker* DTP_Time = nullptr;
     QLabel* L_DateOrTime = nullptr;
-    QDateTimeEdit* DTP_DateOrTime = nullptr; // a date picker or a time picker, by type
+    TDateTimePicker* DTP_DateOrTime = nullptr; // a date picker or a time picker, by type
     QLabel* L_TimeTo = nullptr;
-    QTimeEdit* DTP_TimeTo = nullptr;
+    TDateTimePicker* DTP_TimeTo = nullptr;
     QLabel* L_DayOrMonth = nullptr;
     QComboBox* CB_DayOrMonth = nullptr;
     QLabel* L_DayFrom = nullptr;

@@ -5,11 +5,11 @@
 #include "foundation/ConfigurationContainer.h"
 #include "frame/ADModule.h"
 #include "platform/os/Translation.h"
+#include "platform/ui/ComCtrls.h"
 #include "platform/ui/DialogService.h"
 
 #include <QAction>
 #include <QCheckBox>
-#include <QDateEdit>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>

@@ -4,7 +4,7 @@
 #include "frame/ASSForm.h"
 
 class QCheckBox;
-class QDateEdit;
+class TDateTimePicker;
 class QLabel;
 class QPushButton;
 class TGConfigurationContainer;
@@ -37,9 +37,9 @@ public:
     TForm_RozdeleniDatumy(QWidget* AOwner, TGConfigurationContainer* _ccf);
 
     QLabel* L_PlatnostOd = nullptr;
-    QDateEdit* DTP_PlatnostOd = nullptr;
+    TDateTimePicker* DTP_PlatnostOd = nullptr;
     QCheckBox* CB_PlatnostDo = nullptr;
-    QDateEdit* DTP_PlatnostDo = nullptr;
+    TDateTimePicker* DTP_PlatnostDo = nullptr;
     QCheckBox* CB_PokracovatVZaznamu = nullptr;
     QLabel* L_PokracovatVZaznamu = nullptr;
     QCheckBox* CB_PvniZaznamDleNastupu = nullptr;

@@ -14,13 +14,13 @@
 #include "platform/data/ADOConnection.h"
 #include "platform/data/DataSet.h"
 #include "platform/data/Fields.h"
+#include "platform/ui/ComCtrls.h"
 #include "platform/ui/DBCtrls.h"
 #include "platform/ui/DialogService.h"
 
 #include <QAction>
 #include <QButtonGroup>
 #include <QCheckBox>
-#include <QDateEdit>
 #include <QFrame>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -73,12 +73,10 @@ QLabel* heading(QWidget* parent, const QString& text)
     return l;
 }
 
-QDateEdit* newPicker(QWidget* parent, const char* name)
+TDateTimePicker* newPicker(QWidget* parent, const char* name)
 {
-    auto* picker = new QDateEdit(parent);
+    auto* picker = new TDateTimePicker(parent);
     picker->setObjectName(QString::fromLatin1(name));
-    picker->setCalendarPopup(true);
-    picker->setDisplayFormat(QStringLiteral("dd.MM.yyyy"));
     return picker;
 }
 
@@ -399,11 +397,11 @@ TSpravaPresunuNaRozdelenichForm::TSpravaPresunuNaRozdelenichForm(QWidget* AOwner
         connect(b, &QCheckBox::clicked, this, [this] { fillSourcePersons(); });
     for (QCheckBox* b : { CB_Dst_PP_KDatu, CB_Dst_PP_NeukoncenaPrirazeni, CB_Dst_PP_NeukoncenePP })
         connect(b, &QCheckBox::clicked, this, [this] { fillTargetPersons(); });
-    connect(DTP_Src_PP_Datum, &QDateEdit::dateChanged, this, [this] {
+    connect(DTP_Src_PP_Datum, &TDateTimePicker::dateChanged, this, [this] {
         if (CB_Src_PP_KDatu->isChecked())
             fillSourcePersons();
     });
-    connect(DTP_Dst_PP_Datum, &QDateEdit::dateChanged, this, [this] {
+    connect(DTP_Dst_PP_Datum, &TDateTimePicker::dateChanged, this, [this] {
         if (CB_Dst_PP_KDatu->isChecked())
             fillTargetPersons();
     });
@@ -917,7 +915,7 @@ void TSpravaPresunuNaRozdelenichForm::saveSettings()
     if (!ccf)
         return;
     const TDateTime today = Date();
-    auto day = [](const QDateEdit* picker) { return EncodeDateTime(picker->date()); };
+    auto day = [](const TDateTimePicker* picker) { return EncodeDateTime(picker->date()); };
     ccf->currentSetStringDefault(QStringLiteral("Src_TypRozdeleni"), srcType(), QString());
     ccf->currentSetStringDefault(QStringLiteral("Dst_TypRozdeleni"), dstType(), QString());
     ccf->currentSetDateTimeDefault(QStringLiteral("Src_PP_Datum"), day(DTP_Src_PP_Datum), today);

@@ -11,7 +11,7 @@
 
 class QAction;
 class QCheckBox;
-class QDateEdit;
+class TDateTimePicker;
 class QLabel;
 class QRadioButton;
 class QTreeWidget;
@@ -52,7 +52,7 @@ public:
     TDBLookupComboBox* DBLCB_Src_TypRozdeleni = nullptr;
     QTreeWidget* LV_Src_Rozdeleni = nullptr;
     QCheckBox* CB_Src_PP_KDatu = nullptr;
-    QDateEdit* DTP_Src_PP_Datum = nullptr;
+    TDateTimePicker* DTP_Src_PP_Datum = nullptr;
     QCheckBox* CB_Src_PP_NeukoncenaPrirazeni = nullptr;
     QCheckBox* CB_Src_PP_NeukoncenePP = nullptr;
     QTreeWidget* LV_Src_PracPomery = nullptr;
@@ -62,17 +62,17 @@ public:
     QRadioButton* RB_PuvodniPrideleni_PonechatBezeZmeny = nullptr;
     QRadioButton* RB_PuvodniPrideleni_UkoncitKDatu = nullptr;
     QRadioButton* RB_PuvodniPrideleni_Smazat = nullptr;
-    QDateEdit* DTP_PuvodniPrideleni_DatumUkonceni = nullptr;
+    TDateTimePicker* DTP_PuvodniPrideleni_DatumUkonceni = nullptr;
     QRadioButton* RB_NovePrideleni_KDatuPuvodniho = nullptr;
     QRadioButton* RB_NovePrideleni_ProvestKDatu = nullptr;
-    QDateEdit* DTP_NovePrideleni_KDatu = nullptr;
+    TDateTimePicker* DTP_NovePrideleni_KDatu = nullptr;
     QRadioButton* RB_NovePrideleni_PridelitPodVybraneRozdeleni = nullptr;
     QRadioButton* RB_NovePrideleni_PridelitPodStejneOznaceneRozdeleni = nullptr;
 
     TDBLookupComboBox* DBLCB_Dst_TypRozdeleni = nullptr;
     QTreeWidget* LV_Dst_Rozdeleni = nullptr;
     QCheckBox* CB_Dst_PP_KDatu = nullptr;
-    QDateEdit* DTP_Dst_PP_Datum = nullptr;
+    TDateTimePicker* DTP_Dst_PP_Datum = nullptr;
     QCheckBox* CB_Dst_PP_NeukoncenaPrirazeni = nullptr;
     QCheckBox* CB_Dst_PP_NeukoncenePP = nullptr;
     QTreeWidget* LV_Dst_PracPomery = nullptr;

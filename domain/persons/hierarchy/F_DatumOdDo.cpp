@@ -1,9 +1,9 @@
 #include "domain/persons/hierarchy/F_DatumOdDo.h"
 
+#include "platform/ui/ComCtrls.h"
 #include "platform/ui/DialogService.h"
 
 #include <QAction>
-#include <QDateEdit>
 #include <QFrame>
 #include <QGridLayout>
 #include <QGuiApplication>
@@ -15,12 +15,10 @@
 
 #include <memory>
 
-QDateEdit* NewDatePicker(QWidget* parent, const char* name)
+TDateTimePicker* NewDatePicker(QWidget* parent, const char* name)
 {
-    auto* picker = new QDateEdit(parent);
+    auto* picker = new TDateTimePicker(parent);
     picker->setObjectName(QString::fromLatin1(name));
-    picker->setCalendarPopup(true);
-    picker->setDisplayFormat(QStringLiteral("d.M.yyyy"));
     return picker;
 }
 

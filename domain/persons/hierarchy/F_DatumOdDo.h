@@ -4,7 +4,7 @@
 #include "frame/ADBForm.h"
 
 class QAction;
-class QDateEdit;
+class TDateTimePicker;
 class QFrame;
 class QLabel;
 class QPushButton;
@@ -12,7 +12,7 @@ class QWidget;
 
 // The day picker of the date dialogs: the calendar drops down, the day shows
 // as d.M.yyyy.
-QDateEdit* NewDatePicker(QWidget* parent, const char* name);
+TDateTimePicker* NewDatePicker(QWidget* parent, const char* name);
 
 // A range of days before a batch operation; the caller names the operation
 // in the heading and on the confirming button. The days are returned as
@@ -33,9 +33,9 @@ public:
     QLabel* TopPanel = nullptr;
     QFrame* Panel1 = nullptr;
     QLabel* L_Od = nullptr;
-    QDateEdit* DTP_DatumOd = nullptr;
+    TDateTimePicker* DTP_DatumOd = nullptr;
     QLabel* L_Do = nullptr;
-    QDateEdit* DTP_DatumDo = nullptr;
+    TDateTimePicker* DTP_DatumDo = nullptr;
     QPushButton* B_Provest = nullptr;
     QPushButton* B_Zavrit = nullptr;
     QAction* A_Provest = nullptr;

@@ -3,10 +3,10 @@
 #include "domain/persons/hierarchy/F_DatumOdDo.h"
 #include "foundation/ConfigurationContainer.h"
 #include "foundation/DateTimeValue.h"
+#include "platform/ui/ComCtrls.h"
 #include "platform/ui/DialogService.h"
 
 #include <QCheckBox>
-#include <QDateEdit>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>

@@ -3,7 +3,7 @@
 #include "frame/ASSForm.h"
 
 class QCheckBox;
-class QDateEdit;
+class TDateTimePicker;
 class QLabel;
 class QPushButton;
 class TGConfigurationContainer;
@@ -23,8 +23,8 @@ public:
     TForm_DatumyPrirazeni(QWidget* AOwner, void* extraData, const QString& IDParameter, TGConfigurationContainer* ccf);
 
     QLabel* Label1 = nullptr;
-    QDateEdit* DTP_PlatnostOd = nullptr;
-    QDateEdit* DTP_PlatnostDo = nullptr;
+    TDateTimePicker* DTP_PlatnostOd = nullptr;
+    TDateTimePicker* DTP_PlatnostDo = nullptr;
     QCheckBox* CB_PlatnostDo = nullptr;
     QPushButton* B_OK = nullptr;
     QPushButton* B_Storno = nullptr;

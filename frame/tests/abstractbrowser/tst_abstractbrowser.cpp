@@ -662,6 +662,30 @@ private Q_SLOTS:
         QCOMPARE(b->StatusPanelCount->text(), text);
     }
 
+    // The status bar counts the rows the list holds after each change made
+    // to them in memory, without anyone posting through the browser.
+    void countFollowsTheRowsInMemory()
+    {
+        p->addPersons(4);
+        auto q = p->query(QStringLiteral("SELECT * FROM OSOBA ORDER BY ID"));
+        auto b = p->browser(q.get());
+        QCOMPARE(b->StatusPanelCount->text(), QStringLiteral("4 záznamy"));
+        const std::vector<std::pair<std::function<void()>, QString>> steps {
+            { [&] { q->setFilter(QStringLiteral("ID > 2")); }, QStringLiteral("4 záznamy") },
+            { [&] { q->setFiltered(true); }, QStringLiteral("2 záznamy") },
+            { [&] { q->setFilter(QStringLiteral("ID = 1")); }, QStringLiteral("1 záznam") },
+            { [&] { q->setFilter(QStringLiteral("ID > 9")); }, QString() },
+            { [&] { q->setFiltered(false); }, QStringLiteral("4 záznamy") },
+            { [&] { q->Append(); q->Cancel(); }, QStringLiteral("4 záznamy") },
+            { [&] { q->Last(); q->Delete(); }, QStringLiteral("3 záznamy") },
+        };
+        for (const auto& [step, text] : steps) {
+            step();
+            QCOMPARE(b->StatusPanelCount->text(), text);
+            QCOMPARE(b->recordCountText(), text);
+        }
+    }
+
     void failingCountQuery()
     {
         p->addPersons(2);

@@ -319,7 +319,7 @@ private Q_SLOTS:
             TImportTextForm::ImportDataFromTextFile(q, path, QStringLiteral("ZBOZI"), columns, true);
             QFAIL("an unknown field was accepted");
         } catch (const EDatabaseError& e) {
-            QVERIFY2(e.Message().contains(QStringLiteral("Field '%1' not found").arg(name)), qPrintable(e.Message()));
+            QVERIFY2(e.Message().contains(QStringLiteral("Pole '%1' nebylo nalezeno").arg(name)), qPrintable(e.Message()));
         }
         QCOMPARE(int(q.State()), int(dsBrowse));
         QCOMPARE(q.RecordCount(), 0);

@@ -9,7 +9,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
-#include <QDateEdit>
+#include "platform/ui/ComCtrls.h"
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -280,7 +280,7 @@ private Q_SLOTS:
         for (QLabel* l : labels)
             QVERIFY(l->text() != QStringLiteral("Jen aktivní"));
 
-        auto* picker = qobject_cast<QDateEdit*>(date->control.data());
+        auto* picker = qobject_cast<TDateTimePicker*>(date->control.data());
         QVERIFY(picker);
         QCOMPARE(picker->y(), edit->y() + 24);
         QCOMPARE(picker->x(), 10);

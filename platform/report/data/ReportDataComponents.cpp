@@ -1,6 +1,7 @@
 #include "platform/report/data/ReportDataComponents.h"
 
 #include "platform/data/DataErrors.h"
+#include "platform/os/Translation.h"
 
 #include <mutex>
 
@@ -135,12 +136,12 @@ void TfrxADOQuery::OpenDataSet(TfrxReport& report, const std::function<QVariant(
     DataSet();
     TADOConnection* conn = FrxDefaultDatabase(report);
     if (!conn)
-        throw ERepError(QStringLiteral("%1: sestava nemá výchozí databázi").arg(UserName()));
+        throw ERepError(_(QStringLiteral("%1: sestava nemá výchozí databázi")).arg(UserName()));
     const TfrxDataSet* master = nullptr;
     if (!Master().trimmed().isEmpty()) {
         master = report.FindAnyDataSet(Master());
         if (!master)
-            throw ERepError(QStringLiteral("%1: neznámý nadřízený zdroj dat %2").arg(UserName(), Master()));
+            throw ERepError(_(QStringLiteral("%1: neznámý nadřízený zdroj dat %2")).arg(UserName(), Master()));
     }
     const QString sql = SQL();
     if (m_query.SQL().Text() != sql)

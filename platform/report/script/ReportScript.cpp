@@ -9,6 +9,7 @@
 #include "platform/script/data/fsDBRTTI.h"
 #include "platform/script/fsExpression.h"
 #include "platform/script/fsScript.h"
+#include "platform/os/Translation.h"
 
 #include <QHash>
 #include <QRegularExpression>
@@ -38,7 +39,7 @@ struct HostScope {
 ReportScriptHost& CurrentHost()
 {
     if (!t_host)
-        throw EfsScriptError(QStringLiteral("Objekty sestavy jsou dostupné jen při přípravě sestavy"), 0, 0);
+        throw EfsScriptError(_(QStringLiteral("Objekty sestavy jsou dostupné jen při přípravě sestavy")), 0, 0);
     return *t_host;
 }
 
@@ -147,7 +148,7 @@ TfsVariant ReadProperty(TfrxComponent& c, const QString& name)
 void WriteProperty(TfrxComponent& c, const QString& name, const TfsVariant& value)
 {
     if (name.compare(QLatin1String("Name"), Qt::CaseInsensitive) == 0)
-        throw EfsScriptError(QStringLiteral("Název objektu sestavy nelze ve skriptu změnit"), 0, 0);
+        throw EfsScriptError(_(QStringLiteral("Název objektu sestavy nelze ve skriptu změnit")), 0, 0);
     if (auto* m = dynamic_cast<TfrxMemoView*>(&c))
         if (name.compare(QLatin1String("Text"), Qt::CaseInsensitive) == 0) {
             m->SetText(value.toString());
@@ -185,8 +186,8 @@ QString ScriptClassOf(const TfsScript& unit, const TfrxComponent& c)
 QString ScriptError(const EfsScriptError& e)
 {
     if (e.line() > 0)
-        return QStringLiteral("Chyba ve skriptu sestavy: %1 na %2").arg(e.Message(), e.position());
-    return QStringLiteral("Chyba ve skriptu sestavy: %1").arg(e.Message());
+        return _(QStringLiteral("Chyba ve skriptu sestavy: %1 na %2")).arg(e.Message(), e.position());
+    return _(QStringLiteral("Chyba ve skriptu sestavy: %1")).arg(e.Message());
 }
 
 class ReportScriptHost : public TfrxScriptHost, public TfsExpressionHost {
@@ -203,7 +204,7 @@ public:
     TfrxEngine& Eng()
     {
         if (!m_engine)
-            throw EfsScriptError(QStringLiteral("Sestava se nepřipravuje"), 0, 0);
+            throw EfsScriptError(_(QStringLiteral("Sestava se nepřipravuje")), 0, 0);
         return *m_engine;
     }
 
@@ -223,7 +224,7 @@ public:
             lender(m_script);
         if (!m_script.Compile())
             throw ERepError(
-                QStringLiteral("Chyba ve skriptu sestavy: %1 na %2").arg(m_script.ErrorMsg(), m_script.ErrorPos()));
+                _(QStringLiteral("Chyba ve skriptu sestavy: %1 na %2")).arg(m_script.ErrorMsg(), m_script.ErrorPos()));
         // The script's own routines serve the report's expressions too.
         for (const auto& routine : m_script.ScriptFunctions()) {
             const QString name = routine.first;
@@ -304,7 +305,7 @@ public:
         QVariant v;
         if (Eng().Context().NamedValue(name, v))
             return v;
-        throw EfsScriptError(QStringLiteral("Neznámá proměnná sestavy '%1'").arg(name), 0, 0);
+        throw EfsScriptError(_(QStringLiteral("Neznámá proměnná sestavy '%1'")).arg(name), 0, 0);
     }
 
     void Stop() override
@@ -341,14 +342,14 @@ public:
                 return TfsVariant::fromQVariant(v);
             if (TfrxComponent* c = m_rep.FindObject(dataSet))
                 return ReadProperty(*c, name);
-            throw EfsScriptError(QStringLiteral("Neznámé pole %1.\"%2\"").arg(dataSet, name), 0, 0);
+            throw EfsScriptError(_(QStringLiteral("Neznámé pole %1.\"%2\"")).arg(dataSet, name), 0, 0);
         }
         if (ctx.NamedValue(name, v))
             return TfsVariant::fromQVariant(v);
         const TfsVariant own = m_script.GetVariable(name);
         if (own.type != TfsVType::Unassigned)
             return own;
-        throw EfsScriptError(QStringLiteral("Neznámá proměnná '%1'").arg(name), 0, 0);
+        throw EfsScriptError(_(QStringLiteral("Neznámá proměnná '%1'")).arg(name), 0, 0);
     }
 
     TfsVariant Aggregate(const QString& function, const QString& band, const std::function<TfsVariant()>&,
@@ -368,7 +369,7 @@ public:
         QVariant v;
         if (key.isEmpty() || !Eng().Context().AggregateValue(key, v))
             throw EfsScriptError(
-                QStringLiteral("Funkce %1 nad pásem %2 zde není k dispozici").arg(function, band), 0, 0);
+                _(QStringLiteral("Funkce %1 nad pásem %2 zde není k dispozici")).arg(function, band), 0, 0);
         return TfsVariant::fromQVariant(v);
     }
 
@@ -428,7 +429,7 @@ private:
     void Call(TfrxComponent& sender, const QString& procedure)
     {
         if (!m_routines.contains(procedure.toLower()))
-            throw ERepError(QStringLiteral("%1: ve skriptu sestavy chybí procedura %2").arg(sender.Name(), procedure));
+            throw ERepError(_(QStringLiteral("%1: ve skriptu sestavy chybí procedura %2")).arg(sender.Name(), procedure));
         qint64 handle = m_script.FindHandle(&sender);
         if (!handle)
             handle = m_script.AddObject(&sender, m_script.FindClass(ScriptClassOf(m_script, sender)));
@@ -522,7 +523,7 @@ TfsVariant ComponentFallback(TfsMethodHelper& h)
         return {};
     default:
         throw EfsScriptError(
-            QStringLiteral("Objekt %1 třídy %2 nemá metodu %3").arg(c->Name(), c->ClassName(), h.Name), 0, 0);
+            _(QStringLiteral("Objekt %1 třídy %2 nemá metodu %3")).arg(c->Name(), c->ClassName(), h.Name), 0, 0);
     }
 }
 
@@ -537,7 +538,7 @@ TfsVariant GroupFallback(TfsMethodHelper& h)
         WriteProperty(*g->Owner, name, h.GetVParam(0));
         return {};
     default:
-        throw EfsScriptError(QStringLiteral("%1 nemá metodu %2").arg(g->Prefix, h.Name), 0, 0);
+        throw EfsScriptError(_(QStringLiteral("%1 nemá metodu %2")).arg(g->Prefix, h.Name), 0, 0);
     }
 }
 
@@ -606,7 +607,7 @@ void AddDataSetMembers(TfsClassVariable& d)
             TfrxDataSet* ds = DataSetOf(h);
             const QString field = h.GetVParam(0).toString();
             if (!ds->HasField(field))
-                throw EfsScriptError(QStringLiteral("Zdroj dat %1 nemá pole %2").arg(ds->UserName(), field), 0, 0);
+                throw EfsScriptError(_(QStringLiteral("Zdroj dat %1 nemá pole %2")).arg(ds->UserName(), field), 0, 0);
             return TfsVariant::fromQVariant(ds->Value(field));
         },
         true);
@@ -658,7 +659,7 @@ void RegisterClasses(TfsScript& u)
     });
     pic.AddMethod(QStringLiteral("procedure LoadFromFile(FileName: String)"), [](TfsMethodHelper& h) {
         if (!h.InstanceAs<TPicture>()->loadFromFile(h.GetVParam(0).toString()))
-            throw EfsScriptError(QStringLiteral("Obrázek '%1' nelze načíst").arg(h.GetVParam(0).toString()), 0, 0);
+            throw EfsScriptError(_(QStringLiteral("Obrázek '%1' nelze načíst")).arg(h.GetVParam(0).toString()), 0, 0);
         CurrentHost().PictureChanged(h.InstanceAs<TPicture>());
         return TfsVariant();
     });
@@ -702,7 +703,7 @@ void RegisterClasses(TfsScript& u)
         ReportScriptHost& host = CurrentHost();
         TfrxDataSet* ds = host.Eng().FindDataSet(h.GetVParam(0).toString());
         if (!ds)
-            throw EfsScriptError(QStringLiteral("Sestava nemá zdroj dat %1").arg(h.GetVParam(0).toString()), 0, 0);
+            throw EfsScriptError(_(QStringLiteral("Sestava nemá zdroj dat %1")).arg(h.GetVParam(0).toString()), 0, 0);
         return host.DataSetObject(ds);
     });
     rep.AddMethod(QStringLiteral("function Calc(Expr: String): Variant"), [](TfsMethodHelper& h) {

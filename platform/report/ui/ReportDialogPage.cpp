@@ -1,11 +1,11 @@
 #include "platform/report/ui/ReportUI.h"
 
 #include "foundation/DateTimeValue.h"
+#include "platform/ui/ComCtrls.h"
 #include "platform/ui/DialogService.h"
 
 #include <QCheckBox>
 #include <QComboBox>
-#include <QDateEdit>
 #include <QDialog>
 #include <QGroupBox>
 #include <QLabel>
@@ -147,11 +147,10 @@ private:
             return b;
         }
         if (cls == QLatin1String("TfrxDateEditControl")) {
-            auto* d = new QDateEdit(into);
-            d->setCalendarPopup(true);
+            auto* d = new TDateTimePicker(into);
             const double stored = c.FloatProp(QStringLiteral("Date"));
             d->setDate(stored != 0 ? QDateTimeFromDateTime(stored).date() : QDate::currentDate());
-            connect(d, &QDateEdit::dateChanged, this, [this, cp](const QDate& date) {
+            connect(d, &TDateTimePicker::dateChanged, this, [this, cp](const QDate& date) {
                 Changed(
                     *cp, QStringLiteral("Date"), QString::number(DateTimeFromQDateTime(date.startOfDay()), 'g', 15));
             });

@@ -3,6 +3,7 @@
 #include "platform/report/ui/ReportPrinters.h"
 #include "platform/report/ui/ReportUI.h"
 #include "platform/ui/DialogService.h"
+#include "platform/os/Translation.h"
 
 #include <QCheckBox>
 #include <QDialog>
@@ -85,7 +86,7 @@ bool FrxRunExport(TfrxCustomExportFilter& filter, const TfrxReport& report)
             return false;
         TFileRequest request;
         request.kind = TFileDialogKind::Save;
-        request.caption = QStringLiteral("Export - %1").arg(filter.Name());
+        request.caption = _(QStringLiteral("Export - %1")).arg(filter.Name());
         request.filter = filter.FileFilter();
         request.defaultExtension = filter.DefaultExt();
         const QString base = report.ReportName().isEmpty() ? QStringLiteral("sestava") : report.ReportName();
@@ -96,11 +97,11 @@ bool FrxRunExport(TfrxCustomExportFilter& filter, const TfrxReport& report)
         filter.FileName = chosen;
     }
     if (filter.FileName.isEmpty())
-        throw ERepError(QStringLiteral("Export %1: není zadán název souboru").arg(filter.Name()));
+        throw ERepError(_(QStringLiteral("Export %1: není zadán název souboru")).arg(filter.Name()));
     std::unique_ptr<TfrxProgressWindow> progress;
     if (filter.ShowProgress && FrxOnWindowThread()) {
         progress = std::make_unique<TfrxProgressWindow>(QStringLiteral("Export"), nullptr);
-        progress->SetText(QStringLiteral("Export: %1").arg(QFileInfo(filter.FileName).fileName()));
+        progress->SetText(_(QStringLiteral("Export: %1")).arg(QFileInfo(filter.FileName).fileName()));
         QPointer<TfrxProgressWindow> shown = progress.get();
         DialogService().showDialog(progress.get());
         QCoreApplication::processEvents();
@@ -114,36 +115,36 @@ bool FrxRunExport(TfrxCustomExportFilter& filter, const TfrxReport& report)
 bool TfrxPDFExport::ShowOptionsDialog(const TfrxReport& report)
 {
     QDialog dialog;
-    dialog.setWindowTitle(QStringLiteral("Export do PDF"));
+    dialog.setWindowTitle(_(QStringLiteral("Export do PDF")));
     auto* form = new QFormLayout(&dialog);
     auto* password = new QLineEdit(&dialog);
     password->setObjectName(QStringLiteral("UserPasswordEdit"));
     password->setEchoMode(QLineEdit::Password);
-    form->addRow(QStringLiteral("Heslo pro otevření:"), password);
-    auto* all = new QRadioButton(QStringLiteral("Všechny stránky"), &dialog);
+    form->addRow(_(QStringLiteral("Heslo pro otevření:")), password);
+    auto* all = new QRadioButton(_(QStringLiteral("Všechny stránky")), &dialog);
     all->setObjectName(QStringLiteral("AllRB"));
-    auto* current = new QRadioButton(QStringLiteral("Aktuální (%1)").arg(CurrentPage), &dialog);
+    auto* current = new QRadioButton(_(QStringLiteral("Aktuální (%1)")).arg(CurrentPage), &dialog);
     current->setObjectName(QStringLiteral("CurrentRB"));
-    auto* numbers = new QRadioButton(QStringLiteral("Čísla stránek:"), &dialog);
+    auto* numbers = new QRadioButton(_(QStringLiteral("Čísla stránek:")), &dialog);
     numbers->setObjectName(QStringLiteral("NumbersRB"));
     auto* pageNumbers = new QLineEdit(PageNumbers, &dialog);
     pageNumbers->setObjectName(QStringLiteral("PageNumbersEdit"));
-    pageNumbers->setPlaceholderText(QStringLiteral("např. 1,3,5-12"));
+    pageNumbers->setPlaceholderText(_(QStringLiteral("např. 1,3,5-12")));
     QObject::connect(pageNumbers, &QLineEdit::textEdited, numbers, [numbers] { numbers->setChecked(true); });
     (CurrentPageOnly ? current : PageNumbers.isEmpty() ? all : numbers)->setChecked(true);
-    form->addRow(QStringLiteral("Stránky:"), all);
+    form->addRow(_(QStringLiteral("Stránky:")), all);
     form->addRow(QString(), current);
     form->addRow(numbers, pageNumbers);
-    auto* print = new QCheckBox(QStringLiteral("Povolit tisk"), &dialog);
+    auto* print = new QCheckBox(_(QStringLiteral("Povolit tisk")), &dialog);
     print->setObjectName(QStringLiteral("PrintCB"));
     print->setChecked(Options.PrintAllowed);
     form->addRow(QString(), print);
-    auto* copy = new QCheckBox(QStringLiteral("Povolit kopírování"), &dialog);
+    auto* copy = new QCheckBox(_(QStringLiteral("Povolit kopírování")), &dialog);
     copy->setObjectName(QStringLiteral("CopyCB"));
     copy->setChecked(Options.CopyAllowed);
     form->addRow(QString(), copy);
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &dialog);
-    buttons->button(QDialogButtonBox::Cancel)->setText(QStringLiteral("Storno"));
+    buttons->button(QDialogButtonBox::Cancel)->setText(_(QStringLiteral("Storno")));
     QObject::connect(buttons, &QDialogButtonBox::accepted, &dialog, [&] {
         if (numbers->isChecked()) {
             try {
@@ -157,7 +158,7 @@ bool TfrxPDFExport::ShowOptionsDialog(const TfrxReport& report)
     });
     QObject::connect(buttons, &QDialogButtonBox::rejected, &dialog, [&] { dialog.done(mrCancel); });
     form->addRow(buttons);
-    if (DialogService().execDialog(&dialog, mrCancel, QStringLiteral("Export do PDF")) != mrOk)
+    if (DialogService().execDialog(&dialog, mrCancel, _(QStringLiteral("Export do PDF"))) != mrOk)
         return false;
     CurrentPageOnly = current->isChecked();
     PageNumbers = numbers->isChecked() ? pageNumbers->text().trimmed() : QString();

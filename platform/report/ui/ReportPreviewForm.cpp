@@ -5,6 +5,7 @@
 #include "platform/report/ui/ReportPrinters.h"
 #include "platform/report/ui/ReportUI.h"
 #include "platform/ui/DialogService.h"
+#include "platform/os/Translation.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -34,7 +35,7 @@ QDialogButtonBox* OkCancel(QDialog& dialog, const QString& okText)
 {
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &dialog);
     buttons->button(QDialogButtonBox::Ok)->setText(okText);
-    buttons->button(QDialogButtonBox::Cancel)->setText(QStringLiteral("Storno"));
+    buttons->button(QDialogButtonBox::Cancel)->setText(_(QStringLiteral("Storno")));
     QObject::connect(buttons, &QDialogButtonBox::accepted, &dialog, [&dialog] { dialog.done(mrOk); });
     QObject::connect(buttons, &QDialogButtonBox::rejected, &dialog, [&dialog] { dialog.done(mrCancel); });
     return buttons;
@@ -57,8 +58,8 @@ QString FrxEngineSettingsStore() { return QStringLiteral("Fast Reports"); }
 TfrxPreviewForm::TfrxPreviewForm(TfrxReport& report, QWidget* parent) : QDialog(parent), m_report(report)
 {
     setObjectName(QStringLiteral("TfrxPreviewForm"));
-    setWindowTitle(report.ReportName().isEmpty() ? QStringLiteral("Náhled sestavy")
-                                                 : QStringLiteral("Náhled sestavy - %1").arg(report.ReportName()));
+    setWindowTitle(report.ReportName().isEmpty() ? _(QStringLiteral("Náhled sestavy"))
+                                                 : _(QStringLiteral("Náhled sestavy - %1")).arg(report.ReportName()));
     setWindowFlag(Qt::WindowMaximizeButtonHint, true);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -78,7 +79,7 @@ TfrxPreviewForm::TfrxPreviewForm(TfrxReport& report, QWidget* parent) : QDialog(
 
     const TfrxPreviewButtons buttons = report.PreviewButtons();
     if (buttons & pbPrint)
-        AddButton(pbPrint, QStringLiteral("PrintB"), QStringLiteral("Tisk"), [this] { PrintReport(); })
+        AddButton(pbPrint, QStringLiteral("PrintB"), _(QStringLiteral("Tisk")), [this] { PrintReport(); })
             ->setShortcut(QKeySequence::Print);
     if (buttons & pbExport) {
         QAction* a = AddButton(pbExport, QStringLiteral("ExportB"), QStringLiteral("Export"), {});
@@ -93,7 +94,7 @@ TfrxPreviewForm::TfrxPreviewForm(TfrxReport& report, QWidget* parent) : QDialog(
             b->setPopupMode(QToolButton::InstantPopup);
     }
     if (buttons & pbExportQuick)
-        AddButton(pbExportQuick, QStringLiteral("QuickExportB"), QStringLiteral("Export do PDF"), [this] { QuickExport(); });
+        AddButton(pbExportQuick, QStringLiteral("QuickExportB"), _(QStringLiteral("Export do PDF")), [this] { QuickExport(); });
     if (buttons & pbZoom) {
         m_zoom = new QComboBox(this);
         m_zoom->setObjectName(QStringLiteral("ZoomCB"));
@@ -101,29 +102,29 @@ TfrxPreviewForm::TfrxPreviewForm(TfrxReport& report, QWidget* parent) : QDialog(
         m_zoom->setInsertPolicy(QComboBox::NoInsert);
         for (int p : {25, 50, 75, 100, 150, 200})
             m_zoom->addItem(QStringLiteral("%1 %").arg(p));
-        m_zoom->addItem(kPageWidth);
-        m_zoom->addItem(kWholePage);
+        m_zoom->addItem(_(kPageWidth));
+        m_zoom->addItem(_(kWholePage));
         connect(m_zoom, &QComboBox::textActivated, this, &TfrxPreviewForm::SetZoomText);
         m_toolBar->addWidget(m_zoom)->setProperty("previewButton", FrxPreviewButtonName(pbZoom));
     }
     if (buttons & pbFind) {
-        AddButton(pbFind, QStringLiteral("FindB"), QStringLiteral("Hledat"), [this] { Find(); })
+        AddButton(pbFind, QStringLiteral("FindB"), _(QStringLiteral("Hledat")), [this] { Find(); })
             ->setShortcut(QKeySequence::Find);
-        AddButton(pbFind, QStringLiteral("FindNextB"), QStringLiteral("Hledat další"), [this] { FindNext(); })
+        AddButton(pbFind, QStringLiteral("FindNextB"), _(QStringLiteral("Hledat další")), [this] { FindNext(); })
             ->setShortcut(QKeySequence::FindNext);
     }
     if (buttons & pbOutline) {
-        QAction* a = AddButton(pbOutline, QStringLiteral("OutlineB"), QStringLiteral("Osnova"), {});
+        QAction* a = AddButton(pbOutline, QStringLiteral("OutlineB"), _(QStringLiteral("Osnova")), {});
         a->setCheckable(true);
         connect(a, &QAction::toggled, m_outline, &QWidget::setVisible);
     }
     if (buttons & pbPageSetup)
-        AddButton(pbPageSetup, QStringLiteral("PageSetupB"), QStringLiteral("Vzhled stránky"), [this] { PageSetup(); });
+        AddButton(pbPageSetup, QStringLiteral("PageSetupB"), _(QStringLiteral("Vzhled stránky")), [this] { PageSetup(); });
     if ((buttons & pbEdit) && report.PreviewAllowEdit() && FrxHasReportEditor())
-        AddButton(pbEdit, QStringLiteral("EditB"), QStringLiteral("Upravit"), [this] { EditReport(); });
+        AddButton(pbEdit, QStringLiteral("EditB"), _(QStringLiteral("Upravit")), [this] { EditReport(); });
     if (buttons & pbNavigator) {
-        AddButton(pbNavigator, QStringLiteral("FirstB"), QStringLiteral("První"), [this] { m_preview->FirstPage(); });
-        AddButton(pbNavigator, QStringLiteral("PriorB"), QStringLiteral("Předchozí"), [this] { m_preview->PriorPage(); });
+        AddButton(pbNavigator, QStringLiteral("FirstB"), _(QStringLiteral("První")), [this] { m_preview->FirstPage(); });
+        AddButton(pbNavigator, QStringLiteral("PriorB"), _(QStringLiteral("Předchozí")), [this] { m_preview->PriorPage(); });
         m_pageEdit = new QSpinBox(this);
         m_pageEdit->setObjectName(QStringLiteral("PageE"));
         connect(m_pageEdit, &QSpinBox::valueChanged, this, [this](int v) { m_preview->SetPageIndex(v - 1); });
@@ -131,10 +132,10 @@ TfrxPreviewForm::TfrxPreviewForm(TfrxReport& report, QWidget* parent) : QDialog(
         m_pageCount = new QLabel(this);
         m_pageCount->setObjectName(QStringLiteral("PageCountL"));
         m_toolBar->addWidget(m_pageCount)->setProperty("previewButton", FrxPreviewButtonName(pbNavigator));
-        AddButton(pbNavigator, QStringLiteral("NextB"), QStringLiteral("Další"), [this] { m_preview->NextPage(); });
-        AddButton(pbNavigator, QStringLiteral("LastB"), QStringLiteral("Poslední"), [this] { m_preview->LastPage(); });
+        AddButton(pbNavigator, QStringLiteral("NextB"), _(QStringLiteral("Další")), [this] { m_preview->NextPage(); });
+        AddButton(pbNavigator, QStringLiteral("LastB"), _(QStringLiteral("Poslední")), [this] { m_preview->LastPage(); });
     }
-    QAction* close = m_toolBar->addAction(QStringLiteral("Zavřít"));
+    QAction* close = m_toolBar->addAction(_(QStringLiteral("Zavřít")));
     close->setObjectName(QStringLiteral("CloseB"));
     connect(close, &QAction::triggered, this, [this] { done(mrOk); });
 
@@ -200,11 +201,11 @@ void TfrxPreviewForm::SaveSettings()
 void TfrxPreviewForm::SetZoomText(const QString& text)
 {
     const QString t = text.trimmed();
-    if (t == kPageWidth) {
+    if (t == _(kPageWidth)) {
         m_preview->SetZoomMode(TfrxPreviewWidget::ZoomMode::PageWidth);
         return;
     }
-    if (t == kWholePage) {
+    if (t == _(kWholePage)) {
         m_preview->SetZoomMode(TfrxPreviewWidget::ZoomMode::WholePage);
         return;
     }
@@ -224,9 +225,9 @@ void TfrxPreviewForm::UpdateZoomText()
         return;
     QString text = QStringLiteral("%1 %").arg(qRound(m_preview->Zoom() * 100));
     if (m_preview->Mode() == TfrxPreviewWidget::ZoomMode::PageWidth)
-        text = kPageWidth;
+        text = _(kPageWidth);
     else if (m_preview->Mode() == TfrxPreviewWidget::ZoomMode::WholePage)
-        text = kWholePage;
+        text = _(kWholePage);
     const QSignalBlocker block(m_zoom);
     m_zoom->setEditText(text);
 }
@@ -238,7 +239,7 @@ void TfrxPreviewForm::UpdateNavigator()
     const QSignalBlocker block(m_pageEdit);
     m_pageEdit->setRange(1, std::max(1, m_preview->PageCount()));
     m_pageEdit->setValue(m_preview->PageIndex() + 1);
-    m_pageCount->setText(QStringLiteral("z %1").arg(m_preview->PageCount()));
+    m_pageCount->setText(_(QStringLiteral("z %1")).arg(m_preview->PageCount()));
 }
 
 void TfrxPreviewForm::FillOutline()
@@ -279,7 +280,7 @@ void TfrxPreviewForm::PrintReport()
     try {
         FrxPrintReport(m_report, m_report.PrintOptions, m_preview->PageIndex() + 1);
     } catch (const Exception& e) {
-        FrxShowErrorBox(this, QStringLiteral("Tisk"), e.Message());
+        FrxShowErrorBox(this, _(QStringLiteral("Tisk")), e.Message());
     }
 }
 
@@ -301,8 +302,8 @@ void TfrxPreviewForm::QuickExport()
 {
     TFileRequest request;
     request.kind = TFileDialogKind::Save;
-    request.caption = QStringLiteral("Export do PDF");
-    request.filter = QStringLiteral("Dokument PDF (*.pdf)");
+    request.caption = _(QStringLiteral("Export do PDF"));
+    request.filter = _(QStringLiteral("Dokument PDF (*.pdf)"));
     request.defaultExtension = QStringLiteral("pdf");
     const QString base = m_report.ReportName().isEmpty() ? QStringLiteral("sestava") : m_report.ReportName();
     request.fileName = base + QStringLiteral(".pdf");
@@ -315,24 +316,24 @@ void TfrxPreviewForm::QuickExport()
         options.Title = m_report.ReportName();
         FrxExportToPDFFile(m_report, file, options);
     } catch (const Exception& e) {
-        FrxShowErrorBox(this, QStringLiteral("Export do PDF"), e.Message());
+        FrxShowErrorBox(this, _(QStringLiteral("Export do PDF")), e.Message());
     }
 }
 
 void TfrxPreviewForm::Find()
 {
     QDialog dialog(this);
-    dialog.setWindowTitle(QStringLiteral("Hledat"));
+    dialog.setWindowTitle(_(QStringLiteral("Hledat")));
     auto* form = new QFormLayout(&dialog);
     auto* edit = new QLineEdit(m_findText, &dialog);
     edit->setObjectName(QStringLiteral("FindEdit"));
-    form->addRow(QStringLiteral("Hledaný text:"), edit);
-    auto* matchCase = new QCheckBox(QStringLiteral("Rozlišovat velká a malá písmena"), &dialog);
+    form->addRow(_(QStringLiteral("Hledaný text:")), edit);
+    auto* matchCase = new QCheckBox(_(QStringLiteral("Rozlišovat velká a malá písmena")), &dialog);
     matchCase->setObjectName(QStringLiteral("CaseCB"));
     matchCase->setChecked(m_findCase);
     form->addRow(QString(), matchCase);
-    form->addRow(OkCancel(dialog, QStringLiteral("Hledat")));
-    if (DialogService().execDialog(&dialog, mrCancel, QStringLiteral("Hledat")) != mrOk)
+    form->addRow(OkCancel(dialog, _(QStringLiteral("Hledat"))));
+    if (DialogService().execDialog(&dialog, mrCancel, _(QStringLiteral("Hledat"))) != mrOk)
         return;
     m_findText = edit->text();
     m_findCase = matchCase->isChecked();
@@ -359,8 +360,8 @@ void TfrxPreviewForm::FindNext()
 void TfrxPreviewForm::NotFound()
 {
     TMessageRequest r;
-    r.caption = QStringLiteral("Hledat");
-    r.text = QStringLiteral("Hledaný text \"%1\" nebyl nalezen.").arg(m_findText);
+    r.caption = _(QStringLiteral("Hledat"));
+    r.text = _(QStringLiteral("Hledaný text \"%1\" nebyl nalezen.")).arg(m_findText);
     r.type = TMsgDlgType::mtInformation;
     r.owner = this;
     DialogService().messageBox(r);
@@ -404,7 +405,7 @@ void TfrxPreviewForm::PageSetup()
         return;
     const TfrxReportPage* first = pages.first();
     QDialog dialog(this);
-    dialog.setWindowTitle(QStringLiteral("Vzhled stránky"));
+    dialog.setWindowTitle(_(QStringLiteral("Vzhled stránky")));
     auto* form = new QFormLayout(&dialog);
     auto* paper = new QComboBox(&dialog);
     paper->setObjectName(QStringLiteral("PaperCB"));
@@ -413,26 +414,26 @@ void TfrxPreviewForm::PageSetup()
     paper->addItem(QStringLiteral("A5"), 11);
     const int current = paper->findData(first->PaperSize());
     if (current < 0)
-        paper->addItem(QStringLiteral("Vlastní"), 0); // left as it is
+        paper->addItem(_(QStringLiteral("Vlastní")), 0); // left as it is
     paper->setCurrentIndex(current < 0 ? paper->count() - 1 : current);
-    form->addRow(QStringLiteral("Papír:"), paper);
-    auto* portrait = new QRadioButton(QStringLiteral("Na výšku"), &dialog);
+    form->addRow(_(QStringLiteral("Papír:")), paper);
+    auto* portrait = new QRadioButton(_(QStringLiteral("Na výšku")), &dialog);
     portrait->setObjectName(QStringLiteral("PortraitRB"));
-    auto* landscape = new QRadioButton(QStringLiteral("Na šířku"), &dialog);
+    auto* landscape = new QRadioButton(_(QStringLiteral("Na šířku")), &dialog);
     landscape->setObjectName(QStringLiteral("LandscapeRB"));
     (first->Landscape() ? landscape : portrait)->setChecked(true);
-    form->addRow(QStringLiteral("Orientace:"), portrait);
+    form->addRow(_(QStringLiteral("Orientace:")), portrait);
     form->addRow(QString(), landscape);
     auto* left = MarginEdit(dialog, QStringLiteral("LeftMarginE"), first->LeftMargin());
     auto* top = MarginEdit(dialog, QStringLiteral("TopMarginE"), first->TopMargin());
     auto* right = MarginEdit(dialog, QStringLiteral("RightMarginE"), first->RightMargin());
     auto* bottom = MarginEdit(dialog, QStringLiteral("BottomMarginE"), first->BottomMargin());
-    form->addRow(QStringLiteral("Levý okraj (mm):"), left);
-    form->addRow(QStringLiteral("Horní okraj (mm):"), top);
-    form->addRow(QStringLiteral("Pravý okraj (mm):"), right);
-    form->addRow(QStringLiteral("Dolní okraj (mm):"), bottom);
+    form->addRow(_(QStringLiteral("Levý okraj (mm):")), left);
+    form->addRow(_(QStringLiteral("Horní okraj (mm):")), top);
+    form->addRow(_(QStringLiteral("Pravý okraj (mm):")), right);
+    form->addRow(_(QStringLiteral("Dolní okraj (mm):")), bottom);
     form->addRow(OkCancel(dialog, QStringLiteral("OK")));
-    if (DialogService().execDialog(&dialog, mrCancel, QStringLiteral("Vzhled stránky")) != mrOk)
+    if (DialogService().execDialog(&dialog, mrCancel, _(QStringLiteral("Vzhled stránky"))) != mrOk)
         return;
     for (TfrxReportPage* p : pages) {
         p->SetLandscape(landscape->isChecked());

@@ -3,6 +3,7 @@
 #include "platform/report/ui/ReportPrinters.h"
 #include "platform/report/ui/ReportUI.h"
 #include "platform/ui/DialogService.h"
+#include "platform/os/Translation.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -18,7 +19,7 @@
 TfrxPrintDialog::TfrxPrintDialog(int pageCount, int currentPage, const TfrxPrintOptions& options, QWidget* parent)
     : QDialog(parent), m_pageCount(pageCount)
 {
-    setWindowTitle(QStringLiteral("Tisk"));
+    setWindowTitle(_(QStringLiteral("Tisk")));
     auto* layout = new QVBoxLayout(this);
     auto* form = new QFormLayout;
     m_printer = new QComboBox(this);
@@ -27,28 +28,28 @@ TfrxPrintDialog::TfrxPrintDialog(int pageCount, int currentPage, const TfrxPrint
     m_printer->addItems(printers.Printers());
     const int chosen = options.Printer.isEmpty() ? printers.PrinterIndex() : printers.IndexOf(options.Printer);
     m_printer->setCurrentIndex(std::max(0, chosen));
-    form->addRow(QStringLiteral("Tiskárna:"), m_printer);
+    form->addRow(_(QStringLiteral("Tiskárna:")), m_printer);
     m_copies = new QSpinBox(this);
     m_copies->setObjectName(QStringLiteral("CopiesEdit"));
     m_copies->setRange(1, 999);
     m_copies->setValue(std::max(1, options.Copies));
-    form->addRow(QStringLiteral("Počet kopií:"), m_copies);
-    m_collate = new QCheckBox(QStringLiteral("Kompletovat"), this);
+    form->addRow(_(QStringLiteral("Počet kopií:")), m_copies);
+    m_collate = new QCheckBox(_(QStringLiteral("Kompletovat")), this);
     m_collate->setObjectName(QStringLiteral("CollateCB"));
     m_collate->setChecked(options.Collate);
     form->addRow(QString(), m_collate);
     layout->addLayout(form);
-    auto* pages = new QGroupBox(QStringLiteral("Stránky"), this);
+    auto* pages = new QGroupBox(_(QStringLiteral("Stránky")), this);
     auto* pagesLayout = new QVBoxLayout(pages);
-    m_all = new QRadioButton(QStringLiteral("Všechny"), pages);
+    m_all = new QRadioButton(_(QStringLiteral("Všechny")), pages);
     m_all->setObjectName(QStringLiteral("AllRB"));
-    m_current = new QRadioButton(QStringLiteral("Aktuální (%1)").arg(currentPage), pages);
+    m_current = new QRadioButton(_(QStringLiteral("Aktuální (%1)")).arg(currentPage), pages);
     m_current->setObjectName(QStringLiteral("CurrentRB"));
-    m_numbers = new QRadioButton(QStringLiteral("Čísla stránek:"), pages);
+    m_numbers = new QRadioButton(_(QStringLiteral("Čísla stránek:")), pages);
     m_numbers->setObjectName(QStringLiteral("NumbersRB"));
     m_pageNumbers = new QLineEdit(options.PageNumbers, pages);
     m_pageNumbers->setObjectName(QStringLiteral("PageNumbersEdit"));
-    m_pageNumbers->setPlaceholderText(QStringLiteral("např. 1,3,5-12"));
+    m_pageNumbers->setPlaceholderText(_(QStringLiteral("např. 1,3,5-12")));
     (options.PageNumbers.isEmpty() ? m_all : m_numbers)->setChecked(true);
     connect(m_pageNumbers, &QLineEdit::textEdited, this, [this] { m_numbers->setChecked(true); });
     pagesLayout->addWidget(m_all);
@@ -57,8 +58,8 @@ TfrxPrintDialog::TfrxPrintDialog(int pageCount, int currentPage, const TfrxPrint
     pagesLayout->addWidget(m_pageNumbers);
     layout->addWidget(pages);
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
-    buttons->button(QDialogButtonBox::Ok)->setText(QStringLiteral("Tisk"));
-    buttons->button(QDialogButtonBox::Cancel)->setText(QStringLiteral("Storno"));
+    buttons->button(QDialogButtonBox::Ok)->setText(_(QStringLiteral("Tisk")));
+    buttons->button(QDialogButtonBox::Cancel)->setText(_(QStringLiteral("Storno")));
     connect(buttons, &QDialogButtonBox::accepted, this, &TfrxPrintDialog::Accept);
     connect(buttons, &QDialogButtonBox::rejected, this, [this] { done(mrCancel); });
     layout->addWidget(buttons);

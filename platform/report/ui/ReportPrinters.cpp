@@ -4,6 +4,7 @@
 #include "platform/report/ui/ReportPrintDialog.h"
 #include "platform/report/ui/ReportUI.h"
 #include "platform/ui/DialogService.h"
+#include "platform/os/Translation.h"
 
 #include <QApplication>
 #include <QPrinter>
@@ -118,7 +119,7 @@ TfrxPrinterEntry TfrxPrinters::Current() const
     std::lock_guard lock(s.mutex);
     s.EnsureRead();
     if (s.entries.isEmpty())
-        throw ERepError(QStringLiteral("Není nainstalována žádná tiskárna, sestavu nelze vytisknout."));
+        throw ERepError(_(QStringLiteral("Není nainstalována žádná tiskárna, sestavu nelze vytisknout.")));
     return s.entries[s.index];
 }
 
@@ -164,14 +165,14 @@ QList<int> FrxPageList(const QString& pageNumbers, int pageCount)
         bool ok = m.hasMatch();
         const qint64 from = m.captured(1).toLongLong(&ok);
         if (!m.hasMatch() || !ok || from < 1)
-            throw ERepError(QStringLiteral("Neplatná čísla stránek: %1").arg(pageNumbers));
+            throw ERepError(_(QStringLiteral("Neplatná čísla stránek: %1")).arg(pageNumbers));
         qint64 to = from;
         if (m.capturedLength(2) > 0)
             to = m.captured(2).toLongLong();
         else if (item.contains(QLatin1Char('-')))
             to = pageCount; // "5-": to the last page
         if (to < from)
-            throw ERepError(QStringLiteral("Neplatná čísla stránek: %1").arg(pageNumbers));
+            throw ERepError(_(QStringLiteral("Neplatná čísla stránek: %1")).arg(pageNumbers));
         for (qint64 p = from; p <= std::min<qint64>(to, pageCount); ++p)
             chosen[int(p - 1)] = true;
     }
@@ -200,7 +201,7 @@ bool FrxPrintReport(const TfrxReport& report, TfrxPrintOptions& options, int cur
 {
     // A window off the windows' thread would bring the program down.
     if (options.ShowDialog && qobject_cast<QApplication*>(QCoreApplication::instance()) && !FrxOnWindowThread())
-        throw ERepError(QStringLiteral("Tiskový dialog lze zobrazit jen ve vlákně oken programu."));
+        throw ERepError(_(QStringLiteral("Tiskový dialog lze zobrazit jen ve vlákně oken programu.")));
     TfrxPrinters& printers = TfrxPrinters::Instance();
     if (printers.Count() == 0)
         (void)printers.Current(); // raises the text for no printer
@@ -209,7 +210,7 @@ bool FrxPrintReport(const TfrxReport& report, TfrxPrintOptions& options, int cur
     QList<int> pages;
     if (options.ShowDialog) {
         TfrxPrintDialog dialog(report.PreparedPageCount(), currentPage, options);
-        if (DialogService().execDialog(&dialog, mrCancel, QStringLiteral("Tisk")) != mrOk)
+        if (DialogService().execDialog(&dialog, mrCancel, _(QStringLiteral("Tisk"))) != mrOk)
             return false;
         dialog.Apply(options);
         printers.SetPrinterIndex(printers.IndexOf(options.Printer));

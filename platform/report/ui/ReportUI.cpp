@@ -3,6 +3,7 @@
 #include "platform/report/ui/ReportPreviewForm.h"
 #include "platform/report/ui/ReportPrinters.h"
 #include "platform/ui/DialogService.h"
+#include "platform/os/Translation.h"
 
 #include <QApplication>
 #include <QHash>
@@ -34,8 +35,8 @@ public:
     {
         if (!FrxOnWindowThread())
             return;
-        auto* w = new TfrxProgressWindow(QStringLiteral("Příprava sestavy"), [&report] { report.SetTerminated(true); });
-        w->SetText(QStringLiteral("Připravuje se sestava %1").arg(report.ReportName()).trimmed());
+        auto* w = new TfrxProgressWindow(_(QStringLiteral("Příprava sestavy")), [&report] { report.SetTerminated(true); });
+        w->SetText(_(QStringLiteral("Připravuje se sestava %1")).arg(report.ReportName()).trimmed());
         m_progress.insert(&report, w);
         DialogService().showDialog(w);
         QCoreApplication::processEvents();
@@ -48,7 +49,7 @@ public:
         const QPointer<TfrxProgressWindow> w = m_progress.value(&report);
         if (!w)
             return;
-        w->SetText(QStringLiteral("Připravuje se stránka %1").arg(pageCount));
+        w->SetText(_(QStringLiteral("Připravuje se stránka %1")).arg(pageCount));
         // Keeps the windows alive and lets Cancel reach the report.
         QCoreApplication::processEvents();
     }
@@ -65,14 +66,14 @@ public:
     {
         if (!FrxOnWindowThread())
             return;
-        FrxShowErrorBox(ApplicationMainForm(), QStringLiteral("Chyba při přípravě sestavy"),
+        FrxShowErrorBox(ApplicationMainForm(), _(QStringLiteral("Chyba při přípravě sestavy")),
                         report.Errors().join(QLatin1Char('\n')));
     }
 
     void ShowPreparedReport(TfrxReport& report) override
     {
         if (!FrxOnWindowThread())
-            throw ERepError(QStringLiteral("Náhled sestavy lze zobrazit jen ve vlákně oken programu."));
+            throw ERepError(_(QStringLiteral("Náhled sestavy lze zobrazit jen ve vlákně oken programu.")));
         TfrxPreviewForm form(report, ApplicationMainForm());
         DialogService().execDialog(&form, mrCancel, form.windowTitle());
     }
@@ -150,7 +151,7 @@ TfrxProgressWindow::TfrxProgressWindow(const QString& caption, std::function<voi
     m_label = new QLabel(this);
     m_label->setMinimumWidth(260);
     layout->addWidget(m_label);
-    m_cancel = new QPushButton(QStringLiteral("Storno"), this);
+    m_cancel = new QPushButton(_(QStringLiteral("Storno")), this);
     m_cancel->setObjectName(QStringLiteral("CancelB"));
     m_cancel->setVisible(bool(onCancel));
     layout->addWidget(m_cancel, 0, Qt::AlignHCenter);

@@ -7,6 +7,7 @@
 #include "platform/data/Parameters.h"
 #include "platform/script/fsClassLibrary.h"
 #include "platform/script/fsScript.h"
+#include "platform/os/Translation.h"
 
 namespace {
 
@@ -102,7 +103,7 @@ void dataSetClass(TfsScript& u)
     d.AddMethod(QStringLiteral("procedure GetFieldNames(List: TStrings)"), [](TfsMethodHelper& h) {
         auto* list = static_cast<TfsStrings*>(h.ObjectParam(0, QStringLiteral("TStrings")));
         if (!list)
-            throw EfsScriptError(QStringLiteral("Objekt není přiřazen (nil)"), 0, 0);
+            throw EfsScriptError(_(QStringLiteral("Objekt není přiřazen (nil)")), 0, 0);
         list->Items = ds(h).GetFieldNames();
         list->Push();
         return TfsVariant();
@@ -145,7 +146,7 @@ void dataSetClass(TfsScript& u)
                        [](TfsMethodHelper& h) {
                            const qint64 k = h.GetVParam(0).toInt();
                            if (k < 0 || k >= ds(h).FieldCount())
-                               throw EListError(QStringLiteral("Index seznamu je mimo rozsah (%1)").arg(k));
+                               throw EListError(_(QStringLiteral("Index seznamu je mimo rozsah (%1)")).arg(k));
                            return fieldHandle(h, ds(h).Fields()[int(k)]);
                        },
                        true);
@@ -309,7 +310,7 @@ void containerBlobMembers(TfsScript& u)
     auto blob = [](TfsMethodHelper& h) -> IBlobField* {
         auto* f = static_cast<TField*>(h.ObjectParam(0, QStringLiteral("TField")));
         if (!f)
-            throw EfsScriptError(QStringLiteral("Objekt není přiřazen (nil)"), 0, 0);
+            throw EfsScriptError(_(QStringLiteral("Objekt není přiřazen (nil)")), 0, 0);
         return f;
     };
     cc->AddMethod(QStringLiteral("procedure storeToBlobField(field: TField)"), [blob](TfsMethodHelper& h) {

@@ -2,6 +2,7 @@
 
 #include "platform/script/fsScript.h"
 #include "platform/ui/DialogService.h"
+#include "platform/os/Translation.h"
 
 #include <QDialog>
 #include <QProgressBar>
@@ -12,7 +13,7 @@ QWidget* widget(TfsMethodHelper& h)
 {
     QWidget* w = h.InstanceAs<TfsWidget>()->Widget.data();
     if (!w)
-        throw EfsScriptError(QStringLiteral("Okno bylo uvolněno"), 0, 0);
+        throw EfsScriptError(_(QStringLiteral("Okno bylo uvolněno")), 0, 0);
     return w;
 }
 
@@ -21,7 +22,7 @@ T* as(TfsMethodHelper& h)
 {
     auto* w = qobject_cast<T*>(widget(h));
     if (!w)
-        throw EfsScriptError(QStringLiteral("Prvek okna není očekávaného druhu"), 0, 0);
+        throw EfsScriptError(_(QStringLiteral("Prvek okna není očekávaného druhu")), 0, 0);
     return w;
 }
 

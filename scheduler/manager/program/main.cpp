@@ -1,3 +1,4 @@
+#include "foundation/translationUtils.h"
 #include "scheduler/manager/ServiceManagerMainWin.h"
 
 #include <QApplication>
@@ -17,6 +18,7 @@ int main(int argc, char** argv)
     }
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("REFEKTA Service manager"));
+    SetLanguageFromCommandLine();
     // The program lives in its tray icon; the window only comes and goes.
     app.setQuitOnLastWindowClosed(false);
     const TServiceManagerSetup setup = TServiceManagerSetup::forProgram();

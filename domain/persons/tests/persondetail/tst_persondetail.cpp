@@ -31,7 +31,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
-#include <QDateEdit>
+#include "platform/ui/ComCtrls.h"
 #include <QRadioButton>
 #include <QtTest>
 

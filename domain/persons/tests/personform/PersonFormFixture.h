@@ -30,7 +30,7 @@
 #include "platform/ui/Image.h"
 
 #include <QCheckBox>
-#include <QDateEdit>
+#include "platform/ui/ComCtrls.h"
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTreeWidgetItemIterator>

@@ -301,6 +301,20 @@ class TestPersonWizard : public QObject {
         return result;
     }
 
+    // The card read is new: its form is filled and confirmed, and the wizard
+    // goes on to the division page.
+    void readNewCardAndGoOn(TForm_OsobaPruvodce& w)
+    {
+        m_f->dialogs->answerDialog([&](QDialog* c) {
+            c->show();
+            auto* form = static_cast<TFakeKarta*>(c);
+            form->mainDataSet()->FieldByName(QStringLiteral("OznaceniMedia")).setAsString(QStringLiteral("X"));
+            form->A_OKExecute();
+            return int(mrOk);
+        });
+        w.A_NacteniIDMediaExecute();
+        w.B_IDMedium_NextClick();
+    }
     void fillPerson(TForm_OsobaPruvodce& w, const QString& rc, const QString& oc)
     {
         TCustomADODataSet& person = *w.mainDataSet();
@@ -663,15 +677,7 @@ private slots:
             // Written by someone else while the pages are filled: committed,
             // and what the list shows after the requery.
             m_f->exec(QStringLiteral("insert into Osoba (RC, Prijmeni) values ('7707077777', 'Jiný')"));
-            m_f->dialogs->answerDialog([&](QDialog* c) {
-                c->show();
-                auto* form = static_cast<TFakeKarta*>(c);
-                form->mainDataSet()->FieldByName(QStringLiteral("OznaceniMedia")).setAsString(QStringLiteral("X"));
-                form->A_OKExecute();
-                return int(mrOk);
-            });
-            w->A_NacteniIDMediaExecute();
-            w->B_IDMedium_NextClick();
+            readNewCardAndGoOn(*w);
             [&] {
                 QCOMPARE(w->PageControl->currentWidget(), w->TS_Rozdeleni);
                 QVERIFY(w->transactionOpen());
@@ -692,6 +698,36 @@ private slots:
         w.reset();
     }
 
+    // After Storno the list is requeried and its count is that of the rows
+    // it holds again, not of the person the wizard had written.
+    void stornoCountsTheListAgain()
+    {
+        std::unique_ptr<TCustomClientServerBrowser> list(TCustomClientServerBrowser::CreateCustom(
+            nullptr, m_ccf.get(), QStringLiteral("Osoba"), QString(), QString(), {}));
+        TCustomADODataSet* listed = list->mainDataSet();
+        QCOMPARE(list->recordCountText(), QStringLiteral("1 záznam"));
+        m_f->reader->keyID = QStringLiteral("N7");
+        std::unique_ptr<TForm_OsobaPruvodce> w(
+            TAbstractBrowserForm::Create<TForm_OsobaPruvodce>(list.get(), m_ccf.get(), listed));
+        m_f->dialogs->answerDialog([&](QDialog* d) {
+            d->show();
+            fillPerson(*w, NewRC, QStringLiteral("507"));
+            w->B_Osoba_NextClick();
+            // Reading a card posts the person inside the wizard's transaction.
+            readNewCardAndGoOn(*w);
+            // The wizard writes through its own transaction: the list shows
+            // the rows it read until Storno requeries it.
+            [&] { QCOMPARE(list->recordCountText(), QStringLiteral("1 záznam")); }();
+            m_f->dialogs->answerMessage(mrOk);
+            w->A_Storno->trigger();
+            return w->result();
+        });
+        QCOMPARE(w->showBrowserForm(TAbstractBrowserForm::bfmNew), int(mrCancel));
+        QCOMPARE(list->recordCountText(), QStringLiteral("1 záznam"));
+        QCOMPARE(listOf(*listed, QStringLiteral("RC")), QStringList { P0 });
+        w.reset();
+    }
+
     void emptyCanteenKeepsTheTransaction()
     {
         auto person = personQuery();
@@ -700,7 +736,7 @@ private slots:
             choose(w, QVariant(), QStringLiteral("K1"));
             [&] {
                 QCOMPARE(
-                    errorOf([&] { w.postCurrentRecord(); }), QStringLiteral("Field 'Kód refekty' must have a value"));
+                    errorOf([&] { w.postCurrentRecord(); }), QStringLiteral("Pole 'Kód refekty' musí mít hodnotu"));
                 QVERIFY(w.transactionOpen());
                 QVERIFY(m_f->data().InTransaction());
                 QCOMPARE(w.isVisible(), true);
@@ -728,7 +764,7 @@ private slots:
             choose(w, QStringLiteral("R1"), QVariant());
             [&] {
                 QCOMPARE(errorOf([&] { w.postCurrentRecord(); }),
-                    QStringLiteral("Field 'Kód cenové kategorie' must have a value"));
+                    QStringLiteral("Pole 'Kód cenové kategorie' musí mít hodnotu"));
                 // Moving the person would post again: only counted.
                 QCOMPARE(person->RecordCount(), 2);
             }();

@@ -7,6 +7,7 @@
 #include "foundation/ConfigurationContainer.h"
 #include "foundation/DateTimeValue.h"
 
+#include "platform/ui/ComCtrls.h"
 #include "platform/ui/DialogService.h"
 
 #include <QCheckBox>

@@ -15,7 +15,7 @@
 #include "platform/ui/DBCtrls.h"
 
 #include <QCheckBox>
-#include <QDateEdit>
+#include "platform/ui/ComCtrls.h"
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -400,8 +400,10 @@ private slots:
             (QStringList { "Výsledek převodu", "", Hyphens36, "Chyba při vkládání pracovního poměru.",
                 "RČ: 3. Osobní číslo: 300. Datum nástupu: 01.01.2019.",
                 "Typ rozdělení: 2. Rozdělení: B. Platnost od: 01.01.2025." }));
-        QVERIFY2(lines.value(6).contains(QStringLiteral("injected")), qPrintable(viewerText));
-        QCOMPARE(lines.size(), 7);
+        // The engine's text follows the sentence that names the table.
+        QCOMPARE(lines.value(6), QStringLiteral("Příkaz nad tabulkou RozdeleniOsob se nezdařil."));
+        QVERIFY2(lines.value(7).contains(QStringLiteral("injected")), qPrintable(viewerText));
+        QCOMPARE(lines.size(), 8);
     }
 
     // The source division went after the list was read.
@@ -551,8 +553,9 @@ private slots:
             (QStringList { "Výsledek převodu", "", Hyphens36, "Chyba při ukončení pracovního poměru.",
                 "RČ: 1. Osobní číslo: 100. Datum nástupu: 01.01.2020.",
                 "Typ rozdělení: 1. Rozdělení: A. Platnost od: 01.01.2026.", "Datum ukončení: 15.03.2026." }));
-        QVERIFY2(lines.value(7).contains(QStringLiteral("injected")), qPrintable(viewerText));
-        QCOMPARE(lines.size(), 8);
+        QCOMPARE(lines.value(7), QStringLiteral("Příkaz nad tabulkou RozdeleniOsob se nezdařil."));
+        QVERIFY2(lines.value(8).contains(QStringLiteral("injected")), qPrintable(viewerText));
+        QCOMPARE(lines.size(), 9);
         QCOMPARE(fx->memberships(),
             (QStringList { "1|A|1|2026-01-01|-", "1|A|2|2026-02-01|2026-03-15", "1|B|3|2025-01-01|-",
                 "1|B|4|2018-01-01|2025-12-31", "2|C|2|2026-02-01|-" }));
@@ -581,7 +584,8 @@ private slots:
             (QStringList { "Výsledek převodu", "", Hyphens36, "Chyba při vkládání pracovního poměru.",
                 "RČ: 1. Osobní číslo: 100. Datum nástupu: 01.01.2020.",
                 "Typ rozdělení: 2. Rozdělení: C. Platnost od: 01.01.2026." }));
-        QCOMPARE(lines.size(), 7);
+        QCOMPARE(lines.value(6), QStringLiteral("Příkaz nad tabulkou RozdeleniOsob se nezdařil."));
+        QCOMPARE(lines.size(), 8);
     }
 
     void failedDeleteBlock()
@@ -598,7 +602,8 @@ private slots:
             (QStringList { "Výsledek převodu", "", Hyphens36, "Chyba při mazání pracovního poměru.",
                 "RČ: 2. Osobní číslo: 200. Datum nástupu: 01.05.2021.",
                 "Typ rozdělení: 1. Rozdělení: A. Platnost od: 01.02.2026." }));
-        QCOMPARE(lines.size(), 7);
+        QCOMPARE(lines.value(6), QStringLiteral("Příkaz nad tabulkou RozdeleniOsob se nezdařil."));
+        QCOMPARE(lines.size(), 8);
         QVERIFY(fx->memberships().contains(QStringLiteral("1|A|2|2026-02-01|2026-02-28")));
         QVERIFY(!fx->memberships().contains(QStringLiteral("2|C|2|2026-02-01|-")));
     }

@@ -3,11 +3,10 @@
 #include "client/FM_FiltrDatumOdDo.h"
 #include "client/FM_FiltrObdobi.h"
 #include "client/FM_FiltrOsoba.h"
+#include "platform/ui/ComCtrls.h"
 #include "platform/ui/DBCtrls.h"
 
 #include <QCheckBox>
-#include <QDateEdit>
-#include <QTimeEdit>
 
 using namespace fftest;
 

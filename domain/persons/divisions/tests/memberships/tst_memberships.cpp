@@ -28,7 +28,7 @@
 
 #include <QAction>
 #include <QCheckBox>
-#include <QDateEdit>
+#include "platform/ui/ComCtrls.h"
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSet>
@@ -849,7 +849,7 @@ private slots:
         QCOMPARE(f->rows(1), QStringList { "D1:1:2026-01-01|-" });
         const QStringList texts = f->messageTexts();
         QCOMPARE(texts.size(), 1);
-        QVERIFY2(texts[0].startsWith(QStringLiteral("Chyba při vkládání osoby do rozdělení.\nChyba zamceno")),
+        QVERIFY2(texts[0].startsWith(QStringLiteral("Chyba při vkládání osoby do rozdělení.\nChyba Příkaz nad tabulkou RozdeleniOsob se nezdařil.\nzamceno")),
             qPrintable(texts[0]));
         QCOMPARE(f->dbLogSources(), QStringList { "RozdeleniUtils" });
     }

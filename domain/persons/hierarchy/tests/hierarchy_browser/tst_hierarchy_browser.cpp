@@ -19,7 +19,7 @@
 
 #include <QAction>
 #include <QCheckBox>
-#include <QDateEdit>
+#include "platform/ui/ComCtrls.h"
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
