@@ -17,8 +17,8 @@ namespace {
 // The editor masks a password with '*' whatever the desktop style prefers.
 class TStarPasswordStyle : public QProxyStyle {
 public:
-    int styleHint(StyleHint hint, const QStyleOption* option, const QWidget* widget,
-        QStyleHintReturn* returnData) const override
+    int styleHint(
+        StyleHint hint, const QStyleOption* option, const QWidget* widget, QStyleHintReturn* returnData) const override
     {
         if (hint == SH_LineEdit_PasswordCharacter)
             return '*';
@@ -35,7 +35,7 @@ int truncDiv(int a, int b)
 
 void TouchListIndexError(int index)
 {
-    throw EListError(Format(QStringLiteral("List index out of bounds (%d)"), {index}));
+    throw EListError(Format(QStringLiteral("List index out of bounds (%d)"), { index }));
 }
 
 // ---------------------------------------------------------------- items
@@ -345,7 +345,7 @@ void TTouchListBox::PageDown()
 {
     const int first = FirstFullVisibleRow();
     int target = m_selectedItemIndex == first + m_visibleRowCount ? m_selectedItemIndex + m_visibleRowCount
-                                                                   : first + m_visibleRowCount;
+                                                                  : first + m_visibleRowCount;
     target = qMin(target, m_items.Count() - 1);
     target = qMax(target, 0);
     SetSelectedItemIndex(target);
@@ -354,11 +354,20 @@ void TTouchListBox::PageDown()
 void TTouchListBox::ListBoxKeyDown(int& Key, Qt::KeyboardModifiers)
 {
     switch (Key) {
-    case Qt::Key_Down: Next(); break;
-    case Qt::Key_Up: Prev(); break;
-    case Qt::Key_PageUp: PageUp(); break;
-    case Qt::Key_PageDown: PageDown(); break;
-    default: break;
+    case Qt::Key_Down:
+        Next();
+        break;
+    case Qt::Key_Up:
+        Prev();
+        break;
+    case Qt::Key_PageUp:
+        PageUp();
+        break;
+    case Qt::Key_PageDown:
+        PageDown();
+        break;
+    default:
+        break;
     }
 }
 
@@ -697,13 +706,13 @@ void TTouchListBox::PaintCellBackground(int row, int column, const TTouchRect& r
         }
     }
     if (!gradient || color < 0) {
-        m_canvas->fillRect(QRect(rect.Left, rect.Top, rect.Right - rect.Left, rect.Bottom - rect.Top + 1),
-            ToQColor(color));
+        m_canvas->fillRect(
+            QRect(rect.Left, rect.Top, rect.Right - rect.Left, rect.Bottom - rect.Top + 1), ToQColor(color));
         return;
     }
     const int half = (rect.Bottom - rect.Top) / 2;
     m_canvas->fillRect(QRect(rect.Left, rect.Top, rect.Right - rect.Left, half), ToQColor(color));
-    DrawGradient(*m_canvas, TTouchRect {rect.Left, rect.Top + half, rect.Right, rect.Bottom}, color, clNone, true);
+    DrawGradient(*m_canvas, TTouchRect { rect.Left, rect.Top + half, rect.Right, rect.Bottom }, color, clNone, true);
 }
 
 void TTouchListBox::PaintColumnText(int row, int column, const TTouchRect& rect)
@@ -721,7 +730,8 @@ void TTouchListBox::PaintCell(int row, int column, const TTouchRect& rect)
 void TTouchListBox::PaintHeaderCell(int column, const TTouchRect& rect)
 {
     const TTouchListColumn* col = m_columns[column];
-    m_canvas->fillRect(QRect(rect.Left, rect.Top, rect.Right - rect.Left, rect.Bottom - rect.Top), ToQColor(HeaderColor));
+    m_canvas->fillRect(
+        QRect(rect.Left, rect.Top, rect.Right - rect.Left, rect.Bottom - rect.Top), ToQColor(HeaderColor));
     m_canvas->setPen(Qt::black);
     m_canvas->drawLine(rect.Left, rect.Bottom, rect.Right - 1, rect.Bottom);
     DrawCellText(col->Caption, rect, col->TextMargin, col->Align);
@@ -730,7 +740,8 @@ void TTouchListBox::PaintHeaderCell(int column, const TTouchRect& rect)
 void TTouchListBox::PaintFooterCell(int column, const TTouchRect& rect)
 {
     const TTouchListColumn* col = m_columns[column];
-    m_canvas->fillRect(QRect(rect.Left, rect.Top, rect.Right - rect.Left, rect.Bottom - rect.Top), ToQColor(FooterColor));
+    m_canvas->fillRect(
+        QRect(rect.Left, rect.Top, rect.Right - rect.Left, rect.Bottom - rect.Top), ToQColor(FooterColor));
     m_canvas->setPen(Qt::black);
     m_canvas->drawLine(rect.Left, rect.Top, rect.Right - 1, rect.Top);
     DrawCellText(col->FooterText, rect, col->TextMargin, col->Align);
@@ -743,7 +754,7 @@ void TTouchListBox::paintBackgroundBand(int top, int bottom)
         const TTouchListColumn* col = m_columns[c];
         if (col->WidthRatio < 0)
             continue;
-        PaintCellBackground(-1, c, TTouchRect {x, top, x + col->Width, bottom});
+        PaintCellBackground(-1, c, TTouchRect { x, top, x + col->Width, bottom });
         x += col->Width;
     }
 }
@@ -767,7 +778,7 @@ void TTouchListBox::paintEvent(QPaintEvent*)
             const TTouchListColumn* col = m_columns[c];
             if (col->WidthRatio < 0)
                 continue;
-            PaintHeaderCell(c, TTouchRect {x, 0, x + col->Width, HeaderHeight});
+            PaintHeaderCell(c, TTouchRect { x, 0, x + col->Width, HeaderHeight });
             x += col->Width;
         }
     }
@@ -780,14 +791,14 @@ void TTouchListBox::paintEvent(QPaintEvent*)
         const int top = areaTop + RowHeight * row + m_paintDifY;
         if (top >= listBottom)
             break;
-        const TTouchRect rowRect {0, top, 0, top + RowHeight - 1};
+        const TTouchRect rowRect { 0, top, 0, top + RowHeight - 1 };
         int x = 0;
         for (int c = 0; c < m_columns.Count(); ++c) {
             const TTouchListColumn* col = m_columns[c];
             if (col->WidthRatio < 0)
                 continue;
             CanvasFontColor = GetItemFontColor(row);
-            PaintCell(row, c, TTouchRect {x, rowRect.Top, x + col->Width, rowRect.Bottom});
+            PaintCell(row, c, TTouchRect { x, rowRect.Top, x + col->Width, rowRect.Bottom });
             x += col->Width;
         }
         if (top >= areaTop && rowRect.Bottom < listBottom)
@@ -804,7 +815,7 @@ void TTouchListBox::paintEvent(QPaintEvent*)
             const TTouchListColumn* col = m_columns[c];
             if (col->WidthRatio < 0)
                 continue;
-            PaintFooterCell(c, TTouchRect {x, h - FooterHeight - 1, x + col->Width, h - 1});
+            PaintFooterCell(c, TTouchRect { x, h - FooterHeight - 1, x + col->Width, h - 1 });
             x += col->Width;
         }
     }

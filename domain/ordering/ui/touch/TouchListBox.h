@@ -73,13 +73,12 @@ public:
 
 private:
     TTouchListBox* m_owner;
-    QStringList m_subItems {QString()};
+    QStringList m_subItems { QString() };
 };
 
 // An ordered list that owns its objects and tells the list box of every
 // addition and removal.
-template<typename T>
-class TTouchOwnedList {
+template <typename T> class TTouchOwnedList {
 public:
     explicit TTouchOwnedList(std::function<void()> changed)
         : m_changed(std::move(changed))
@@ -121,8 +120,7 @@ private:
 
 void TouchListIndexError(int index);
 
-template<typename T>
-void TTouchOwnedList<T>::Insert(int index, T* object)
+template <typename T> void TTouchOwnedList<T>::Insert(int index, T* object)
 {
     if (index < 0 || index > Count()) {
         delete object;
@@ -132,8 +130,7 @@ void TTouchOwnedList<T>::Insert(int index, T* object)
     m_changed();
 }
 
-template<typename T>
-void TTouchOwnedList<T>::Delete(int index)
+template <typename T> void TTouchOwnedList<T>::Delete(int index)
 {
     if (index < 0 || index >= Count())
         TouchListIndexError(index);
