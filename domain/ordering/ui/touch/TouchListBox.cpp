@@ -4,6 +4,7 @@
 #include "foundation/Format.h"
 #include "platform/ui/WinColors.h"
 
+#include <QApplication>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMouseEvent>
@@ -486,7 +487,10 @@ void TTouchListBox::Edit(int column, bool selecttext, bool password)
         auto* style = new TStarPasswordStyle;
         style->setParent(m_editor);
         m_editor->setStyle(style);
-        m_editor->installEventFilter(this);
+        // Watched from the application, so that the editor's keys reach the
+        // list before the key preview of a form the list sits in, which
+        // would take Enter and the arrows of an edit to move the focus.
+        qApp->installEventFilter(this);
         connect(m_editor, &QLineEdit::textChanged, this, [this] { editorTextChanged(); });
     }
     QPalette pal = m_editor->palette();

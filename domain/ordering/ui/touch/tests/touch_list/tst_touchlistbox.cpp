@@ -761,6 +761,38 @@ private slots:
         QCOMPARE(list->SelectedItemIndex(), 4);
         QCOMPARE(QApplication::focusWidget(), list);
     }
+
+    void editorKeysInsideAForm()
+    {
+        TAbstractForm form;
+        auto* layout = new QVBoxLayout(&form);
+        layout->addWidget(new QLineEdit(&form));
+        auto* list = new TTouchListBox(&form);
+        list->RowHeight = 20;
+        list->setFixedSize(ListWidth, ListHeight);
+        layout->addWidget(list);
+        layout->addWidget(new QLineEdit(&form));
+        list->Columns().Add(new TTouchListColumn);
+        for (int i = 0; i < 20; ++i)
+            list->AddItem(QString::number(i), i);
+        int confirmed = 0;
+        list->OnConfirmEditValue = [&confirmed](QObject*) { ++confirmed; };
+        form.show();
+        QVERIFY(QTest::qWaitForWindowActive(&form));
+        list->SetSelectedItemIndex(2);
+        list->Edit(0, true, false);
+        QTRY_COMPARE(QApplication::focusWidget(), list->Editor());
+        QTest::keyClick(list->Editor(), Qt::Key_Down);
+        QCOMPARE(list->SelectedItemIndex(), 3);
+        QCOMPARE(confirmed, 1);
+        QCOMPARE(QApplication::focusWidget(), list);
+        list->Edit(0, true, false);
+        QTRY_COMPARE(QApplication::focusWidget(), list->Editor());
+        QTest::keyClick(list->Editor(), Qt::Key_Return);
+        QCOMPARE(confirmed, 2);
+        QVERIFY(!list->IsEditing());
+        QCOMPARE(QApplication::focusWidget(), list);
+    }
 };
 
 QTEST_MAIN(TestTouchListBox)
