@@ -2,8 +2,9 @@
 // export answers a constant; MALFORMED_VERSION is the interface version it
 // reports, MALFORMED_TRUE the value of its Booleans, and its key buffer is
 // filled to the last unit without a terminating zero. getLastErrorMsg hands
-// out the raw arguments of the last sendCurrentDateTime or
-// sendMenuTypeDescriptionItem, as they crossed the boundary.
+// out the raw arguments of the last sendCurrentDateTime,
+// sendMenuTypeDescriptionItem or editParams (the length of its text), as
+// they crossed the boundary.
 #include "drivers/common/DriverContract.h"
 
 #include <algorithm>
@@ -41,6 +42,7 @@ T answer()
 #define terminalInterfaceVersion terminalInterfaceVersion_generic
 #define readCurrentKeyID readCurrentKeyID_generic
 #define menuSupported menuSupported_generic
+#define editParams editParams_generic
 #define getLastErrorMsg getLastErrorMsg_generic
 #define sendMenuTypeDescriptionItem sendMenuTypeDescriptionItem_generic
 #define sendCurrentDateTime sendCurrentDateTime_generic
@@ -50,6 +52,7 @@ REFEKTA_DRIVER_EXPORTS(MALFORMED_DEFINE)
 #undef terminalInterfaceVersion
 #undef readCurrentKeyID
 #undef menuSupported
+#undef editParams
 #undef getLastErrorMsg
 #undef sendMenuTypeDescriptionItem
 #undef sendCurrentDateTime
@@ -98,4 +101,16 @@ MALFORMED_EXPORT void getLastErrorMsg(DriverABI::Integer, DriverABI::TextBuffer 
     const std::size_t n = std::min<std::size_t>(lastCall.size(), DriverABI::MessageCapacity);
     lastCall.copy(msg, n);
     msg[n] = 0;
+}
+
+MALFORMED_EXPORT DriverABI::LongBool editParams(DriverABI::TextBuffer params)
+{
+    std::size_t n = 0;
+    while (n < 8192 && params[n] != 0)
+        ++n;
+    lastCall = u"editParams(";
+    for (const char c : std::to_string(n))
+        lastCall += char16_t(c);
+    lastCall += u")";
+    return MALFORMED_TRUE;
 }

@@ -1,6 +1,8 @@
 // A driver for the hosts' tests, on the frame. Its parameters:
 //   KeyPort=n          readCurrentKeyID waits up to its time-out for one UDP
 //                      datagram on 127.0.0.1:n and answers its text
+//   ReadyPort=n        once that port is open, "ready" goes to 127.0.0.1:n, so
+//                      that a sender knows when to send
 //   CallLog=file       one line per call: the operation and its arguments
 //   Fail=a,b*2         the named operations fail: always, or their first n calls
 //   FailRegister=1     registration fails
@@ -43,6 +45,7 @@ public:
     {
         const QStringList list = parameterLines(parameters);
         m_keyPort = getIntegerParameter(QStringLiteral("KeyPort"), list, 0, 0, 65535);
+        m_readyPort = getIntegerParameter(QStringLiteral("ReadyPort"), list, 0, 0, 65535);
         m_log = parameterValue(QStringLiteral("CallLog"), list);
         m_templateSize = getIntegerParameter(QStringLiteral("TemplateSize"), list, 0, 0, 4096);
         m_canContinue = getBooleanParameter(QStringLiteral("CanContinue"), list, false);
@@ -296,6 +299,11 @@ private:
             ::close(fd);
             throw TAbstractTerminalAPIException(QStringLiteral("Port %1 nelze otevřít").arg(m_keyPort));
         }
+        if (m_readyPort > 0) {
+            sockaddr_in ready = address;
+            ready.sin_port = htons(quint16(m_readyPort));
+            ::sendto(fd, "ready", 5, 0, reinterpret_cast<sockaddr*>(&ready), sizeof ready);
+        }
         pollfd p { fd, POLLIN, 0 };
         QString key;
         if (::poll(&p, 1, timeoutMS) > 0) {
@@ -309,6 +317,7 @@ private:
     }
 
     int m_keyPort = 0;
+    int m_readyPort = 0;
     QString m_log;
     int m_templateSize = 0;
     bool m_canContinue = false;

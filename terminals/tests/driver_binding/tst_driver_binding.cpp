@@ -2,6 +2,7 @@
 #include "terminals/TerminalDriverInterface.h"
 
 #include "SkaldaSimulator.h"
+#include "ZeltSimulator.h"
 
 #include <QBuffer>
 #include <QCoreApplication>
@@ -9,7 +10,13 @@
 #include <QTcpServer>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThread>
 #include <QUdpSocket>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <thread>
@@ -50,6 +57,50 @@ quint16 freeTcpPort()
     s.listen(QHostAddress::LocalHost, 0);
     return s.serverPort();
 }
+
+// Sends one key to the scripted driver's port once the driver says that
+// it listens.
+class KeySender : public QThread {
+public:
+    KeySender(quint16 keyPort, QByteArray key) : m_keyPort(keyPort), m_key(std::move(key))
+    {
+        m_fd = ::socket(AF_INET, SOCK_DGRAM, 0);
+        sockaddr_in address {};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        ::bind(m_fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
+        socklen_t size = sizeof address;
+        ::getsockname(m_fd, reinterpret_cast<sockaddr*>(&address), &size);
+        m_readyPort = ntohs(address.sin_port);
+        timeval limit { 10, 0 };
+        ::setsockopt(m_fd, SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof limit);
+    }
+    ~KeySender() override
+    {
+        wait();
+        ::close(m_fd);
+    }
+    quint16 readyPort() const { return m_readyPort; }
+
+protected:
+    void run() override
+    {
+        char buffer[16];
+        if (::recv(m_fd, buffer, sizeof buffer, 0) <= 0)
+            return;
+        sockaddr_in to {};
+        to.sin_family = AF_INET;
+        to.sin_port = htons(m_keyPort);
+        to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        ::sendto(m_fd, m_key.constData(), size_t(m_key.size()), 0, reinterpret_cast<sockaddr*>(&to), sizeof to);
+    }
+
+private:
+    int m_fd = -1;
+    quint16 m_keyPort;
+    quint16 m_readyPort = 0;
+    QByteArray m_key;
+};
 
 QString raised(const std::function<void()>& work)
 {
@@ -123,6 +174,45 @@ private Q_SLOTS:
                  QStringLiteral("Chyba při čtení čísla naposledy načteného ID média z terminálu!") + CR
                      + QStringLiteral("Funkce čtení čísla naposleny načteného ID média není terminálem podporována!"));
         driver.unRegisterTerminal(h);
+    }
+
+    void zeltDispenseSession()
+    {
+        TTerminalDriverInterface::setDriverFolder(realDrivers());
+        TTerminalDriverInterface driver(QStringLiteral("Zelt_R"));
+        ZeltSimulator sim;
+        QVERIFY(sim.start());
+        sim.useStatefulTerminal();
+        sim.setProduct(4, 12);
+        sim.withState([](ZeltSimulator::State& s) {
+            s.records.push_back(QByteArray::fromHex("A8001234ABCD07955DBC6B0C0200"));
+            s.records.push_back(QByteArray::fromHex("A8001234ABCD07955DBC6B0D0200"));
+            return 0;
+        });
+        const int h = driver.registerTerminal(
+            QStringLiteral("T1"), ktDispenseTerminal, 0,
+            QStringLiteral("Type Code=VT\rIP address=127.0.0.1\rUDP port=%1\rComm timeout=400\rComm attempts=3\r"
+                           "ACS-Line id format=1")
+                .arg(sim.port()));
+        driver.beginCommunication(h, 1, QString());
+        QVERIFY(driver.dispenseReceivingSupported(h));
+        bool threaded = true;
+        QCOMPARE(driver.beginOfDispenseReceiving(h, threaded), 2);
+        QVERIFY(!threaded);
+        QStringList records;
+        bool last = false;
+        while (!last && records.size() < 5) {
+            QString id, key;
+            int item = 0, type = 0, count = 0;
+            double day = 0, stamp = 0;
+            bool successful = false, canContinue = false;
+            last = driver.receiveOfDispenseRecord(h, id, key, item, type, count, day, stamp, successful, canContinue);
+            records << QStringLiteral("%1 %2 %3 %4").arg(id, key).arg(item).arg(successful);
+        }
+        driver.endOfDispenseReceiving(h);
+        driver.endCommunication(h);
+        driver.unRegisterTerminal(h);
+        QCOMPARE(records, (QStringList { "T1 1234ABCD00000000 12 1", "T1 1234ABCD00000000 13 1" }));
     }
 
     void skaldaDefaultParams()
@@ -321,6 +411,10 @@ private Q_SLOTS:
         QCOMPARE(driver.getLastErrorMsg(0), QStringLiteral("sendMenuTypeDescriptionItem(2|ěš|-1)"));
         driver.sendMenuTypeDescriptionItem(0, 3, QString(), false);
         QCOMPARE(driver.getLastErrorMsg(0), QStringLiteral("sendMenuTypeDescriptionItem(3||0)"));
+        QString text(3000, QLatin1Char('p'));
+        QVERIFY(driver.editParams(text));
+        QCOMPARE(driver.getLastErrorMsg(0), QStringLiteral("editParams(2048)"));
+        QCOMPARE(text, QString(2048, QLatin1Char('p')));
     }
 
     void editParamsCut()
@@ -338,20 +432,15 @@ private Q_SLOTS:
     {
         TTerminalDriverInterface driver(QStringLiteral("Scripted_R"));
         const quint16 port = freeUdpPort();
-        const int h = driver.registerTerminal("T1", ktDispenseTerminal, 1, scripted(QStringLiteral("KeyPort=%1").arg(port)));
-        QCOMPARE(driver.readCurrentKeyID(h, 50, false), QString());
-        std::thread sender([port] {
-            // The reader binds its port as it starts; repeat until it took one.
-            for (int i = 0; i < 200; ++i) {
-                QUdpSocket s;
-                s.writeDatagram("0012345678", QHostAddress::LocalHost, port);
-                std::this_thread::yield();
-                std::this_thread::sleep_for(std::chrono::milliseconds(5));
-            }
-        });
-        const QString key = driver.readCurrentKeyID(h, 5000, true);
-        sender.join();
-        QCOMPARE(key, QStringLiteral("0012345678"));
+        KeySender sender(port, QByteArrayLiteral("0012345678"));
+        const int h = driver.registerTerminal(
+            "T1", ktDispenseTerminal, 1,
+            scripted(QStringLiteral("KeyPort=%1\r\nReadyPort=%2").arg(port).arg(sender.readyPort())));
+        sender.start();
+        QCOMPARE(driver.readCurrentKeyID(h, 10000, true), QStringLiteral("0012345678"));
+        sender.wait();
+        // Nobody sends now: the time-out gives the empty text.
+        QCOMPARE(driver.readCurrentKeyID(h, 20, false), QString());
         driver.unRegisterTerminal(h);
     }
 
