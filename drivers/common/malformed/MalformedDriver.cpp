@@ -4,7 +4,8 @@
 // filled to the last unit without a terminating zero. getLastErrorMsg hands
 // out the raw arguments of the last sendCurrentDateTime,
 // sendMenuTypeDescriptionItem or editParams (the length of its text), as
-// they crossed the boundary.
+// they crossed the boundary. readCurrentTemplate reports the handle as the
+// template's size, whatever its buffer holds.
 #include "drivers/common/DriverContract.h"
 
 #include <algorithm>
@@ -42,6 +43,7 @@ T answer()
 #define terminalInterfaceVersion terminalInterfaceVersion_generic
 #define readCurrentKeyID readCurrentKeyID_generic
 #define menuSupported menuSupported_generic
+#define readCurrentTemplate readCurrentTemplate_generic
 #define editParams editParams_generic
 #define getLastErrorMsg getLastErrorMsg_generic
 #define sendMenuTypeDescriptionItem sendMenuTypeDescriptionItem_generic
@@ -52,6 +54,7 @@ REFEKTA_DRIVER_EXPORTS(MALFORMED_DEFINE)
 #undef terminalInterfaceVersion
 #undef readCurrentKeyID
 #undef menuSupported
+#undef readCurrentTemplate
 #undef editParams
 #undef getLastErrorMsg
 #undef sendMenuTypeDescriptionItem
@@ -112,5 +115,12 @@ MALFORMED_EXPORT DriverABI::LongBool editParams(DriverABI::TextBuffer params)
     for (const char c : std::to_string(n))
         lastCall += char16_t(c);
     lastCall += u")";
+    return MALFORMED_TRUE;
+}
+
+MALFORMED_EXPORT DriverABI::LongBool readCurrentTemplate(DriverABI::Integer tHandle, DriverABI::ByteBuffer,
+                                                         DriverABI::Integer* templateSize)
+{
+    *templateSize = tHandle;
     return MALFORMED_TRUE;
 }

@@ -311,12 +311,7 @@ private Q_SLOTS:
         QTest::addColumn<QString>("text");
         QTest::addColumn<std::function<void(TTerminalDriverInterface&, int)>>("call");
         using F = std::function<void(TTerminalDriverInterface&, int)>;
-        bool b = false;
-        int i = 0;
-        QString s1, s2, s3, s4;
-        double d1 = 0, d2 = 0;
         auto row = [](const char* name, const QString& text, F f) { QTest::newRow(name) << name << text << f; };
-        Q_UNUSED(b);
         row("beginCommunication", "Chyba při zahájení komunikace s terminálem!", [](auto& d, int h) { d.beginCommunication(h, 1, QString()); });
         row("endCommunication", "Chyba při ukončení komunikace s terminálem!", [](auto& d, int h) { d.endCommunication(h); });
         row("testOfConnection", "Chyba při testu spojení s terminálem!", [](auto& d, int h) { d.testOfConnection(h); });
@@ -361,7 +356,6 @@ private Q_SLOTS:
         row("beginOfDispenseReceiving", "Chyba při zahájení příjmu výdejů z terminálu!", [](auto& d, int h) { bool t = false; d.beginOfDispenseReceiving(h, t); });
         row("receiveOfDispenseRecord", "Chyba při příjmu záznamu výdeje z terminálu!", [](auto& d, int h) { QString a, b; int m = 0, t = 0, c = 0; double x = 0, y = 0; bool s = false, k = false; d.receiveOfDispenseRecord(h, a, b, m, t, c, x, y, s, k); });
         row("endOfDispenseReceiving", "Chyba ukončení příjmání výdejů z terminálu!", [](auto& d, int h) { d.endOfDispenseReceiving(h); });
-        Q_UNUSED(i); Q_UNUSED(s1); Q_UNUSED(s2); Q_UNUSED(s3); Q_UNUSED(s4); Q_UNUSED(d1); Q_UNUSED(d2);
     }
     void failingExports()
     {
@@ -497,6 +491,36 @@ private Q_SLOTS:
         QCOMPARE(driver.readCurrentTemplate(empty, &noStream), 0);
         QVERIFY(none.isEmpty());
         driver.unRegisterTerminal(empty);
+    }
+
+    // A size the buffer cannot hold is the driver's fault: nothing is written.
+    void templateSizeOutOfRange_data()
+    {
+        QTest::addColumn<int>("size");
+        QTest::addColumn<bool>("refused");
+        QTest::newRow("-1") << -1 << true;
+        QTest::newRow("4097") << 4097 << false;
+        QTest::newRow("4098") << 4098 << true;
+        QTest::newRow("5000") << 5000 << true;
+    }
+    void templateSizeOutOfRange()
+    {
+        QFETCH(int, size);
+        QFETCH(bool, refused);
+        TTerminalDriverInterface driver(QStringLiteral("TrueOne_R"));
+        QByteArray bytes;
+        QBuffer stream(&bytes);
+        stream.open(QIODevice::WriteOnly);
+        if (refused) {
+            const QString text = raised([&] { driver.readCurrentTemplate(size, &stream); });
+            QVERIFY2(text.startsWith(QStringLiteral("Chyba při čtení aktuální šablony z terminálu!") + CR
+                                     + QStringLiteral("Driver ohlásil velikost šablony %1 B").arg(size)),
+                     qPrintable(text));
+            QVERIFY(bytes.isEmpty());
+        } else {
+            QCOMPARE(driver.readCurrentTemplate(size, &stream), size);
+            QCOMPARE(bytes.size(), size);
+        }
     }
 
     void sendTemplate()
