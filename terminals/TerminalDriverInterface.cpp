@@ -6,8 +6,8 @@
 #include <QBuffer>
 #include <QIODevice>
 
-#include <functional>
 #include <algorithm>
+#include <functional>
 #include <mutex>
 #include <vector>
 
@@ -34,7 +34,8 @@ QString& folderOverride()
 // a driver that forgets the terminating zero cannot make us read past it.
 class TTextBuffer {
 public:
-    explicit TTextBuffer(int capacity, const QString& initial = QString()) : m_units(std::size_t(capacity) + 1, 0)
+    explicit TTextBuffer(int capacity, const QString& initial = QString())
+        : m_units(std::size_t(capacity) + 1, 0)
     {
         const qsizetype n = std::min<qsizetype>(initial.size(), capacity);
         std::copy_n(reinterpret_cast<const char16_t*>(initial.constData()), n, m_units.begin());
@@ -85,7 +86,8 @@ void TTerminalDriverInterface::setDriverFolder(const QString& folder)
     folderOverride() = folder;
 }
 
-TTerminalDriverInterface::TTerminalDriverInterface(const QString& _driverName) : FDriverName(_driverName)
+TTerminalDriverInterface::TTerminalDriverInterface(const QString& _driverName)
+    : FDriverName(_driverName)
 {
     std::lock_guard lock(TSharedLibrary::loaderMutex());
     try {
@@ -112,15 +114,15 @@ void TTerminalDriverInterface::load()
     QString reason;
     libraryInstanceHandle = TSharedLibrary::load(driverFolder(), FDriverName, &reason);
     if (!libraryInstanceHandle)
-        throw TTerminalDriverInterfaceException(
-            QStringLiteral("Chyba při načtení driveru terminálu: '") + libraryPath() + QStringLiteral("'!") + CR + reason);
+        throw TTerminalDriverInterfaceException(QStringLiteral("Chyba při načtení driveru terminálu: '") + libraryPath()
+            + QStringLiteral("'!") + CR + reason);
 }
 
 void TTerminalDriverInterface::map()
 {
     const QString path = libraryPath();
-    FTerminalInterfaceVersion =
-        reinterpret_cast<TTerminalInterfaceVersion>(libraryInstanceHandle->resolve("terminalInterfaceVersion"));
+    FTerminalInterfaceVersion
+        = reinterpret_cast<TTerminalInterfaceVersion>(libraryInstanceHandle->resolve("terminalInterfaceVersion"));
     if (!FTerminalInterfaceVersion)
         throw TTerminalDriverInterfaceException(QStringLiteral("Chyba při mapování funkce: terminalInterfaceVersion, "
                                                                "z driveru: '")
@@ -235,12 +237,12 @@ bool TTerminalDriverInterface::editParams(QString& parameters)
     return confirmed;
 }
 
-int TTerminalDriverInterface::registerTerminal(const QString& _terminalID, TKindOfTerminal _kind,
-                                               int _generateDaysAhead, const QString& _parameters)
+int TTerminalDriverInterface::registerTerminal(
+    const QString& _terminalID, TKindOfTerminal _kind, int _generateDaysAhead, const QString& _parameters)
 {
     TTextBuffer errMsg(MessageCapacity);
-    const Integer handle =
-        FRegisterTerminal(wide(_terminalID), Integer(_kind), _generateDaysAhead, wide(_parameters), errMsg.data());
+    const Integer handle
+        = FRegisterTerminal(wide(_terminalID), Integer(_kind), _generateDaysAhead, wide(_parameters), errMsg.data());
     if (handle == -1)
         throw TTerminalDriverInterfaceException(QStringLiteral("Chyba při registeraci terminálu: '") + _terminalID
             + QStringLiteral("' v driveru!") + CR + errMsg.text());
@@ -265,7 +267,7 @@ QString TTerminalDriverInterface::getLastErrorMsg(int tHandle)
 void TTerminalDriverInterface::beginCommunication(int tHandle, int reason, const QString& connectionString)
 {
     check(FBeginCommunication(tHandle, reason, wide(connectionString)), tHandle,
-          QStringLiteral("Chyba při zahájení komunikace s terminálem!"));
+        QStringLiteral("Chyba při zahájení komunikace s terminálem!"));
 }
 
 void TTerminalDriverInterface::endCommunication(int tHandle)
@@ -284,7 +286,7 @@ QString TTerminalDriverInterface::readCurrentKeyID(int tHandle, int timeoutMS, b
 {
     TTextBuffer keyID(ShortTextCapacity);
     check(FReadCurrentKeyID(tHandle, timeoutMS, longBool(showSplash), keyID.data()), tHandle,
-          QStringLiteral("Chyba při čtení čísla naposledy načteného ID média z terminálu!"));
+        QStringLiteral("Chyba při čtení čísla naposledy načteného ID média z terminálu!"));
     return keyID.text();
 }
 
@@ -306,65 +308,66 @@ int TTerminalDriverInterface::readCurrentTemplate(int tHandle, QIODevice* templa
 
 void TTerminalDriverInterface::sendCurrentDateTime(int tHandle, TDateTime dateTime)
 {
-    check(FSendCurrentDateTime(tHandle, dateTime), tHandle, QStringLiteral("Chyba při posílání data a času terminálu!"));
+    check(
+        FSendCurrentDateTime(tHandle, dateTime), tHandle, QStringLiteral("Chyba při posílání data a času terminálu!"));
 }
 
 void TTerminalDriverInterface::sendTerminalSetting(int tHandle, const QString& name)
 {
     check(FSendTerminalSetting(tHandle, wide(name)), tHandle,
-          QStringLiteral("Chyba při posílání nastavení do terminálu!"));
+        QStringLiteral("Chyba při posílání nastavení do terminálu!"));
 }
 
 bool TTerminalDriverInterface::menuTypeDescriptionSupported(int tHandle)
 {
     LongBool supported = LB_FALSE;
     check(FMenuTypeDescriptionSupported(tHandle, &supported), tHandle,
-          QStringLiteral("Chyba při zjišťování podpory popisů typu jídla terminálem!"));
+        QStringLiteral("Chyba při zjišťování podpory popisů typu jídla terminálem!"));
     return isTrue(supported);
 }
 
 void TTerminalDriverInterface::beginOfMenuTypeDescriptionSending(int tHandle, std::uint32_t count)
 {
     check(FBeginOfMenuTypeDescriptionSending(tHandle, count), tHandle,
-          QStringLiteral("Chyba při zahájení posílání popisů typu jídla do terminálu!"));
+        QStringLiteral("Chyba při zahájení posílání popisů typu jídla do terminálu!"));
 }
 
-void TTerminalDriverInterface::sendMenuTypeDescriptionItem(int tHandle, int menuType, const QString& description,
-                                                           bool last)
+void TTerminalDriverInterface::sendMenuTypeDescriptionItem(
+    int tHandle, int menuType, const QString& description, bool last)
 {
     check(FSendMenuTypeDescriptionItem(tHandle, menuType, wide(description), longBool(last)), tHandle,
-          QStringLiteral("Chyba při posílání popisu typu jídla: ") + QString::number(menuType) + QStringLiteral(" - '")
-              + description + QStringLiteral("' do terminálu!"));
+        QStringLiteral("Chyba při posílání popisu typu jídla: ") + QString::number(menuType) + QStringLiteral(" - '")
+            + description + QStringLiteral("' do terminálu!"));
 }
 
 void TTerminalDriverInterface::endOfMenuTypeDescriptionSending(int tHandle)
 {
     check(FEndOfMenuTypeDescriptionSending(tHandle), tHandle,
-          QStringLiteral("Chyba při ukončení posílání popisů typu jídla do terminálu!"));
+        QStringLiteral("Chyba při ukončení posílání popisů typu jídla do terminálu!"));
 }
 
 bool TTerminalDriverInterface::menuSupported(int tHandle)
 {
     LongBool supported = LB_FALSE;
-    check(FMenuSupported(tHandle, &supported), tHandle, QStringLiteral("Chyba při zjišťování podpory menu terminálem!"));
+    check(
+        FMenuSupported(tHandle, &supported), tHandle, QStringLiteral("Chyba při zjišťování podpory menu terminálem!"));
     return isTrue(supported);
 }
 
 void TTerminalDriverInterface::beginOfMenuSending(int tHandle, std::uint32_t categoryCount, std::uint32_t count)
 {
     check(FBeginOfMenuSending(tHandle, categoryCount, count), tHandle,
-          QStringLiteral("Chyba při zahájení posílání menu do terminálu!"));
+        QStringLiteral("Chyba při zahájení posílání menu do terminálu!"));
 }
 
 void TTerminalDriverInterface::sendMenuItem(int tHandle, TDateTime day, TDateTime orderMaxDateTime, int index,
-                                            int menuItem, int menuType, const QString& mealText, const QString& prices,
-                                            bool last)
+    int menuItem, int menuType, const QString& mealText, const QString& prices, bool last)
 {
-    check(FSendMenuItem(tHandle, day, orderMaxDateTime, index, menuItem, menuType, wide(mealText), wide(prices),
-                        longBool(last)),
-          tHandle,
-          QStringLiteral("Chyba při posílání položky menu: ") + QString::number(menuItem) + QStringLiteral(" - '")
-              + mealText + QStringLiteral("' do terminálu!"));
+    check(FSendMenuItem(
+              tHandle, day, orderMaxDateTime, index, menuItem, menuType, wide(mealText), wide(prices), longBool(last)),
+        tHandle,
+        QStringLiteral("Chyba při posílání položky menu: ") + QString::number(menuItem) + QStringLiteral(" - '")
+            + mealText + QStringLiteral("' do terminálu!"));
 }
 
 void TTerminalDriverInterface::endOfMenuSending(int tHandle)
@@ -376,27 +379,27 @@ bool TTerminalDriverInterface::dispenseTimesSupported(int tHandle)
 {
     LongBool supported = LB_FALSE;
     check(FDispenseTimesSupported(tHandle, &supported), tHandle,
-          QStringLiteral("Chyba při zjišťování podpory nastavení časů výdeje!"));
+        QStringLiteral("Chyba při zjišťování podpory nastavení časů výdeje!"));
     return isTrue(supported);
 }
 
 void TTerminalDriverInterface::beginOfDispenseTimesSending(int tHandle, std::uint32_t count)
 {
     check(FBeginOfDispenseTimesSending(tHandle, count), tHandle,
-          QStringLiteral("Chyba při zahájení posílání nastavení časů výdeje do terminálu!"));
+        QStringLiteral("Chyba při zahájení posílání nastavení časů výdeje do terminálu!"));
 }
 
-void TTerminalDriverInterface::sendDispenseTime(int tHandle, TDateTime timeFrom, TDateTime timeTo, int menuType,
-                                                int sideDish1, int sideDish2, bool last)
+void TTerminalDriverInterface::sendDispenseTime(
+    int tHandle, TDateTime timeFrom, TDateTime timeTo, int menuType, int sideDish1, int sideDish2, bool last)
 {
     check(FSendDispenseTime(tHandle, timeFrom, timeTo, menuType, sideDish1, sideDish2, longBool(last)), tHandle,
-          QStringLiteral("Chyba při posílání času výdeje do terminálu!"));
+        QStringLiteral("Chyba při posílání času výdeje do terminálu!"));
 }
 
 void TTerminalDriverInterface::endOfDispenseTimesSending(int tHandle)
 {
     check(FEndOfDispenseTimesSending(tHandle), tHandle,
-          QStringLiteral("Chyba při ukončení posílání nastavení časů výdeje do terminálu!"));
+        QStringLiteral("Chyba při ukončení posílání nastavení časů výdeje do terminálu!"));
 }
 
 bool TTerminalDriverInterface::userInformaitonsAreSupported(int tHandle, bool& templateRequired)
@@ -404,7 +407,7 @@ bool TTerminalDriverInterface::userInformaitonsAreSupported(int tHandle, bool& t
     LongBool supported = LB_FALSE;
     LongBool required = longBool(templateRequired);
     check(FUserInformaitonsAreSupported(tHandle, &supported, &required), tHandle,
-          QStringLiteral("Chyba při zjišťování podpory seznamu uživatelů terminálem!"));
+        QStringLiteral("Chyba při zjišťování podpory seznamu uživatelů terminálem!"));
     templateRequired = isTrue(required);
     return isTrue(supported);
 }
@@ -413,22 +416,20 @@ bool TTerminalDriverInterface::templatesAreSupported(int tHandle)
 {
     LongBool supported = LB_FALSE;
     check(FTemplatesAreSupported(tHandle, &supported), tHandle,
-          QStringLiteral("Chyba při zjišťování podpory biometrických šablon uživatelů terminálem!"));
+        QStringLiteral("Chyba při zjišťování podpory biometrických šablon uživatelů terminálem!"));
     return isTrue(supported);
 }
 
 void TTerminalDriverInterface::beginOfUserInfoSending(int tHandle, int infoType, std::uint32_t count)
 {
     check(FBeginOfUserInfoSending(tHandle, infoType, count), tHandle,
-          QStringLiteral("Chyba při zahájení posílání uživatelů do terminálu!"));
+        QStringLiteral("Chyba při zahájení posílání uživatelů do terminálu!"));
 }
 
 void TTerminalDriverInterface::sendUserInfo(int tHandle, const QString& keyID, const QString& personalNumber,
-                                            const QString& firstName, const QString& lastName, int category,
-                                            int defaultOrderCount, int maxOrderCount, int maxDailyDispenseCount,
-                                            bool allowedNegativeCredit, bool allowedDelete, bool allowedWithoutOrder,
-                                            bool allowedChangeOrderCount, double credit, double negativeCreditLimit,
-                                            QIODevice* templateStream, bool last)
+    const QString& firstName, const QString& lastName, int category, int defaultOrderCount, int maxOrderCount,
+    int maxDailyDispenseCount, bool allowedNegativeCredit, bool allowedDelete, bool allowedWithoutOrder,
+    bool allowedChangeOrderCount, double credit, double negativeCreditLimit, QIODevice* templateStream, bool last)
 {
     const QString text = QStringLiteral("Chyba při posílání záznamu uživatele: '") + firstName + QLatin1Char(' ')
         + lastName + QStringLiteral("' do terminálu!");
@@ -446,16 +447,16 @@ void TTerminalDriverInterface::sendUserInfo(int tHandle, const QString& keyID, c
         templateSize = Integer(std::max<qint64>(read, 0));
     }
     check(FSendUserInfo(tHandle, wide(keyID), wide(personalNumber), wide(firstName), wide(lastName), category,
-                        defaultOrderCount, maxOrderCount, maxDailyDispenseCount, longBool(allowedNegativeCredit),
-                        longBool(allowedDelete), longBool(allowedWithoutOrder), longBool(allowedChangeOrderCount),
-                        credit, negativeCreditLimit, buffer.data(), templateSize, longBool(last)),
-          tHandle, text);
+              defaultOrderCount, maxOrderCount, maxDailyDispenseCount, longBool(allowedNegativeCredit),
+              longBool(allowedDelete), longBool(allowedWithoutOrder), longBool(allowedChangeOrderCount), credit,
+              negativeCreditLimit, buffer.data(), templateSize, longBool(last)),
+        tHandle, text);
 }
 
 void TTerminalDriverInterface::endOfUserInfoSending(int tHandle)
 {
     check(FEndOfUserInfoSending(tHandle), tHandle,
-          QStringLiteral("Chyba při ukončení posílání údájů o uživatelích do terminálu!"));
+        QStringLiteral("Chyba při ukončení posílání údájů o uživatelích do terminálu!"));
 }
 
 bool TTerminalDriverInterface::ordersAreSupported(int tHandle, int& orderRecordType)
@@ -463,7 +464,7 @@ bool TTerminalDriverInterface::ordersAreSupported(int tHandle, int& orderRecordT
     LongBool supported = LB_FALSE;
     Integer recordType = orderRecordType;
     check(FOrdersAreSupported(tHandle, &supported, &recordType), tHandle,
-          QStringLiteral("Chyba při zjišťování podpory příjmu objednávek uživatelů terminálem!"));
+        QStringLiteral("Chyba při zjišťování podpory příjmu objednávek uživatelů terminálem!"));
     orderRecordType = recordType;
     return isTrue(supported);
 }
@@ -471,67 +472,65 @@ bool TTerminalDriverInterface::ordersAreSupported(int tHandle, int& orderRecordT
 void TTerminalDriverInterface::beginOfOrdersSending(int tHandle, std::uint32_t count)
 {
     check(FBeginOfOrdersSending(tHandle, count), tHandle,
-          QStringLiteral("Chyba při zahájení posílání objednávek uživatelů do terminálu!"));
+        QStringLiteral("Chyba při zahájení posílání objednávek uživatelů do terminálu!"));
 }
 
 void TTerminalDriverInterface::sendOrder(int tHandle, const QString& keyID, const QString& personalNumber, int index,
-                                         int menuItem, int menuType, int menuCount, int menuOrder, TDateTime day,
-                                         bool last)
+    int menuItem, int menuType, int menuCount, int menuOrder, TDateTime day, bool last)
 {
     check(FSendOrder(tHandle, wide(keyID), wide(personalNumber), index, menuItem, menuType, menuCount, menuOrder, day,
-                     longBool(last)),
-          tHandle, QStringLiteral("Chyba při posílání záznamu objednávky uživatele do terminálu!"));
+              longBool(last)),
+        tHandle, QStringLiteral("Chyba při posílání záznamu objednávky uživatele do terminálu!"));
 }
 
 void TTerminalDriverInterface::endOfOrdersSending(int tHandle)
 {
     check(FEndOfOrdersSending(tHandle), tHandle,
-          QStringLiteral("Chyba při ukončení posílání objednávek uživatelů do terminálu!"));
+        QStringLiteral("Chyba při ukončení posílání objednávek uživatelů do terminálu!"));
 }
 
 bool TTerminalDriverInterface::exchangeOrdersAreSupported(int tHandle)
 {
     LongBool supported = LB_FALSE;
     check(FExchangeOrdersAreSupported(tHandle, &supported), tHandle,
-          QStringLiteral("Chyba při zjišťování podpory update objednávek burzy terminálem!"));
+        QStringLiteral("Chyba při zjišťování podpory update objednávek burzy terminálem!"));
     return isTrue(supported);
 }
 
 void TTerminalDriverInterface::beginOfExchangeOrdersSending(int tHandle, std::uint32_t count)
 {
     check(FBeginOfExchangeOrdersSending(tHandle, count), tHandle,
-          QStringLiteral("Chyba při zahájení update objednávek burzy v terminálu!"));
+        QStringLiteral("Chyba při zahájení update objednávek burzy v terminálu!"));
 }
 
 bool TTerminalDriverInterface::sendExchangeOrder(int tHandle, const QString& keyID, const QString& personalNumber,
-                                                 int index, int menuItem, int menuType, int menuCount, int menuOrder,
-                                                 TDateTime day, bool deleteOrder, bool last)
+    int index, int menuItem, int menuType, int menuCount, int menuOrder, TDateTime day, bool deleteOrder, bool last)
 {
     LongBool recOK = LB_FALSE;
     check(FSendExchangeOrder(tHandle, wide(keyID), wide(personalNumber), index, menuItem, menuType, menuCount,
-                             menuOrder, day, longBool(deleteOrder), longBool(last), &recOK),
-          tHandle, QStringLiteral("Chyba při update záznamu objednávky burzy v terminálu!"));
+              menuOrder, day, longBool(deleteOrder), longBool(last), &recOK),
+        tHandle, QStringLiteral("Chyba při update záznamu objednávky burzy v terminálu!"));
     return isTrue(recOK);
 }
 
 void TTerminalDriverInterface::endOfExchangeOrdersSending(int tHandle)
 {
     check(FEndOfExchangeOrdersSending(tHandle), tHandle,
-          QStringLiteral("Chyba při ukončení update objednávek burzy v terminálu!"));
+        QStringLiteral("Chyba při ukončení update objednávek burzy v terminálu!"));
 }
 
 bool TTerminalDriverInterface::LOGMessagesSupported(int tHandle)
 {
     LongBool supported = LB_FALSE;
     check(FLOGMessagesSupported(tHandle, &supported), tHandle,
-          QStringLiteral("Chyba při zjišťování podpory načítání LOG záznamů z terminálu!"));
+        QStringLiteral("Chyba při zjišťování podpory načítání LOG záznamů z terminálu!"));
     return isTrue(supported);
 }
 
 namespace {
 
 int beginReceiving(TTerminalDriverInterface::TBeginLOGMessagesReceiving function, int tHandle, bool& threadedWriting,
-                   const std::function<void(LongBool)>& check)
+    const std::function<void(LongBool)>& check)
 {
     Integer count = 0;
     LongBool threaded = longBool(threadedWriting);
@@ -544,18 +543,17 @@ int beginReceiving(TTerminalDriverInterface::TBeginLOGMessagesReceiving function
 
 int TTerminalDriverInterface::beginLOGMessagesReceiving(int tHandle, bool& threadedWriting)
 {
-    return beginReceiving(FBeginLOGMessagesReceiving, tHandle, threadedWriting, [&](LongBool r) {
-        check(r, tHandle, QStringLiteral("Chyba při zahájení příjmání LOG hlášení z terminálu!"));
-    });
+    return beginReceiving(FBeginLOGMessagesReceiving, tHandle, threadedWriting,
+        [&](LongBool r) { check(r, tHandle, QStringLiteral("Chyba při zahájení příjmání LOG hlášení z terminálu!")); });
 }
 
-bool TTerminalDriverInterface::receiveLOGMessage(int tHandle, QString& inTerminalID, QString& description,
-                                                 QString& category, QString& comment)
+bool TTerminalDriverInterface::receiveLOGMessage(
+    int tHandle, QString& inTerminalID, QString& description, QString& category, QString& comment)
 {
     TTextBuffer id(ShortTextCapacity), desc(ShortTextCapacity), cat(ShortTextCapacity), comm(MessageCapacity);
     LongBool last = LB_FALSE;
     check(FReceiveLOGMessage(tHandle, id.data(), desc.data(), cat.data(), comm.data(), &last), tHandle,
-          QStringLiteral("Chyba při příjmu LOG hlášení z terminálu!"));
+        QStringLiteral("Chyba při příjmu LOG hlášení z terminálu!"));
     inTerminalID = id.text();
     description = desc.text();
     category = cat.text();
@@ -565,14 +563,15 @@ bool TTerminalDriverInterface::receiveLOGMessage(int tHandle, QString& inTermina
 
 void TTerminalDriverInterface::endLOGMessagesReceiving(int tHandle)
 {
-    check(FEndLOGMessagesReceiving(tHandle), tHandle, QStringLiteral("Chyba ukončení příjmání LOG hlášení z terminálu!"));
+    check(
+        FEndLOGMessagesReceiving(tHandle), tHandle, QStringLiteral("Chyba ukončení příjmání LOG hlášení z terminálu!"));
 }
 
 bool TTerminalDriverInterface::ordersReceivingSupported(int tHandle)
 {
     LongBool supported = LB_FALSE;
     check(FOrdersReceivingSupported(tHandle, &supported), tHandle,
-          QStringLiteral("Chyba při zjišťování podpory vyčítání objednávek z terminálu!"));
+        QStringLiteral("Chyba při zjišťování podpory vyčítání objednávek z terminálu!"));
     return isTrue(supported);
 }
 
@@ -584,16 +583,15 @@ int TTerminalDriverInterface::beginOfOredrsReceiving(int tHandle, bool& threaded
 }
 
 bool TTerminalDriverInterface::receiveOfOrderRecord(int tHandle, QString& inTerminalID, QString& keyID, int& menuItem,
-                                                    int& menuType, int& menuCount, TDateTime& day,
-                                                    TDateTime& timestamp, int& overrideSameMealType,
-                                                    bool& afterErrorCanContinue)
+    int& menuType, int& menuCount, TDateTime& day, TDateTime& timestamp, int& overrideSameMealType,
+    bool& afterErrorCanContinue)
 {
     TTextBuffer id(ShortTextCapacity), key(ShortTextCapacity);
     Integer item = menuItem, type = menuType, count = menuCount, override_ = overrideSameMealType;
     TDateTime d = day, ts = timestamp;
     LongBool canContinue = longBool(afterErrorCanContinue), last = LB_FALSE;
-    const LongBool ok = FReceiveOfOrderRecord(tHandle, id.data(), key.data(), &item, &type, &count, &d, &ts,
-                                              &override_, &canContinue, &last);
+    const LongBool ok = FReceiveOfOrderRecord(
+        tHandle, id.data(), key.data(), &item, &type, &count, &d, &ts, &override_, &canContinue, &last);
     // The caller decides from it whether the next record can still be read.
     afterErrorCanContinue = isTrue(canContinue);
     check(ok, tHandle, QStringLiteral("Chyba při příjmu záznamu objednávky uživatele z terminálu!"));
@@ -611,35 +609,33 @@ bool TTerminalDriverInterface::receiveOfOrderRecord(int tHandle, QString& inTerm
 void TTerminalDriverInterface::endOfOrderReceiving(int tHandle)
 {
     check(FEndOfOrderReceiving(tHandle), tHandle,
-          QStringLiteral("Chyba ukončení příjmání objednávek uživatele z terminálu!"));
+        QStringLiteral("Chyba ukončení příjmání objednávek uživatele z terminálu!"));
 }
 
 bool TTerminalDriverInterface::dispenseReceivingSupported(int tHandle)
 {
     LongBool supported = LB_FALSE;
     check(FDispenseReceivingSupported(tHandle, &supported), tHandle,
-          QStringLiteral("Chyba při zjišťování podpory vyčítání výdejů z terminálu!"));
+        QStringLiteral("Chyba při zjišťování podpory vyčítání výdejů z terminálu!"));
     return isTrue(supported);
 }
 
 int TTerminalDriverInterface::beginOfDispenseReceiving(int tHandle, bool& threadedWriting)
 {
-    return beginReceiving(FBeginOfDispenseReceiving, tHandle, threadedWriting, [&](LongBool r) {
-        check(r, tHandle, QStringLiteral("Chyba při zahájení příjmu výdejů z terminálu!"));
-    });
+    return beginReceiving(FBeginOfDispenseReceiving, tHandle, threadedWriting,
+        [&](LongBool r) { check(r, tHandle, QStringLiteral("Chyba při zahájení příjmu výdejů z terminálu!")); });
 }
 
 bool TTerminalDriverInterface::receiveOfDispenseRecord(int tHandle, QString& inTerminalID, QString& keyID,
-                                                       int& menuItem, int& menuType, int& menuCount, TDateTime& day,
-                                                       TDateTime& timestamp, bool& successful,
-                                                       bool& afterErrorCanContinue)
+    int& menuItem, int& menuType, int& menuCount, TDateTime& day, TDateTime& timestamp, bool& successful,
+    bool& afterErrorCanContinue)
 {
     TTextBuffer id(ShortTextCapacity), key(ShortTextCapacity);
     Integer item = menuItem, type = menuType, count = menuCount;
     TDateTime d = day, ts = timestamp;
     LongBool ok_ = longBool(successful), canContinue = longBool(afterErrorCanContinue), last = LB_FALSE;
-    const LongBool ok = FReceiveOfDispenseRecord(tHandle, id.data(), key.data(), &item, &type, &count, &d, &ts, &ok_,
-                                                 &canContinue, &last);
+    const LongBool ok = FReceiveOfDispenseRecord(
+        tHandle, id.data(), key.data(), &item, &type, &count, &d, &ts, &ok_, &canContinue, &last);
     afterErrorCanContinue = isTrue(canContinue);
     check(ok, tHandle, QStringLiteral("Chyba při příjmu záznamu výdeje z terminálu!"));
     inTerminalID = id.text();
@@ -660,7 +656,10 @@ void TTerminalDriverInterface::endOfDispenseReceiving(int tHandle)
 
 // The main data module's binding.
 
-TTerminalDriverBindingAdapter::TTerminalDriverBindingAdapter(const QString& driver) : m_driver(driver) {}
+TTerminalDriverBindingAdapter::TTerminalDriverBindingAdapter(const QString& driver)
+    : m_driver(driver)
+{
+}
 
 TTerminalDriverBindingAdapter::~TTerminalDriverBindingAdapter() = default;
 
@@ -669,11 +668,11 @@ int TTerminalDriverBindingAdapter::getKindOfTerminalFromDBValue(int KodUrceni)
     return int(TTerminalDriverInterface::getKindOfTerminalFromDBValue(KodUrceni));
 }
 
-int TTerminalDriverBindingAdapter::registerTerminal(const QString& code, int kind, const QString& parameters,
-                                                    int daysAhead)
+int TTerminalDriverBindingAdapter::registerTerminal(
+    const QString& code, int kind, const QString& parameters, int daysAhead)
 {
-    return m_driver.registerTerminal(code, kind == ktOrderTerminal ? ktOrderTerminal : ktDispenseTerminal, daysAhead,
-                                     parameters);
+    return m_driver.registerTerminal(
+        code, kind == ktOrderTerminal ? ktOrderTerminal : ktDispenseTerminal, daysAhead, parameters);
 }
 
 void TTerminalDriverBindingAdapter::unRegisterTerminal(int handle)

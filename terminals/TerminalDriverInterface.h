@@ -103,8 +103,8 @@ public:
     QString getDeafutParams();
     // At most 2048 characters of the text reach the editor.
     bool editParams(QString& parameters);
-    int registerTerminal(const QString& _terminalID, TKindOfTerminal _kind, int _generateDaysAhead,
-                         const QString& _parameters);
+    int registerTerminal(
+        const QString& _terminalID, TKindOfTerminal _kind, int _generateDaysAhead, const QString& _parameters);
     // A negative handle was never registered: nothing is called.
     void unRegisterTerminal(int tHandle);
     QString getLastErrorMsg(int tHandle);
@@ -127,13 +127,13 @@ public:
     bool menuSupported(int tHandle);
     void beginOfMenuSending(int tHandle, std::uint32_t categoryCount, std::uint32_t count);
     void sendMenuItem(int tHandle, TDateTime day, TDateTime orderMaxDateTime, int index, int menuItem, int menuType,
-                      const QString& mealText, const QString& prices, bool last);
+        const QString& mealText, const QString& prices, bool last);
     void endOfMenuSending(int tHandle);
 
     bool dispenseTimesSupported(int tHandle);
     void beginOfDispenseTimesSending(int tHandle, std::uint32_t count);
-    void sendDispenseTime(int tHandle, TDateTime timeFrom, TDateTime timeTo, int menuType, int sideDish1,
-                          int sideDish2, bool last);
+    void sendDispenseTime(
+        int tHandle, TDateTime timeFrom, TDateTime timeTo, int menuType, int sideDish1, int sideDish2, bool last);
     void endOfDispenseTimesSending(int tHandle);
 
     bool userInformaitonsAreSupported(int tHandle, bool& templateRequired);
@@ -142,46 +142,43 @@ public:
     // The whole template stream (from position 0) is passed; a stream longer
     // than the driver's buffer is refused before any call.
     void sendUserInfo(int tHandle, const QString& keyID, const QString& personalNumber, const QString& firstName,
-                      const QString& lastName, int category, int defaultOrderCount, int maxOrderCount,
-                      int maxDailyDispenseCount, bool allowedNegativeCredit, bool allowedDelete,
-                      bool allowedWithoutOrder, bool allowedChangeOrderCount, double credit,
-                      double negativeCreditLimit, QIODevice* templateStream, bool last);
+        const QString& lastName, int category, int defaultOrderCount, int maxOrderCount, int maxDailyDispenseCount,
+        bool allowedNegativeCredit, bool allowedDelete, bool allowedWithoutOrder, bool allowedChangeOrderCount,
+        double credit, double negativeCreditLimit, QIODevice* templateStream, bool last);
     void endOfUserInfoSending(int tHandle);
 
     bool ordersAreSupported(int tHandle, int& orderRecordType);
     void beginOfOrdersSending(int tHandle, std::uint32_t count);
     void sendOrder(int tHandle, const QString& keyID, const QString& personalNumber, int index, int menuItem,
-                   int menuType, int menuCount, int menuOrder, TDateTime day, bool last);
+        int menuType, int menuCount, int menuOrder, TDateTime day, bool last);
     void endOfOrdersSending(int tHandle);
 
     bool exchangeOrdersAreSupported(int tHandle);
     void beginOfExchangeOrdersSending(int tHandle, std::uint32_t count);
     // recOK of the driver.
     bool sendExchangeOrder(int tHandle, const QString& keyID, const QString& personalNumber, int index, int menuItem,
-                           int menuType, int menuCount, int menuOrder, TDateTime day, bool deleteOrder, bool last);
+        int menuType, int menuCount, int menuOrder, TDateTime day, bool deleteOrder, bool last);
     void endOfExchangeOrdersSending(int tHandle);
 
     bool LOGMessagesSupported(int tHandle);
     // The number of records waiting.
     int beginLOGMessagesReceiving(int tHandle, bool& threadedWriting);
     // last.
-    bool receiveLOGMessage(int tHandle, QString& inTerminalID, QString& description, QString& category,
-                           QString& comment);
+    bool receiveLOGMessage(
+        int tHandle, QString& inTerminalID, QString& description, QString& category, QString& comment);
     void endLOGMessagesReceiving(int tHandle);
 
     bool ordersReceivingSupported(int tHandle);
     int beginOfOredrsReceiving(int tHandle, bool& threadedWriting);
     // afterErrorCanContinue is set also when the driver fails.
     bool receiveOfOrderRecord(int tHandle, QString& inTerminalID, QString& keyID, int& menuItem, int& menuType,
-                              int& menuCount, TDateTime& day, TDateTime& timestamp, int& overrideSameMealType,
-                              bool& afterErrorCanContinue);
+        int& menuCount, TDateTime& day, TDateTime& timestamp, int& overrideSameMealType, bool& afterErrorCanContinue);
     void endOfOrderReceiving(int tHandle);
 
     bool dispenseReceivingSupported(int tHandle);
     int beginOfDispenseReceiving(int tHandle, bool& threadedWriting);
     bool receiveOfDispenseRecord(int tHandle, QString& inTerminalID, QString& keyID, int& menuItem, int& menuType,
-                                 int& menuCount, TDateTime& day, TDateTime& timestamp, bool& successful,
-                                 bool& afterErrorCanContinue);
+        int& menuCount, TDateTime& day, TDateTime& timestamp, bool& successful, bool& afterErrorCanContinue);
     void endOfDispenseReceiving(int tHandle);
 
 private:

@@ -26,8 +26,7 @@ namespace {
 
 std::u16string lastCall;
 
-template <class T>
-T answer()
+template <class T> T answer()
 {
     if constexpr (std::is_same_v<T, DriverABI::LongBool>)
         return MALFORMED_TRUE;
@@ -48,7 +47,11 @@ T answer()
 #define getLastErrorMsg getLastErrorMsg_generic
 #define sendMenuTypeDescriptionItem sendMenuTypeDescriptionItem_generic
 #define sendCurrentDateTime sendCurrentDateTime_generic
-#define MALFORMED_DEFINE(name, result, args) MALFORMED_EXPORT result name args { return answer<result>(); }
+#define MALFORMED_DEFINE(name, result, args)                                                                           \
+    MALFORMED_EXPORT result name args                                                                                  \
+    {                                                                                                                  \
+        return answer<result>();                                                                                       \
+    }
 REFEKTA_DRIVER_EXPORTS(MALFORMED_DEFINE)
 #undef MALFORMED_DEFINE
 #undef terminalInterfaceVersion
@@ -65,8 +68,8 @@ MALFORMED_EXPORT DriverABI::Integer terminalInterfaceVersion(void)
     return MALFORMED_VERSION;
 }
 
-MALFORMED_EXPORT DriverABI::LongBool readCurrentKeyID(DriverABI::Integer, DriverABI::Integer, DriverABI::LongBool,
-                                                      DriverABI::TextBuffer keyID)
+MALFORMED_EXPORT DriverABI::LongBool readCurrentKeyID(
+    DriverABI::Integer, DriverABI::Integer, DriverABI::LongBool, DriverABI::TextBuffer keyID)
 {
     for (int i = 0; i <= DriverABI::ShortTextCapacity; ++i)
         keyID[i] = u'7';
@@ -90,12 +93,15 @@ MALFORMED_EXPORT DriverABI::LongBool sendCurrentDateTime(DriverABI::Integer, Dri
     return MALFORMED_TRUE;
 }
 
-MALFORMED_EXPORT DriverABI::LongBool sendMenuTypeDescriptionItem(DriverABI::Integer, DriverABI::Integer menuType,
-                                                                 DriverABI::PWideChar description,
-                                                                 DriverABI::LongBool last)
+MALFORMED_EXPORT DriverABI::LongBool sendMenuTypeDescriptionItem(
+    DriverABI::Integer, DriverABI::Integer menuType, DriverABI::PWideChar description, DriverABI::LongBool last)
 {
     lastCall = u"sendMenuTypeDescriptionItem(" + std::u16string(1, char16_t(u'0' + menuType % 10)) + u"|"
-        + std::u16string(description) + u"|" + (last == -1 ? u"-1" : last == 0 ? u"0" : u"other") + u")";
+        + std::u16string(description) + u"|"
+        + (last == -1       ? u"-1"
+                : last == 0 ? u"0"
+                            : u"other")
+        + u")";
     return MALFORMED_TRUE;
 }
 
@@ -118,8 +124,8 @@ MALFORMED_EXPORT DriverABI::LongBool editParams(DriverABI::TextBuffer params)
     return MALFORMED_TRUE;
 }
 
-MALFORMED_EXPORT DriverABI::LongBool readCurrentTemplate(DriverABI::Integer tHandle, DriverABI::ByteBuffer,
-                                                         DriverABI::Integer* templateSize)
+MALFORMED_EXPORT DriverABI::LongBool readCurrentTemplate(
+    DriverABI::Integer tHandle, DriverABI::ByteBuffer, DriverABI::Integer* templateSize)
 {
     *templateSize = tHandle;
     return MALFORMED_TRUE;

@@ -49,12 +49,13 @@ public:
         m_log = parameterValue(QStringLiteral("CallLog"), list);
         m_templateSize = getIntegerParameter(QStringLiteral("TemplateSize"), list, 0, 0, 4096);
         m_canContinue = getBooleanParameter(QStringLiteral("CanContinue"), list, false);
-        for (const QString& item : parameterValue(QStringLiteral("Fail"), list).split(QLatin1Char(','), Qt::SkipEmptyParts)) {
+        for (const QString& item :
+            parameterValue(QStringLiteral("Fail"), list).split(QLatin1Char(','), Qt::SkipEmptyParts)) {
             const QStringList parts = item.trimmed().split(QLatin1Char('*'));
             m_fail.insert(parts[0], parts.size() > 1 ? parts[1].toInt() : -1);
         }
         call("registerTerminal",
-             { terminalID(), QString::number(int(kind())), QString::number(generateDaysAhead()), parameters });
+            { terminalID(), QString::number(int(kind())), QString::number(generateDaysAhead()), parameters });
         if (getBooleanParameter(QStringLiteral("FailRegister"), list, false))
             throw TAbstractTerminalAPIException(QStringLiteral("Registrace terminálu odmítnuta"));
     }
@@ -101,10 +102,11 @@ public:
         call("beginOfMenuSending", { QString::number(categoryCount), QString::number(count) });
     }
     void sendMenuItem(TDateTime day, TDateTime orderMaxDateTime, int index, int menuItem, int menuType,
-                      const QString& mealText, const QString& prices, bool last) override
+        const QString& mealText, const QString& prices, bool last) override
     {
-        call("sendMenuItem", { number(day), number(orderMaxDateTime), QString::number(index), QString::number(menuItem),
-                                 QString::number(menuType), mealText, prices, flag(last) });
+        call("sendMenuItem",
+            { number(day), number(orderMaxDateTime), QString::number(index), QString::number(menuItem),
+                QString::number(menuType), mealText, prices, flag(last) });
     }
     void endOfMenuSending() override { call("endOfMenuSending", {}); }
 
@@ -113,11 +115,12 @@ public:
     {
         call("beginOfDispenseTimesSending", { QString::number(count) });
     }
-    void sendDispenseTime(TDateTime timeFrom, TDateTime timeTo, int menuType, int sideDish1, int sideDish2,
-                          bool last) override
+    void sendDispenseTime(
+        TDateTime timeFrom, TDateTime timeTo, int menuType, int sideDish1, int sideDish2, bool last) override
     {
-        call("sendDispenseTime", { number(timeFrom), number(timeTo), QString::number(menuType),
-                                     QString::number(sideDish1), QString::number(sideDish2), flag(last) });
+        call("sendDispenseTime",
+            { number(timeFrom), number(timeTo), QString::number(menuType), QString::number(sideDish1),
+                QString::number(sideDish2), flag(last) });
     }
     void endOfDispenseTimesSending() override { call("endOfDispenseTimesSending", {}); }
 
@@ -132,20 +135,19 @@ public:
         call("beginOfUserInfoSending", { QString::number(infoType), QString::number(count) });
     }
     void sendUserInfo(const QString& keyID, const QString& personalNumber, const QString& firstName,
-                      const QString& lastName, int category, int defaultOrderCount, int maxOrderCount,
-                      int maxDailyDispenseCount, bool allowedNegativeCredit, bool allowedDelete,
-                      bool allowedWithoutOrder, bool allowedChangeOrderCount, double credit,
-                      double negativeCreditLimit, const std::uint8_t* templateBuff, int templateSize,
-                      bool last) override
+        const QString& lastName, int category, int defaultOrderCount, int maxOrderCount, int maxDailyDispenseCount,
+        bool allowedNegativeCredit, bool allowedDelete, bool allowedWithoutOrder, bool allowedChangeOrderCount,
+        double credit, double negativeCreditLimit, const std::uint8_t* templateBuff, int templateSize,
+        bool last) override
     {
         int sum = 0;
         for (int i = 0; templateBuff && i < templateSize; ++i)
             sum += templateBuff[i];
         call("sendUserInfo",
-             { keyID, personalNumber, firstName, lastName, QString::number(category), QString::number(defaultOrderCount),
-               QString::number(maxOrderCount), QString::number(maxDailyDispenseCount), flag(allowedNegativeCredit),
-               flag(allowedDelete), flag(allowedWithoutOrder), flag(allowedChangeOrderCount), number(credit),
-               number(negativeCreditLimit), QString::number(templateSize), QString::number(sum), flag(last) });
+            { keyID, personalNumber, firstName, lastName, QString::number(category), QString::number(defaultOrderCount),
+                QString::number(maxOrderCount), QString::number(maxDailyDispenseCount), flag(allowedNegativeCredit),
+                flag(allowedDelete), flag(allowedWithoutOrder), flag(allowedChangeOrderCount), number(credit),
+                number(negativeCreditLimit), QString::number(templateSize), QString::number(sum), flag(last) });
     }
     void endOfUserInfoSending() override { call("endOfUserInfoSending", {}); }
 
@@ -154,13 +156,16 @@ public:
         orderRecordType = 2;
         return supported("ordersAreSupported");
     }
-    void beginOfOrdersSending(std::uint32_t count) override { call("beginOfOrdersSending", { QString::number(count) }); }
-    void sendOrder(const QString& keyID, const QString& personalNumber, int index, int menuItem, int menuType,
-                   int menuCount, int menuOrder, TDateTime day, bool last) override
+    void beginOfOrdersSending(std::uint32_t count) override
     {
-        call("sendOrder", { keyID, personalNumber, QString::number(index), QString::number(menuItem),
-                              QString::number(menuType), QString::number(menuCount), QString::number(menuOrder),
-                              number(day), flag(last) });
+        call("beginOfOrdersSending", { QString::number(count) });
+    }
+    void sendOrder(const QString& keyID, const QString& personalNumber, int index, int menuItem, int menuType,
+        int menuCount, int menuOrder, TDateTime day, bool last) override
+    {
+        call("sendOrder",
+            { keyID, personalNumber, QString::number(index), QString::number(menuItem), QString::number(menuType),
+                QString::number(menuCount), QString::number(menuOrder), number(day), flag(last) });
     }
     void endOfOrdersSending() override { call("endOfOrdersSending", {}); }
 
@@ -170,11 +175,11 @@ public:
         call("beginOfExchangeOrdersSending", { QString::number(count) });
     }
     bool sendExchangeOrder(const QString& keyID, const QString& personalNumber, int index, int menuItem, int menuType,
-                           int menuCount, int menuOrder, TDateTime day, bool deleteOrder, bool last) override
+        int menuCount, int menuOrder, TDateTime day, bool deleteOrder, bool last) override
     {
-        call("sendExchangeOrder", { keyID, personalNumber, QString::number(index), QString::number(menuItem),
-                                      QString::number(menuType), QString::number(menuCount),
-                                      QString::number(menuOrder), number(day), flag(deleteOrder), flag(last) });
+        call("sendExchangeOrder",
+            { keyID, personalNumber, QString::number(index), QString::number(menuItem), QString::number(menuType),
+                QString::number(menuCount), QString::number(menuOrder), number(day), flag(deleteOrder), flag(last) });
         return !deleteOrder;
     }
     void endOfExchangeOrdersSending() override { call("endOfExchangeOrdersSending", {}); }
@@ -205,8 +210,8 @@ public:
         return 1;
     }
     bool receiveOfOrderRecord(QString& inTerminalID, QString& keyID, std::int32_t& menuItem, std::int32_t& menuType,
-                              std::int32_t& menuCount, TDateTime& day, TDateTime& timestamp,
-                              std::int32_t& overrideSameMealType, bool& afterErrorCanContinue) override
+        std::int32_t& menuCount, TDateTime& day, TDateTime& timestamp, std::int32_t& overrideSameMealType,
+        bool& afterErrorCanContinue) override
     {
         afterErrorCanContinue = m_canContinue;
         call("receiveOfOrderRecord", {});
@@ -229,9 +234,9 @@ public:
         threadedWriting = false;
         return 1;
     }
-    bool receiveOfDispenseRecord(QString& inTerminalID, QString& keyID, std::int32_t& menuItem,
-                                 std::int32_t& menuType, std::int32_t& menuCount, TDateTime& day,
-                                 TDateTime& timestamp, bool& successful, bool& afterErrorCanContinue) override
+    bool receiveOfDispenseRecord(QString& inTerminalID, QString& keyID, std::int32_t& menuItem, std::int32_t& menuType,
+        std::int32_t& menuCount, TDateTime& day, TDateTime& timestamp, bool& successful,
+        bool& afterErrorCanContinue) override
     {
         afterErrorCanContinue = m_canContinue;
         call("receiveOfDispenseRecord", {});
@@ -264,9 +269,9 @@ private:
         if (!m_log.isEmpty()) {
             QFile file(m_log);
             if (file.open(QIODevice::Append | QIODevice::Text))
-                file.write((QLatin1String(name) + QLatin1Char('(') + arguments.join(QLatin1Char('|'))
-                               + QStringLiteral(")\n"))
-                               .toUtf8());
+                file.write(
+                    (QLatin1String(name) + QLatin1Char('(') + arguments.join(QLatin1Char('|')) + QStringLiteral(")\n"))
+                        .toUtf8());
         }
     }
 

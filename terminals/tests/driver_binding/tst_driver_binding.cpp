@@ -62,7 +62,9 @@ quint16 freeTcpPort()
 // it listens.
 class KeySender : public QThread {
 public:
-    KeySender(quint16 keyPort, QByteArray key) : m_keyPort(keyPort), m_key(std::move(key))
+    KeySender(quint16 keyPort, QByteArray key)
+        : m_keyPort(keyPort)
+        , m_key(std::move(key))
     {
         m_fd = ::socket(AF_INET, SOCK_DGRAM, 0);
         sockaddr_in address {};
@@ -168,11 +170,11 @@ private Q_SLOTS:
         QCOMPARE(driver.terminalInterfaceVersion(), 8);
         QVERIFY(mapped(QStringLiteral("lib") + name + QStringLiteral(".so")));
         // Neither delivered driver reads a key: the frame refuses it.
-        const int h = driver.registerTerminal(QStringLiteral("T1"), ktDispenseTerminal, 1,
-                                              QStringLiteral("IP address=127.0.0.1\r\nPort=18000\r\n"));
+        const int h = driver.registerTerminal(
+            QStringLiteral("T1"), ktDispenseTerminal, 1, QStringLiteral("IP address=127.0.0.1\r\nPort=18000\r\n"));
         QCOMPARE(raised([&] { driver.readCurrentKeyID(h, 10, false); }),
-                 QStringLiteral("Chyba při čtení čísla naposledy načteného ID média z terminálu!") + CR
-                     + QStringLiteral("Funkce čtení čísla naposleny načteného ID média není terminálem podporována!"));
+            QStringLiteral("Chyba při čtení čísla naposledy načteného ID média z terminálu!") + CR
+                + QStringLiteral("Funkce čtení čísla naposleny načteného ID média není terminálem podporována!"));
         driver.unRegisterTerminal(h);
     }
 
@@ -189,8 +191,7 @@ private Q_SLOTS:
             s.records.push_back(QByteArray::fromHex("A8001234ABCD07955DBC6B0D0200"));
             return 0;
         });
-        const int h = driver.registerTerminal(
-            QStringLiteral("T1"), ktDispenseTerminal, 0,
+        const int h = driver.registerTerminal(QStringLiteral("T1"), ktDispenseTerminal, 0,
             QStringLiteral("Type Code=VT\rIP address=127.0.0.1\rUDP port=%1\rComm timeout=400\rComm attempts=3\r"
                            "ACS-Line id format=1")
                 .arg(sim.port()));
@@ -219,8 +220,9 @@ private Q_SLOTS:
     {
         TTerminalDriverInterface::setDriverFolder(realDrivers());
         TTerminalDriverInterface driver(QStringLiteral("Skalda_R"));
-        QCOMPARE(driver.getDeafutParams(), QStringLiteral("Type Code=OT\r\nPort=18000\r\nAutomatic logout=30\r\n"
-                                                          "Default screen=0\r\nProvest vyuctovani=-1\r\n"));
+        QCOMPARE(driver.getDeafutParams(),
+            QStringLiteral("Type Code=OT\r\nPort=18000\r\nAutomatic logout=30\r\n"
+                           "Default screen=0\r\nProvest vyuctovani=-1\r\n"));
     }
 
     void skaldaConnectionTest()
@@ -235,8 +237,8 @@ private Q_SLOTS:
         QVERIFY(driver.testOfConnection(h).startsWith(QStringLiteral("Test spojení proběhl v pořádku.")));
         sim.setAnswer(QStringLiteral("ConnectionTest"), { "ERR", "Databáze nedostupná", "." });
         QCOMPARE(raised([&] { driver.testOfConnection(h); }),
-                 QStringLiteral("Chyba při testu spojení s terminálem!") + CR
-                     + QStringLiteral("ERR\r\nDatabáze nedostupná\r\n.\r\n"));
+            QStringLiteral("Chyba při testu spojení s terminálem!") + CR
+                + QStringLiteral("ERR\r\nDatabáze nedostupná\r\n.\r\n"));
         driver.endCommunication(h);
         driver.unRegisterTerminal(h);
     }
@@ -246,12 +248,12 @@ private Q_SLOTS:
         TTerminalDriverInterface::setDriverFolder(realDrivers());
         TTerminalDriverInterface driver(QStringLiteral("Skalda_R"));
         const quint16 port = freeTcpPort();
-        const int h = driver.registerTerminal(QStringLiteral("T1"), ktOrderTerminal, 1,
-                                              QStringLiteral("IP address=127.0.0.1\r\nPort=%1\r\n").arg(port));
+        const int h = driver.registerTerminal(
+            QStringLiteral("T1"), ktOrderTerminal, 1, QStringLiteral("IP address=127.0.0.1\r\nPort=%1\r\n").arg(port));
         const QString text = raised([&] { driver.beginCommunication(h, 8, QString()); });
         QVERIFY2(text.startsWith(QStringLiteral("Chyba při zahájení komunikace s terminálem!") + CR
-                                 + QStringLiteral("Nelze se připojit k terminálu 127.0.0.1:%1 - ").arg(port)),
-                 qPrintable(text));
+                     + QStringLiteral("Nelze se připojit k terminálu 127.0.0.1:%1 - ").arg(port)),
+            qPrintable(text));
         driver.unRegisterTerminal(h);
     }
 
@@ -263,20 +265,21 @@ private Q_SLOTS:
         QTest::addColumn<QString>("text");
         QTest::addColumn<QString>("file");
         QTest::newRow("version 7") << "Version7_R"
-            << QStringLiteral("Chyba při načtení driveru terminálu: '") + path("Version7_R") + "'!" + CR
-                   + "Chybná verze rozhraní driveru. Verze rozhraní driveru je: 7" + CR
-                   + "Očekávaná je verze rozhraní driveru je: 8" + CR
-                   + "Je potřeba nainstalovat odpovídající verzi driveru!"
-            << "libVersion7_R.so";
+                                   << QStringLiteral("Chyba při načtení driveru terminálu: '") + path("Version7_R")
+                + "'!" + CR + "Chybná verze rozhraní driveru. Verze rozhraní driveru je: 7" + CR
+                + "Očekávaná je verze rozhraní driveru je: 8" + CR
+                + "Je potřeba nainstalovat odpovídající verzi driveru!"
+                                   << "libVersion7_R.so";
         QTest::newRow("no sendOrder") << "Without_sendOrder_R"
-            << QStringLiteral("Chyba při mapování funkce: sendOrder, z driveru: \"") + path("Without_sendOrder_R")
-                   + "\"!"
-            << "libWithout_sendOrder_R.so";
+                                      << QStringLiteral("Chyba při mapování funkce: sendOrder, z driveru: \"")
+                + path("Without_sendOrder_R") + "\"!"
+                                      << "libWithout_sendOrder_R.so";
         QTest::newRow("no version") << "Without_terminalInterfaceVersion_R"
-            << QStringLiteral("Chyba při mapování funkce: terminalInterfaceVersion, z driveru: '")
-                   + path("Without_terminalInterfaceVersion_R") + "'!" + CR
-                   + "Je potřeba nainstalovat novější verzi driveru!"
-            << "libWithout_terminalInterfaceVersion_R.so";
+                                    << QStringLiteral(
+                                           "Chyba při mapování funkce: terminalInterfaceVersion, z driveru: '")
+                + path("Without_terminalInterfaceVersion_R") + "'!" + CR
+                + "Je potřeba nainstalovat novější verzi driveru!"
+                                    << "libWithout_terminalInterfaceVersion_R.so";
     }
     void refusals()
     {
@@ -312,50 +315,119 @@ private Q_SLOTS:
         QTest::addColumn<std::function<void(TTerminalDriverInterface&, int)>>("call");
         using F = std::function<void(TTerminalDriverInterface&, int)>;
         auto row = [](const char* name, const QString& text, F f) { QTest::newRow(name) << name << text << f; };
-        row("beginCommunication", "Chyba při zahájení komunikace s terminálem!", [](auto& d, int h) { d.beginCommunication(h, 1, QString()); });
-        row("endCommunication", "Chyba při ukončení komunikace s terminálem!", [](auto& d, int h) { d.endCommunication(h); });
+        row("beginCommunication", "Chyba při zahájení komunikace s terminálem!",
+            [](auto& d, int h) { d.beginCommunication(h, 1, QString()); });
+        row("endCommunication", "Chyba při ukončení komunikace s terminálem!",
+            [](auto& d, int h) { d.endCommunication(h); });
         row("testOfConnection", "Chyba při testu spojení s terminálem!", [](auto& d, int h) { d.testOfConnection(h); });
-        row("readCurrentKeyID", "Chyba při čtení čísla naposledy načteného ID média z terminálu!", [](auto& d, int h) { d.readCurrentKeyID(h, 1, false); });
-        row("readCurrentTemplate", "Chyba při čtení aktuální šablony z terminálu!", [](auto& d, int h) { d.readCurrentTemplate(h, nullptr); });
-        row("sendCurrentDateTime", "Chyba při posílání data a času terminálu!", [](auto& d, int h) { d.sendCurrentDateTime(h, 1.0); });
-        row("sendTerminalSetting", "Chyba při posílání nastavení do terminálu!", [](auto& d, int h) { d.sendTerminalSetting(h, "x"); });
-        row("menuTypeDescriptionSupported", "Chyba při zjišťování podpory popisů typu jídla terminálem!", [](auto& d, int h) { d.menuTypeDescriptionSupported(h); });
-        row("beginOfMenuTypeDescriptionSending", "Chyba při zahájení posílání popisů typu jídla do terminálu!", [](auto& d, int h) { d.beginOfMenuTypeDescriptionSending(h, 1); });
-        row("sendMenuTypeDescriptionItem", "Chyba při posílání popisu typu jídla: 3 - 'Oběd' do terminálu!", [](auto& d, int h) { d.sendMenuTypeDescriptionItem(h, 3, "Oběd", true); });
-        row("endOfMenuTypeDescriptionSending", "Chyba při ukončení posílání popisů typu jídla do terminálu!", [](auto& d, int h) { d.endOfMenuTypeDescriptionSending(h); });
-        row("menuSupported", "Chyba při zjišťování podpory menu terminálem!", [](auto& d, int h) { d.menuSupported(h); });
-        row("beginOfMenuSending", "Chyba při zahájení posílání menu do terminálu!", [](auto& d, int h) { d.beginOfMenuSending(h, 1, 1); });
-        row("sendMenuItem", "Chyba při posílání položky menu: 12 - 'Guláš' do terminálu!", [](auto& d, int h) { d.sendMenuItem(h, 1, 1, 0, 12, 1, "Guláš", "", true); });
-        row("endOfMenuSending", "Chyba při ukončení posílání menu do terminálu!", [](auto& d, int h) { d.endOfMenuSending(h); });
-        row("dispenseTimesSupported", "Chyba při zjišťování podpory nastavení časů výdeje!", [](auto& d, int h) { d.dispenseTimesSupported(h); });
-        row("beginOfDispenseTimesSending", "Chyba při zahájení posílání nastavení časů výdeje do terminálu!", [](auto& d, int h) { d.beginOfDispenseTimesSending(h, 1); });
-        row("sendDispenseTime", "Chyba při posílání času výdeje do terminálu!", [](auto& d, int h) { d.sendDispenseTime(h, 0.4, 0.5, 1, 0, 0, true); });
-        row("endOfDispenseTimesSending", "Chyba při ukončení posílání nastavení časů výdeje do terminálu!", [](auto& d, int h) { d.endOfDispenseTimesSending(h); });
-        row("userInformaitonsAreSupported", "Chyba při zjišťování podpory seznamu uživatelů terminálem!", [](auto& d, int h) { bool t = false; d.userInformaitonsAreSupported(h, t); });
-        row("templatesAreSupported", "Chyba při zjišťování podpory biometrických šablon uživatelů terminálem!", [](auto& d, int h) { d.templatesAreSupported(h); });
-        row("beginOfUserInfoSending", "Chyba při zahájení posílání uživatelů do terminálu!", [](auto& d, int h) { d.beginOfUserInfoSending(h, 0, 1); });
-        row("sendUserInfo", "Chyba při posílání záznamu uživatele: 'Jan Novák' do terminálu!", [](auto& d, int h) { d.sendUserInfo(h, "K", "1", "Jan", "Novák", 0, 1, 1, 1, false, false, false, false, 0, 0, nullptr, true); });
-        row("endOfUserInfoSending", "Chyba při ukončení posílání údájů o uživatelích do terminálu!", [](auto& d, int h) { d.endOfUserInfoSending(h); });
-        row("ordersAreSupported", "Chyba při zjišťování podpory příjmu objednávek uživatelů terminálem!", [](auto& d, int h) { int t = 0; d.ordersAreSupported(h, t); });
-        row("beginOfOrdersSending", "Chyba při zahájení posílání objednávek uživatelů do terminálu!", [](auto& d, int h) { d.beginOfOrdersSending(h, 1); });
-        row("sendOrder", "Chyba při posílání záznamu objednávky uživatele do terminálu!", [](auto& d, int h) { d.sendOrder(h, "K", "1", 0, 1, 1, 1, 1, 1, true); });
-        row("endOfOrdersSending", "Chyba při ukončení posílání objednávek uživatelů do terminálu!", [](auto& d, int h) { d.endOfOrdersSending(h); });
-        row("exchangeOrdersAreSupported", "Chyba při zjišťování podpory update objednávek burzy terminálem!", [](auto& d, int h) { d.exchangeOrdersAreSupported(h); });
-        row("beginOfExchangeOrdersSending", "Chyba při zahájení update objednávek burzy v terminálu!", [](auto& d, int h) { d.beginOfExchangeOrdersSending(h, 1); });
-        row("sendExchangeOrder", "Chyba při update záznamu objednávky burzy v terminálu!", [](auto& d, int h) { d.sendExchangeOrder(h, "K", "1", 0, 1, 1, 1, 1, 1, false, true); });
-        row("endOfExchangeOrdersSending", "Chyba při ukončení update objednávek burzy v terminálu!", [](auto& d, int h) { d.endOfExchangeOrdersSending(h); });
-        row("LOGMessagesSupported", "Chyba při zjišťování podpory načítání LOG záznamů z terminálu!", [](auto& d, int h) { d.LOGMessagesSupported(h); });
-        row("beginLOGMessagesReceiving", "Chyba při zahájení příjmání LOG hlášení z terminálu!", [](auto& d, int h) { bool t = false; d.beginLOGMessagesReceiving(h, t); });
-        row("receiveLOGMessage", "Chyba při příjmu LOG hlášení z terminálu!", [](auto& d, int h) { QString a, b, c, e; d.receiveLOGMessage(h, a, b, c, e); });
-        row("endLOGMessagesReceiving", "Chyba ukončení příjmání LOG hlášení z terminálu!", [](auto& d, int h) { d.endLOGMessagesReceiving(h); });
-        row("ordersReceivingSupported", "Chyba při zjišťování podpory vyčítání objednávek z terminálu!", [](auto& d, int h) { d.ordersReceivingSupported(h); });
-        row("beginOfOredrsReceiving", "Chyba při zahájení příjmu objednávek uživatelů z terminálu!", [](auto& d, int h) { bool t = false; d.beginOfOredrsReceiving(h, t); });
-        row("receiveOfOrderRecord", "Chyba při příjmu záznamu objednávky uživatele z terminálu!", [](auto& d, int h) { QString a, b; int m = 0, t = 0, c = 0, o = 0; double x = 0, y = 0; bool k = false; d.receiveOfOrderRecord(h, a, b, m, t, c, x, y, o, k); });
-        row("endOfOrderReceiving", "Chyba ukončení příjmání objednávek uživatele z terminálu!", [](auto& d, int h) { d.endOfOrderReceiving(h); });
-        row("dispenseReceivingSupported", "Chyba při zjišťování podpory vyčítání výdejů z terminálu!", [](auto& d, int h) { d.dispenseReceivingSupported(h); });
-        row("beginOfDispenseReceiving", "Chyba při zahájení příjmu výdejů z terminálu!", [](auto& d, int h) { bool t = false; d.beginOfDispenseReceiving(h, t); });
-        row("receiveOfDispenseRecord", "Chyba při příjmu záznamu výdeje z terminálu!", [](auto& d, int h) { QString a, b; int m = 0, t = 0, c = 0; double x = 0, y = 0; bool s = false, k = false; d.receiveOfDispenseRecord(h, a, b, m, t, c, x, y, s, k); });
-        row("endOfDispenseReceiving", "Chyba ukončení příjmání výdejů z terminálu!", [](auto& d, int h) { d.endOfDispenseReceiving(h); });
+        row("readCurrentKeyID", "Chyba při čtení čísla naposledy načteného ID média z terminálu!",
+            [](auto& d, int h) { d.readCurrentKeyID(h, 1, false); });
+        row("readCurrentTemplate", "Chyba při čtení aktuální šablony z terminálu!",
+            [](auto& d, int h) { d.readCurrentTemplate(h, nullptr); });
+        row("sendCurrentDateTime", "Chyba při posílání data a času terminálu!",
+            [](auto& d, int h) { d.sendCurrentDateTime(h, 1.0); });
+        row("sendTerminalSetting", "Chyba při posílání nastavení do terminálu!",
+            [](auto& d, int h) { d.sendTerminalSetting(h, "x"); });
+        row("menuTypeDescriptionSupported", "Chyba při zjišťování podpory popisů typu jídla terminálem!",
+            [](auto& d, int h) { d.menuTypeDescriptionSupported(h); });
+        row("beginOfMenuTypeDescriptionSending", "Chyba při zahájení posílání popisů typu jídla do terminálu!",
+            [](auto& d, int h) { d.beginOfMenuTypeDescriptionSending(h, 1); });
+        row("sendMenuTypeDescriptionItem", "Chyba při posílání popisu typu jídla: 3 - 'Oběd' do terminálu!",
+            [](auto& d, int h) { d.sendMenuTypeDescriptionItem(h, 3, "Oběd", true); });
+        row("endOfMenuTypeDescriptionSending", "Chyba při ukončení posílání popisů typu jídla do terminálu!",
+            [](auto& d, int h) { d.endOfMenuTypeDescriptionSending(h); });
+        row("menuSupported", "Chyba při zjišťování podpory menu terminálem!",
+            [](auto& d, int h) { d.menuSupported(h); });
+        row("beginOfMenuSending", "Chyba při zahájení posílání menu do terminálu!",
+            [](auto& d, int h) { d.beginOfMenuSending(h, 1, 1); });
+        row("sendMenuItem", "Chyba při posílání položky menu: 12 - 'Guláš' do terminálu!",
+            [](auto& d, int h) { d.sendMenuItem(h, 1, 1, 0, 12, 1, "Guláš", "", true); });
+        row("endOfMenuSending", "Chyba při ukončení posílání menu do terminálu!",
+            [](auto& d, int h) { d.endOfMenuSending(h); });
+        row("dispenseTimesSupported", "Chyba při zjišťování podpory nastavení časů výdeje!",
+            [](auto& d, int h) { d.dispenseTimesSupported(h); });
+        row("beginOfDispenseTimesSending", "Chyba při zahájení posílání nastavení časů výdeje do terminálu!",
+            [](auto& d, int h) { d.beginOfDispenseTimesSending(h, 1); });
+        row("sendDispenseTime", "Chyba při posílání času výdeje do terminálu!",
+            [](auto& d, int h) { d.sendDispenseTime(h, 0.4, 0.5, 1, 0, 0, true); });
+        row("endOfDispenseTimesSending", "Chyba při ukončení posílání nastavení časů výdeje do terminálu!",
+            [](auto& d, int h) { d.endOfDispenseTimesSending(h); });
+        row("userInformaitonsAreSupported", "Chyba při zjišťování podpory seznamu uživatelů terminálem!",
+            [](auto& d, int h) {
+                bool t = false;
+                d.userInformaitonsAreSupported(h, t);
+            });
+        row("templatesAreSupported", "Chyba při zjišťování podpory biometrických šablon uživatelů terminálem!",
+            [](auto& d, int h) { d.templatesAreSupported(h); });
+        row("beginOfUserInfoSending", "Chyba při zahájení posílání uživatelů do terminálu!",
+            [](auto& d, int h) { d.beginOfUserInfoSending(h, 0, 1); });
+        row("sendUserInfo", "Chyba při posílání záznamu uživatele: 'Jan Novák' do terminálu!", [](auto& d, int h) {
+            d.sendUserInfo(h, "K", "1", "Jan", "Novák", 0, 1, 1, 1, false, false, false, false, 0, 0, nullptr, true);
+        });
+        row("endOfUserInfoSending", "Chyba při ukončení posílání údájů o uživatelích do terminálu!",
+            [](auto& d, int h) { d.endOfUserInfoSending(h); });
+        row("ordersAreSupported", "Chyba při zjišťování podpory příjmu objednávek uživatelů terminálem!",
+            [](auto& d, int h) {
+                int t = 0;
+                d.ordersAreSupported(h, t);
+            });
+        row("beginOfOrdersSending", "Chyba při zahájení posílání objednávek uživatelů do terminálu!",
+            [](auto& d, int h) { d.beginOfOrdersSending(h, 1); });
+        row("sendOrder", "Chyba při posílání záznamu objednávky uživatele do terminálu!",
+            [](auto& d, int h) { d.sendOrder(h, "K", "1", 0, 1, 1, 1, 1, 1, true); });
+        row("endOfOrdersSending", "Chyba při ukončení posílání objednávek uživatelů do terminálu!",
+            [](auto& d, int h) { d.endOfOrdersSending(h); });
+        row("exchangeOrdersAreSupported", "Chyba při zjišťování podpory update objednávek burzy terminálem!",
+            [](auto& d, int h) { d.exchangeOrdersAreSupported(h); });
+        row("beginOfExchangeOrdersSending", "Chyba při zahájení update objednávek burzy v terminálu!",
+            [](auto& d, int h) { d.beginOfExchangeOrdersSending(h, 1); });
+        row("sendExchangeOrder", "Chyba při update záznamu objednávky burzy v terminálu!",
+            [](auto& d, int h) { d.sendExchangeOrder(h, "K", "1", 0, 1, 1, 1, 1, 1, false, true); });
+        row("endOfExchangeOrdersSending", "Chyba při ukončení update objednávek burzy v terminálu!",
+            [](auto& d, int h) { d.endOfExchangeOrdersSending(h); });
+        row("LOGMessagesSupported", "Chyba při zjišťování podpory načítání LOG záznamů z terminálu!",
+            [](auto& d, int h) { d.LOGMessagesSupported(h); });
+        row("beginLOGMessagesReceiving", "Chyba při zahájení příjmání LOG hlášení z terminálu!", [](auto& d, int h) {
+            bool t = false;
+            d.beginLOGMessagesReceiving(h, t);
+        });
+        row("receiveLOGMessage", "Chyba při příjmu LOG hlášení z terminálu!", [](auto& d, int h) {
+            QString a, b, c, e;
+            d.receiveLOGMessage(h, a, b, c, e);
+        });
+        row("endLOGMessagesReceiving", "Chyba ukončení příjmání LOG hlášení z terminálu!",
+            [](auto& d, int h) { d.endLOGMessagesReceiving(h); });
+        row("ordersReceivingSupported", "Chyba při zjišťování podpory vyčítání objednávek z terminálu!",
+            [](auto& d, int h) { d.ordersReceivingSupported(h); });
+        row("beginOfOredrsReceiving", "Chyba při zahájení příjmu objednávek uživatelů z terminálu!",
+            [](auto& d, int h) {
+                bool t = false;
+                d.beginOfOredrsReceiving(h, t);
+            });
+        row("receiveOfOrderRecord", "Chyba při příjmu záznamu objednávky uživatele z terminálu!", [](auto& d, int h) {
+            QString a, b;
+            int m = 0, t = 0, c = 0, o = 0;
+            double x = 0, y = 0;
+            bool k = false;
+            d.receiveOfOrderRecord(h, a, b, m, t, c, x, y, o, k);
+        });
+        row("endOfOrderReceiving", "Chyba ukončení příjmání objednávek uživatele z terminálu!",
+            [](auto& d, int h) { d.endOfOrderReceiving(h); });
+        row("dispenseReceivingSupported", "Chyba při zjišťování podpory vyčítání výdejů z terminálu!",
+            [](auto& d, int h) { d.dispenseReceivingSupported(h); });
+        row("beginOfDispenseReceiving", "Chyba při zahájení příjmu výdejů z terminálu!", [](auto& d, int h) {
+            bool t = false;
+            d.beginOfDispenseReceiving(h, t);
+        });
+        row("receiveOfDispenseRecord", "Chyba při příjmu záznamu výdeje z terminálu!", [](auto& d, int h) {
+            QString a, b;
+            int m = 0, t = 0, c = 0;
+            double x = 0, y = 0;
+            bool s = false, k = false;
+            d.receiveOfDispenseRecord(h, a, b, m, t, c, x, y, s, k);
+        });
+        row("endOfDispenseReceiving", "Chyba ukončení příjmání výdejů z terminálu!",
+            [](auto& d, int h) { d.endOfDispenseReceiving(h); });
     }
     void failingExports()
     {
@@ -372,8 +444,8 @@ private Q_SLOTS:
     {
         TTerminalDriverInterface driver(QStringLiteral("Scripted_R"));
         QCOMPARE(raised([&] { driver.registerTerminal("T1", ktDispenseTerminal, 1, scripted("FailRegister=1")); }),
-                 QStringLiteral("Chyba při registeraci terminálu: 'T1' v driveru!") + CR
-                     + QStringLiteral("Registrace terminálu odmítnuta"));
+            QStringLiteral("Chyba při registeraci terminálu: 'T1' v driveru!") + CR
+                + QStringLiteral("Registrace terminálu odmítnuta"));
     }
 
     void goldenValues()
@@ -427,8 +499,7 @@ private Q_SLOTS:
         TTerminalDriverInterface driver(QStringLiteral("Scripted_R"));
         const quint16 port = freeUdpPort();
         KeySender sender(port, QByteArrayLiteral("0012345678"));
-        const int h = driver.registerTerminal(
-            "T1", ktDispenseTerminal, 1,
+        const int h = driver.registerTerminal("T1", ktDispenseTerminal, 1,
             scripted(QStringLiteral("KeyPort=%1\r\nReadyPort=%2").arg(port).arg(sender.readyPort())));
         sender.start();
         QCOMPARE(driver.readCurrentKeyID(h, 10000, true), QStringLiteral("0012345678"));
@@ -457,8 +528,7 @@ private Q_SLOTS:
     {
         QFETCH(bool, orders);
         TTerminalDriverInterface driver(QStringLiteral("Scripted_R"));
-        const int h = driver.registerTerminal(
-            "T1", ktDispenseTerminal, 1,
+        const int h = driver.registerTerminal("T1", ktDispenseTerminal, 1,
             scripted(QStringLiteral("CanContinue=1\r\nFail=receiveOfOrderRecord,receiveOfDispenseRecord")));
         QString a, b;
         int m = 0, t = 0, c = 0, o = 0;
@@ -467,7 +537,8 @@ private Q_SLOTS:
         if (orders)
             QVERIFY(raised([&] { driver.receiveOfOrderRecord(h, a, b, m, t, c, x, y, o, canContinue); }).contains(CR));
         else
-            QVERIFY(raised([&] { driver.receiveOfDispenseRecord(h, a, b, m, t, c, x, y, s, canContinue); }).contains(CR));
+            QVERIFY(
+                raised([&] { driver.receiveOfDispenseRecord(h, a, b, m, t, c, x, y, s, canContinue); }).contains(CR));
         QVERIFY(canContinue);
         driver.unRegisterTerminal(h);
     }
@@ -514,8 +585,8 @@ private Q_SLOTS:
         if (refused) {
             const QString text = raised([&] { driver.readCurrentTemplate(size, &stream); });
             QVERIFY2(text.startsWith(QStringLiteral("Chyba při čtení aktuální šablony z terminálu!") + CR
-                                     + QStringLiteral("Driver ohlásil velikost šablony %1 B").arg(size)),
-                     qPrintable(text));
+                         + QStringLiteral("Driver ohlásil velikost šablony %1 B").arg(size)),
+                qPrintable(text));
             QVERIFY(bytes.isEmpty());
         } else {
             QCOMPARE(driver.readCurrentTemplate(size, &stream), size);
@@ -538,10 +609,12 @@ private Q_SLOTS:
         bigStream.open(QIODevice::ReadOnly);
         const int before = int(calls().size());
         const QString text = raised([&] {
-            driver.sendUserInfo(h, "K", "1", "Jan", "Novák", 0, 1, 1, 1, false, false, false, false, 0, 0, &bigStream, true);
+            driver.sendUserInfo(
+                h, "K", "1", "Jan", "Novák", 0, 1, 1, 1, false, false, false, false, 0, 0, &bigStream, true);
         });
-        QVERIFY2(text.startsWith(QStringLiteral("Chyba při posílání záznamu uživatele: 'Jan Novák' do terminálu!") + CR),
-                 qPrintable(text));
+        QVERIFY2(
+            text.startsWith(QStringLiteral("Chyba při posílání záznamu uživatele: 'Jan Novák' do terminálu!") + CR),
+            qPrintable(text));
         QCOMPARE(int(calls().size()), before);
         driver.unRegisterTerminal(h);
     }

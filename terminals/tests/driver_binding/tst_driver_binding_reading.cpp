@@ -21,7 +21,9 @@ namespace {
 // listens.
 class ReadingKeySender : public QThread {
 public:
-    ReadingKeySender(quint16 keyPort, QByteArray key) : m_keyPort(keyPort), m_key(std::move(key))
+    ReadingKeySender(quint16 keyPort, QByteArray key)
+        : m_keyPort(keyPort)
+        , m_key(std::move(key))
     {
         m_fd = ::socket(AF_INET, SOCK_DGRAM, 0);
         sockaddr_in address {};
@@ -125,8 +127,9 @@ private Q_SLOTS:
                              .arg(sender.readyPort());
         if (fails)
             params += QStringLiteral("\r\nFail=readCurrentKeyID");
-        f.insert(QStringLiteral("Terminal"), { "Kod", "Popis", "Driver", "KodUrceni", "Parametry", "generovatMaxDnuDopredu" },
-                 { "T1", "Čtečka", "Scripted_R", 1, params, 5 });
+        f.insert(QStringLiteral("Terminal"),
+            { "Kod", "Popis", "Driver", "KodUrceni", "Parametry", "generovatMaxDnuDopredu" },
+            { "T1", "Čtečka", "Scripted_R", 1, params, 5 });
         f.module->settings->setkodTerminaluProNacitaniKoduIDMedia(QStringLiteral("T1"));
         if (!fails)
             sender.start();
@@ -137,15 +140,17 @@ private Q_SLOTS:
             } catch (const Exception& e) {
                 text = e.Message();
             }
-            QCOMPARE(text, QStringLiteral("Chyba při čtení čísla naposledy načteného ID média z terminálu!\r"
-                                          "readCurrentKeyID selhalo"));
+            QCOMPARE(text,
+                QStringLiteral("Chyba při čtení čísla naposledy načteného ID média z terminálu!\r"
+                               "readCurrentKeyID selhalo"));
         } else {
             QCOMPARE(f.module->readCurrentIDMedium(10000, true), QStringLiteral("K-0042"));
         }
         sender.wait();
         const QString read = fails ? QStringLiteral("readCurrentKeyID 200") : QStringLiteral("readCurrentKeyID 10000");
-        QCOMPARE(calls(), (QStringList { "registerTerminal T1", "beginCommunication 16", read, "endCommunication",
-                                         "unRegisterTerminal" }));
+        QCOMPARE(calls(),
+            (QStringList {
+                "registerTerminal T1", "beginCommunication 16", read, "endCommunication", "unRegisterTerminal" }));
     }
 };
 
