@@ -11,6 +11,7 @@
 #include "platform/ui/DialogService.h"
 #include "scripting/ScriptManager.h"
 #include "scripting/ScriptingServices.h"
+#include "terminals/TerminalDriverInterface.h"
 
 namespace {
 
@@ -38,6 +39,9 @@ int main(int argc, char** argv)
     registerClientClasses(registry);
     registerAccountingClasses(registry);
     registerPersonsClasses(registry);
+    // The card code and template reads of the main data module bind the
+    // terminal drivers through it.
+    InstallTerminalDriverBinding();
     // Before the first window: the windows make their script event managers
     // when they are created.
     registerScriptingClasses();

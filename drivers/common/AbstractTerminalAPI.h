@@ -1,5 +1,6 @@
 #pragma once
 
+#include "drivers/common/DriverContract.h"
 #include "foundation/DateTimeValue.h"
 #include "foundation/Exceptions.h"
 
@@ -8,8 +9,6 @@
 
 #include <cstdint>
 #include <memory>
-
-enum TKindOfTerminal { ktOrderTerminal = 0, ktDispenseTerminal = 1 };
 
 REFEKTA_DECLARE_EXCEPTION(TAbstractTerminalAPIException, Exception)
 // An operation that a driver class was expected to provide and does not.

@@ -28,6 +28,9 @@ inline constexpr int MessageCapacity = 4096;
 inline constexpr int ShortTextCapacity = 256;
 } // namespace DriverABI
 
+// Passed to registerTerminal as its ordinal.
+enum TKindOfTerminal { ktOrderTerminal = 0, ktDispenseTerminal = 1 };
+
 // X(name, result, (arguments)) for every export, in the order of the export
 // table from ordinal 50 down to 1.
 #define REFEKTA_DRIVER_EXPORTS(X)                                                                            \
