@@ -14,6 +14,7 @@
 #include "foundation/DateTimeValue.h"
 #include "foundation/ui/F_StringListViewer.h"
 
+#include "platform/ui/ComCtrls.h"
 #include "platform/ui/DialogService.h"
 
 #include <QAction>
