@@ -123,6 +123,11 @@ void TAbstractForm::FormShow()
 
 void TAbstractForm::showEvent(QShowEvent* event)
 {
+    // A widget that installed a filter of its own after the form's took in
+    // (a scroll area's viewport does as it is made) would see its events
+    // first; installed again, the form's filter runs before it, as a form's
+    // key and wheel handling expects.
+    filterWidgetTree(this);
     FormCreate();
     FormShow();
     QDialog::showEvent(event);

@@ -21,6 +21,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QDir>
 #include <QtTest>
 
 using namespace dmtest;
@@ -66,6 +67,10 @@ struct Program {
     }
     void start()
     {
+        // The shipped help pages the cases open: a missing page is refused.
+        QDir(f.dir.path()).mkpath(QStringLiteral("help"));
+        for (const char* page : { "index", "1234", "1400" })
+            f.writeText(QStringLiteral("help/%1.html").arg(QLatin1String(page)), "<html></html>");
         module = TAbstractDataModule::Create<VelModule>();
         window = std::make_unique<TVelAbstractDBAppWindow>();
     }

@@ -560,7 +560,7 @@ private Q_SLOTS:
             else
                 QCOMPARE(line(i), wanted[i]);
         }
-        QCOMPARE(line(4), QStringLiteral("Chyba: injected delete failure")); // this block ends without a period
+        QCOMPARE(line(4), QStringLiteral("Chyba: Příkaz nad tabulkou PohybNaUctu se nezdařil.\ninjected delete failure")); // this block ends without a period
 
         // A failed insert of a movement.
         c->Execute(QStringLiteral("DROP TRIGGER NoDelete"));

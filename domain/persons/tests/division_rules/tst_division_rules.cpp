@@ -469,7 +469,8 @@ private slots:
         QVERIFY(!f->data().InTransaction());
         const QStringList boxes = f->messageTexts();
         QCOMPARE(boxes.size(), 1);
-        QVERIFY2(boxes.first().startsWith(QStringLiteral("Chyba při vkládání osoby do rozdělení.\nChyba UNIQUE")),
+        QVERIFY2(boxes.first().startsWith(QStringLiteral("Chyba při vkládání osoby do rozdělení.\nChyba V tabulce RozdeleniOsob už je záznam"))
+                     && boxes.first().contains(QStringLiteral("\nUNIQUE")),
             qPrintable(boxes.first()));
         QCOMPARE(f->dialogs->messages.first().type, TMsgDlgType::mtError);
         // The ending's own row went with it; the failure stays logged.
@@ -511,8 +512,8 @@ private slots:
         QCOMPARE(errors, QStringList {});
         QCOMPARE(f->rows(1), QStringList { "2026-03-01 00:00|-" });
         QCOMPARE(f->messageTexts(),
-            (QStringList { QStringLiteral("Chyba při vkládání osoby do rozdělení.\nChyba zamceno"),
-                QStringLiteral("Chyba při vkládání osoby do rozdělení.\nChyba zamceno") }));
+            (QStringList { QStringLiteral("Chyba při vkládání osoby do rozdělení.\nChyba Příkaz nad tabulkou RozdeleniOsob se nezdařil.\nzamceno"),
+                QStringLiteral("Chyba při vkládání osoby do rozdělení.\nChyba Příkaz nad tabulkou RozdeleniOsob se nezdařil.\nzamceno") }));
         QCOMPARE(f->log(), (QStringList { "ERROR|RozdeleniUtils", "ERROR|RozdeleniUtils" }));
         QVERIFY(!f->data().InTransaction());
     }

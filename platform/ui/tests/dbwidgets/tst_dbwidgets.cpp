@@ -499,7 +499,7 @@ private Q_SLOTS:
         auto ds = people();
         TDataSource src(ds.get());
         TDBRadioGroup group;
-        group.setItems({ QStringLiteral("Aktivní"), QStringLiteral("Neaktivní"), QStringLiteral("Jiný") });
+        group.setItems({ QStringLiteral("Aktivní"), QStringLiteral("Neaktivní"), QStringLiteral("J") });
         group.setValues({ QStringLiteral("A"), QStringLiteral("N") });
         group.setDataSource(&src);
         group.setDataField(QStringLiteral("STAV"));
@@ -507,10 +507,12 @@ private Q_SLOTS:
         QCOMPARE(group.ItemIndex(), 0);
         auto buttons = group.findChildren<QAbstractButton*>();
         QCOMPARE(buttons.size(), 3);
-        QTest::mouseClick(buttons[2], Qt::LeftButton);
+        // On the indicator: a short caption leaves the button's middle empty.
+        QTest::mouseClick(buttons[2], Qt::LeftButton, {}, QPoint(6, buttons[2]->height() / 2));
         QCOMPARE(ds->State(), dsEdit);
-        // An item without a value writes its caption; the field is one letter wide.
-        QCOMPARE(ds->FieldByName(QStringLiteral("STAV")).AsString().left(1), QStringLiteral("J"));
+        // An item without a value writes its caption (the field is one letter
+        // wide, and a longer text is refused).
+        QCOMPARE(ds->FieldByName(QStringLiteral("STAV")).AsString(), QStringLiteral("J"));
         ds->Cancel();
         ds->Next(); // N
         QCOMPARE(group.ItemIndex(), 1);
