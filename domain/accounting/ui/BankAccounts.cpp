@@ -873,28 +873,5 @@ bool TPlatbaStravnehoBrowser::UcetLookup()
 
 bool TPlatbaStravnehoBrowser::MestoLookup()
 {
-    TCustomADODataSet* ds = mainDataSet();
-    if (!ds->Active())
-        return false;
-    TADOQuery towns(QStringLiteral("Q_Mesto"));
-    towns.setConnection(ds->Connection());
-    towns.SQL().setText(QStringLiteral("select * from Mesto"));
-    std::unique_ptr<TLookUpClientServerBrowser> browser(TLookUpClientServerBrowser::createCustom(this,
-        DivisionLookupSettings(), &towns, QString(), TBrowserFormClass::of<TForm_Mesto>(), QStringLiteral("mesto;PSC")));
-    if (TCustomADODataSet* list = browser->mainDataSet(); list && list->Active()) {
-        const QVariant town = ds->FieldByName(QStringLiteral("Mesto")).Value();
-        const QVariant code = ds->FieldByName(QStringLiteral("PSC")).Value();
-        if (!list->Locate(QStringLiteral("Mesto;PSC"), QVariantList { town, code }) && !code.isNull())
-            list->Locate(QStringLiteral("PSC"), code);
-    }
-    browser->setResult(mrNone);
-    if (DialogService().execDialog(browser.get(), mrCancel, browser->windowTitle()) != mrOk
-        || !browser->resultFieldsValues().isValid())
-        return false;
-    const QVariantList values = browser->resultFieldsValues().toList();
-    if (ds->State() != dsEdit && ds->State() != dsInsert)
-        ds->Edit();
-    ds->FieldByName(QStringLiteral("Mesto")).setValue(values.value(0));
-    ds->FieldByName(QStringLiteral("PSC")).setValue(values.value(1));
-    return true;
+    return RunTownPostcodeLookup(this, mainDataSet());
 }

@@ -228,33 +228,7 @@ TBankaFormular::~TBankaFormular()
 
 bool TBankaFormular::MestoLookup()
 {
-    TCustomADODataSet* ds = mainDataSet();
-    if (!ds || !ds->Active())
-        return false;
-    TADOQuery towns(QStringLiteral("Q_Mesto"));
-    std::unique_ptr<TADOQuery> model = CodeListQuery("Q_Mesto", QStringLiteral("select * from Mesto"));
-    towns.setConnection(model->Connection());
-    towns.SQL().setText(model->SQL().Text());
-    std::unique_ptr<TLookUpClientServerBrowser> browser(TLookUpClientServerBrowser::createCustom(this,
-        DivisionLookupSettings(), &towns, QString(), TBrowserFormClass::of<TForm_Mesto>(), QStringLiteral("mesto;PSC")));
-    if (TCustomADODataSet* list = browser->mainDataSet(); list && list->Active()) {
-        TWaitCursor hourglass;
-        // On the current town, or on the postcode alone when the town is not listed.
-        const QVariant town = ds->FieldByName(QStringLiteral("Mesto")).Value();
-        const QVariant code = ds->FieldByName(QStringLiteral("PSC")).Value();
-        if (!list->Locate(QStringLiteral("Mesto;PSC"), QVariantList { town, code }) && !code.isNull())
-            list->Locate(QStringLiteral("PSC"), code);
-    }
-    browser->setResult(mrNone);
-    if (DialogService().execDialog(browser.get(), mrCancel, browser->windowTitle()) != mrOk
-        || !browser->resultFieldsValues().isValid())
-        return false;
-    const QVariantList values = browser->resultFieldsValues().toList();
-    if (ds->State() != dsEdit && ds->State() != dsInsert)
-        ds->Edit();
-    ds->FieldByName(QStringLiteral("Mesto")).setValue(values.value(0));
-    ds->FieldByName(QStringLiteral("PSC")).setValue(values.value(1));
-    return true;
+    return RunTownPostcodeLookup(this, mainDataSet());
 }
 
 void TBankaFormular::InternetClick()

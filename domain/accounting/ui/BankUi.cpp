@@ -1,6 +1,11 @@
 #include "domain/accounting/ui/BankUi.h"
 
 #include "domain/persons/divisions/CodeListQuery.h"
+#include "domain/persons/divisions/F_Mesto.h"
+#include "domain/persons/divisions/F_Rozdeleni.h"
+#include "foundation/GSysUtil.h"
+#include "frame/LookBrws.h"
+#include "platform/ui/DialogService.h"
 #include "foundation/Exceptions.h"
 #include "foundation/ui/GMessags.h"
 #include "platform/data/Fields.h"
@@ -85,6 +90,34 @@ void RunGuarded(const std::function<void()>& fn)
     } catch (const std::exception& e) {
         ShowExceptionMessage(e);
     }
+}
+
+bool RunTownPostcodeLookup(QWidget* owner, TCustomADODataSet* record)
+{
+    if (!record || !record->Active())
+        return false;
+    TADOQuery towns(QStringLiteral("Q_Mesto"));
+    towns.setConnection(record->Connection());
+    towns.SQL().setText(QStringLiteral("select * from Mesto"));
+    std::unique_ptr<TLookUpClientServerBrowser> browser(TLookUpClientServerBrowser::createCustom(owner,
+        DivisionLookupSettings(), &towns, QString(), TBrowserFormClass::of<TForm_Mesto>(), QStringLiteral("mesto;PSC")));
+    if (TCustomADODataSet* list = browser->mainDataSet(); list && list->Active()) {
+        TWaitCursor hourglass;
+        const QVariant town = record->FieldByName(QStringLiteral("Mesto")).Value();
+        const QVariant code = record->FieldByName(QStringLiteral("PSC")).Value();
+        if (!list->Locate(QStringLiteral("Mesto;PSC"), QVariantList { town, code }) && !code.isNull())
+            list->Locate(QStringLiteral("PSC"), code);
+    }
+    browser->setResult(mrNone);
+    if (DialogService().execDialog(browser.get(), mrCancel, browser->windowTitle()) != mrOk
+        || !browser->resultFieldsValues().isValid())
+        return false;
+    const QVariantList values = browser->resultFieldsValues().toList();
+    if (record->State() != dsEdit && record->State() != dsInsert)
+        record->Edit();
+    record->FieldByName(QStringLiteral("Mesto")).setValue(values.value(0));
+    record->FieldByName(QStringLiteral("PSC")).setValue(values.value(1));
+    return true;
 }
 
 } // namespace bankui

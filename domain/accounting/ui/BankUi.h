@@ -12,6 +12,7 @@
 
 class QFrame;
 class QLabel;
+class QWidget;
 class TCustomADODataSet;
 class TDataSource;
 
@@ -41,6 +42,12 @@ QLabel* AddHeaderLabel(QFrame* panel);
 
 // Calls refresh on every change of the source's record; answers the handler.
 int FollowRecord(TDataSource* source, std::function<void()> refresh);
+
+// The town look-up of a record with "Mesto" and "PSC" ("mesto;PSC" of the
+// towns, settings in the user's "LookupBrowsers"), opened on the current
+// town, or on the postcode alone when the town is not listed; OK puts the
+// record into edit and fills both. False when nothing was chosen.
+bool RunTownPostcodeLookup(QWidget* owner, TCustomADODataSet* record);
 
 // Runs fn; a failure is shown, a silent abort is swallowed.
 void RunGuarded(const std::function<void()>& fn);

@@ -18,19 +18,9 @@ QByteArray hex(const char* text)
     return QByteArray::fromHex(text);
 }
 
-const char16_t* w(const QString& text)
-{
-    return reinterpret_cast<const char16_t*>(text.utf16());
-}
-
 TDateTime at(int y, int m, int d, int h = 0, int mi = 0, int s = 0)
 {
     return EncodeDateTime(QDate(y, m, d), QTime(h, mi, s));
-}
-
-QByteArray bcd(int value)
-{
-    return QByteArray(1, char((value / 10) << 4 | (value % 10)));
 }
 } // namespace
 
