@@ -2196,6 +2196,14 @@ void TCustomADODataSet::Delete()
             throw;
         }
     }
+    dropRow(idx);
+    AfterDelete(*this);
+    dataChanged(nullptr);
+    AfterScroll(*this);
+}
+
+void TCustomADODataSet::dropRow(int idx)
+{
     m_rows.erase(m_rows.begin() + idx);
     ++m_rowsVersion;
     m_ids.erase(m_ids.begin() + idx);
@@ -2210,9 +2218,6 @@ void TCustomADODataSet::Delete()
     m_eof = viewCount() == 0;
     m_bof = viewCount() == 0;
     m_calcValid = false;
-    AfterDelete(*this);
-    dataChanged(nullptr);
-    AfterScroll(*this);
 }
 
 void TCustomADODataSet::ForgetCurrentRow()
@@ -2223,20 +2228,7 @@ void TCustomADODataSet::ForgetCurrentRow()
     if (viewCount() == 0)
         return;
     const int idx = rowAt(m_pos);
-    m_rows.erase(m_rows.begin() + idx);
-    ++m_rowsVersion;
-    m_ids.erase(m_ids.begin() + idx);
-    if (m_viewActive) {
-        m_view.erase(m_view.begin() + m_pos);
-        for (int& v : m_view)
-            if (v > idx)
-                --v;
-    }
-    if (m_pos >= viewCount())
-        m_pos = viewCount() - 1;
-    m_eof = viewCount() == 0;
-    m_bof = viewCount() == 0;
-    m_calcValid = false;
+    dropRow(idx);
     dataChanged(nullptr);
 }
 

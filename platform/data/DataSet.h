@@ -293,6 +293,8 @@ private:
     // view
     int viewCount() const;
     int rowAt(int pos) const; // index into m_rows
+    // Removes row idx (the one at m_pos) from the buffer and the view, and keeps the cursor on a live row.
+    void dropRow(int idx);
     void rebuildView();
     bool rowPasses(int rowIndex);
     bool rowMatches(int rowIndex, const QVector<TField*>& keys, const QVariantList& values, TLocateOptions o) const;
