@@ -1,6 +1,7 @@
 #include "admin/SecurityDialogs.h"
 #include "client/RefektaProgram.h"
 #include "domain/accounting/ui/AccountingClasses.h"
+#include "domain/ordering/ui/OrderingClasses.h"
 #include "domain/persons/PersonsClasses.h"
 #include "client/core/SecurityKeys.h"
 #include "client/mainWin.h"
@@ -38,6 +39,7 @@ int main(int argc, char** argv)
     registerFrameClasses(registry);
     registerClientClasses(registry);
     registerAccountingClasses(registry);
+    registerOrderingClasses(registry);
     registerPersonsClasses(registry);
     // The card code and template reads of the main data module bind the
     // terminal drivers through it.
