@@ -1,0 +1,14 @@
+#pragma once
+
+class TADOConnection;
+
+// What a request handler needs of the agent's database connection tester:
+// after a failed request its connection is opened again, and a failure there
+// marks the database as lost, which stops the agent.
+class TOnLineConnectionTesterLink {
+public:
+    virtual ~TOnLineConnectionTesterLink() = default;
+    // Re-opens the caller's connection; false when the database is lost
+    // (also at once, without an attempt, when it was lost before).
+    virtual bool reconnectTest(TADOConnection* connection) = 0;
+};

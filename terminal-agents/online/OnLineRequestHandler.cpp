@@ -1,0 +1,235 @@
+#include "terminal-agents/online/OnLineRequestHandler.h"
+
+#include "drivers/zelt/ZeltAPI.h"
+#include "drivers/zelt/ZeltTerminalAPI.h"
+#include "foundation/DateTimeValue.h"
+#include "foundation/RegionalSettings.h"
+#include "foundation/ThreadedLogWriter.h"
+#include "terminal-agents/online/OnLineConnectionTesterLink.h"
+#include "terminal-agents/online/OnLineHistoryPendingRecord.h"
+#include "terminal-agents/online/OnLineRequest.h"
+#include "terminal-agents/online/TerminalSettingsList.h"
+#include "terminal-agents/online/ZeltOnlineUtils.h"
+
+namespace {
+
+bool above(const TAbstractThreadedLogWriter* writer, int level)
+{
+    return writer && writer->logLevel() > level;
+}
+
+QString peerText(const TOnLineRequest& request)
+{
+    return request.peerIP + QLatin1Char(':') + QString::number(request.peerPort);
+}
+
+} // namespace
+
+TOnLineRequestHandler::TOnLineRequestHandler(TOnLineConnectionTesterLink* _dbConnectionTester,
+                                             TAbstractThreadedLogWriter* logWriter,
+                                             TAbstractThreadedLogWriter* _fileLogWriter,
+                                             const TTerminalSettingsList* _termSettingsList)
+    : dbConnectionTester(_dbConnectionTester), dbLogWriter(logWriter), fileLogWriter(_fileLogWriter),
+      termSettingsList(_termSettingsList)
+{
+}
+
+TOnLineRequestHandler::~TOnLineRequestHandler() = default;
+
+bool TOnLineRequestHandler::handleRequest(TADOConnection* connection, TOnLineRequest& request)
+{
+    const std::uint8_t code = request.requestByte(1);
+    bool answer = false;
+    if (code == CodeConnectionTest) {
+        answer = answerConnectionTest(request);
+    } else if (code == CodeTerminalRequest && request.kindOfProduct == ProductDispensingTerminal) {
+        answer = handleTerminalRequest(connection, request);
+    } else {
+        const QString text = QStringLiteral("Přijat neznámý požadavek 0x%1 z %2:%3 !")
+                                 .arg(QString::number(code, 16).toUpper().rightJustified(2, QLatin1Char('0')),
+                                      request.peerIP, QString::number(request.peerPort));
+        if (above(dbLogWriter, 1))
+            dbLogWriter->addLogRecord(text, QString());
+        if (above(fileLogWriter, 1))
+            fileLogWriter->addLogRecord(text, QString());
+    }
+    if (answer)
+        setPacketIDAndChecksum(request.responsePacket, request.packetID);
+    return answer;
+}
+
+bool TOnLineRequestHandler::answerConnectionTest(TOnLineRequest& request)
+{
+    const int n = request.requestByte(0);
+    clearPacket(request.responsePacket);
+    // A valid request has n <= 56, so the echo (n + 1) still leaves room for
+    // the ID and the checksum.
+    request.responsePacket[0] = char(n + 1);
+    for (int i = 1; i <= n; ++i)
+        request.responsePacket[i] = char(request.requestByte(i));
+    request.responsePacket[n + 1] = char(request.requestByte(n + 5));
+    return true;
+}
+
+bool TOnLineRequestHandler::handleTerminalRequest(TADOConnection* connection, TOnLineRequest& request)
+{
+    try {
+        switch (request.requestByte(4)) {
+        case 1:
+            return answerCardQuery(connection, request);
+        case 12:
+            return answerOrderQuery(connection, request);
+        case 2:
+        case 9:
+        case 10:
+        case 11:
+            return handleDispenseEvent(connection, request);
+        default:
+            return handleOtherEvent(connection, request);
+        }
+    } catch (const std::exception& e) {
+        requestFailed(connection, request, ExceptionMessage(e));
+        return false;
+    }
+}
+
+void TOnLineRequestHandler::requestFailed(TADOConnection* connection, const TOnLineRequest& request,
+                                          const QString& why)
+{
+    const QString text = QStringLiteral("Chyba při zpracováni dat přijatého paketu z %1 !").arg(peerText(request));
+    if (above(dbLogWriter, 0))
+        dbLogWriter->addLogRecord(text, why);
+    if (above(fileLogWriter, 0))
+        fileLogWriter->addLogRecord(text, why);
+    if (dbConnectionTester)
+        dbConnectionTester->reconnectTest(connection);
+}
+
+const TTerminalSettings& TOnLineRequestHandler::terminalByIP(const TOnLineRequest& request) const
+{
+    const TTerminalSettings* settings = termSettingsList ? termSettingsList->findByIP(request.peerIP) : nullptr;
+    if (!settings)
+        throw TOnLineRequestException(
+            QStringLiteral("Nenalezen záznam terminálu s IP adresou: %1 !").arg(request.peerIP));
+    return *settings;
+}
+
+const TTerminalSettings& TOnLineRequestHandler::dispensingTerminal(const TOnLineRequest& request,
+                                                                   TOnLinePendingRecord& record) const
+{
+    const TTerminalSettings& settings = terminalByIP(request);
+    if (settings.FDriverName.compare(QLatin1String("Zelt_R"), Qt::CaseInsensitive) != 0 ||
+        settings.FTypeCode.compare(QLatin1String("VT"), Qt::CaseInsensitive) != 0)
+        throw TOnLineRequestException(
+            QStringLiteral("Terminál s kódem %1 a IP adresou: %2 nemá v parametrech nastaven správný typ terminálu!")
+                .arg(settings.FTerminalID, request.peerIP));
+    record.inTerminalID = settings.FTerminalID;
+    return settings;
+}
+
+void TOnLineRequestHandler::writeAcknowledgement(TOnLineRequest& request)
+{
+    clearPacket(request.responsePacket);
+    request.responsePacket[0] = char(8);
+    request.responsePacket[1] = char(6);
+    request.responsePacket[2] = char(CodeTerminalRequest);
+    request.responsePacket[3] = char(request.requestByte(4));
+}
+
+bool TOnLineRequestHandler::handleOtherEvent(TADOConnection*, TOnLineRequest& request)
+{
+    const TTerminalSettings& settings = terminalByIP(request);
+    writeAcknowledgement(request);
+    const int subCode = request.requestByte(4);
+    const QString peerIP = request.peerIP;
+    const QString port = QString::number(request.peerPort);
+    QString text;
+    switch (subCode) {
+    case 3:
+        text = QStringLiteral("Obnoveno spojení s terminálem %1:%2.").arg(peerIP, port);
+        break;
+    case 4:
+        text = QStringLiteral("Přerušeno spojení s terminálem %1:%2.").arg(peerIP, port);
+        break;
+    case 5:
+        text = QStringLiteral("Reset (Power fail) terminálu: %1:%2").arg(peerIP, port);
+        break;
+    case 6:
+        text = QStringLiteral("Reset (Watch dog) terminálu: %1:%2").arg(peerIP, port);
+        break;
+    case 7:
+        text = QStringLiteral("Reset (Crystal fail) terminálu: %1:%2").arg(peerIP, port);
+        break;
+    case 8:
+        text = QStringLiteral("Reset (Externí) terminálu: %1:%2").arg(peerIP, port);
+        break;
+    default:
+        text = QStringLiteral("Neznámý typ požadavku (č. %1) terminálu %2:%3")
+                   .arg(QString::number(subCode), peerIP, port);
+        break;
+    }
+    TOnLinePendingRecord record;
+    decodeEventRecord(settings, request.requestPacket, record);
+    const QString comment = QStringLiteral("Datum a čas na terminálu: %1").arg(DateTimeToStr(record.timeStamp));
+    if (above(dbLogWriter, 1))
+        dbLogWriter->addLogRecord(text, comment);
+    if (above(fileLogWriter, 1))
+        fileLogWriter->addLogRecord(text, comment);
+    return true;
+}
+
+bool TOnLineRequestHandler::answerCardQuery(TADOConnection*, TOnLineRequest& request)
+{
+    TOnLinePendingRecord record;
+    dispensingTerminal(request, record);
+    throw TOnLineRequestException(QStringLiteral("Požadavek terminálu (č. %1) není obsluhován!").arg(1));
+}
+
+bool TOnLineRequestHandler::answerOrderQuery(TADOConnection*, TOnLineRequest& request)
+{
+    TOnLinePendingRecord record;
+    dispensingTerminal(request, record);
+    throw TOnLineRequestException(QStringLiteral("Požadavek terminálu (č. %1) není obsluhován!").arg(12));
+}
+
+bool TOnLineRequestHandler::handleDispenseEvent(TADOConnection*, TOnLineRequest& request)
+{
+    TOnLinePendingRecord record;
+    dispensingTerminal(request, record);
+    throw TOnLineRequestException(
+        QStringLiteral("Požadavek terminálu (č. %1) není obsluhován!").arg(request.requestByte(4)));
+}
+
+void TOnLineRequestHandler::decodeEventRecord(const TTerminalSettings& settings, const QByteArray& packet,
+                                              TOnLinePendingRecord& record)
+{
+    const auto b = [&packet](int i) { return i < packet.size() ? int(std::uint8_t(packet[i])) : 0; };
+    record.inTerminalID = settings.FTerminalID;
+    record.keyID = getKeyID(settings, packet);
+    record.menuItem = b(17);
+    record.menuType = b(16);
+    record.menuCount = b(18);
+    try {
+        const TDateTime day = EncodeDate(2000 + b(15), b(11), b(10));
+        if (!QTime::isValid(b(12), b(13), b(14), 0))
+            throw EConvertError(QStringLiteral("Chybný argument pro převod času"));
+        record.day = day;
+        record.timeStamp = EncodeDateTime(DateOf(day), QTime(b(12), b(13), b(14), 0));
+    } catch (const std::exception& e) {
+        throw TOnLineRequestException(QStringLiteral("Chyba při dekódování přijatého datového záznamu!\r") +
+                                      ExceptionMessage(e));
+    }
+    record.successful = true;
+    record.overrideSameMealType = 0;
+}
+
+QString TOnLineRequestHandler::getKeyID(const TTerminalSettings& settings, const QByteArray& packet)
+{
+    const QString keyID = TZeltAPI::decodeKeyID(packet.mid(5, 5));
+    return settings.FUseACSLineIDFormat ? toACSLineID(keyID) : keyID;
+}
+
+QString TOnLineRequestHandler::toACSLineID(const QString& keyID)
+{
+    return TZeltTerminalAPI::keyIDFromACSLine(keyID);
+}
