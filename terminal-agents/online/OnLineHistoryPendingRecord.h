@@ -1,26 +1,51 @@
 #pragma once
 
 #include "foundation/DateTimeValue.h"
+#include "foundation/Exceptions.h"
 #include "foundation/TObject.h"
+#include "terminals/HistoryPendingRecord.h"
 
 #include <QString>
 
-// One request of a terminal as the handlers carry it: the terminal's record
-// and, once found, the card's holder and the application's meal.
-class TOnLinePendingRecord : public TObject {
+class TADOConnection;
+class TTerminalSettings;
+
+REFEKTA_DECLARE_EXCEPTION(TOnLinePendingRecordException, Exception)
+
+// One request of a terminal as the handlers carry it: the terminal's history
+// record and, once found, the card's holder and the application's meal. Each
+// look-up works on the connection it is given (the calling handler's own);
+// every value goes to the database bound.
+class TOnLinePendingRecord : public TPendingRecord, public TObject {
 public:
     TOnLinePendingRecord() = default;
+    TOnLinePendingRecord(const TOnLinePendingRecord& other) = default;
+    TOnLinePendingRecord(bool _isOrderRec, const QString& _inTerminalID, const QString& _keyID, int _menuItem,
+                         int _menuType, int _menuCount, TDateTime _day, TDateTime _timeStamp,
+                         int _overrideSameMealType, bool _successful, const QString& _RC, const QString& _OsobniCislo,
+                         TDateTime _DatumNastupu, const QString& _Jmeno, const QString& _Prijmeni,
+                         const QString& _appMenuType, int _appMenuItem);
+    TOnLinePendingRecord& operator=(const TOnLinePendingRecord& other) = default;
 
-    bool isOrderRec = true;
-    QString inTerminalID;
-    QString keyID;
-    int menuItem = 0;
-    int menuType = -1;
-    int menuCount = 0;
-    TDateTime day = 0;
-    TDateTime timeStamp = 0;
-    int overrideSameMealType = 0;
-    bool successful = true;
+    void Assign(const TOnLinePendingRecord& other) { *this = other; }
+    // Texts and days exactly, the time stamps within a millisecond.
+    bool Equal(const TOnLinePendingRecord& other) const;
+
+    // The holder of the card at the record's moment (its day when it has
+    // none): the earliest assignment of a card that is not blocked.
+    bool FindWorkingRelationship(TADOConnection* connection, bool useKeyId2);
+    bool FindWorkingRelationship(TADOConnection* connection, const TTerminalSettings& settings);
+    // The application's meal of the terminal's menu type and item; a menu
+    // type of -1 is taken from the dispense time presets first.
+    void RemapApplicationMenuItem(TADOConnection* connection);
+    int getTerminalMenuTypeByTime(TADOConnection* connection, TDateTime time);
+    // Whether the holder has menuCount open orders of the meal at the
+    // terminal's canteen on the record's day.
+    bool ValidOrderExists(TADOConnection* connection, const TTerminalSettings& settings);
+    // The holder's price category, valid on the record's day, allows it.
+    bool CanDispenseWithoutOrder(TADOConnection* connection, const TTerminalSettings& settings);
+    // The balance of the holder's latest period; 0 without one.
+    double getUserCredit(TADOConnection* connection);
 
     QString RC;
     QString OsobniCislo;

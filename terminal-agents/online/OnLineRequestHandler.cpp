@@ -11,6 +11,9 @@
 #include "terminal-agents/online/TerminalSettingsList.h"
 #include "terminal-agents/online/ZeltOnlineUtils.h"
 
+#include <cmath>
+#include <limits>
+
 namespace {
 
 bool above(const TAbstractThreadedLogWriter* writer, int level)
@@ -178,24 +181,92 @@ bool TOnLineRequestHandler::handleOtherEvent(TADOConnection*, TOnLineRequest& re
     return true;
 }
 
-bool TOnLineRequestHandler::answerCardQuery(TADOConnection*, TOnLineRequest& request)
+namespace {
+
+// The balance truncated toward zero to 32 bits; beyond the range the nearest
+// 32-bit value (a plain cast of such a value is undefined).
+std::int32_t creditOf(double balance)
 {
-    TOnLinePendingRecord record;
-    dispensingTerminal(request, record);
-    throw TOnLineRequestException(QStringLiteral("Požadavek terminálu (č. %1) není obsluhován!").arg(1));
+    const double t = std::trunc(balance);
+    if (std::isnan(t))
+        return 0;
+    if (t <= double(std::numeric_limits<std::int32_t>::min()))
+        return std::numeric_limits<std::int32_t>::min();
+    if (t >= double(std::numeric_limits<std::int32_t>::max()))
+        return std::numeric_limits<std::int32_t>::max();
+    return std::int32_t(t);
 }
 
-bool TOnLineRequestHandler::answerOrderQuery(TADOConnection*, TOnLineRequest& request)
+} // namespace
+
+bool TOnLineRequestHandler::answerCardQuery(TADOConnection* connection, TOnLineRequest& request)
 {
     TOnLinePendingRecord record;
-    dispensingTerminal(request, record);
-    throw TOnLineRequestException(QStringLiteral("Požadavek terminálu (č. %1) není obsluhován!").arg(12));
+    const TTerminalSettings& settings = dispensingTerminal(request, record);
+    decodeEventRecord(settings, request.requestPacket, record);
+    record.isOrderRec = false;
+    bool withoutOrder = false;
+    std::int32_t credit = 0;
+    // The card's moment is the terminal's own time.
+    if (record.FindWorkingRelationship(connection, settings)) {
+        record.RemapApplicationMenuItem(connection);
+        withoutOrder = record.CanDispenseWithoutOrder(connection, settings);
+        credit = creditOf(record.getUserCredit(connection));
+    }
+    writeAcknowledgement(request);
+    request.responsePacket[4] = char(withoutOrder ? 1 : 0);
+    const auto bits = std::uint32_t(credit);
+    request.responsePacket[5] = char((bits >> 24) & 0xFF);
+    request.responsePacket[6] = char((bits >> 16) & 0xFF);
+    request.responsePacket[7] = char((bits >> 8) & 0xFF);
+    request.responsePacket[8] = char(bits & 0xFF);
+    return true;
 }
 
-bool TOnLineRequestHandler::handleDispenseEvent(TADOConnection*, TOnLineRequest& request)
+bool TOnLineRequestHandler::answerOrderQuery(TADOConnection* connection, TOnLineRequest& request)
 {
     TOnLinePendingRecord record;
-    dispensingTerminal(request, record);
+    const TTerminalSettings& settings = dispensingTerminal(request, record);
+    record.keyID = getKeyID(settings, request.requestPacket);
+    record.successful = true;
+    record.overrideSameMealType = 0;
+    record.isOrderRec = false;
+    // The query carries no time: the agent's own clock decides the day.
+    record.timeStamp = Now();
+    record.day = Date();
+    bool flags[3] = { false, false, false };
+    if (record.FindWorkingRelationship(connection, settings)) {
+        for (int slot = 0; slot < 3; ++slot) {
+            const int at = 10 + 4 * slot;
+            record.menuType = request.requestByte(at);
+            record.menuItem = request.requestByte(at + 1);
+            record.menuCount = request.requestByte(at + 2);
+            if (record.menuCount > 0) {
+                record.RemapApplicationMenuItem(connection);
+                flags[slot] = record.ValidOrderExists(connection, settings);
+            }
+        }
+    }
+    writeAcknowledgement(request);
+    for (int slot = 0; slot < 3; ++slot)
+        request.responsePacket[4 + slot] = char(flags[slot] ? 1 : 0);
+    return true;
+}
+
+bool TOnLineRequestHandler::handleDispenseEvent(TADOConnection* connection, TOnLineRequest& request)
+{
+    TOnLinePendingRecord record;
+    const TTerminalSettings& settings = dispensingTerminal(request, record);
+    decodeEventRecord(settings, request.requestPacket, record);
+    record.isOrderRec = false;
+    if (!record.FindWorkingRelationship(connection, settings))
+        throw TOnLineRequestException(QStringLiteral("Neznámá karta %1!").arg(record.keyID));
+    record.RemapApplicationMenuItem(connection);
+    return storeDispense(connection, request, record);
+}
+
+bool TOnLineRequestHandler::storeDispense(TADOConnection*, TOnLineRequest& request, const TOnLinePendingRecord&)
+{
     throw TOnLineRequestException(
         QStringLiteral("Požadavek terminálu (č. %1) není obsluhován!").arg(request.requestByte(4)));
 }

@@ -58,6 +58,9 @@ protected:
     const TTerminalSettings& dispensingTerminal(const TOnLineRequest& request, TOnLinePendingRecord& record) const;
     // The acknowledgement 08 06 E0 <sub-code>; bytes 4 .. 8 are the caller's.
     static void writeAcknowledgement(TOnLineRequest& request);
+    // Stores a dispense whose holder and meal are known, and acknowledges it.
+    virtual bool storeDispense(TADOConnection* connection, TOnLineRequest& request,
+                               const TOnLinePendingRecord& record);
     void requestFailed(TADOConnection* connection, const TOnLineRequest& request, const QString& why);
 
     TOnLineConnectionTesterLink* dbConnectionTester;

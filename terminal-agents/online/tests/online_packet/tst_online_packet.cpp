@@ -415,7 +415,7 @@ void OnLinePacketTest::dispensingTerminalChecks()
     RecordingLogWriter db(1), file(0);
     TOnLineRequestHandler handler(nullptr, &db, &file, &list);
     TOnLineRequest request(QStringLiteral("127.0.0.5"), 40000, Sim::cardQuery(Card, Noon, 1, 1, 3));
-    QVERIFY(!handler.handleRequest(nullptr, request)); // no card look-up yet: fails either way
+    QVERIFY(!handler.handleRequest(nullptr, request)); // no database: the holder look-up fails either way
     QCOMPARE(db.records.size(), 1);
     QCOMPARE(db.records.first().contains(QStringLiteral("nemá v parametrech nastaven správný typ")), !accepted);
 }
