@@ -5,9 +5,12 @@
 #include "foundation/DateTimeValue.h"
 #include "foundation/RegionalSettings.h"
 #include "foundation/ThreadedLogWriter.h"
+#include "terminal-agents/online/OnLineCanteenEventSender.h"
 #include "terminal-agents/online/OnLineConnectionTesterLink.h"
 #include "terminal-agents/online/OnLineHistoryPendingRecord.h"
 #include "terminal-agents/online/OnLineRequest.h"
+#include "terminal-agents/online/OnLineThreadedFileHistoryWriter.h"
+#include "terminal-agents/online/OnLineThreadedHistoryWriter.h"
 #include "terminal-agents/online/TerminalSettingsList.h"
 #include "terminal-agents/online/ZeltOnlineUtils.h"
 
@@ -265,10 +268,41 @@ bool TOnLineRequestHandler::handleDispenseEvent(TADOConnection* connection, TOnL
     return storeDispense(connection, request, record);
 }
 
-bool TOnLineRequestHandler::storeDispense(TADOConnection*, TOnLineRequest& request, const TOnLinePendingRecord&)
+bool TOnLineRequestHandler::storeDispense(TADOConnection* connection, TOnLineRequest& request,
+                                          const TOnLinePendingRecord& record)
 {
-    throw TOnLineRequestException(
-        QStringLiteral("Požadavek terminálu (č. %1) není obsluhován!").arg(request.requestByte(4)));
+    if (!dbHistoryWriter)
+        throw TOnLineRequestException(QStringLiteral("Není vytvořen zapisovač dat terminálu!"));
+    if (dbHistoryWriter->Suspended()) {
+        // Written before the acknowledgement; announced only once committed,
+        // and not again for a repeat that was stored before.
+        if (dbHistoryWriter->writeHistoryRecord(connection, record))
+            announceStored(record);
+    } else {
+        dbHistoryWriter->addHistoryRecord(record);
+    }
+    writeAcknowledgement(request);
+    return true;
+}
+
+void TOnLineRequestHandler::announceStored(const TOnLinePendingRecord& record)
+{
+    if (fileHistoryWriter)
+        fileHistoryWriter->addHistoryRecord(record);
+    if (notificationSender)
+        notificationSender->sendCanteenEvent(record);
+}
+
+void TOnLineRequestHandler::setHistoryWriters(TOnLineThreadedHistoryWriter* _dbHistoryWriter,
+                                              TOnLineThreadedFileHistoryWriter* _fileHistoryWriter)
+{
+    dbHistoryWriter = _dbHistoryWriter;
+    fileHistoryWriter = _fileHistoryWriter;
+}
+
+void TOnLineRequestHandler::setNotificationSender(TOnLineCanteenEventSender* sender)
+{
+    notificationSender = sender;
 }
 
 void TOnLineRequestHandler::decodeEventRecord(const TTerminalSettings& settings, const QByteArray& packet,

@@ -9,11 +9,14 @@
 
 class TADOConnection;
 class TAbstractThreadedLogWriter;
+class TOnLineCanteenEventSender;
 class TOnLineConnectionTesterLink;
 class TOnLinePendingRecord;
 class TOnLineRequest;
 class TTerminalSettings;
 class TTerminalSettingsList;
+class TOnLineThreadedFileHistoryWriter;
+class TOnLineThreadedHistoryWriter;
 
 REFEKTA_DECLARE_EXCEPTION(TOnLineRequestException, Exception)
 
@@ -31,6 +34,14 @@ public:
     virtual ~TOnLineRequestHandler();
     TOnLineRequestHandler(const TOnLineRequestHandler&) = delete;
     TOnLineRequestHandler& operator=(const TOnLineRequestHandler&) = delete;
+
+    // Where dispenses go: the database writer (at once while its thread is
+    // suspended, else queued), the data log and the canteen events.
+    void setHistoryWriters(TOnLineThreadedHistoryWriter* dbHistoryWriter,
+                           TOnLineThreadedFileHistoryWriter* fileHistoryWriter);
+    void setNotificationSender(TOnLineCanteenEventSender* sender);
+    // The data log line and the canteen event of a dispense now committed.
+    void announceStored(const TOnLinePendingRecord& record);
 
     // Fills the request's responsePacket; true when it is to be sent.
     bool handleRequest(TADOConnection* connection, TOnLineRequest& request);
@@ -67,4 +78,7 @@ protected:
     TAbstractThreadedLogWriter* dbLogWriter;
     TAbstractThreadedLogWriter* fileLogWriter;
     const TTerminalSettingsList* termSettingsList;
+    TOnLineThreadedHistoryWriter* dbHistoryWriter = nullptr;
+    TOnLineThreadedFileHistoryWriter* fileHistoryWriter = nullptr;
+    TOnLineCanteenEventSender* notificationSender = nullptr;
 };

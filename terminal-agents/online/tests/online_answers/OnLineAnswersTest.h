@@ -35,6 +35,7 @@ public:
         ++reopens;
         return true;
     }
+    void setConnectionFailure(const QString&) override {}
     int reopens = 0;
 };
 
