@@ -7,6 +7,9 @@
 #include "platform/data/Parameters.h"
 #include "terminal-agents/online/TerminalSettings.h"
 
+#include <QStringList>
+#include <QUrl>
+
 #include <cmath>
 
 namespace {
@@ -70,6 +73,35 @@ bool TOnLinePendingRecord::Equal(const TOnLinePendingRecord& o) const
            overrideSameMealType == o.overrideSameMealType && successful == o.successful && RC == o.RC &&
            OsobniCislo == o.OsobniCislo && DatumNastupu == o.DatumNastupu && Jmeno == o.Jmeno &&
            Prijmeni == o.Prijmeni && appMenuType == o.appMenuType && appMenuItem == o.appMenuItem;
+}
+
+QString TOnLinePendingRecord::spoolText() const
+{
+    const auto enc = [](const QString& v) { return QString::fromLatin1(QUrl::toPercentEncoding(v)); };
+    return QStringList { getTextRecord(), enc(RC), enc(OsobniCislo), QString::number(std::floor(DatumNastupu), 'f', 0),
+                         enc(Jmeno), enc(Prijmeni), enc(appMenuType), QString::number(appMenuItem) }
+        .join(QLatin1Char('\t'));
+}
+
+TOnLinePendingRecord TOnLinePendingRecord::fromSpoolText(const QString& text)
+{
+    const QStringList f = text.split(QLatin1Char('\t'));
+    bool dayOk = false, itemOk = false;
+    const double entry = f.size() == 8 ? f[3].toDouble(&dayOk) : 0;
+    const int item = f.size() == 8 ? f[7].toInt(&itemOk) : 0;
+    if (!dayOk || !itemOk)
+        throw TOnLinePendingRecordException(QStringLiteral("Chybný formát záznmu!") + QLatin1Char('\r') + text);
+    const auto dec = [](const QString& v) { return QUrl::fromPercentEncoding(v.toLatin1()); };
+    TOnLinePendingRecord r;
+    static_cast<TPendingRecord&>(r) = TPendingRecord(f[0]);
+    r.RC = dec(f[1]);
+    r.OsobniCislo = dec(f[2]);
+    r.DatumNastupu = entry;
+    r.Jmeno = dec(f[4]);
+    r.Prijmeni = dec(f[5]);
+    r.appMenuType = dec(f[6]);
+    r.appMenuItem = item;
+    return r;
 }
 
 bool TOnLinePendingRecord::FindWorkingRelationship(TADOConnection* connection, const TTerminalSettings& settings)

@@ -47,6 +47,11 @@ public:
     // The balance of the holder's latest period; 0 without one.
     double getUserCredit(TADOConnection* connection);
 
+    // The line of the agent's spool (the history record's text line and the
+    // added fields), and back; raises on a line that does not decode.
+    QString spoolText() const;
+    static TOnLinePendingRecord fromSpoolText(const QString& text);
+
     QString RC;
     QString OsobniCislo;
     TDateTime DatumNastupu = 0;
@@ -54,4 +59,8 @@ public:
     QString Prijmeni;
     QString appMenuType;
     int appMenuItem = -1;
+
+    // The record's number in the agent's spool while it waits to be stored
+    // (-1: not spooled); no part of the record's value.
+    qint64 spoolNumber = -1;
 };

@@ -1,5 +1,6 @@
 #include "terminal-agents/online/OnLineRequestHandler.h"
 
+#include "agents/framework/AgentSpool.h"
 #include "drivers/zelt/ZeltAPI.h"
 #include "drivers/zelt/ZeltTerminalAPI.h"
 #include "foundation/DateTimeValue.h"
@@ -279,7 +280,11 @@ bool TOnLineRequestHandler::storeDispense(TADOConnection* connection, TOnLineReq
         if (dbHistoryWriter->writeHistoryRecord(connection, record))
             announceStored(record);
     } else {
-        dbHistoryWriter->addHistoryRecord(record);
+        // On the disk before the terminal is told it may drop the record.
+        TOnLinePendingRecord queued(record);
+        if (TAgentSpool* spool = dbHistoryWriter->spool())
+            queued.spoolNumber = spool->append(record.spoolText());
+        dbHistoryWriter->addHistoryRecord(queued);
     }
     writeAcknowledgement(request);
     return true;

@@ -1,5 +1,6 @@
 #include "terminal-agents/online/OnLineThreadedHistoryWriter.h"
 
+#include "agents/framework/AgentSpool.h"
 #include "database/DBUtils.h"
 #include "domain/ordering/ZruseniObjednavky.h"
 #include "foundation/RegionalSettings.h"
@@ -392,6 +393,27 @@ void TOnLineThreadedHistoryWriter::writeOrderRecord(TADOConnection* connection, 
     }
 }
 
+int TOnLineThreadedHistoryWriter::replaySpools(TADOConnection* connection)
+{
+    return TAgentSpool::replay(spoolFolderName(), [&](const QString& text) {
+        try {
+            writeHistoryRecord(connection, TOnLinePendingRecord::fromSpoolText(text));
+            return true;
+        } catch (const std::exception& e) {
+            if (logWriter)
+                logWriter->addLogRecord(QStringLiteral("On-line zapisovač dat terminálu ukončen chybou!"),
+                                        ExceptionMessage(e));
+            // A database that cannot be reached keeps the spool.
+            try {
+                reopenOnLineConnection(*required(connection));
+            } catch (const std::exception&) {
+                return false;
+            }
+            return true;
+        }
+    });
+}
+
 void TOnLineThreadedHistoryWriter::Execute()
 {
     std::unique_ptr<TADOConnection> connection;
@@ -422,6 +444,7 @@ void TOnLineThreadedHistoryWriter::Execute()
             continue;
         }
         auto* record = static_cast<TOnLinePendingRecord*>(first);
+        bool finished = true;
         if (!(anyWritten && record->Equal(lastWritten))) {
             try {
                 if (writeHistoryRecord(connection.get(), *record) && afterStored)
@@ -432,10 +455,13 @@ void TOnLineThreadedHistoryWriter::Execute()
                 if (logWriter)
                     logWriter->addLogRecord(QStringLiteral("On-line zapisovač dat terminálu ukončen chybou!"),
                                             ExceptionMessage(e));
-                if (dbConnectionTester)
-                    dbConnectionTester->reconnectTest(connection.get());
+                // With the database lost the record stays in the spool for
+                // the next start; refused for its data, it is dropped.
+                finished = !dbConnectionTester || dbConnectionTester->reconnectTest(connection.get());
             }
         }
+        if (finished && m_spool && record->spoolNumber >= 0)
+            m_spool->done(record->spoolNumber);
         Extract(first);
         delete record;
     }

@@ -9,6 +9,7 @@
 #include <functional>
 
 class TADOConnection;
+class TAgentSpool;
 class TAbstractThreadedLogWriter;
 class TOnLineConnectionTesterLink;
 class TOnLinePendingRecord;
@@ -44,6 +45,16 @@ public:
     // log line and the canteen event); set before the thread starts.
     std::function<void(const TOnLinePendingRecord&)> afterStored;
 
+    // The agent's spool: a record the thread has stored (or refused for its
+    // data) leaves it; one whose write met a lost database stays.
+    void setSpool(TAgentSpool* spool) { m_spool = spool; }
+    TAgentSpool* spool() const { return m_spool; }
+    static QString spoolFolderName() { return QStringLiteral("OnlineSpool"); }
+    // Writes the records of spools that agents no longer running left, on
+    // the connection; a record that fails for its data is logged and
+    // dropped. Returns the number written.
+    int replaySpools(TADOConnection* connection);
+
     // ---- the steps, public for the tests
     bool writeDispenseRecord(TADOConnection* connection, const TTerminalSettings& settings,
                              const TOnLinePendingRecord& record);
@@ -74,6 +85,7 @@ private:
     TOnLineConnectionTesterLink* dbConnectionTester;
     TAbstractThreadedLogWriter* logWriter;
     const TTerminalSettingsList* termSettingsList;
+    TAgentSpool* m_spool = nullptr;
 };
 
 // Tests only: called at named points of a dispense's writing

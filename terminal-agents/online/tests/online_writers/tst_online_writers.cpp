@@ -4,6 +4,7 @@
 
 #include "OnLineTerminalSimulator.h"
 
+#include "agents/framework/AgentSpool.h"
 #include "domain/ordering/ZruseniObjednavky.h"
 #include "domain/testing/CanteenFixture.h"
 #include "foundation/ClockSeam.h"
@@ -11,6 +12,7 @@
 #include "platform/data/ADOConnection.h"
 #include "platform/data/DataSet.h"
 #include "platform/data/Fields.h"
+#include "platform/os/OsEnvironment.h"
 #include "terminal-agents/online/OnLineCanteenEventSender.h"
 #include "terminal-agents/online/OnLineConnectionTesterLink.h"
 #include "terminal-agents/online/OnLineDatabaseConnectionTester.h"
@@ -21,6 +23,7 @@
 #include "terminal-agents/online/OnLineThreadedHistoryWriter.h"
 #include "terminal-agents/online/TerminalSettingsList.h"
 
+#include <QDir>
 #include <QFile>
 #include <QSemaphore>
 #include <QTemporaryDir>
@@ -186,6 +189,9 @@ private slots:
     void writerThreadWithoutConnection();
     void tester();
     void dispenseEvent();
+    void spoolReplay();
+    void spoolKeptWhenDatabaseLost();
+    void threadedDispenseSpooled();
 
 private:
     std::unique_ptr<TOnLineThreadedHistoryWriter> syncWriter()
@@ -210,6 +216,7 @@ void OnLineWritersTest::initTestCase()
     if (!c)
         return;
     SetClockForTests([] { return EncodeDateTime(Day, QTime(12, 45)); });
+    SetOsCommonDataFolder(m_dir.path());
     m_list = std::make_unique<TTerminalSettingsList>(c);
     m_ob1 = m_f->itemAt(Day, QStringLiteral("OB"), 1);
 }
@@ -218,6 +225,7 @@ void OnLineWritersTest::cleanupTestCase()
 {
     SetClockForTests(nullptr);
     SetOnLineHistoryWriterSeam(nullptr);
+    SetOsCommonDataFolder(QString());
 }
 
 void OnLineWritersTest::init()
@@ -651,6 +659,119 @@ void OnLineWritersTest::dispenseEvent()
     QFile f(file);
     QVERIFY(f.open(QIODevice::ReadOnly));
     QCOMPARE(f.readAll(), QByteArray("$;T1;AB00000009;1;1;1;20240305;20240305;12:30:00;0;1\r\n"));
+}
+
+namespace {
+
+TEmployment newDiner(TCanteenFixture& f, const char* rc, const char* number)
+{
+    const TEmployment e { QString::fromLatin1(rc), QString::fromLatin1(number), QDate(2022, 1, 1) };
+    f.person(e.RC, QStringLiteral("Lev"), QStringLiteral("Leoš"));
+    f.employment(e);
+    return e;
+}
+
+} // namespace
+
+void OnLineWritersTest::spoolReplay()
+{
+    const TEmployment diner = newDiner(*m_f, "9101010005", "305");
+    const QString folder = TAgentSpool::folderOf(TOnLineThreadedHistoryWriter::spoolFolderName());
+    QVERIFY(QDir().mkpath(folder));
+    auto writer = syncWriter();
+    // stored before the agent died; acknowledged but not stored; torn
+    const TOnLinePendingRecord r1 = dispenseOf(diner, QTime(11, 0), 1);
+    const TOnLinePendingRecord r2 = dispenseOf(diner, QTime(11, 1), 2);
+    const TOnLinePendingRecord r3 = dispenseOf(diner, QTime(11, 2), 1);
+    const TOnLinePendingRecord r4 = dispenseOf(diner, QTime(11, 3), 1);
+    QVERIFY(writer->writeHistoryRecord(c, r1));
+    {
+        QFile left(folder + QStringLiteral("/0-left.spool"));
+        QVERIFY(left.open(QIODevice::WriteOnly));
+        left.write("+1\t" + r1.spoolText().toUtf8() + "\n+2\t" + r2.spoolText().toUtf8() + "\n+3\t" +
+                   r3.spoolText().toUtf8() + "\n+4\t" + r4.spoolText().toUtf8().left(20));
+    }
+    // a running agent's own spool is left alone
+    const TEmployment other = newDiner(*m_f, "9101010006", "306");
+    auto running = std::make_unique<TAgentSpool>(TOnLineThreadedHistoryWriter::spoolFolderName());
+    running->append(dispenseOf(other, QTime(11, 5), 1).spoolText());
+
+    QCOMPARE(writer->replaySpools(c), 3);
+    QCOMPARE(pickUps(c, diner).size(), 4); // r1 once, r2 twice, r3
+    QVERIFY(!QFile::exists(folder + QStringLiteral("/0-left.spool")));
+    QCOMPARE(pickUps(c, other), QStringList());
+    QVERIFY(QFile::exists(running->fileName()));
+    const QString runningFile = running->fileName();
+    running.reset(); // a record still pending: the file stays for the next start
+    QVERIFY(QFile::exists(runningFile));
+    QCOMPARE(writer->replaySpools(c), 1);
+    QCOMPARE(pickUps(c, other).size(), 1);
+    QVERIFY(!QFile::exists(runningFile));
+    QCOMPARE(QDir(folder).entryList(QDir::Files), QStringList());
+}
+
+void OnLineWritersTest::spoolKeptWhenDatabaseLost()
+{
+    const TEmployment diner = newDiner(*m_f, "9101010007", "307");
+    const QString folder = TAgentSpool::folderOf(TOnLineThreadedHistoryWriter::spoolFolderName());
+    QVERIFY(QDir().mkpath(folder));
+    const QString file = folder + QStringLiteral("/1-lost.spool");
+    const QByteArray content = "+1\t" + dispenseOf(diner, QTime(11, 0), 1).spoolText().toUtf8() + "\n";
+    {
+        QFile left(file);
+        QVERIFY(left.open(QIODevice::WriteOnly));
+        left.write(content);
+    }
+    TADOConnection gone;
+    gone.setConnectionString(QStringLiteral("Provider=SQLite;Data Source=%1").arg(m_dir.filePath("gone.sqlite")));
+    auto writer = syncWriter();
+    QCOMPARE(writer->replaySpools(&gone), 0);
+    QFile kept(file);
+    QVERIFY(kept.open(QIODevice::ReadOnly));
+    QCOMPARE(kept.readAll(), content);
+    kept.close();
+    QCOMPARE(writer->replaySpools(c), 1);
+    QVERIFY(!QFile::exists(file));
+    QCOMPARE(pickUps(c, diner).size(), 1);
+}
+
+void OnLineWritersTest::threadedDispenseSpooled()
+{
+    const TEmployment diner = newDiner(*m_f, "9101010008", "308");
+    m_f->insert(QStringLiteral("Karta"), { { "Kod", QStringLiteral("AB00000010") }, { "ID", 910 },
+                                           { "OznaceniMedia", QStringLiteral("AB10") }, { "Blokovana", 0 } });
+    m_f->insert(QStringLiteral("PrirazeniKarty"),
+                { { "RC", diner.RC }, { "OsobniCislo", diner.OsobniCislo }, { "DatumNastupu", diner.DatumNastupu },
+                  { "KodKarty", QStringLiteral("AB00000010") },
+                  { "DatumPrideleni", QDateTime(QDate(2022, 1, 1), QTime(0, 0)) } });
+    c->Execute(QStringLiteral("update Terminal set Parametry = ? where Kod = 'T1'"),
+               { QStringLiteral("Type Code=VT\r\nIP address=127.0.0.5") });
+    TTerminalSettingsList list(c);
+    RecordingTester tester;
+    QString spoolFile;
+    QStringList announced;
+    {
+        TAgentSpool spool(TOnLineThreadedHistoryWriter::spoolFolderName());
+        spoolFile = spool.fileName();
+        {
+            TOnLineThreadedHistoryWriter db(false, m_f->database().connectionString(), &tester, &m_log, &list);
+            db.setSpool(&spool);
+            db.afterStored = [&](const TOnLinePendingRecord& r) { announced << r.keyID; };
+            TOnLineRequestHandler handler(&tester, &m_log, nullptr, &list);
+            handler.setHistoryWriters(&db, nullptr);
+            TOnLineRequest request(QStringLiteral("127.0.0.5"), 40000,
+                                   Sim::dispense(9, QByteArray::fromHex("AB00000010"), { 2024, 3, 5, 12, 40, 0 }, 1, 1,
+                                                 2, 0x01020304));
+            QVERIFY(handler.handleRequest(c, request));
+            QCOMPARE(request.responsePacket.toHex(' '), hex("08 06 E0 09 00 00 00 00 00 04 03 02 01 02").toHex(' '));
+            QVERIFY(QFile::exists(spoolFile));
+        }
+        // the writer has written its queue: nothing pending
+        QCOMPARE(spool.pending(), 0);
+    }
+    QCOMPARE(announced, QStringList { QStringLiteral("AB00000010") });
+    QCOMPARE(pickUps(c, diner).size(), 2);
+    QVERIFY(!QFile::exists(spoolFile));
 }
 
 QTEST_GUILESS_MAIN(OnLineWritersTest)
