@@ -20,6 +20,9 @@ public:
     std::uint8_t firmwareVersion = 0;
     QByteArray requestPacket;
     QByteArray responsePacket;
+    // False when the handler built no answer (the request failed or is
+    // not answered); the main loop then only learns the outcome.
+    bool answered = false;
 
     std::uint8_t requestByte(int index) const
     {

@@ -6,10 +6,13 @@
 #include "foundation/DateTimeValue.h"
 #include "foundation/RegionalSettings.h"
 #include "foundation/ThreadedLogWriter.h"
+#include "platform/data/ADOConnection.h"
 #include "terminal-agents/online/OnLineCanteenEventSender.h"
 #include "terminal-agents/online/OnLineConnectionTesterLink.h"
 #include "terminal-agents/online/OnLineHistoryPendingRecord.h"
+#include "terminal-agents/online/OnLineConnections.h"
 #include "terminal-agents/online/OnLineRequest.h"
+#include "terminal-agents/online/OnLineResposeQueue.h"
 #include "terminal-agents/online/OnLineThreadedFileHistoryWriter.h"
 #include "terminal-agents/online/OnLineThreadedHistoryWriter.h"
 #include "terminal-agents/online/TerminalSettingsList.h"
@@ -36,12 +39,119 @@ TOnLineRequestHandler::TOnLineRequestHandler(TOnLineConnectionTesterLink* _dbCon
                                              TAbstractThreadedLogWriter* logWriter,
                                              TAbstractThreadedLogWriter* _fileLogWriter,
                                              const TTerminalSettingsList* _termSettingsList)
-    : dbConnectionTester(_dbConnectionTester), dbLogWriter(logWriter), fileLogWriter(_fileLogWriter),
-      termSettingsList(_termSettingsList)
+    : TThreadObjectList(true), dbConnectionTester(_dbConnectionTester), dbLogWriter(logWriter),
+      fileLogWriter(_fileLogWriter), termSettingsList(_termSettingsList)
 {
 }
 
-TOnLineRequestHandler::~TOnLineRequestHandler() = default;
+TOnLineRequestHandler::TOnLineRequestHandler(bool CreateSuspended, const QString& _connectionString,
+                                             TOnLineConnectionTesterLink* _dbConnectionTester,
+                                             TAbstractThreadedLogWriter* logWriter,
+                                             TAbstractThreadedLogWriter* _fileLogWriter,
+                                             TOnLineResponseQueue* _responseQueue,
+                                             TOnLineThreadedHistoryWriter* _dbHistoryWriter,
+                                             TOnLineThreadedFileHistoryWriter* _fileHistoryWriter,
+                                             const TTerminalSettingsList* _termSettingsList,
+                                             TOnLineCanteenEventSender* _notificationSender)
+    : TThreadObjectList(CreateSuspended), dbConnectionTester(_dbConnectionTester), dbLogWriter(logWriter),
+      fileLogWriter(_fileLogWriter), termSettingsList(_termSettingsList), dbHistoryWriter(_dbHistoryWriter),
+      fileHistoryWriter(_fileHistoryWriter), notificationSender(_notificationSender),
+      connectionString(_connectionString), responseQueue(_responseQueue), m_threaded(true)
+{
+    AfterConstruction();
+}
+
+TOnLineRequestHandler::~TOnLineRequestHandler()
+{
+    if (m_threaded) {
+        {
+            std::lock_guard lock(m_wakeMutex);
+            Terminate();
+        }
+        m_wake.notify_all();
+        stopThread();
+    }
+}
+
+void TOnLineRequestHandler::addRequest(TOnLineRequest* request)
+{
+    {
+        std::lock_guard lock(m_wakeMutex);
+        Add(request);
+    }
+    m_wake.notify_one();
+}
+
+void TOnLineRequestHandler::addRequest(const QString& peerIP, std::uint16_t peerPort, const QByteArray& packet)
+{
+    addRequest(new TOnLineRequest(peerIP, peerPort, packet));
+}
+
+bool TOnLineRequestHandler::waitConnected()
+{
+    std::unique_lock lock(m_connectedMutex);
+    m_connectedWake.wait(lock, [this] { return m_connectedState != 0; });
+    return m_connectedState > 0;
+}
+
+void TOnLineRequestHandler::setConnected(bool opened)
+{
+    {
+        std::lock_guard lock(m_connectedMutex);
+        m_connectedState = opened ? 1 : -1;
+    }
+    m_connectedWake.notify_all();
+}
+
+void TOnLineRequestHandler::Execute()
+{
+    const auto failed = [this](const QString& why) {
+        const QString text = QStringLiteral("Chyba při obsluze on-line požadavků!");
+        if (dbLogWriter)
+            dbLogWriter->addLogRecord(text, why);
+        if (fileLogWriter)
+            fileLogWriter->addLogRecord(text, why);
+    };
+    std::unique_ptr<TADOConnection> connection;
+    try {
+        connection = openOnLineConnection(connectionString);
+    } catch (const std::exception& e) {
+        failed(ExceptionMessage(e));
+        // A handler without its connection answers nothing: the agent stops.
+        if (dbConnectionTester)
+            dbConnectionTester->setConnectionFailure(ExceptionMessage(e));
+        setConnected(false);
+        return;
+    }
+    setConnected(true);
+    try {
+        for (;;) {
+            TObject* first = nullptr;
+            {
+                std::unique_lock lock(m_wakeMutex);
+                m_wake.wait_for(lock, std::chrono::milliseconds(100), [this] { return Terminated() || Count() > 0; });
+                if (Terminated())
+                    break;
+                readLock();
+                if (!list.isEmpty())
+                    first = list.first();
+                readUnlock();
+            }
+            if (!first)
+                continue;
+            auto* request = static_cast<TOnLineRequest*>(first);
+            request->answered = handleRequest(connection.get(), *request);
+            Extract(first);
+            if (responseQueue)
+                responseQueue->pushResponse(request);
+            else
+                delete request;
+        }
+    } catch (const std::exception& e) {
+        failed(ExceptionMessage(e));
+    }
+    connection->Close();
+}
 
 bool TOnLineRequestHandler::handleRequest(TADOConnection* connection, TOnLineRequest& request)
 {

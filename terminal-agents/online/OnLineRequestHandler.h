@@ -1,11 +1,14 @@
 #pragma once
 
 #include "foundation/Exceptions.h"
+#include "foundation/ThreadObjectList.h"
 
 #include <QByteArray>
 #include <QString>
 
+#include <condition_variable>
 #include <cstdint>
+#include <mutex>
 
 class TADOConnection;
 class TAbstractThreadedLogWriter;
@@ -13,6 +16,7 @@ class TOnLineCanteenEventSender;
 class TOnLineConnectionTesterLink;
 class TOnLinePendingRecord;
 class TOnLineRequest;
+class TOnLineResponseQueue;
 class TTerminalSettings;
 class TTerminalSettingsList;
 class TOnLineThreadedFileHistoryWriter;
@@ -23,17 +27,34 @@ REFEKTA_DECLARE_EXCEPTION(TOnLineRequestException, Exception)
 // Builds the answer to one terminal request on the handler's own database
 // connection. A request that fails is never answered: the terminal repeats
 // it, and the handler's connection is opened again.
-class TOnLineRequestHandler {
+//
+// As a thread it takes the requests the manager queues to it, in order, on a
+// connection of its own, and hands each back through the response queue.
+class TOnLineRequestHandler : public TThreadObjectList {
+    Q_OBJECT
 public:
     static constexpr std::uint8_t CodeConnectionTest = 0xA3;
     static constexpr std::uint8_t CodeTerminalRequest = 0xE0;
     static constexpr std::uint8_t ProductDispensingTerminal = 4;
 
+    // Without a thread: the caller hands requests to handleRequest.
     TOnLineRequestHandler(TOnLineConnectionTesterLink* dbConnectionTester, TAbstractThreadedLogWriter* logWriter,
                           TAbstractThreadedLogWriter* fileLogWriter, const TTerminalSettingsList* termSettingsList);
-    virtual ~TOnLineRequestHandler();
-    TOnLineRequestHandler(const TOnLineRequestHandler&) = delete;
-    TOnLineRequestHandler& operator=(const TOnLineRequestHandler&) = delete;
+    TOnLineRequestHandler(bool CreateSuspended, const QString& connectionString,
+                          TOnLineConnectionTesterLink* dbConnectionTester, TAbstractThreadedLogWriter* logWriter,
+                          TAbstractThreadedLogWriter* fileLogWriter, TOnLineResponseQueue* responseQueue,
+                          TOnLineThreadedHistoryWriter* dbHistoryWriter,
+                          TOnLineThreadedFileHistoryWriter* fileHistoryWriter,
+                          const TTerminalSettingsList* termSettingsList, TOnLineCanteenEventSender* notificationSender);
+    ~TOnLineRequestHandler() override;
+
+    // Blocks until the running thread has tried its connection; true when
+    // the connection opened.
+    bool waitConnected();
+
+    // The manager's thread is the only caller; the handler owns the request.
+    void addRequest(TOnLineRequest* request);
+    void addRequest(const QString& peerIP, std::uint16_t peerPort, const QByteArray& packet);
 
     // Where dispenses go: the database writer (at once while its thread is
     // suspended, else queued), the data log and the canteen events.
@@ -62,6 +83,8 @@ public:
     static QString toACSLineID(const QString& keyID);
 
 protected:
+    void Execute() override;
+
     // The terminal the request came from, or the failure that ends it.
     const TTerminalSettings& terminalByIP(const TOnLineRequest& request) const;
     // The common first steps of the card, order and dispense requests: a
@@ -81,4 +104,15 @@ protected:
     TOnLineThreadedHistoryWriter* dbHistoryWriter = nullptr;
     TOnLineThreadedFileHistoryWriter* fileHistoryWriter = nullptr;
     TOnLineCanteenEventSender* notificationSender = nullptr;
+
+private:
+    QString connectionString;
+    TOnLineResponseQueue* responseQueue = nullptr;
+    bool m_threaded = false;
+    std::mutex m_wakeMutex;
+    std::condition_variable m_wake;
+    void setConnected(bool opened);
+    std::mutex m_connectedMutex;
+    std::condition_variable m_connectedWake;
+    int m_connectedState = 0; // 0 not yet, 1 opened, -1 failed
 };

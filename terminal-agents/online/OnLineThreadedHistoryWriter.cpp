@@ -414,6 +414,22 @@ int TOnLineThreadedHistoryWriter::replaySpools(TADOConnection* connection)
     });
 }
 
+bool TOnLineThreadedHistoryWriter::waitConnected()
+{
+    std::unique_lock lock(m_connectedMutex);
+    m_connectedWake.wait(lock, [this] { return m_connectedState != 0; });
+    return m_connectedState > 0;
+}
+
+void TOnLineThreadedHistoryWriter::setConnected(bool opened)
+{
+    {
+        std::lock_guard lock(m_connectedMutex);
+        m_connectedState = opened ? 1 : -1;
+    }
+    m_connectedWake.notify_all();
+}
+
 void TOnLineThreadedHistoryWriter::Execute()
 {
     std::unique_ptr<TADOConnection> connection;
@@ -425,8 +441,10 @@ void TOnLineThreadedHistoryWriter::Execute()
                                     ExceptionMessage(e));
         if (!Terminated() && dbConnectionTester)
             dbConnectionTester->setConnectionFailure(ExceptionMessage(e));
+        setConnected(false);
         return;
     }
+    setConnected(true);
     TOnLinePendingRecord lastWritten;
     bool anyWritten = false;
     // The whole queue is written before the thread ends: each record was

@@ -6,7 +6,9 @@
 
 #include <QString>
 
+#include <condition_variable>
 #include <functional>
+#include <mutex>
 
 class TADOConnection;
 class TAgentSpool;
@@ -30,6 +32,9 @@ REFEKTA_DECLARE_EXCEPTION(TOnLineHistoryWriterException, Exception)
 class TOnLineThreadedHistoryWriter : public TThreadObjectList {
     Q_OBJECT
 public:
+    // Blocks until the running thread has tried its connection; true when
+    // the connection opened.
+    bool waitConnected();
     TOnLineThreadedHistoryWriter(bool CreateSuspended, const QString& connectionString,
                                  TOnLineConnectionTesterLink* dbConnectionTester,
                                  TAbstractThreadedLogWriter* logWriter, const TTerminalSettingsList* termSettingsList);
@@ -81,6 +86,10 @@ protected:
     void Execute() override;
 
 private:
+    void setConnected(bool opened);
+    std::mutex m_connectedMutex;
+    std::condition_variable m_connectedWake;
+    int m_connectedState = 0; // 0 not yet, 1 opened, -1 failed
     QString connectionString;
     TOnLineConnectionTesterLink* dbConnectionTester;
     TAbstractThreadedLogWriter* logWriter;
