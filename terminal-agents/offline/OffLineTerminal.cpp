@@ -69,6 +69,7 @@ TOffLineTerminal::TOffLineTerminal(TADOConnection* _connection, const QString& _
         FTerminalProperties->parameters);
     WriteGLog = !GLogDirName.trimmed().isEmpty();
     GLogTimestamp = Now();
+    createGeneratedDataLogs();
 }
 
 TOffLineTerminal::~TOffLineTerminal()
@@ -353,10 +354,6 @@ std::unique_ptr<TADOQuery> TOffLineTerminal::prepareOrders(int)
 }
 
 void TOffLineTerminal::generationSent()
-{
-}
-
-void TOffLineTerminal::saveGeneratedDataLogs()
 {
 }
 

@@ -70,6 +70,10 @@ private:
     std::unique_ptr<TADOQuery> prepareOrders(int orderRecordType);
     // After a generation has been sent and its communication ended.
     void generationSent();
+    // The four logs of generated data, each with its header line.
+    void createGeneratedDataLogs();
+    // Writes them into the folder of the run; raises when one cannot be
+    // saved (those saved before it stay).
     void saveGeneratedDataLogs();
     void sendUsersInfo(int infoType, const TUserInfoList& list, TAgentStatusNotificator* sn);
     void sendOrders(TADOQuery* query, TAgentStatusNotificator* sn);
