@@ -342,39 +342,6 @@ int TOffLineTerminal::getPriceCategoryCount()
     return q->FieldByName(QStringLiteral("Pocet")).AsInteger();
 }
 
-// ---- persons and orders
-
-void TOffLineTerminal::prepareUserList(TAgentStatusNotificator*, TUserInfoList&, bool)
-{
-}
-
-std::unique_ptr<TADOQuery> TOffLineTerminal::prepareOrders(int)
-{
-    return nullptr;
-}
-
-void TOffLineTerminal::generationSent()
-{
-}
-
-void TOffLineTerminal::sendUsersInfo(int infoType, const TUserInfoList& list, TAgentStatusNotificator*)
-{
-    driverInterface->beginOfUserInfoSending(tHandle, infoType, std::uint32_t(list.size()));
-    driverInterface->endOfUserInfoSending(tHandle);
-}
-
-void TOffLineTerminal::sendOrders(TADOQuery* query, TAgentStatusNotificator*)
-{
-    driverInterface->beginOfOrdersSending(tHandle, query ? std::uint32_t(query->RecordCount()) : 0);
-    driverInterface->endOfOrdersSending(tHandle);
-}
-
-void TOffLineTerminal::sendIDMediumOrders(const TUserInfoList& list, TAgentStatusNotificator*)
-{
-    driverInterface->beginOfOrdersSending(tHandle, std::uint32_t(list.size()));
-    driverInterface->endOfOrdersSending(tHandle);
-}
-
 // ---- operations
 
 bool TOffLineTerminal::generateOrderTerminalSettings(TAgentStatusNotificator* sn, int& IDMediumCount)

@@ -8,6 +8,7 @@
 #include <QStringList>
 
 #include <memory>
+#include <vector>
 
 class TADOConnection;
 class TADOQuery;
@@ -45,6 +46,11 @@ public:
     bool generateDispenseTerminalSettings(TAgentStatusNotificator* sn, int& IDMediumCount, int& orderCount);
     bool setCurrentDateTime(TAgentStatusNotificator* sn);
     bool setOrderMenu(TAgentStatusNotificator* sn);
+    // Task 6: the exchange changes of the canteen's orders.
+    bool updateExchangeOrders(TAgentStatusNotificator* sn);
+    // The terminal's persons, one record per valid card; false after a
+    // failure it has reported (the list then holds what was made).
+    bool getListOfUsersInfoForTerminal(TAgentStatusNotificator* sn, TUserInfoList& list, bool withTemplates);
 
     const TTerminalPropertiesInfo* terminalProperties() const { return FTerminalProperties; }
     int terminalHandle() const { return tHandle; }
@@ -78,6 +84,12 @@ private:
     void sendUsersInfo(int infoType, const TUserInfoList& list, TAgentStatusNotificator* sn);
     void sendOrders(TADOQuery* query, TAgentStatusNotificator* sn);
     void sendIDMediumOrders(const TUserInfoList& list, TAgentStatusNotificator* sn);
+    void bindOrderConditions(TADOQuery* query);
+    // Notes the canteen's pending exchange changes when the orders are read.
+    void noteExchangeOrderStates();
+    // Marks the noted changes delivered, each only while it is unchanged.
+    void resetExchangeOrderStates();
+    void sendExchangeOrders(TADOQuery* query, TAgentStatusNotificator* sn);
 
     void sendMenuTypeDescriptions(TADOQuery* query, TAgentStatusNotificator* sn);
     void sendMenu(TADOQuery* query, TAgentStatusNotificator* sn);
@@ -101,4 +113,12 @@ private:
     QStringList GLog_DispenseTimes;
     QStringList GLog_Users;
     QStringList GLog_Orders;
+
+    struct TPendingExchange {
+        int id = 0;
+        int putState = 0;
+        int takenState = 0;
+    };
+    std::vector<TPendingExchange> m_pendingExchange;
+    QString m_userListError;
 };

@@ -108,6 +108,7 @@ public:
         if (!c)
             return false;
         m_now = kNow;
+        m_glogDir.clear();
         SetClockForTests([this] { return m_now; });
         TTerminalDriverInterface::setDriverFolder(QCoreApplication::applicationDirPath() + QStringLiteral("/drivers"));
         QFile::remove(logFile());
