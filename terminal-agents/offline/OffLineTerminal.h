@@ -14,6 +14,7 @@ class TADOConnection;
 class TADOQuery;
 class TAgentStatusNotificator;
 class TDispenseTimeList;
+class TMenuItemMappingList;
 class TTerminalDriverInterface;
 class TTerminalPropertiesInfo;
 class TTerminalPropertiesInfoList;
@@ -46,6 +47,14 @@ public:
     bool generateDispenseTerminalSettings(TAgentStatusNotificator* sn, int& IDMediumCount, int& orderCount);
     bool setCurrentDateTime(TAgentStatusNotificator* sn);
     bool setOrderMenu(TAgentStatusNotificator* sn);
+    // The readings: log messages become rows of the application log, order
+    // and dispense records orders and pick-ups (and lines of the terminal's
+    // record file). totalRecordCount grows by each record requested.
+    bool readLogMessagesFromTerminal(bool beforeGenerating, TAgentStatusNotificator* sn);
+    bool readOrdersFromTerminal(bool beforeGenerating, TMenuItemMappingList* menuItemMappingList,
+        int& totalRecordCount, TAgentStatusNotificator* sn);
+    bool readDispenseRecordsFromTerminal(bool beforeGenerating, TMenuItemMappingList* menuItemMappingList,
+        int& totalRecordCount, TAgentStatusNotificator* sn);
     // Task 6: the exchange changes of the canteen's orders.
     bool updateExchangeOrders(TAgentStatusNotificator* sn);
     // The terminal's persons, one record per valid card; false after a
@@ -69,6 +78,8 @@ private:
     std::unique_ptr<TADOQuery> openMenuQuery(bool forOrdering);
     std::unique_ptr<TADOQuery> openDispenseTimeQuery();
 
+    bool readRecordsFromTerminal(bool orders, bool beforeGenerating, TMenuItemMappingList* menuItemMappingList,
+        int& totalRecordCount, TAgentStatusNotificator* sn);
     bool generateSettings(TAgentStatusNotificator* sn, bool dispensing, int& IDMediumCount, int& orderCount);
     // The person list of the terminal, with templates when asked.
     void prepareUserList(TAgentStatusNotificator* sn, TUserInfoList& list, bool withTemplates);
