@@ -25,6 +25,9 @@
 //   FailAt=a@n,b@m     the n-th call of a (counted from 1) fails
 //   HoldAt=a@n:file    the n-th call of a first creates file.held, then
 //                      waits until file exists
+//   FailOnce=a:file    a fails while file does not exist, and creates it when
+//                      it fails: across registrations, only the first call
+//                      fails
 //   RefuseExchange=n,m the n-th exchange record (counted from 1) is refused,
 //                      every other one taken; without it deletions are
 //                      refused
@@ -137,6 +140,11 @@ public:
             const QStringList parts = item.left(colon).trimmed().split(QLatin1Char('@'));
             if (colon > 0 && parts.size() == 2)
                 m_holdAt[parts[0]].insert(parts[1].toInt(), item.mid(colon + 1).trimmed());
+        }
+        const QString once = parameterValue(QStringLiteral("FailOnce"), list);
+        if (once.contains(QLatin1Char(':'))) {
+            m_failOnceCall = once.section(QLatin1Char(':'), 0, 0).trimmed();
+            m_failOnceFile = once.section(QLatin1Char(':'), 1).trimmed();
         }
         const QString refuse = parameterValue(QStringLiteral("RefuseExchange"), list);
         m_refuseGiven = !refuse.isEmpty();
@@ -467,6 +475,12 @@ private:
         }
         if (m_failAt.value(key).contains(occurrence))
             throw TAbstractTerminalAPIException(QStringLiteral("%1 selhalo").arg(key));
+        if (key == m_failOnceCall && !QFileInfo::exists(m_failOnceFile)) {
+            QFile mark(m_failOnceFile);
+            if (mark.open(QIODevice::WriteOnly))
+                mark.close();
+            throw TAbstractTerminalAPIException(QStringLiteral("%1 selhalo").arg(key));
+        }
         auto it = m_fail.find(key);
         if (it == m_fail.end() || it.value() == 0)
             return;
@@ -526,6 +540,7 @@ private:
     QString m_logComment;
     QHash<QString, QSet<int>> m_failAt;
     QHash<QString, QHash<int, QString>> m_holdAt;
+    QString m_failOnceCall, m_failOnceFile;
     bool m_refuseGiven = false;
     QSet<int> m_refuse;
     QHash<QString, int> m_counts;
