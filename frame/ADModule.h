@@ -91,6 +91,10 @@ public:
     // The key of the secrets the program keeps in its configuration file
     // (SecretCipher); empty: none is kept.
     virtual QString getSecretsKey();
+    // The database server administrator's password that the installation
+    // wrote for the first start (\FirstStart\ServerPassword), in clear;
+    // empty when none is kept or it cannot be read.
+    QString firstStartServerPassword();
     virtual bool firstApplicationStartProcedure();
     virtual bool upgradeApplicationStartProcedure();
     virtual void afterUpgradeAction();
