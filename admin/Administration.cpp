@@ -1,6 +1,7 @@
 #include "admin/Administration.h"
 
 #include "admin/DBConnectionParametersDialog.h"
+#include "admin/DatabaseSelectorDialogForm.h"
 #include "frame/AAppMain.h"
 #include "frame/ANMForm.h"
 #include "frame/ClassRegistry.h"
@@ -60,6 +61,7 @@ bool TAdministration::isAvailable(TAdministrationEntry entry) const
 {
     switch (entry) {
     case TAdministrationEntry::ConnectionParameters:
+    case TAdministrationEntry::DatabaseSelector:
         return true;
     case TAdministrationEntry::LogBrowser:
     case TAdministrationEntry::DBLogBrowser:
@@ -83,10 +85,16 @@ int TAdministration::databaseConnectionParametersDialog(QWidget* owner, const QS
     return DialogService().execDialog(dialog.get(), mrCancel, dialog->windowTitle());
 }
 
-int TAdministration::databaseSelectorDialog(QWidget*, TGConfigurationContainer*, TDatabaseConnectionRestrictionType,
-    bool, bool, int, const TStoreDatabaseParameters&)
+int TAdministration::databaseSelectorDialog(QWidget* owner, TGConfigurationContainer* ccf,
+    TDatabaseConnectionRestrictionType restrictionType, bool allowEditDBList, bool allowAndPerformCreateDatabase,
+    int databaseMaxCount, const TStoreDatabaseParameters& storeDatabaseParameters)
 {
-    return mrCancel;
+    if (!ccf)
+        return mrCancel;
+    std::unique_ptr<TDatabaseSelectorDialogForm> dialog(
+        TDatabaseSelectorDialogForm::CreateCustom(owner, allowAndPerformCreateDatabase, allowEditDBList, ccf,
+            storeDatabaseParameters, restrictionType, databaseMaxCount));
+    return DialogService().execDialog(dialog.get(), mrCancel, dialog->windowTitle());
 }
 
 bool TAdministration::computerRosterDialog(
