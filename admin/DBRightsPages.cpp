@@ -293,9 +293,18 @@ TCustomRightsPage::TCustomRightsPage(TSecurity* security, QWidget* parent)
 
 TCustomRightsPage::~TCustomRightsPage() = default;
 
+void TCustomRightsPage::loadCustomRightsFrom(const TGConfigurationContainer* ccf)
+{
+    m_ccf->currentClear();
+    if (ccf)
+        ccf->currentCopyTo(m_ccf.get(), true);
+    loadCustomRights(nullptr);
+}
+
 void TCustomRightsPage::loadCustomRights(TCustomADODataSet* row)
 {
-    LoadRightsContainer(row, QStringLiteral("CustomRightsCCF"), m_ccf.get());
+    if (row)
+        LoadRightsContainer(row, QStringLiteral("CustomRightsCCF"), m_ccf.get());
     if (!m_security)
         return;
     for (int i = 0; i < CLB_CustomRights->count() && i < int(m_security->customRightList.size()); ++i) {
@@ -415,7 +424,7 @@ void TMenuRightsPage::loadMenuRightsFrom(const TGConfigurationContainer* ccf)
 void TMenuRightsPage::toggleMenuItemRight()
 {
     QTreeWidgetItem* node = TV_Menu->currentItem();
-    if (!isLeaf(node) || !TV_Menu->isEnabled())
+    if (!isLeaf(node) || !TV_Menu->isEnabled() || m_readOnly)
         return;
     const bool shown = !isShown(node);
     setRight(m_ccf.get(), elementName(node), shown);
@@ -981,7 +990,7 @@ void TReportRightsPage::loadReportRightsFrom(const TGConfigurationContainer* ccf
 void TReportRightsPage::toggleReportRight()
 {
     QTreeWidgetItem* item = TV_Reports->currentItem();
-    if (!item || !TV_Reports->isEnabled())
+    if (!item || !TV_Reports->isEnabled() || m_readOnly)
         return;
     TReportNode* node = reportNode(item);
     if (node->category) {

@@ -98,6 +98,8 @@ public:
     QListWidget* CLB_CustomRights = nullptr;
     TGConfigurationContainer* rights() const { return m_ccf.get(); }
     void loadCustomRights(TCustomADODataSet* row);
+    // The same from a container (a copy is kept).
+    void loadCustomRightsFrom(const TGConfigurationContainer* ccf);
     // A failure shows its error and the page stays usable; false then.
     bool storeCustomRights(TCustomADODataSet* row);
     void setReadOnly(bool readOnly);
@@ -125,8 +127,11 @@ public:
     void toggleMenuItemRight();
     void setAllMenuRights(bool value);
     void storeMenuRights(TCustomADODataSet* row);
+    // A read-only tree still expands and collapses; nothing toggles.
+    void setReadOnly(bool readOnly) { m_readOnly = readOnly; }
 
 private:
+    bool m_readOnly = false;
     void markLeaf(QTreeWidgetItem* node, bool shown);
     std::unique_ptr<TGConfigurationContainer> m_ccf;
 };
@@ -206,8 +211,10 @@ public:
     void toggleReportRight();
     void setAllReportRights(bool value);
     void storeReportRights(TCustomADODataSet* row);
+    void setReadOnly(bool readOnly) { m_readOnly = readOnly; }
 
 private:
+    bool m_readOnly = false;
     void mapRights();
     std::unique_ptr<TGConfigurationContainer> m_ccf;
 };

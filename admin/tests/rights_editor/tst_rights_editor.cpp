@@ -1,9 +1,11 @@
 #include "admin/DBRightsPages.h"
+#include "admin/EffectiveUserRightsForm.h"
 #include "database/ContainerText.h"
 #include "database/DBPublicVariables.h"
 #include "database/DBSecurity.h"
 #include "database/DBStructure.h"
 #include "database/tests/TestFirebirdDatabase.h"
+#include "database/tests/login/LoginFixture.h"
 #include "foundation/ConfigurationContainer.h"
 #include "platform/data/ADOConnection.h"
 #include "platform/data/DataSet.h"
@@ -578,6 +580,80 @@ private Q_SLOTS:
         QCOMPARE(page.TV_Reports->topLevelItem(0)->childCount(), 1);
     }
 
+    // ---- the effective view
+
+    void effectiveRights_data()
+    {
+        QTest::addColumn<int>("userType");
+        QTest::addColumn<int>("type");
+        QTest::addColumn<QString>("restriction");
+        QTest::newRow("merged: the group lifts it") << 0 << 2 << QString();
+        QTest::newRow("only the user's") << 1 << 1 << QStringLiteral("1");
+    }
+    void effectiveRights()
+    {
+        QFETCH(int, userType);
+        QFETCH(int, type);
+        QFETCH(QString, restriction);
+        Fixture f;
+        f.connection.Execute(
+            QStringLiteral("INSERT INTO SYS_GRP (applicationID, GroupName) VALUES ('TEST', 'KUCHYNE')"));
+        f.connection.Execute(QStringLiteral(
+            "INSERT INTO SYS_GRPM (applicationID, GroupName, UserName) VALUES ('TEST', 'KUCHYNE', 'NOVAK')"));
+        TGContainerPtr group = TGConfigurationContainer::Create();
+        group->setContext(QStringLiteral("JIDLO\\Kod"), true)->currentSetInteger(QStringLiteral("__RT__"), 2, true);
+        group->setContext(QStringLiteral("\\CENIK"), true)->currentSetBoolean(QStringLiteral("__READ__"), true, true);
+        group->setContext(QStringLiteral("\\"), false);
+        {
+            TADOQuery g;
+            g.setConnection(&f.connection);
+            g.SQL().Add(QStringLiteral("SELECT * FROM SYS_GRP WHERE applicationID = 'TEST'"));
+            g.Open();
+            StoreRightsContainer(&g, QStringLiteral("DBRightsCCF"), group.get());
+        }
+        TGContainerPtr own = TGConfigurationContainer::Create();
+        TGConfigurationContainer* kod = own->setContext(QStringLiteral("JIDLO\\Kod"), true);
+        kod->currentSetString(QStringLiteral("__RESTRICTION__"), QStringLiteral("1"), true);
+        if (userType)
+            kod->currentSetInteger(QStringLiteral("__RT__"), userType, true);
+        own->setContext(QStringLiteral("\\"), false);
+        TGContainerPtr before = TGConfigurationContainer::Create();
+        own->currentCopyTo(before.get(), true);
+        TGContainerPtr empty = TGConfigurationContainer::Create();
+        struct TestStructure : LoginStructure {
+            QString applicationID() const override { return QStringLiteral("TEST"); }
+        } structureNames;
+        TSecurity security(&f.connection, &structureNames, nullptr);
+        QMenuBar bar;
+        QAction* print = bar.addAction(QStringLiteral("Tisk"));
+        print->setObjectName(QStringLiteral("A_Tisk"));
+        std::unique_ptr<TEffectiveUserRightsForm> form(
+            TEffectiveUserRightsForm::CreateCustom(nullptr, empty.get(), own.get(), empty.get(), empty.get(), {}, &bar,
+                false, QStringLiteral("NOVAK"), &security, f.structure.get()));
+        QCOMPARE(form->windowTitle(), QStringLiteral("Efektivní práva uživatele: NOVAK"));
+        TGConfigurationContainer* merged = nodeAt(form->databasePage->rights(), QStringLiteral("JIDLO\\Kod"));
+        QVERIFY(merged);
+        QCOMPARE(merged->currentGetIntegerDefault(QStringLiteral("__RT__"), 0), type);
+        QCOMPARE(merged->currentGetStringDefault(QStringLiteral("__RESTRICTION__"), QString()), restriction);
+        QCOMPARE(form->databasePage->tableInfo(0)->rightRead, true); // Ceník through the group
+        // The caller's container stays as it was.
+        QVERIFY(own->isEqual(before.get()));
+        // Nothing acts but the trees and the close button.
+        QVERIFY(!form->CB_Admin->isEnabled());
+        QVERIFY(!form->customPage->CLB_CustomRights->isEnabled());
+        QVERIFY(form->databasePage->E_Restriction->isReadOnly());
+        QVERIFY(!form->databasePage->RB_Merge->isEnabled());
+        QTreeWidgetItem* leaf = form->menuPage->TV_Menu->topLevelItem(0)->child(0);
+        form->menuPage->TV_Menu->setCurrentItem(leaf);
+        form->menuPage->toggleMenuItemRight();
+        QVERIFY(!TMenuRightsPage::isShown(leaf));
+        selectRows(form->databasePage->LV_Tables, { "Ceník" });
+        form->databasePage->toggleTableRight(0);
+        QVERIFY(form->databasePage->tableInfo(0)->rightRead);
+        form->B_Close->click();
+        QCOMPARE(form->result(), int(mrCancel));
+    }
+
     void screenshot()
     {
         const QString folder = qEnvironmentVariable("REFEKTA_SCREENSHOTS");
@@ -595,6 +671,19 @@ private Q_SLOTS:
         page.commitFieldRestriction();
         page.show();
         QVERIFY(page.grab().save(folder + QStringLiteral("/rights_database.png")));
+        struct TestStructure : LoginStructure {
+            QString applicationID() const override { return QStringLiteral("TEST"); }
+        } names;
+        TSecurity security(&f.connection, &names, nullptr);
+        QMenuBar bar;
+        bar.addMenu(QStringLiteral("&Soubor"))->addAction(QStringLiteral("&Tisk"))->setObjectName("A_Tisk");
+        TGContainerPtr empty = TGConfigurationContainer::Create();
+        std::unique_ptr<TEffectiveUserRightsForm> form(
+            TEffectiveUserRightsForm::CreateCustom(nullptr, empty.get(), page.rights(), empty.get(), empty.get(), {},
+                &bar, false, QStringLiteral("NOVAK"), &security, f.structure.get()));
+        form->PageControl->setCurrentIndex(2);
+        form->show();
+        QVERIFY(form->grab().save(folder + QStringLiteral("/rights_effective.png")));
     }
 
     void visibleBeforeMapping()
