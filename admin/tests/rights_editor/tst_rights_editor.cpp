@@ -13,6 +13,8 @@
 #include "platform/ui/DialogService.h"
 
 #include <QApplication>
+#include <QFile>
+#include <QFileInfo>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
@@ -101,16 +103,28 @@ struct Fixture {
     {
         dialogs = std::make_shared<TScriptedDialogService>();
         SetDialogService(dialogs);
+        // One database with the tables serves every case as a copy.
+        static QTemporaryDir templates;
+        const QString copy = templates.filePath(QStringLiteral("template.db"));
+        if (!QFileInfo::exists(copy)) {
+            TADOConnection c;
+            c.setConnectionString(QStringLiteral("Provider=SQLite;Data Source=") + copy);
+            c.Open();
+            testdb::createSystemTables(
+                c, { "SYS_DDEF", "SYS_USR", "SYS_GRP", "SYS_GRPM", "SYS_RMRC", "SYS_RMRE", "SYS_BVAR" }, { App });
+            c.Execute(QStringLiteral("INSERT INTO SYS_USR (applicationID, UserName, GActive, ADAuthentication) "
+                                     "VALUES ('TEST', 'NOVAK', 1, 0)"));
+            c.Execute(QStringLiteral("CREATE TABLE UPDATES (N INTEGER)"));
+            c.Execute(QStringLiteral("INSERT INTO UPDATES VALUES (0)"));
+            c.Execute(QStringLiteral(
+                "CREATE TRIGGER COUNT_UPDATES AFTER UPDATE ON SYS_USR BEGIN UPDATE UPDATES SET N = N + 1; END"));
+            // Everything in the main file, so that a copy holds it all.
+            c.Execute(QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)"));
+            c.Close();
+        }
+        QFile::copy(copy, dir.filePath(QStringLiteral("r.db")));
         connection.setConnectionString(QStringLiteral("Provider=SQLite;Data Source=") + dir.filePath("r.db"));
         connection.Open();
-        testdb::createSystemTables(
-            connection, { "SYS_DDEF", "SYS_USR", "SYS_GRP", "SYS_GRPM", "SYS_RMRC", "SYS_RMRE", "SYS_BVAR" }, { App });
-        connection.Execute(QStringLiteral("INSERT INTO SYS_USR (applicationID, UserName, GActive, ADAuthentication) "
-                                          "VALUES ('TEST', 'NOVAK', 1, 0)"));
-        connection.Execute(QStringLiteral("CREATE TABLE UPDATES (N INTEGER)"));
-        connection.Execute(QStringLiteral("INSERT INTO UPDATES VALUES (0)"));
-        connection.Execute(QStringLiteral(
-            "CREATE TRIGGER COUNT_UPDATES AFTER UPDATE ON SYS_USR BEGIN UPDATE UPDATES SET N = N + 1; END"));
         TDBStructure source(&connection, App);
         TGContainerPtr handed = TGConfigurationContainer::Create();
         source.storeToCCF(handed.get());
