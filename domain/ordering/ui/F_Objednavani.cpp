@@ -12,6 +12,7 @@
 #include "foundation/GDatutil.h"
 #include "foundation/RegionalSettings.h"
 #include "frame/ADModule.h"
+#include "frame/ASSForm.h"
 #include "platform/data/ADOConnection.h"
 #include "platform/data/DataSet.h"
 #include "platform/data/Fields.h"
@@ -98,12 +99,6 @@ constexpr TColor kLine = 8421504;
 constexpr TColor kConfirmed = 14458368;
 constexpr TColor kNoMenu = 11119017;
 constexpr TColor kNotOrderable = 7960953;
-
-QRect& screenOverride()
-{
-    static QRect r;
-    return r;
-}
 
 QColor col(TColor c)
 {
@@ -365,22 +360,6 @@ void TCalendarGrid::mousePressEvent(QMouseEvent* event)
 
 // ---------------------------------------------------------------- construction
 
-QRect TObjednavaniForm::ScreenRect(const QWidget* form)
-{
-    if (!screenOverride().isEmpty())
-        return screenOverride();
-    const QWidget* w = form && form->parentWidget() ? form->parentWidget()->window() : form;
-    QScreen* screen = w ? w->screen() : nullptr;
-    if (!screen)
-        screen = QGuiApplication::primaryScreen();
-    return screen ? screen->availableGeometry() : QRect(0, 0, 1024, 768);
-}
-
-void TObjednavaniForm::SetScreenRect(const QRect& rect)
-{
-    screenOverride() = rect;
-}
-
 std::unique_ptr<TObjednavaniForm> TObjednavaniForm::CreateCustom(QWidget* AOwner, TADOConnection* _connection,
     TGConfigurationContainer* _ccf, const QString& _rc, const QString& _osobniCislo, TDateTime _datumNastupu,
     int _inactivityTime_Sec, int _typVyskyRadku, bool _touchscreen)
@@ -601,7 +580,7 @@ void TObjednavaniForm::showCanteenInHeaders(const QString& popis)
 
 void TObjednavaniForm::computeLayout()
 {
-    const QRect screen = ScreenRect(this);
+    const QRect screen = ScreenRectOf(this);
     screenHeight = screen.height();
     screenWidth = screen.width();
     // 1. The resolution laid out for.

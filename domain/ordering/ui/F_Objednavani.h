@@ -120,11 +120,6 @@ public:
         TGConfigurationContainer* _ccf, const QString& _rc, const QString& _osobniCislo, TDateTime _datumNastupu,
         int _inactivityTime_Sec, int _typVyskyRadku, bool _touchscreen);
 
-    // The area the form lays itself out on: the available area of the
-    // screen it opens on, unless a test sets one (an empty one restores it).
-    static QRect ScreenRect(const QWidget* form);
-    static void SetScreenRect(const QRect& rect);
-
     // ---- fields
     TGConfigurationContainer* ccf = nullptr;
     std::unique_ptr<TMgr_ObjednavaniRefekta> mgr_objednavani;

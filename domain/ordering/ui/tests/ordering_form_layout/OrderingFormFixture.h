@@ -13,6 +13,7 @@
 #include "foundation/ClockSeam.h"
 #include "foundation/ConfigurationContainer.h"
 #include "foundation/ConnectionStringText.h"
+#include "frame/ASSForm.h"
 #include "platform/data/ADOConnection.h"
 
 #include <QApplication>
@@ -63,7 +64,7 @@ protected:
         return TObjednavaniForm::CreateCustom(
             nullptr, m_module->Connection.get(), nullptr, e.RC, e.OsobniCislo, entryOf(e), inactivity, kind, touch);
     }
-    void screen(int w, int h) { TObjednavaniForm::SetScreenRect(QRect(0, 0, w, h)); }
+    void screen(int w, int h) { SetScreenRect(QRect(0, 0, w, h)); }
     // Only the rights named, as a user without the administrator's rights.
     void rights(const QStringList& granted)
     {
@@ -138,7 +139,7 @@ protected:
     {
         SetClockForTests({});
         TMgr_Objednavani::SetServerClock({});
-        TObjednavaniForm::SetScreenRect(QRect());
+        SetScreenRect(QRect());
         allRights();
     }
     void tearDownFixture()
