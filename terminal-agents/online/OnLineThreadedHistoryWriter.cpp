@@ -69,17 +69,6 @@ void bindHolder(TADOQuery& q, const TOnLinePendingRecord& r)
     bind(q, "dn", dayValue(r.DatumNastupu));
 }
 
-// Marks the order dispensed by the pick-up only while nobody dispensed,
-// linked or cancelled it meanwhile; false when another writer took it.
-bool markOrderDispensed(TADOConnection* c, int order, TDateTime at, int pickUp)
-{
-    return ProvedStrezeneNaRadku(c,
-                                 QStringLiteral("update ObjednaneJidlo set DatumCasVydani = ?, IDPuvodnihoOdberu = ? "
-                                                "where ID = ? and DatumCasVydani is null and IDPuvodnihoOdberu is null "
-                                                "and DatumCasZruseni is null"),
-                                 { momentValue(at), pickUp, order }) > 0;
-}
-
 } // namespace
 
 void SetOnLineHistoryWriterSeam(TOnLineHistoryWriterSeam s)
@@ -265,7 +254,7 @@ bool TOnLineThreadedHistoryWriter::writeDispenseRecord(TADOConnection* connectio
                 // An order another writer took meanwhile is passed by.
                 bool linked = false;
                 while (!linked && next < open.size())
-                    linked = markOrderDispensed(c, open[next++], record.timeStamp, pickUp);
+                    linked = VydejNevydanouObjednavku(c, open[next++], record.timeStamp, pickUp);
                 if (orderLeft && !linked)
                     c->Execute(QStringLiteral("update PuvodniOdber set OdberBezObjednavky = 1 where ID = ?"),
                                { pickUp });
