@@ -71,6 +71,11 @@ void bindHolder(TADOQuery& q, const TOnLinePendingRecord& r)
 
 } // namespace
 
+void OnLineHistoryWriterSeamPoint(const char* point)
+{
+    seam(point);
+}
+
 void SetOnLineHistoryWriterSeam(TOnLineHistoryWriterSeam s)
 {
     std::lock_guard lock(g_seamMutex);
@@ -386,6 +391,7 @@ int TOnLineThreadedHistoryWriter::replaySpools(TADOConnection* connection)
 {
     return TAgentSpool::replay(spoolFolderName(), [&](const QString& text) {
         try {
+            seam("obnova");
             writeHistoryRecord(connection, TOnLinePendingRecord::fromSpoolText(text));
             return true;
         } catch (const std::exception& e) {
