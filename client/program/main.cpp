@@ -12,6 +12,7 @@
 #include "scripting/ScriptManager.h"
 #include "scripting/ScriptingServices.h"
 #include "terminals/TerminalDriverInterface.h"
+#include "terminals/ui/TerminalClasses.h"
 
 namespace {
 
@@ -39,6 +40,7 @@ int main(int argc, char** argv)
     registerClientClasses(registry);
     registerAccountingClasses(registry);
     registerPersonsClasses(registry);
+    registerTerminalClasses(registry);
     // The card code and template reads of the main data module bind the
     // terminal drivers through it.
     InstallTerminalDriverBinding();
