@@ -3,20 +3,27 @@
 #include "client/mainDM.h"
 #include "database/DBUtils.h"
 #include "foundation/Exceptions.h"
+#include "foundation/Format.h"
 #include "foundation/GSysUtil.h"
+#include "foundation/SafeFile.h"
 #include "foundation/ui/GMessags.h"
+#include "foundation/ui/GProgress.h"
 #include "frame/ADModule.h"
 #include "platform/data/ADOConnection.h"
 #include "platform/data/DataSet.h"
 #include "platform/data/Fields.h"
 #include "platform/os/Translation.h"
 #include "platform/ui/ComCtrls.h"
+#include "platform/ui/DialogService.h"
 #include "platform/ui/WinColors.h"
+#include "terminals/CardFile.h"
 #include "terminals/ui/F_Karta.h"
 
 #include <QAction>
 #include <QButtonGroup>
 #include <QCheckBox>
+#include <QFile>
+#include <QFileInfo>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMenu>
@@ -51,8 +58,8 @@ void PostMediumWithNextID(TCustomADODataSet& dataSet, const std::function<void()
         post();
         return;
     }
-    InsertWithNextSerialNumber(*dm->Connection, QStringLiteral("Karta"), QStringLiteral("ID"), QString(),
-        [&](int number) {
+    InsertWithNextSerialNumber(
+        *dm->Connection, QStringLiteral("Karta"), QStringLiteral("ID"), QString(), [&](int number) {
             dataSet.FieldByName(QStringLiteral("ID")).setAsInteger(number);
             post();
         });
@@ -139,6 +146,27 @@ TCSB_Karta::TCSB_Karta(QWidget* AOwner, TGConfigurationContainer* _ccf, const QS
     });
     MainMenuGroup->addSeparator();
     MainMenuGroup->addAction(A_VyhledatPodlenacteneKarty);
+    auto fileAction = [this](const char* name, const QString& caption, const QString& hint, void (TCSB_Karta::*run)()) {
+        auto* a = new QAction(caption, this);
+        a->setObjectName(QString::fromLatin1(name));
+        a->setToolTip(hint);
+        addAction(a);
+        connect(a, &QAction::triggered, this, [this, run] {
+            try {
+                (this->*run)();
+            } catch (const EAbort&) {
+            } catch (const std::exception& e) {
+                ShowExceptionMessage(e);
+            }
+        });
+        MainMenuGroup->addAction(a);
+        return a;
+    };
+    MainMenuGroup->addSeparator();
+    A_ExportDoSouboru = fileAction("A_ExportDoSouboru", _(QStringLiteral("E&xport ID médií do souboru")), QString(),
+        &TCSB_Karta::A_ExportDoSouboruExecute);
+    A_ImportZeSouboru = fileAction("A_ImportZeSouboru", _(QStringLiteral("&Import ID médií ze souboru")),
+        _(QStringLiteral("Import nových ID médií ze souboru")), &TCSB_Karta::A_ImportZeSouboruExecute);
 
     DBGrid->setItemDelegate(new TKartaGridDelegate(DBGrid));
 }
@@ -189,8 +217,8 @@ TCustomADODataSet* TCSB_Karta::getBrowserDataSet()
             f->ReadOnly = true;
         if (TField* f = q->FindField(QStringLiteral("Kod")))
             f->OnChange = [this](TField&) { ADOQueryKodChange(); };
-        auto lookup = [&](const char* name, const QString& label, const char* key, TADOQuery* list,
-                          const char* listKey, const char* result) {
+        auto lookup = [&](const char* name, const QString& label, const char* key, TADOQuery* list, const char* listKey,
+                          const char* result) {
             TField& look = q->AddField(QString::fromLatin1(name), ftString, 80, fkLookup);
             look.setDisplayLabel(label);
             look.KeyFields = QString::fromLatin1(key);
@@ -349,7 +377,8 @@ void TKartaGridDelegate::paint(QPainter* painter, const QStyleOptionViewItem& op
     const bool showSelection = m_grid->hasFocus() || (m_grid->Options() & dgAlwaysShowSelection);
     const bool selected = index.data(TDBGridModel::RowSelectedRole).toBool()
         || (showSelection && currentRow && (current.column() == index.column() || (m_grid->Options() & dgRowSelect)));
-    QColor background = column->Color() == clWindow ? pal.color(QPalette::Base) : WinColorToQColor(column->Color(), pal);
+    QColor background
+        = column->Color() == clWindow ? pal.color(QPalette::Base) : WinColorToQColor(column->Color(), pal);
     const TColor rowBackground = TColor(index.data(TDBGridModel::RowBackgroundRole).toInt());
     if (!selected && rowBackground != -1)
         background = WinColorToQColor(rowBackground, pal);
@@ -367,4 +396,173 @@ void TKartaGridDelegate::paint(QPainter* painter, const QStyleOptionViewItem& op
         painter->drawEllipse(circle);
     }
     painter->restore();
+}
+
+// ---------------------------------------------------------------- card file
+
+namespace {
+
+QVariant textValue(const QString& text)
+{
+    return text.isEmpty() ? QVariant() : QVariant(text);
+}
+
+template <class T> QVariant optionalValue(const std::optional<T>& value)
+{
+    return value ? QVariant(*value) : QVariant();
+}
+
+TDateTime fieldDay(const TField& f)
+{
+    return f.IsNull() ? 0 : f.AsDateTime();
+}
+
+} // namespace
+
+void TCSB_Karta::A_ImportZeSouboruExecute()
+{
+    TFileRequest request;
+    request.caption = _(QStringLiteral("Výběr importního souboru nových karet"));
+    request.filter = _(QStringLiteral("Importní soubor (*.txt)|*.txt"));
+    request.owner = this;
+    const QString fileName = DialogService().chooseFile(request);
+    TAbstractDataModule* dm = MainDataModule();
+    if (fileName.isEmpty() || !dm || !dm->Connection)
+        return;
+    TADOConnection& c = *dm->Connection;
+    std::unique_ptr<TProgressObject> progress(
+        TProgressObject::CreateProgressBar(_(QStringLiteral("Import ID médií")), true, true, false));
+    progress->SetDetailLabelCaption(_(QStringLiteral("Otevření souboru: ")) + fileName);
+    progress->Show();
+    dm->addRecordToLog(_(QStringLiteral("Imort ID médií ze souboru:")) + QLatin1Char(' ') + fileName,
+        QStringLiteral("Import/Export"), QString());
+    QFile file(fileName);
+    if (!file.open(QIODevice::ReadOnly))
+        throw Exception(Format(_(QStringLiteral("Soubor \"%s\" nelze otevřít: %s")), { fileName, file.errorString() }));
+    const QStringList lines = CardFileLines(file.readAll());
+    file.close();
+    progress->SetMaxValue(int(lines.size()));
+    // The lines stand or fall together: a corrected file can be imported
+    // again from its first line.
+    c.BeginTrans();
+    try {
+        int done = 0;
+        for (const QString& line : lines) {
+            try {
+                const TCardFileRecord r = ParseCardFileLine(line);
+                progress->SetDetailLabelCaption(
+                    _(QStringLiteral("Karta: ")) + QLatin1Char('\'') + r.Kod + QLatin1Char('\''));
+                InsertWithNextSerialNumber(c, QStringLiteral("Karta"), QStringLiteral("ID"), QString(), [&](int id) {
+                    TADOQuery known;
+                    known.setConnection(&c);
+                    known.SQL().setText(QStringLiteral("select Kod from Karta where Kod = :Kod"));
+                    known.Parameters().ParamByName(QStringLiteral("Kod")).Value = r.Kod;
+                    known.Open();
+                    if (!known.IsEmpty())
+                        throw Exception(
+                            Format(_(QStringLiteral("ID médium s kódem \"%s\" již v databázi je!")), { r.Kod }));
+                    known.Close();
+                    c.Execute(
+                        QStringLiteral("insert into Karta (kod, kod2, ID, OznaceniMedia, DatumPorizeni, "
+                                       "DatumVyrazeni, Blokovana, ZpusobVyrazeni, ZalohaNaKartu) values (?, ?, ?, "
+                                       "?, ?, ?, ?, ?, ?)"),
+                        { textValue(r.Kod), textValue(r.Kod2), id, textValue(r.OznaceniMedia),
+                            c.bindValue(r.DatumPorizeni.isValid() ? QVariant(r.DatumPorizeni) : QVariant(), ftDateTime),
+                            c.bindValue(r.DatumVyrazeni.isValid() ? QVariant(r.DatumVyrazeni) : QVariant(), ftDateTime),
+                            optionalValue(r.Blokovana), optionalValue(r.ZpusobVyrazeni),
+                            optionalValue(r.ZalohaNaKartu) });
+                });
+            } catch (const EAbort&) {
+                throw;
+            } catch (const std::exception& e) {
+                throw Exception(Format(_(QStringLiteral("Chyba na řádku %d importního souboru: %s")),
+                    { done + 1, QString::fromUtf8(e.what()) }));
+            }
+            ++done;
+            const bool stopped = progress->Step();
+            if (fileStepSeam)
+                fileStepSeam(*progress, done);
+            if (stopped || progress->ClickedStorno)
+                break;
+        }
+        c.CommitTrans();
+    } catch (...) {
+        try {
+            c.RollbackTrans();
+        } catch (...) {
+        }
+        throw;
+    }
+    progress.reset();
+    refreshDataSet(false);
+}
+
+void TCSB_Karta::A_ExportDoSouboruExecute()
+{
+    TFileRequest request;
+    request.filter = _(QStringLiteral("Exportní soubor (*.txt)|*.txt"));
+    request.defaultExtension = QStringLiteral("txt");
+    request.owner = this;
+    const QString fileName = ChooseFileToSave(request);
+    TCustomADODataSet* ds = mainDataSet();
+    if (fileName.isEmpty() || !ds || !ds->Active())
+        return;
+    std::unique_ptr<TProgressObject> progress(
+        TProgressObject::CreateProgressBar(_(QStringLiteral("Export ID médií")), true, true, false));
+    progress->SetDetailLabelCaption(_(QStringLiteral("Vytvoření souboru: ")) + fileName);
+    progress->SetMaxValue(ds->RecordCount());
+    progress->Show();
+    struct BackToFirst {
+        TCustomADODataSet* ds;
+        ~BackToFirst()
+        {
+            if (ds->Active())
+                ds->First();
+        }
+    } backToFirst { ds };
+    ds->DisableControls();
+    struct Enable {
+        TCustomADODataSet* ds;
+        ~Enable() { ds->EnableControls(); }
+    } enable { ds };
+    // The file is replaced only once every line is written (or the operator
+    // stopped); a refusal leaves the old one as it was.
+    ReplaceFile(fileName, [&](QIODevice& out) {
+        int done = 0;
+        for (ds->First(); !ds->Eof(); ds->Next()) {
+            const QString kod = ds->FieldByName(QStringLiteral("Kod")).AsString();
+            progress->SetDetailLabelCaption(_(QStringLiteral("Karta: ")) + kod);
+            if (progress->ClickedStorno)
+                break;
+            TCardFileRecord r;
+            r.Kod = kod;
+            r.Kod2 = ds->FieldByName(QStringLiteral("Kod2")).AsString();
+            r.OznaceniMedia = ds->FieldByName(QStringLiteral("OznaceniMedia")).AsString();
+            for (const QString& text : { r.Kod, r.Kod2, r.OznaceniMedia })
+                if (!CardFileFieldWritable(text))
+                    throw Exception(Format(_(QStringLiteral("ID médium s kódem \"%s\" nelze exportovat: jeho kód, "
+                                                            "kód 2 nebo označení obsahuje středník nebo konec "
+                                                            "řádku!")),
+                        { kod }));
+            if (TDateTime d = fieldDay(ds->FieldByName(QStringLiteral("DatumPorizeni"))); d != 0)
+                r.DatumPorizeni = DateOf(d);
+            if (TDateTime d = fieldDay(ds->FieldByName(QStringLiteral("DatumVyrazeni"))); d != 0)
+                r.DatumVyrazeni = DateOf(d);
+            for (auto [name, target] :
+                { std::pair { "Blokovana", &r.Blokovana }, { "ZpusobVyrazeni", &r.ZpusobVyrazeni } })
+                if (const TField& f = ds->FieldByName(QString::fromLatin1(name)); !f.IsNull())
+                    *target = f.AsInteger();
+            if (const TField& f = ds->FieldByName(QStringLiteral("ZalohaNaKartu")); !f.IsNull())
+                r.ZalohaNaKartu = f.AsFloat();
+            const QByteArray line = CardFileLine(r);
+            if (out.write(line) != line.size())
+                throw Exception(Format(_(QStringLiteral("Do souboru \"%s\" nelze zapsat!")), { fileName }));
+            ++done;
+            const bool stopped = progress->Step();
+            if (fileStepSeam)
+                fileStepSeam(*progress, done);
+            if (stopped)
+                progress->ClickedStorno = true;
+        }
+    });
 }

@@ -11,6 +11,7 @@ class QCheckBox;
 class QLabel;
 class QRadioButton;
 class TDateTimePicker;
+class TProgressObject;
 
 // The list's look-up lists, kept until the browser's base has closed the
 // dataset that looks into them (a virtual base goes last).
@@ -48,6 +49,12 @@ public:
     QRadioButton* RB_Neprirazene = nullptr;
     QAction* A_AktualniDen = nullptr;
     QAction* A_VyhledatPodlenacteneKarty = nullptr;
+    QAction* A_ExportDoSouboru = nullptr;
+    QAction* A_ImportZeSouboru = nullptr;
+
+    // Called after each line of an import or an export with the progress
+    // window and the number of lines done; tests press Storno there.
+    std::function<void(TProgressObject& progress, int done)> fileStepSeam;
 
     // The day the assignment filter looks at.
     TDateTime filterDay() const;
@@ -66,6 +73,11 @@ public:
     void DateTimePickerDenChange();
     void RadioGroupClick();
     void A_VyhledatPodlenacteneKartyExecute();
+    // Media from a card file, all of them or none: a failing line takes
+    // the lines before it back; Storno keeps the lines done.
+    void A_ImportZeSouboruExecute();
+    // The listed media, in the list's filter and order, to a card file.
+    void A_ExportDoSouboruExecute();
 
 private:
     void applyFilter();

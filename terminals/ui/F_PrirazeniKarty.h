@@ -24,8 +24,8 @@ public:
     static void AddID(const QString& RC, const QString& OsobniCislo, TDateTime DatumNastupu, const QString& KodKarty,
         TDateTime DatumPrirazeni);
     // Deletes the assignment row of the five key values.
-    static void RemoveID(const QString& RC, const QString& OsobniCislo, TDateTime DatumNastupu,
-        const QString& KodKarty, TDateTime DatumPrirazeni);
+    static void RemoveID(const QString& RC, const QString& OsobniCislo, TDateTime DatumNastupu, const QString& KodKarty,
+        TDateTime DatumPrirazeni);
 
     TDBEdit* DBE_KodKarty = nullptr;
     TDBEdit* DBE_OznaceniMedia = nullptr;

@@ -45,8 +45,8 @@ void bindDateTime(TADOQuery& q, const QString& name, TDateTime value)
 
 } // namespace
 
-TCSBI_PrirazeniKarty::TCSBI_PrirazeniKarty(QWidget* AOwner, TGConfigurationContainer* _ccf,
-    const QString& _IDParameter, void* _extraData, const TBrowserFormClass& _browserFormClass)
+TCSBI_PrirazeniKarty::TCSBI_PrirazeniKarty(QWidget* AOwner, TGConfigurationContainer* _ccf, const QString& _IDParameter,
+    void* _extraData, const TBrowserFormClass& _browserFormClass)
     : TAbstractNestedShiftBrowser(AOwner, _ccf, _IDParameter, _extraData, _browserFormClass)
 {
     if (_extraData)
@@ -70,24 +70,24 @@ TCSBI_PrirazeniKarty::TCSBI_PrirazeniKarty(QWidget* AOwner, TGConfigurationConta
     connect(RadioGroup, &QButtonGroup::idClicked, this, [this] { RadioGroupClick(); });
     ClientLayout->insertWidget(1, panel);
 
-    auto action = [this](const char* name, const QString& caption, const QString& hint,
-                      void (TCSBI_PrirazeniKarty::*run)()) {
-        auto* a = new QAction(caption, this);
-        a->setObjectName(QString::fromLatin1(name));
-        a->setToolTip(hint);
-        a->setShortcutContext(Qt::WidgetWithChildrenShortcut);
-        addAction(a);
-        if (run)
-            connect(a, &QAction::triggered, this, [this, run] {
-                try {
-                    (this->*run)();
-                } catch (const EAbort&) {
-                } catch (const std::exception& e) {
-                    ShowExceptionMessage(e);
-                }
-            });
-        return a;
-    };
+    auto action
+        = [this](const char* name, const QString& caption, const QString& hint, void (TCSBI_PrirazeniKarty::*run)()) {
+              auto* a = new QAction(caption, this);
+              a->setObjectName(QString::fromLatin1(name));
+              a->setToolTip(hint);
+              a->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+              addAction(a);
+              if (run)
+                  connect(a, &QAction::triggered, this, [this, run] {
+                      try {
+                          (this->*run)();
+                      } catch (const EAbort&) {
+                      } catch (const std::exception& e) {
+                          ShowExceptionMessage(e);
+                      }
+                  });
+              return a;
+          };
     A_VraceniKarty = action("A_VraceniKarty", _(QStringLiteral("&Vrácení karty")),
         _(QStringLiteral("Označí kartu jako vrácenou.")), &TCSBI_PrirazeniKarty::A_VraceniKartyExecute);
     // Kept for the menus that name it; it has no effect, so it is not shown.
@@ -122,7 +122,8 @@ TShiftBrowserClass TCSBI_PrirazeniKarty::shiftBrowserClass()
 {
     return { [](QWidget* owner, TGConfigurationContainer* ccf, const QString& id, void* extra,
                  const TBrowserFormClass& formClass) -> TAbstractNestedShiftBrowser* {
-        auto* browser = TAbstractNestedShiftBrowser::CreateCustom<TCSBI_PrirazeniKarty>(owner, ccf, id, extra, formClass);
+        auto* browser
+            = TAbstractNestedShiftBrowser::CreateCustom<TCSBI_PrirazeniKarty>(owner, ccf, id, extra, formClass);
         browser->hideUnofferedActions();
         return browser;
     } };
@@ -203,8 +204,8 @@ TCustomADODataSet* TCSBI_PrirazeniKarty::getBrowserDataSet()
         if (TField* f = ADOQuery->FindField(QString::fromLatin1(l.field)))
             f->setDisplayLabel(_(QString::fromUtf8(l.label)));
     // The holder is chosen by the two-list editor, never typed in.
-    for (const char* name : { "RC", "OsobniCislo", "DatumNastupu", "KodKarty", "Titul", "Prijmeni", "Jmeno",
-             "OznaceniMedia" })
+    for (const char* name :
+        { "RC", "OsobniCislo", "DatumNastupu", "KodKarty", "Titul", "Prijmeni", "Jmeno", "OznaceniMedia" })
         if (TField* f = ADOQuery->FindField(QString::fromLatin1(name)))
             f->ReadOnly = true;
     TField& look = ADOQuery->AddField(QStringLiteral("primarni_Look"), ftString, 10, fkLookup);
@@ -229,8 +230,8 @@ void TCSBI_PrirazeniKarty::createDBGridColumns()
         const char* field;
         bool editable;
     } shown[] = { { "datumPrideleni", true }, { "datumVraceni", true }, { "primarni_Look", true },
-        { "Prijmeni", false }, { "Jmeno", false }, { "osobniCislo", false }, { "datumNastupu", false },
-        { "RC", false }, { "Titul", false } };
+        { "Prijmeni", false }, { "Jmeno", false }, { "osobniCislo", false }, { "datumNastupu", false }, { "RC", false },
+        { "Titul", false } };
     for (const auto& s : shown) {
         TColumn* column = columns.Add();
         column->setFieldName(QString::fromLatin1(s.field));
@@ -245,8 +246,9 @@ QString TCSBI_PrirazeniKarty::getStaticFilter()
     QString filter = TAbstractNestedShiftBrowser::getStaticFilter();
     TAbstractDataModule* dm = MainDataModule();
     if (RadioGroupItemIndex() == 1 && dm) {
-        const QString held = QStringLiteral("((PrirazeniKarty.DatumVraceni is null) or (PrirazeniKarty.DatumVraceni > %1))")
-                                 .arg(dm->dateTimeToSQLConst(Date(), false));
+        const QString held
+            = QStringLiteral("((PrirazeniKarty.DatumVraceni is null) or (PrirazeniKarty.DatumVraceni > %1))")
+                  .arg(dm->dateTimeToSQLConst(Date(), false));
         filter = filter.isEmpty() ? held : QStringLiteral("(%1) and %2").arg(filter, held);
     }
     return filter;

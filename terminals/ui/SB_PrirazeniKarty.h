@@ -16,8 +16,8 @@ class TCSBI_PrirazeniKarty : public TAbstractNestedShiftBrowser {
     Q_OBJECT
     Q_CLASSINFO("ClassName", "TCSBI_PrirazeniKarty")
 public:
-    TCSBI_PrirazeniKarty(QWidget* AOwner, TGConfigurationContainer* _ccf, const QString& _IDParameter,
-        void* _extraData, const TBrowserFormClass& _browserFormClass);
+    TCSBI_PrirazeniKarty(QWidget* AOwner, TGConfigurationContainer* _ccf, const QString& _IDParameter, void* _extraData,
+        const TBrowserFormClass& _browserFormClass);
     ~TCSBI_PrirazeniKarty() override;
 
     // The list's class reference: the frame's construction, then the

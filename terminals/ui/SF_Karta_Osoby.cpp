@@ -218,8 +218,8 @@ void TSForm_OsobyKIdMediu::assign()
     if (RightBrowser)
         RightBrowser->postCurrentRecord();
     if (!right(&TSecurity::getRightTableInsert))
-        throw Exception(Format(
-            _(QStringLiteral("Na vkládání nových záznamů do tabulky: \"%s\" nemáte právo!")), { tableTitle() }));
+        throw Exception(
+            Format(_(QStringLiteral("Na vkládání nových záznamů do tabulky: \"%s\" nemáte právo!")), { tableTitle() }));
     TCSBI_PrirazeniKarty* held = assignments();
     // The assignment helper tests no rule: a medium held now goes to nobody else.
     if (held && held->JePrirazenaNejakaKarta())

@@ -46,10 +46,7 @@ struct Holders {
         out.sort();
         return out;
     }
-    void select(const TEmployment& e)
-    {
-        QVERIFY(free()->Locate(QStringLiteral("OsobniCislo"), e.OsobniCislo));
-    }
+    void select(const TEmployment& e) { QVERIFY(free()->Locate(QStringLiteral("OsobniCislo"), e.OsobniCislo)); }
     // Stands on the row of the relation's assignment from the day.
     void locate(const TEmployment& e, const QDate& from)
     {
@@ -123,8 +120,8 @@ private Q_SLOTS:
         Holders h(p, QStringLiteral("K1"));
         for (const Case& c : cases) {
             p.db->Execute(QStringLiteral("delete from PrirazeniKarty"));
-            p.assignment(kPrepaid, QStringLiteral("K1"), c.otherFrom,
-                c.otherTo.isValid() ? QVariant(c.otherTo) : QVariant());
+            p.assignment(
+                kPrepaid, QStringLiteral("K1"), c.otherFrom, c.otherTo.isValid() ? QVariant(c.otherTo) : QVariant());
             p.assignment(kBilled, QStringLiteral("K1"), QDate(2024, 5, 20));
             h.form->RefreshDataSets();
             h.locate(kBilled, QDate(2024, 5, 20));
@@ -144,7 +141,8 @@ private Q_SLOTS:
             QDate from, to;
             QString message;
         } cases[] = {
-            { QDate(2024, 3, 1), QDate(2024, 2, 29), QStringLiteral("Datum vrácení nemůže být menší než datum přiřazení!") },
+            { QDate(2024, 3, 1), QDate(2024, 2, 29),
+                QStringLiteral("Datum vrácení nemůže být menší než datum přiřazení!") },
             { QDate(2021, 4, 30), QDate(2024, 3, 31),
                 QStringLiteral("Datum přidělení nemůže být menší než datum nástupu zaměstnance!") },
             // Reopened while the relation holds another medium.
@@ -275,7 +273,8 @@ private Q_SLOTS:
         h.select(kNew);
         h.form->MoveSelectedRecordsRight();
         QCOMPARE(p.assignments(kNew), QStringList { "K1:2024-06-15:" });
-        QCOMPARE(p.scalar(QStringLiteral("select Primarni from PrirazeniKarty where RC = :p0"), { kNew.RC }).toInt(), 0);
+        QCOMPARE(
+            p.scalar(QStringLiteral("select Primarni from PrirazeniKarty where RC = :p0"), { kNew.RC }).toInt(), 0);
         QVERIFY(!h.offered().contains(kNew.OsobniCislo));
         QCOMPARE(h.rows()->RecordCount(), 1);
 
@@ -466,7 +465,8 @@ private Q_SLOTS:
                 (QStringList { "datumPrideleni", "datumVraceni", "primarni_Look", "Prijmeni", "Jmeno", "osobniCislo",
                     "datumNastupu", "RC", "Titul" }));
             QCOMPARE(editable, (QStringList { "datumPrideleni", "datumVraceni", "primarni_Look" }));
-            QCOMPARE(h.rows()->FieldByName(QStringLiteral("DatumPrideleni")).DisplayLabel(), QStringLiteral("Přiděleno"));
+            QCOMPARE(
+                h.rows()->FieldByName(QStringLiteral("DatumPrideleni")).DisplayLabel(), QStringLiteral("Přiděleno"));
             QCOMPARE(h.rows()->FieldByName(QStringLiteral("DatumVraceni")).DisplayLabel(), QStringLiteral("Vráceno"));
             QCOMPARE(h.rows()->FieldByName(QStringLiteral("OsobniCislo")).DisplayLabel(), QStringLiteral("Os. číslo"));
             QCOMPARE(h.rows()->FieldByName(QStringLiteral("DatumNastupu")).DisplayLabel(), QStringLiteral("Nástup"));
@@ -523,10 +523,10 @@ private Q_SLOTS:
         QCOMPARE(p.assignments(kNew), QStringList { "K2:2024-01-01:2024-06-01" });
         QCOMPARE(p.scalar(QStringLiteral("select PIN from PrirazeniKarty where RC = :p0"), { kNew.RC }).toString(),
             QStringLiteral("1234"));
-        QCOMPARE(
-            p.scalar(QStringLiteral("select Poznamka from PrirazeniKarty where RC = :p0"), { kNew.RC }).toString(),
+        QCOMPARE(p.scalar(QStringLiteral("select Poznamka from PrirazeniKarty where RC = :p0"), { kNew.RC }).toString(),
             QStringLiteral("ztracena"));
-        QCOMPARE(p.scalar(QStringLiteral("select Primarni from PrirazeniKarty where RC = :p0"), { kNew.RC }).toInt(), 1);
+        QCOMPARE(
+            p.scalar(QStringLiteral("select Primarni from PrirazeniKarty where RC = :p0"), { kNew.RC }).toInt(), 1);
     }
 
     // The editor as a user sees it, where a folder for pictures is named.

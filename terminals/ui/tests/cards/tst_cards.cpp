@@ -37,7 +37,7 @@ quint16 freePort()
 const QString kNoTerminal = QStringLiteral(
     "V nastavení aplikace není nastaven terminál ze kterého se bude číst kód ID média!\r\nTerminál je možno nastavit "
     "ve formuláři nastavení aplikace na záložce: Načítání ID média.")
-                                 .replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+                                .replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
 
 // The main data module of the person tests with the reading terminal T9 of
 // the scripted driver, whose calls go to a log.
@@ -208,7 +208,8 @@ private Q_SLOTS:
         QCOMPARE(form->B_NacteniKodu2->isVisible(), twoCodes);
         ds->FieldByName(QStringLiteral("Kod2")).setAsString(QStringLiteral("B2"));
         ds->FieldByName(QStringLiteral("Kod")).setAsString(QStringLiteral("A1"));
-        QCOMPARE(ds->FieldByName(QStringLiteral("Kod2")).AsString(), twoCodes ? QStringLiteral("B2") : QStringLiteral("A1"));
+        QCOMPARE(
+            ds->FieldByName(QStringLiteral("Kod2")).AsString(), twoCodes ? QStringLiteral("B2") : QStringLiteral("A1"));
         ds->FieldByName(QStringLiteral("Kod2")).setAsString(QStringLiteral("B3"));
         ds->FieldByName(QStringLiteral("OznaceniMedia")).setAsString(QStringLiteral("Nová"));
         form->postCurrentRecord();
@@ -338,9 +339,9 @@ private Q_SLOTS:
         QCOMPARE(ds->FieldByName(QStringLiteral("sablona")).AsBytes().size(), 100);
         QCOMPARE(p.scalar(QStringLiteral("select count(*) from SYS_LOG where GCategory = :p0 and GDecription = :p1 "
                                          "and GComment = :p2"),
-                     { QStringLiteral("Biometrická šablona"),
-                         QStringLiteral("Načtena šablona z terminálu: T9 do ID média s kódem: K1."),
-                         QStringLiteral("Velikost biometrické šablony: 100") })
+                      { QStringLiteral("Biometrická šablona"),
+                          QStringLiteral("Načtena šablona z terminálu: T9 do ID média s kódem: K1."),
+                          QStringLiteral("Velikost biometrické šablony: 100") })
                      .toInt(),
             1);
         form->postCurrentRecord();
@@ -356,10 +357,10 @@ private Q_SLOTS:
         p.dialogs->answerMessage(mrYes);
         form->A_VymazatSablonu->trigger();
         QCOMPARE(form->E_Sablona->text(), QStringLiteral("<Nenačteno>"));
-        QCOMPARE(p.scalar(QStringLiteral("select count(*) from SYS_LOG where GCategory = :p0 and GDecription = :p1"),
-                     { QStringLiteral("Biometrická šablona"),
-                         QStringLiteral("Zrušena šablona z ID média s kódem: K1.") })
-                     .toInt(),
+        QCOMPARE(
+            p.scalar(QStringLiteral("select count(*) from SYS_LOG where GCategory = :p0 and GDecription = :p1"),
+                 { QStringLiteral("Biometrická šablona"), QStringLiteral("Zrušena šablona z ID média s kódem: K1.") })
+                .toInt(),
             1);
         // Stored only with the record: cancelling brings it back.
         form->cancelCurrentRecord();
@@ -469,8 +470,8 @@ private Q_SLOTS:
             return;
         QVERIFY(FrameClassRegistry().isRegistered(QStringLiteral("TCSB_Karta")));
         QCOMPARE(RegisteredBrowserFormClass(QStringLiteral("TForm_Karta")).ClassName, QStringLiteral("TForm_Karta"));
-        std::unique_ptr<TAbstractNonModalForm> list(
-            FrameClassRegistry().nonModalFormFactory(QStringLiteral("TCSB_Karta"))(nullptr, p.ccf.get(), QString(), nullptr));
+        std::unique_ptr<TAbstractNonModalForm> list(FrameClassRegistry().nonModalFormFactory(
+            QStringLiteral("TCSB_Karta"))(nullptr, p.ccf.get(), QString(), nullptr));
         QVERIFY(qobject_cast<TCSB_Karta*>(list.get()));
         auto ds = p.media();
         std::unique_ptr<TAbstractBrowserForm> form(
