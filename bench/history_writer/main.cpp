@@ -154,7 +154,7 @@ void baseline(TADOConnection& c, const std::vector<TPendingRecord>& recs)
                 open.push_back(q->FieldByName(QStringLiteral("ID")).AsInteger());
         c.BeginTrans();
         if (r.isOrderRec) {
-            intOf(c,
+            (void)select(c,
                 QStringLiteral(
                     "SELECT MAX(o.DatumCasObjednani) FROM ObjednaneJidlo o JOIN PolozkaJidelnicku p ON p.ID = "
                     "o.IDPolozkyJidelnicku WHERE (o.RC = ?) AND (o.OsobniCislo = ?) AND (o.DatumNastupu = ?) "
