@@ -1,4 +1,4 @@
-#include "admin/SecurityDialogs.h"
+#include "admin/AdminClasses.h"
 #include "client/RefektaProgram.h"
 #include "domain/accounting/ui/AccountingClasses.h"
 #include "domain/persons/PersonsClasses.h"
@@ -34,9 +34,9 @@ int main(int argc, char** argv)
 {
     TFrameApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("REFEKTA"));
-    RegisterSecurityDialogs();
     TFrameClassRegistry& registry = FrameClassRegistry();
     registerFrameClasses(registry);
+    registerAdminClasses(registry);
     registerClientClasses(registry);
     registerAccountingClasses(registry);
     registerPersonsClasses(registry);
