@@ -1,10 +1,8 @@
 #pragma once
 
-#include <QString>
+#include "foundation/FormatFloat.h"
 
-// Number formatting by a picture ("#,##0.00", "0.0;(0.0);'nula'"), with the
-// regional decimal and thousands separators.
-QString FormatFloat(const QString& format, double value);
+#include <QString>
 
 // An amount in the regional currency format ("1 234,50 Kč").
 QString NumberToCurrencyStr(double value);
