@@ -6,6 +6,8 @@
 #include "domain/accounting/Mgr_UctovaniStravyPP.h"
 #include "domain/accounting/VelPeriod.h"
 #include "domain/accounting/ui/B_CenoveKategorie.h"
+#include "domain/accounting/ui/B_PohybNaUctu.h"
+#include "domain/accounting/ui/B_UcetStravnikaZaObdobi.h"
 #include "domain/accounting/ui/BankAccounts.h"
 #include "domain/accounting/ui/BankCodeLists.h"
 #include "domain/accounting/ui/F_CenovaKategorie.h"
@@ -97,6 +99,16 @@ void registerAccountingClasses(TFrameClassRegistry& registry)
         });
     registerBrowserFormClass(
         registry, QStringLiteral("TFormMP_CenovaKategorie"), TBrowserFormClass::of<TFormMP_CenovaKategorie>());
+
+    // The main window's "Pohyby na účtu" and "Salda strávníků".
+    registry.registerNonModalForm(QStringLiteral("TCSB_PohybNaUctu"),
+        [](QWidget* owner, TGConfigurationContainer* ccf, const QString& id, void* extra) -> TAbstractNonModalForm* {
+            return TAbstractBrowser::Create<TCSB_PohybNaUctu>(owner, ccf, id, extra);
+        });
+    registry.registerNonModalForm(QStringLiteral("TCSB_UcetStravnikaZaObdobi"),
+        [](QWidget* owner, TGConfigurationContainer* ccf, const QString& id, void* extra) -> TAbstractNonModalForm* {
+            return TAbstractBrowser::Create<TCSB_UcetStravnikaZaObdobi>(owner, ccf, id, extra);
+        });
 
     TPeriodServices services;
     services.userSettings = []() -> TGConfigurationContainer* {
