@@ -39,6 +39,15 @@ foreach(t IN LISTS _drivers)
   list(APPEND REFEKTA_INSTALLED_TARGETS ${t})
 endforeach()
 
+# A build whose own libraries are shared (REFEKTA_SHARED_LIBS) installs them
+# in the suite's library folder, where the installed programs and drivers look
+# first ($ORIGIN): nothing of the build tree is needed after the install.
+if(REFEKTA_SHARED_LIBS)
+  get_property(_libraries GLOBAL PROPERTY REFEKTA_LIBRARIES)
+  install(TARGETS ${_libraries} LIBRARY DESTINATION ${REFEKTA_INSTALL_LIBDIR})
+  list(APPEND REFEKTA_INSTALLED_TARGETS ${_libraries})
+endif()
+
 # What the build writes beside the programs and they read as shipped:
 # the structure file, the translations, and, when the build makes them, the
 # reports file, the version notes and the help.

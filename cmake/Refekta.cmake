@@ -65,13 +65,16 @@ function(refekta_autogen_on_new_sources target sources)
   endif()
 endfunction()
 
-# refekta_library(<target> [SHARED] [GUI] [NO_TESTS] [SOURCES ...] [LIBS ...])
+# refekta_library(<target> [SHARED] [STATIC] [GUI] [NO_TESTS] [SOURCES ...] [LIBS ...])
+# STATIC keeps a library static also where REFEKTA_SHARED_LIBS makes the
+# others shared: the driver frames, which every driver library must carry
+# inside itself to export the contract.
 # Without SOURCES every .cpp and .h of the folder (not below it) is built.
 # Tests: each tests/<area>/tst_*.cpp becomes one test program, labelled <area>
 # (see refekta_add_tests); an optional tests/<area>/test.cmake may set
 # TEST_LIBS, TEST_ENV and TEST_SEPARATE.
 function(refekta_library target)
-  cmake_parse_arguments(ARG "SHARED;GUI;NO_TESTS" "" "SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(ARG "SHARED;STATIC;GUI;NO_TESTS" "" "SOURCES;LIBS" ${ARGN})
   if(NOT ARG_SOURCES)
     file(GLOB ARG_SOURCES CONFIGURE_DEPENDS
       ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.h)
@@ -79,8 +82,11 @@ function(refekta_library target)
   if(ARG_SHARED)
     add_library(${target} SHARED ${ARG_SOURCES})
     set_target_properties(${target} PROPERTIES
-      LIBRARY_OUTPUT_DIRECTORY ${REFEKTA_DRIVER_DIR}
+      LIBRARY_OUTPUT_DIRECTORY ${REFEKTA_DRIVER_DIR} INSTALL_RPATH ""
       CXX_VISIBILITY_PRESET hidden VISIBILITY_INLINES_HIDDEN ON)
+  elseif(REFEKTA_SHARED_LIBS AND NOT ARG_STATIC)
+    add_library(${target} SHARED ${ARG_SOURCES})
+    set_target_properties(${target} PROPERTIES INSTALL_RPATH "")
   else()
     add_library(${target} STATIC ${ARG_SOURCES})
   endif()

@@ -5,11 +5,12 @@
 #include <QStringList>
 
 #include <cmath>
+#include <cstdio>
 
 namespace {
 
-// Text before the digits, the digit pattern and text after it; quoted text
-// is taken literally.
+// Splits a section into text before the digits, the digit pattern and text
+// after it; quoted text is taken literally.
 struct FloatPattern {
     QString prefix, suffix;
     int minInt = 0;
@@ -38,8 +39,8 @@ FloatPattern parsePattern(const QString& section)
             quote = c;
             continue;
         }
-        const bool digitChar = c == QLatin1Char('0') || c == QLatin1Char('#') || c == QLatin1Char('.')
-                               || c == QLatin1Char(',');
+        const bool digitChar
+            = c == QLatin1Char('0') || c == QLatin1Char('#') || c == QLatin1Char('.') || c == QLatin1Char(',');
         if (digitChar && !afterDigits) {
             inDigits = true;
             p.hasDigits = true;
@@ -63,72 +64,62 @@ FloatPattern parsePattern(const QString& section)
     return p;
 }
 
-bool isZeroText(const QString& digits)
-{
-    for (QChar c : digits)
-        if (c.isDigit() && c != QLatin1Char('0'))
-            return false;
-    return true;
-}
+// |value| in decimal: the integer digits and the decimals, rounded half away
+// from zero to `decimals` places after being taken to 15 significant digits.
+struct DecimalDigits {
+    QString intPart;
+    QString frac;
+    bool zero = true;
+};
 
-// Adds one to a string of decimal digits.
-QString increment(QString digits)
+DecimalDigits roundedDigits(double value, int decimals)
 {
-    int i = int(digits.size()) - 1;
-    for (; i >= 0; --i) {
-        if (digits[i] == QLatin1Char('9')) {
-            digits[i] = QLatin1Char('0');
-        } else {
-            digits[i] = QChar(digits[i].unicode() + 1);
-            return digits;
+    DecimalDigits out;
+    char buf[64];
+    std::snprintf(buf, sizeof buf, "%.14e", std::fabs(value));
+    // "d.dddddddddddddde[+-]xx"
+    const QString text = QString::fromLatin1(buf);
+    const qsizetype e = text.indexOf(QLatin1Char('e'));
+    QString digits = text.left(1) + text.mid(2, e - 2);
+    int intDigits = text.mid(e + 1).toInt() + 1;
+    if (intDigits <= 0) {
+        digits.prepend(QString(1 - intDigits, QLatin1Char('0')));
+        intDigits = 1;
+    }
+    const int cut = intDigits + decimals;
+    if (digits.size() < cut + 1)
+        digits.append(QString(cut + 1 - digits.size(), QLatin1Char('0')));
+    QString kept = digits.left(cut);
+    if (digits.at(cut) >= QLatin1Char('5')) {
+        int k = cut - 1;
+        for (; k >= 0; --k) {
+            if (kept.at(k) == QLatin1Char('9')) {
+                kept[k] = QLatin1Char('0');
+                continue;
+            }
+            kept[k] = QChar(kept.at(k).unicode() + 1);
+            break;
+        }
+        if (k < 0) {
+            kept.prepend(QLatin1Char('1'));
+            ++intDigits;
         }
     }
-    return QLatin1Char('1') + digits;
+    out.intPart = kept.left(intDigits);
+    out.frac = kept.mid(intDigits);
+    while (out.intPart.size() > 1 && out.intPart.startsWith(QLatin1Char('0')))
+        out.intPart.remove(0, 1);
+    for (QChar c : kept)
+        if (c != QLatin1Char('0'))
+            out.zero = false;
+    return out;
 }
 
 } // namespace
 
-QString RoundedDecimalText(double value, int decimals)
-{
-    decimals = qMax(0, decimals);
-    const double a = std::fabs(value);
-    if (!std::isfinite(a))
-        return QString::number(a);
-    QString scaled; // round(a * 10^decimals) as digits
-    if (a == 0) {
-        scaled = QStringLiteral("0");
-    } else {
-        // d.dddddddddddddde±x: the 15 significant digits the value stands for.
-        const QString e = QString::number(a, 'e', 14);
-        const int at = int(e.indexOf(QLatin1Char('e')));
-        QString digits = e.left(at);
-        digits.remove(QLatin1Char('.'));
-        const int exponent = e.mid(at + 1).toInt();
-        const int keep = exponent + 1 + decimals;
-        if (keep >= digits.size()) {
-            scaled = digits + QString(keep - digits.size(), QLatin1Char('0'));
-        } else if (keep < 0) {
-            scaled = QStringLiteral("0");
-        } else {
-            scaled = digits.left(keep);
-            if (scaled.isEmpty())
-                scaled = QStringLiteral("0");
-            if (digits[keep] >= QLatin1Char('5'))
-                scaled = increment(scaled);
-        }
-    }
-    while (scaled.size() > 1 && scaled.startsWith(QLatin1Char('0')))
-        scaled.remove(0, 1);
-    if (scaled.size() <= decimals)
-        scaled.prepend(QString(decimals - scaled.size() + 1, QLatin1Char('0')));
-    if (decimals == 0)
-        return scaled;
-    return scaled.left(scaled.size() - decimals) + QLatin1Char('.') + scaled.right(decimals);
-}
-
 QString FormatFloat(const QString& format, double value)
 {
-    if (format.isEmpty())
+    if (format.isEmpty() || !std::isfinite(value))
         return FloatToStr(value);
     QStringList sections;
     {
@@ -156,18 +147,19 @@ QString FormatFloat(const QString& format, double value)
         negativeSection = true;
     }
     const FloatPattern probe = parsePattern(section);
-    const bool roundedZero = isZeroText(RoundedDecimalText(value, probe.maxFrac));
-    if (roundedZero && sections.size() > 2 && !sections.at(2).isEmpty()) {
+    DecimalDigits d = roundedDigits(value, probe.maxFrac);
+    if (d.zero && sections.size() > 2 && !sections.at(2).isEmpty()) {
         section = sections.at(2);
         negativeSection = true;
     }
     const FloatPattern p = parsePattern(section);
     if (!p.hasDigits)
         return p.prefix + p.suffix;
+    if (p.maxFrac != probe.maxFrac)
+        d = roundedDigits(value, p.maxFrac);
     const auto& fs = FormatSettings();
-    const QString digits = RoundedDecimalText(value, p.maxFrac);
-    QString intPart = digits.section(QLatin1Char('.'), 0, 0);
-    QString frac = digits.contains(QLatin1Char('.')) ? digits.section(QLatin1Char('.'), 1) : QString();
+    QString intPart = d.intPart;
+    QString frac = d.frac;
     while (frac.size() > p.minFrac && frac.endsWith(QLatin1Char('0')))
         frac.chop(1);
     if (intPart == QLatin1String("0") && p.minInt == 0)
@@ -180,7 +172,7 @@ QString FormatFloat(const QString& format, double value)
     QString out = intPart;
     if (!frac.isEmpty())
         out += fs.DecimalSeparator + frac;
-    if (value < 0 && !isZeroText(digits) && !negativeSection)
+    if (value < 0 && !d.zero && !negativeSection)
         out.prepend(QLatin1Char('-'));
     return p.prefix + out + p.suffix;
 }

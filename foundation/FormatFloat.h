@@ -2,14 +2,9 @@
 
 #include <QString>
 
-// A Double as text by a numeric picture ("positive;negative;zero" sections,
-// '0' a digit always shown, '#' a digit shown when significant, ',' the
-// thousands separator anywhere in the digits, '.' the decimal point, quoted
-// text literally) with the regional separators. The value is taken to 15
-// significant digits and rounded half away from zero, so 1.005 shows "1,01"
-// with two decimals. An empty picture gives the shortest text.
+// A number by a picture ("#,##0.00", "0.0;(0.0);'nula'") with the regional
+// decimal and thousands separators. The value is taken to 15 significant
+// digits and then rounded half away from zero at the picture's last
+// decimal, so a value written as 1.005 shows as "1,01" although its binary
+// form lies just below.
 QString FormatFloat(const QString& format, double value);
-
-// The absolute value taken to 15 significant digits and rounded half away
-// from zero to the decimals, as plain digits with '.' ("1234.50").
-QString RoundedDecimalText(double value, int decimals);

@@ -62,7 +62,17 @@ void TThreadObjectList::stopThread()
 void TThreadObjectList::Sleep(int ms)
 {
     std::unique_lock lock(m_sleepMutex);
-    m_sleepWake.wait_for(lock, std::chrono::milliseconds(ms), [this] { return Terminated(); });
+    m_sleepWake.wait_for(lock, std::chrono::milliseconds(ms), [this] { return Terminated() || m_added; });
+    m_added = false;
+}
+
+void TThreadObjectList::wake()
+{
+    {
+        std::lock_guard lock(m_sleepMutex);
+        m_added = true;
+    }
+    m_sleepWake.notify_all();
 }
 
 void TThreadObjectList::checkIndex(int index, int size) const
@@ -125,16 +135,24 @@ void TThreadObjectList::setOwnsObjects(bool owns)
 
 int TThreadObjectList::Add(TObject* AObject)
 {
-    TWriteLocker lock(listAccessMutex);
-    list.append(AObject);
-    return int(list.size()) - 1;
+    int index = 0;
+    {
+        TWriteLocker lock(listAccessMutex);
+        list.append(AObject);
+        index = int(list.size()) - 1;
+    }
+    wake();
+    return index;
 }
 
 void TThreadObjectList::Insert(int Index, TObject* AObject)
 {
-    TWriteLocker lock(listAccessMutex);
-    checkIndex(Index, int(list.size()) + 1);
-    list.insert(Index, AObject);
+    {
+        TWriteLocker lock(listAccessMutex);
+        checkIndex(Index, int(list.size()) + 1);
+        list.insert(Index, AObject);
+    }
+    wake();
 }
 
 void TThreadObjectList::Delete(int Index)

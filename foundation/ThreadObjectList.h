@@ -56,7 +56,8 @@ protected:
     virtual void Execute() = 0;
     void AfterConstruction();
     void stopThread();
-    // Waits up to ms milliseconds; returns early when the thread is asked to end.
+    // Waits up to ms milliseconds; returns early when the thread is asked to
+    // end or an object was added since the last wait.
     void Sleep(int ms);
     // Takes every entry out at once, in order; the caller owns what it gets.
     QList<TObject*> ExtractAll();
@@ -67,11 +68,13 @@ protected:
 private:
     void run() final { Execute(); }
     void checkIndex(int index, int size) const;
+    void wake();
     void freeObject(TObject* object) const;
 
     bool m_ownsObjects;
     bool m_createSuspended;
     std::atomic<bool> m_terminated{false};
+    bool m_added = false; // guarded by m_sleepMutex
     std::mutex m_sleepMutex;
     std::condition_variable m_sleepWake;
 };

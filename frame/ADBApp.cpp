@@ -344,11 +344,14 @@ void TAbstractDBAppWindow::buildDBActions()
     for (QAction* a : { A_QuickMenu_PridatSkript, A_QuickMenu_ParametrySkriptu })
         a->setEnabled(false);
 
-    auto administration = [] { return HasAdministration(); };
-    for (QAction* a :
-        { A_ZalohovaniDatabaze, A_ObnovaDatabazeZeZalohy, A_NastaveniParametruDatabaze, A_NastaveniZabezpeceni,
-            A_SeznamPripojenychPocitacu, A_VytvoreniReplikyDatabaze, A_SynchronizaceDatabazeSReplikou })
-        requireService(a, administration);
+    auto entry = [](TAdministrationEntry e) { return [e] { return AdministrationAvailable(e); }; };
+    requireService(A_ZalohovaniDatabaze, [this] { return AdministrationAvailable(backupEntry()); });
+    requireService(A_ObnovaDatabazeZeZalohy, [this] { return AdministrationAvailable(restoreEntry()); });
+    requireService(A_NastaveniParametruDatabaze, entry(TAdministrationEntry::ConnectionParameters));
+    requireService(A_NastaveniZabezpeceni, entry(TAdministrationEntry::SecuritySetup));
+    requireService(A_SeznamPripojenychPocitacu, entry(TAdministrationEntry::ComputerRoster));
+    requireService(A_VytvoreniReplikyDatabaze, entry(TAdministrationEntry::CreateReplica));
+    requireService(A_SynchronizaceDatabazeSReplikou, entry(TAdministrationEntry::SynchronizeWithReplica));
     requireService(A_ZmenaHesla, [] { return HasSecurityDialogs(); });
     auto registered = [](const char* name) {
         return [n = QString::fromLatin1(name)] { return FrameClassRegistry().isRegistered(n); };

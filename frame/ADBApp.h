@@ -182,6 +182,10 @@ protected:
     // An action that needs a service: hidden, with its items, while the
     // service is missing.
     void requireService(QAction* action, std::function<bool()> available);
+    // The administration entries that the backup and restore actions open:
+    // a window over a file database may open other dialogs there.
+    virtual TAdministrationEntry backupEntry() const { return TAdministrationEntry::BackupDatabase; }
+    virtual TAdministrationEntry restoreEntry() const { return TAdministrationEntry::RestoreDatabase; }
     // A new action of the window in the category, its hint and help context.
     QAction* newCategoryAction(
         const char* name, const QString& caption, const QString& hint, int helpContext, const QString& category);

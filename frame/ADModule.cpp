@@ -615,16 +615,7 @@ bool TAbstractDataModule::firstStartCreate(TFirstStartCreationDatabaseType type,
         const QString user = firstStart
             ? firstStart->currentGetStringDefault(QStringLiteral("ServerUser"), QStringLiteral("SYSDBA"))
             : QStringLiteral("SYSDBA");
-        QString password
-            = firstStart ? firstStart->currentGetStringDefault(QStringLiteral("ServerPassword"), QString()) : QString();
-        if (IsEncryptedSecret(password)) {
-            const QString key = getSecretsKey();
-            try {
-                password = key.isEmpty() ? QString() : DecryptSecret(password, key);
-            } catch (const std::exception&) {
-                password.clear();
-            }
-        }
+        const QString password = firstStartServerPassword();
         if (password.isEmpty()) {
             ErrorMsg(QStringLiteral("Heslo správce databázového serveru pro vytvoření databáze při prvním startu "
                                     "není nastaveno (\\FirstStart\\ServerPassword v konfiguračním souboru)!"));
@@ -662,6 +653,22 @@ bool TAbstractDataModule::firstStartCreate(TFirstStartCreationDatabaseType type,
 QString TAbstractDataModule::getSecretsKey()
 {
     return {};
+}
+
+QString TAbstractDataModule::firstStartServerPassword()
+{
+    TGConfigurationContainer* firstStart = subContainer(ccf, QStringLiteral("FirstStart"), false);
+    QString password
+        = firstStart ? firstStart->currentGetStringDefault(QStringLiteral("ServerPassword"), QString()) : QString();
+    if (IsEncryptedSecret(password)) {
+        const QString key = getSecretsKey();
+        try {
+            password = key.isEmpty() ? QString() : DecryptSecret(password, key);
+        } catch (const std::exception&) {
+            password.clear();
+        }
+    }
+    return password;
 }
 
 void TAbstractDataModule::keepFirstStartServerPassword(bool used)

@@ -91,6 +91,12 @@ public:
     // The key of the secrets the program keeps in its configuration file
     // (SecretCipher); empty: none is kept.
     virtual QString getSecretsKey();
+    // The database server administrator's password that the installation
+    // wrote for the first start (\FirstStart\ServerPassword), in clear;
+    // empty when none is kept or it cannot be read.
+    QString firstStartServerPassword();
+    // Whether the command line holds the switch (after '-' or '/', any case).
+    static bool commandLineSwitch(const QString& name);
     virtual bool firstApplicationStartProcedure();
     virtual bool upgradeApplicationStartProcedure();
     virtual void afterUpgradeAction();
@@ -203,8 +209,6 @@ protected:
     // still answers.
     void closeDown();
 
-    // Whether the command line holds the switch (after '-' or '/', any case).
-    static bool commandLineSwitch(const QString& name);
     // The compaction of a local database file (VACUUM of the SQLite file).
     virtual void compactDatabaseFile(const QString& path, const QString& password);
     // The child container of the module's container at that path of names,

@@ -17,6 +17,12 @@ QRect& desktopOverride()
     return rect;
 }
 
+QRect& screenOverride()
+{
+    static QRect rect;
+    return rect;
+}
+
 const QString kWindowState = QStringLiteral("WindowState");
 
 } // namespace
@@ -32,6 +38,22 @@ QRect DesktopRect()
 void SetDesktopRect(const QRect& rect)
 {
     desktopOverride() = rect;
+}
+
+QRect ScreenRectOf(const QWidget* window)
+{
+    if (!screenOverride().isEmpty())
+        return screenOverride();
+    const QWidget* w = window && window->parentWidget() ? window->parentWidget()->window() : window;
+    QScreen* screen = w ? w->screen() : nullptr;
+    if (!screen)
+        screen = QGuiApplication::primaryScreen();
+    return screen ? screen->availableGeometry() : QRect(0, 0, 1024, 768);
+}
+
+void SetScreenRect(const QRect& rect)
+{
+    screenOverride() = rect;
 }
 
 void StoreInteger(TGConfigurationContainer* node, const QString& name, int value)

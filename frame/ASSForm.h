@@ -12,6 +12,11 @@ class TGConfigurationContainer;
 // together, unless set (tests set one). An empty rectangle restores it.
 QRect DesktopRect();
 void SetDesktopRect(const QRect& rect);
+// The available area of the screen a window opens on (its owner's screen,
+// else the primary one), unless set (tests set one). An empty rectangle
+// restores it.
+QRect ScreenRectOf(const QWidget* window);
+void SetScreenRect(const QRect& rect);
 // A window's placement kept on the desktop: a left edge beyond its right edge
 // or more than 5 pixels left of it becomes 0, the top edge likewise; width
 // and height are at least 100.

@@ -29,6 +29,12 @@ bool HasAdministration()
     return registry().has();
 }
 
+bool AdministrationAvailable(TAdministrationEntry entry)
+{
+    const std::unique_ptr<IAdministration> administration = CreateAdministration();
+    return administration && administration->isAvailable(entry);
+}
+
 std::unique_ptr<IAdministration> CreateAdministration()
 {
     const TAdministrationFactory f = registry().get();

@@ -20,9 +20,38 @@ class TGConfigurationContainer;
 // actions that only it serves, and the choices that must answer (the
 // connection dialog of a first start, the database selector) answer Cancel.
 // Modal entries answer the dialog's modal result (1 for OK).
+//
+// An implementation may be built in steps: it answers for each entry whether
+// that entry is built, each window action asks the entry it opens and hides
+// itself when the answer is no, and an entry that is not built answers Cancel
+// (or false, or null) when it is called all the same.
+enum class TAdministrationEntry {
+    ConnectionParameters,
+    DatabaseSelector,
+    ComputerRoster,
+    BackupDatabase,
+    RestoreDatabase,
+    CreateReplica,
+    SynchronizeWithReplica,
+    Archivace,
+    Dearchivace,
+    SampleExport,
+    SampleImport,
+    UsersEditor,
+    SecuritySetup,
+    LogBrowser,
+    DBLogBrowser,
+    SQLTerminal,
+    AccessGroupsBrowser,
+    Helpdesk,
+};
+
 class IAdministration {
 public:
     virtual ~IAdministration();
+
+    // Whether the entry is built and may be offered.
+    virtual bool isAvailable(TAdministrationEntry entry) const = 0;
 
     // ---- connection and database choice
     // "Parametry připojení" over the parameters object.
@@ -89,5 +118,7 @@ public:
 using TAdministrationFactory = std::function<std::unique_ptr<IAdministration>()>;
 void SetAdministrationFactory(TAdministrationFactory factory);
 bool HasAdministration();
+// An administration is registered and answers that the entry is built.
+bool AdministrationAvailable(TAdministrationEntry entry);
 // Null when no implementation is registered.
 std::unique_ptr<IAdministration> CreateAdministration();

@@ -139,8 +139,9 @@ TVelAbstractDBAppWindow::TVelAbstractDBAppWindow(QWidget* owner)
     MI_VelNapoveda->addSeparator()->setObjectName(QStringLiteral("NapovedaSeparator2"));
     MI_Napoveda_OAplikaci = addMenuItem(MI_VelNapoveda, QStringLiteral("MI_Napoveda_OAplikaci"), A_Napoveda_OAplikaci);
 
-    requireService(A_Napoveda_Helpdesk, [] { return HasAdministration(); });
-    requireService(A_ZalohovaniPriUkonceni, [] { return HasAdministration(); });
+    requireService(A_Napoveda_Helpdesk, [] { return AdministrationAvailable(TAdministrationEntry::Helpdesk); });
+    requireService(
+        A_ZalohovaniPriUkonceni, [] { return AdministrationAvailable(TAdministrationEntry::Archivace); });
 }
 
 QAction* TVelAbstractDBAppWindow::newVelAction(const char* name, const QString& caption, const QString& hint,
@@ -304,7 +305,7 @@ bool TVelAbstractDBAppWindow::FormCloseQuery()
 
 void TVelAbstractDBAppWindow::A_ZalohovaniPriUkonceniExecute()
 {
-    if (!fileDatabase() || !HasAdministration())
+    if (!fileDatabase() || !AdministrationAvailable(TAdministrationEntry::Archivace))
         return;
     bool backup = false;
     try {
@@ -318,6 +319,16 @@ void TVelAbstractDBAppWindow::A_ZalohovaniPriUkonceniExecute()
     }
     if (backup)
         velModule().backupDialog();
+}
+
+TAdministrationEntry TVelAbstractDBAppWindow::backupEntry() const
+{
+    return fileDatabase() ? TAdministrationEntry::Archivace : TAbstractDBAppWindow::backupEntry();
+}
+
+TAdministrationEntry TVelAbstractDBAppWindow::restoreEntry() const
+{
+    return fileDatabase() ? TAdministrationEntry::Dearchivace : TAbstractDBAppWindow::restoreEntry();
 }
 
 void TVelAbstractDBAppWindow::A_ZalohovaniDatabazeExecute()

@@ -57,6 +57,8 @@ public:
     bool FormCloseQuery() override;
     void A_ZalohovaniDatabazeExecute() override;
     void A_ObnovaDatabazeZeZalohyExecute() override;
+    TAdministrationEntry backupEntry() const override;
+    TAdministrationEntry restoreEntry() const override;
 
     virtual QPixmap GetBackgroundLogo();
     virtual QString GetBackgroundTitle();

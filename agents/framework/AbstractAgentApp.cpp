@@ -207,15 +207,20 @@ void TAbstractAgentApplication::showHelp()
     InfoMsg(getHelpText());
 }
 
-std::unique_ptr<TADOConnection> TAbstractAgentApplication::createAgentConnection() const
+void CheckAgentDatabaseFile(const QString& connectionString)
 {
-    const QString text = databaseConnectionString();
-    const TConnectionString cs(text);
+    const TConnectionString cs(connectionString);
     // The agent works on the program's database: a file that is not there is
     // a failure, never a new empty database.
     if (cs.engine() == TDBEngine::SQLite && !QFileInfo(cs.value(QStringLiteral("Data Source"))).isFile())
         throw EDatabaseError(Format(QStringLiteral("Soubor databáze \"%s\" neexistuje."),
                                     {cs.value(QStringLiteral("Data Source"))}));
+}
+
+std::unique_ptr<TADOConnection> TAbstractAgentApplication::createAgentConnection() const
+{
+    const QString text = databaseConnectionString();
+    CheckAgentDatabaseFile(text);
     auto connection = std::make_unique<TADOConnection>();
     connection->setConnectionString(text);
     connection->ConnectionTimeout = databaseConnectionTimeout();

@@ -90,6 +90,11 @@ private:
     int m_exitCode = 0;
 };
 
+// Every connection an agent opens goes to the program's database: an SQLite
+// file that is not there raises EDatabaseError instead of becoming a new,
+// empty database.
+void CheckAgentDatabaseFile(const QString& connectionString);
+
 // The program block of every agent's main: code page 1250, the language
 // switch, the application object (a widget application only when a window
 // may be shown and a display exists), the title, the agent made by create

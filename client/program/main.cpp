@@ -1,4 +1,4 @@
-#include "admin/SecurityDialogs.h"
+#include "admin/AdminClasses.h"
 #include "client/RefektaProgram.h"
 #include "domain/accounting/ui/AccountingClasses.h"
 #include "domain/persons/PersonsClasses.h"
@@ -12,6 +12,7 @@
 #include "scripting/ScriptManager.h"
 #include "scripting/ScriptingServices.h"
 #include "terminals/TerminalDriverInterface.h"
+#include "terminals/ui/TerminalClasses.h"
 
 namespace {
 
@@ -33,12 +34,13 @@ int main(int argc, char** argv)
 {
     TFrameApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("REFEKTA"));
-    RegisterSecurityDialogs();
     TFrameClassRegistry& registry = FrameClassRegistry();
     registerFrameClasses(registry);
+    registerAdminClasses(registry);
     registerClientClasses(registry);
     registerAccountingClasses(registry);
     registerPersonsClasses(registry);
+    registerTerminalClasses(registry);
     // The card code and template reads of the main data module bind the
     // terminal drivers through it.
     InstallTerminalDriverBinding();

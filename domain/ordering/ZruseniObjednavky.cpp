@@ -50,6 +50,19 @@ bool ZrusNevydanouObjednavku(
     return ProvedStrezeneNaRadku(connection, sql, values) == 1;
 }
 
+bool VydejNevydanouObjednavku(
+    TADOConnection* connection, int IDObjednavky, TDateTime datumCasVydani, int IDPuvodnihoOdberu, bool mimoBurzu)
+{
+    QString sql = QStringLiteral("UPDATE ObjednaneJidlo SET DatumCasVydani = ?, IDPuvodnihoOdberu = ? WHERE (ID = ?) "
+                                 "AND (DatumCasVydani IS NULL) AND (IDPuvodnihoOdberu IS NULL) AND (DatumCasZruseni "
+                                 "IS NULL)");
+    if (mimoBurzu)
+        sql += QStringLiteral(" AND (DatumCasVlozeniNaBurzu IS NULL)");
+    return ProvedStrezeneNaRadku(
+               connection, sql, { QDateTimeFromDateTime(datumCasVydani), IDPuvodnihoOdberu, IDObjednavky })
+        == 1;
+}
+
 void ZamkniPracovniPomer(TADOConnection* connection, const QString& RC, const QString& OsobniCislo,
     TDateTime DatumNastupu)
 {

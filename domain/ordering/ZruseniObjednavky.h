@@ -24,6 +24,15 @@ class TADOConnection;
 bool ZrusNevydanouObjednavku(
     TADOConnection* connection, int IDObjednavky, TDateTime datumCasZruseni, const QVariant& stavVlozeniNaBurzu = {});
 
+// The one way an order is marked dispensed by a pick-up: sets DatumCasVydani
+// and IDPuvodnihoOdberu only while the order is not dispensed, not linked to
+// a pick-up and not cancelled (with mimoBurzu also not offered on the
+// exchange), in a savepoint of the caller's transaction. False when the order
+// no longer qualifies, also for a Firebird update conflict with a writer that
+// changed it meanwhile: the order was taken, and the caller passes to another.
+bool VydejNevydanouObjednavku(TADOConnection* connection, int IDObjednavky, TDateTime datumCasVydani,
+    int IDPuvodnihoOdberu, bool mimoBurzu = false);
+
 // An update of one row that a concurrent writer may have changed meanwhile:
 // runs the statement in a savepoint and gives the rows changed, or 0 for an
 // update conflict. Other errors pass on.

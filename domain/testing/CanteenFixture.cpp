@@ -326,10 +326,24 @@ void TCanteenFixture::seed()
         const QString real = m_engine == Engine::SQLite ? QStringLiteral("FLOAT") : QStringLiteral("DOUBLE PRECISION");
         c->CommitTrans();
         c->Execute(QStringLiteral("CREATE TABLE DenniVysledekVypoctu (RC VARCHAR(15), OsobniCislo VARCHAR(15), "
-                                  "DatumNastupu DATE, den DATE, TypCasoveSlozkyMzdy %1, KalendarniDny %2)")
+                                  "DatumNastupu DATE, den DATE, TypCasoveSlozkyMzdy %1, KalendarniDny %2, Hodiny %2, "
+                                  "Dny %2)")
                        .arg(text, real));
         c->Execute(QStringLiteral("CREATE TABLE MesicniVysledekVypoctu (RC VARCHAR(15), OsobniCislo VARCHAR(15), "
-                                  "DatumNastupu DATE, Mesic DATE, TypCasoveSlozkyMzdy %1, KalendarniDny %2)")
+                                  "DatumNastupu DATE, Mesic DATE, TypCasoveSlozkyMzdy %1, KalendarniDny %2, Hodiny %2, "
+                                  "Dny %2)")
+                       .arg(text, real));
+        // The attendance records, operations, calendar and time components
+        // with the columns the attendance overview reads; no rows.
+        c->Execute(QStringLiteral("CREATE TABLE OperaceDochazky (Kod %1, Popis VARCHAR(60))").arg(text));
+        c->Execute(QStringLiteral("CREATE TABLE TypCasoveSlozkyMzdy (Kod %1, Popis VARCHAR(60))").arg(text));
+        c->Execute(QStringLiteral("CREATE TABLE DenniUdajKalendare (Den DATE, TypDne INTEGER)"));
+        c->Execute(QStringLiteral("CREATE TABLE PuvodniDochazka (RC VARCHAR(15), OsobniCislo VARCHAR(15), DatumNastupu "
+                                  "DATE, DatumCasOperace TIMESTAMP, KodOperace %1)")
+                       .arg(text));
+        c->Execute(QStringLiteral("CREATE TABLE Dochazka (RC VARCHAR(15), OsobniCislo VARCHAR(15), DatumNastupu DATE, "
+                                  "Den DATE, DatumCasPocatku TIMESTAMP, DatumCasUkonceni TIMESTAMP, DeltaPred %2, "
+                                  "DeltaZa %2, Operace %1)")
                        .arg(text, real));
     } catch (...) {
         if (c->InTransaction())

@@ -20,7 +20,9 @@
 // - terminals T1 and T2 of J1 with their meal mapping and the dispensing
 //   presets 11:00-13:00 and 10:30-12:00;
 // - the global application settings: the installation time of 1 January
-//   2024 and the order exchange allowed, every other setting at its default.
+//   2024 and the order exchange allowed, every other setting at its default;
+// - the attendance application's tables that are only read (results,
+//   records, operations, calendar, time components), empty.
 
 #include "domain/testing/RefektaTestDatabase.h"
 

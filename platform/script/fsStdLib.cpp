@@ -29,7 +29,6 @@ QDate checkedDate(qint64 y, qint64 m, qint64 d)
 
 } // namespace
 
-
 QString NumberToCurrencyStr(double value) { return CurrToStrF(value); }
 
 namespace fs {

@@ -70,6 +70,8 @@ protected:
     int m_quiet = 0; // notifications caused by the control itself
 
 private:
+    // The grid shows the controls of its panel on each record in turn.
+    friend class TDBCtrlGrid;
     void refresh();
 };
 

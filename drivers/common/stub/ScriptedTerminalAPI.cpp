@@ -8,14 +8,43 @@
 //   FailRegister=1     registration fails
 //   TemplateSize=n     readCurrentTemplate gives n bytes (byte i is i % 251)
 //   CanContinue=1      a failing receive sets afterErrorCanContinue
+//   Unsupported=a,b    the named capability queries answer false (the others
+//                      true)
+//   OrderRecordType=n  the record type ordersAreSupported answers (2)
+//   TemplateRequired=0 userInformaitonsAreSupported asks for no templates
+//   ThreadedWriting=b  the answer of the three begin-receiving calls (by
+//                      default true for log messages, false for records)
+//   Records=file       order ('#') and dispense ('$') records are delivered
+//                      from the file's history text lines; a delivered line
+//                      is removed from the file at the next receive call or
+//                      at the end of receiving, as a terminal removes what
+//                      was acknowledged
+//   LogMessages=n      beginLOGMessagesReceiving reports n messages (1)
+//   LogComment=text    the comment of each log message ("Komentář"); "*n"
+//                      makes it n characters long
+//   FailAt=a@n,b@m     the n-th call of a (counted from 1) fails
+//   HoldAt=a@n:file    the n-th call of a first creates file.held, then
+//                      waits until file exists
+//   FailOnce=a:file    a fails while file does not exist, and creates it when
+//                      it fails: across registrations, only the first call
+//                      fails
+//   RefuseExchange=n,m the n-th exchange record (counted from 1) is refused,
+//                      every other one taken; without it deletions are
+//                      refused
 #include "drivers/common/DriverAPI.h"
 
+#include <QDate>
 #include <QFile>
+#include <QFileInfo>
 #include <QHash>
+#include <QSet>
+#include <QTime>
 
 #include <arpa/inet.h>
+#include <cerrno>
 #include <netinet/in.h>
 #include <poll.h>
+#include <sys/inotify.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -29,6 +58,41 @@ QString number(double value)
 QString flag(bool value)
 {
     return value ? QStringLiteral("true") : QStringLiteral("false");
+}
+
+// Waits until the file exists, woken by the file system rather than by a
+// clock.
+void waitForFile(const QString& path)
+{
+    const QFileInfo info(path);
+    const int fd = ::inotify_init1(IN_CLOEXEC);
+    if (fd < 0)
+        throw TAbstractTerminalAPIException(QStringLiteral("Nelze sledovat složku"));
+    const QByteArray folder = QFile::encodeName(info.absolutePath());
+    ::inotify_add_watch(fd, folder.constData(), IN_CREATE | IN_MOVED_TO | IN_CLOSE_WRITE);
+    char buffer[4096];
+    while (!QFileInfo::exists(path)) {
+        if (::read(fd, buffer, sizeof buffer) < 0 && errno != EINTR)
+            break;
+    }
+    ::close(fd);
+}
+
+// "a@n" items of a parameter value.
+QHash<QString, QSet<int>> occurrences(const QString& value)
+{
+    QHash<QString, QSet<int>> result;
+    for (const QString& item : value.split(QLatin1Char(','), Qt::SkipEmptyParts)) {
+        const QStringList parts = item.trimmed().split(QLatin1Char('@'));
+        if (parts.size() == 2)
+            result[parts[0]].insert(parts[1].toInt());
+    }
+    return result;
+}
+
+TDateTime dayOf(const QString& text)
+{
+    return EncodeDateTime(QDate::fromString(text, QStringLiteral("yyyyMMdd")));
 }
 
 class TScriptedTerminalAPI : public TAbstractTerminalAPI {
@@ -54,6 +118,38 @@ public:
             const QStringList parts = item.trimmed().split(QLatin1Char('*'));
             m_fail.insert(parts[0], parts.size() > 1 ? parts[1].toInt() : -1);
         }
+        for (const QString& item :
+            parameterValue(QStringLiteral("Unsupported"), list).split(QLatin1Char(','), Qt::SkipEmptyParts))
+            m_unsupported.insert(item.trimmed());
+        m_orderRecordType = getIntegerParameter(QStringLiteral("OrderRecordType"), list, 2, -1, -1);
+        m_templateRequired = getBooleanParameter(QStringLiteral("TemplateRequired"), list, true);
+        const QString threaded = parameterValue(QStringLiteral("ThreadedWriting"), list);
+        if (!threaded.isEmpty())
+            m_threaded = getBooleanParameter(QStringLiteral("ThreadedWriting"), list, false) ? 1 : 0;
+        m_records = parameterValue(QStringLiteral("Records"), list);
+        m_logMessages = getIntegerParameter(QStringLiteral("LogMessages"), list, 1, 0, -1);
+        m_logComment = parameterValue(QStringLiteral("LogComment"), list);
+        if (m_logComment.isEmpty())
+            m_logComment = QStringLiteral("Komentář");
+        else if (m_logComment.startsWith(QLatin1Char('*')))
+            m_logComment = QString(m_logComment.mid(1).toInt(), QLatin1Char('k'));
+        m_failAt = occurrences(parameterValue(QStringLiteral("FailAt"), list));
+        for (const QString& item :
+            parameterValue(QStringLiteral("HoldAt"), list).split(QLatin1Char(','), Qt::SkipEmptyParts)) {
+            const int colon = item.indexOf(QLatin1Char(':'));
+            const QStringList parts = item.left(colon).trimmed().split(QLatin1Char('@'));
+            if (colon > 0 && parts.size() == 2)
+                m_holdAt[parts[0]].insert(parts[1].toInt(), item.mid(colon + 1).trimmed());
+        }
+        const QString once = parameterValue(QStringLiteral("FailOnce"), list);
+        if (once.contains(QLatin1Char(':'))) {
+            m_failOnceCall = once.section(QLatin1Char(':'), 0, 0).trimmed();
+            m_failOnceFile = once.section(QLatin1Char(':'), 1).trimmed();
+        }
+        const QString refuse = parameterValue(QStringLiteral("RefuseExchange"), list);
+        m_refuseGiven = !refuse.isEmpty();
+        for (const QString& n : refuse.split(QLatin1Char(','), Qt::SkipEmptyParts))
+            m_refuse.insert(n.trimmed().toInt());
         call("registerTerminal",
             { terminalID(), QString::number(int(kind())), QString::number(generateDaysAhead()), parameters });
         if (getBooleanParameter(QStringLiteral("FailRegister"), list, false))
@@ -126,7 +222,7 @@ public:
 
     bool userInformaitonsAreSupported(bool& templateRequired) override
     {
-        templateRequired = true;
+        templateRequired = m_templateRequired;
         return supported("userInformaitonsAreSupported");
     }
     bool templatesAreSupported() override { return supported("templatesAreSupported"); }
@@ -153,7 +249,7 @@ public:
 
     bool ordersAreSupported(std::int32_t& orderRecordType) override
     {
-        orderRecordType = 2;
+        orderRecordType = m_orderRecordType;
         return supported("ordersAreSupported");
     }
     void beginOfOrdersSending(std::uint32_t count) override
@@ -180,6 +276,8 @@ public:
         call("sendExchangeOrder",
             { keyID, personalNumber, QString::number(index), QString::number(menuItem), QString::number(menuType),
                 QString::number(menuCount), QString::number(menuOrder), number(day), flag(deleteOrder), flag(last) });
+        if (m_refuseGiven)
+            return !m_refuse.contains(m_counts.value(QStringLiteral("sendExchangeOrder")));
         return !deleteOrder;
     }
     void endOfExchangeOrdersSending() override { call("endOfExchangeOrdersSending", {}); }
@@ -188,17 +286,19 @@ public:
     int beginLOGMessagesReceiving(bool& threadedWriting) override
     {
         call("beginLOGMessagesReceiving", {});
-        threadedWriting = true;
-        return 1;
+        threadedWriting = m_threaded != 0;
+        m_logDelivered = 0;
+        return m_logMessages;
     }
     bool receiveLOGMessage(QString& inTerminalID, QString& description, QString& category, QString& comment) override
     {
         call("receiveLOGMessage", {});
+        ++m_logDelivered;
         inTerminalID = terminalID();
-        description = QStringLiteral("Popis");
+        description = m_logDelivered > 1 ? QStringLiteral("Popis %1").arg(m_logDelivered) : QStringLiteral("Popis");
         category = QStringLiteral("Kategorie");
-        comment = QStringLiteral("Komentář");
-        return true;
+        comment = m_logComment;
+        return m_logDelivered >= m_logMessages;
     }
     void endLOGMessagesReceiving() override { call("endLOGMessagesReceiving", {}); }
 
@@ -206,14 +306,34 @@ public:
     int beginOfOredrsReceiving(bool& threadedWriting) override
     {
         call("beginOfOredrsReceiving", {});
-        threadedWriting = false;
-        return 1;
+        threadedWriting = m_threaded == 1;
+        return m_records.isEmpty() ? 1 : int(pendingLines(QLatin1Char('#')).size());
     }
     bool receiveOfOrderRecord(QString& inTerminalID, QString& keyID, std::int32_t& menuItem, std::int32_t& menuType,
         std::int32_t& menuCount, TDateTime& day, TDateTime& timestamp, std::int32_t& overrideSameMealType,
         bool& afterErrorCanContinue) override
     {
         afterErrorCanContinue = m_canContinue;
+        if (!m_records.isEmpty()) {
+            acknowledge();
+            const QStringList lines = pendingLines(QLatin1Char('#'));
+            if (lines.isEmpty()) {
+                call("receiveOfOrderRecord", {});
+                throw TAbstractTerminalAPIException(QStringLiteral("Žádný další záznam"));
+            }
+            m_delivered = lines.first();
+            call("receiveOfOrderRecord", { m_delivered });
+            const QStringList f = m_delivered.split(QLatin1Char(';'));
+            inTerminalID = f.value(1);
+            keyID = f.value(2);
+            menuItem = f.value(3).toInt();
+            menuType = f.value(4).toInt();
+            menuCount = f.value(5).toInt();
+            day = dayOf(f.value(6));
+            timestamp = dayOf(f.value(7)) + EncodeDateTime(DateTimeBaseDate(), QTime::fromString(f.value(8), QStringLiteral("HH:mm:ss")));
+            overrideSameMealType = f.value(9).toInt();
+            return lines.size() == 1;
+        }
         call("receiveOfOrderRecord", {});
         inTerminalID = terminalID();
         keyID = QStringLiteral("K1");
@@ -225,20 +345,44 @@ public:
         overrideSameMealType = 1;
         return true;
     }
-    void endOfOrderReceiving() override { call("endOfOrderReceiving", {}); }
+    void endOfOrderReceiving() override
+    {
+        acknowledge();
+        call("endOfOrderReceiving", {});
+    }
 
     bool dispenseReceivingSupported() override { return supported("dispenseReceivingSupported"); }
     int beginOfDispenseReceiving(bool& threadedWriting) override
     {
         call("beginOfDispenseReceiving", {});
-        threadedWriting = false;
-        return 1;
+        threadedWriting = m_threaded == 1;
+        return m_records.isEmpty() ? 1 : int(pendingLines(QLatin1Char('$')).size());
     }
     bool receiveOfDispenseRecord(QString& inTerminalID, QString& keyID, std::int32_t& menuItem, std::int32_t& menuType,
         std::int32_t& menuCount, TDateTime& day, TDateTime& timestamp, bool& successful,
         bool& afterErrorCanContinue) override
     {
         afterErrorCanContinue = m_canContinue;
+        if (!m_records.isEmpty()) {
+            acknowledge();
+            const QStringList lines = pendingLines(QLatin1Char('$'));
+            if (lines.isEmpty()) {
+                call("receiveOfDispenseRecord", {});
+                throw TAbstractTerminalAPIException(QStringLiteral("Žádný další záznam"));
+            }
+            m_delivered = lines.first();
+            call("receiveOfDispenseRecord", { m_delivered });
+            const QStringList f = m_delivered.split(QLatin1Char(';'));
+            inTerminalID = f.value(1);
+            keyID = f.value(2);
+            menuItem = f.value(3).toInt();
+            menuType = f.value(4).toInt();
+            menuCount = f.value(5).toInt();
+            day = dayOf(f.value(6));
+            timestamp = dayOf(f.value(7)) + EncodeDateTime(DateTimeBaseDate(), QTime::fromString(f.value(8), QStringLiteral("HH:mm:ss")));
+            successful = f.value(10) != QLatin1String("0");
+            return lines.size() == 1;
+        }
         call("receiveOfDispenseRecord", {});
         inTerminalID = terminalID();
         keyID = QStringLiteral("K2");
@@ -250,13 +394,54 @@ public:
         successful = true;
         return true;
     }
-    void endOfDispenseReceiving() override { call("endOfDispenseReceiving", {}); }
+    void endOfDispenseReceiving() override
+    {
+        acknowledge();
+        call("endOfDispenseReceiving", {});
+    }
 
 private:
     bool supported(const char* name)
     {
         call(name, {});
-        return true;
+        return !m_unsupported.contains(QLatin1String(name));
+    }
+
+    QStringList fileLines() const
+    {
+        QFile file(m_records);
+        if (!file.open(QIODevice::ReadOnly))
+            return {};
+        return QString::fromUtf8(file.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    }
+
+    QStringList pendingLines(QChar kind) const
+    {
+        QStringList result;
+        for (QString line : fileLines()) {
+            line = line.trimmed();
+            if (line.startsWith(kind))
+                result << line;
+        }
+        return result;
+    }
+
+    // The record delivered last leaves the file: the host asked for more, or
+    // ended the receiving.
+    void acknowledge()
+    {
+        if (m_delivered.isEmpty())
+            return;
+        QStringList lines = fileLines();
+        for (int i = 0; i < lines.size(); ++i)
+            if (lines[i].trimmed() == m_delivered) {
+                lines.removeAt(i);
+                break;
+            }
+        m_delivered.clear();
+        QFile file(m_records);
+        if (file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+            file.write((lines.join(QLatin1Char('\n')) + (lines.isEmpty() ? QString() : QStringLiteral("\n"))).toUtf8());
     }
 
     void log(const char* name, QStringList arguments)
@@ -279,6 +464,23 @@ private:
     {
         log(name, arguments);
         const QString key = QLatin1String(name);
+        const int occurrence = ++m_counts[key];
+        const auto hold = m_holdAt.constFind(key);
+        if (hold != m_holdAt.constEnd() && hold->contains(occurrence)) {
+            const QString file = hold->value(occurrence);
+            QFile held(file + QStringLiteral(".held"));
+            if (held.open(QIODevice::WriteOnly))
+                held.close();
+            waitForFile(file);
+        }
+        if (m_failAt.value(key).contains(occurrence))
+            throw TAbstractTerminalAPIException(QStringLiteral("%1 selhalo").arg(key));
+        if (key == m_failOnceCall && !QFileInfo::exists(m_failOnceFile)) {
+            QFile mark(m_failOnceFile);
+            if (mark.open(QIODevice::WriteOnly))
+                mark.close();
+            throw TAbstractTerminalAPIException(QStringLiteral("%1 selhalo").arg(key));
+        }
         auto it = m_fail.find(key);
         if (it == m_fail.end() || it.value() == 0)
             return;
@@ -327,6 +529,21 @@ private:
     int m_templateSize = 0;
     bool m_canContinue = false;
     QHash<QString, int> m_fail;
+    QSet<QString> m_unsupported;
+    int m_orderRecordType = 2;
+    bool m_templateRequired = true;
+    int m_threaded = -1; // -1: the calls' own defaults
+    QString m_records;
+    QString m_delivered;
+    int m_logMessages = 1;
+    int m_logDelivered = 0;
+    QString m_logComment;
+    QHash<QString, QSet<int>> m_failAt;
+    QHash<QString, QHash<int, QString>> m_holdAt;
+    QString m_failOnceCall, m_failOnceFile;
+    bool m_refuseGiven = false;
+    QSet<int> m_refuse;
+    QHash<QString, int> m_counts;
 };
 
 [[maybe_unused]] const bool installed = DriverAPIInstall(TerminalAPIClassOf<TScriptedTerminalAPI>());

@@ -38,6 +38,28 @@ protected:
     }
 };
 
+// A list whose body waits for objects: it tells how many it saw after the
+// first wake-up that found one, and ends when asked to.
+class WaitingList : public TThreadObjectList {
+public:
+    WaitingList() : TThreadObjectList(false) { AfterConstruction(); }
+    ~WaitingList() override { stopThread(); }
+    std::promise<int> seen;
+
+protected:
+    void Execute() override
+    {
+        bool told = false;
+        while (!Terminated()) {
+            Sleep(60000);
+            if (!told && Count() > 0) {
+                seen.set_value(Count());
+                told = true;
+            }
+        }
+    }
+};
+
 // Runs f on another thread; false when it has not finished within the time-out.
 template <class F>
 bool finishesWithin(std::chrono::milliseconds timeout, F f, std::future<void>* pending = nullptr)
@@ -201,6 +223,18 @@ private slots:
         QVERIFY(finishesWithin(2s, [&] { gotWrite = lock.TryBeginWrite(50ms); }));
         QVERIFY(!gotWrite);
         lock.EndRead();
+    }
+
+    // An added object ends the body's wait at once, however long it asked
+    // to sleep; one added before the wait began is not missed either.
+    void addWakesTheSleep()
+    {
+        int freed = 0;
+        WaitingList l;
+        auto seen = l.seen.get_future();
+        l.Add(new Counted(&freed));
+        QCOMPARE(seen.wait_for(20s), std::future_status::ready);
+        QCOMPARE(seen.get(), 1);
     }
 
     void nestedReadWithWaitingWriter()

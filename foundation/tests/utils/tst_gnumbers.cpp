@@ -1,3 +1,4 @@
+#include "foundation/FormatFloat.h"
 #include "foundation/GNumbers.h"
 
 #include <QtTest>
@@ -49,6 +50,48 @@ double fltRoundToIncrement(double P, int direction, double increment)
 class TestGNumbers : public QObject {
     Q_OBJECT
 private slots:
+    // Pictures with the regional separators (Czech: ',' and a blank); the
+    // value taken to 15 significant digits, then rounded half away from zero.
+    void formatFloat_data()
+    {
+        QTest::addColumn<QString>("format");
+        QTest::addColumn<double>("value");
+        QTest::addColumn<QString>("text");
+        // Pictures.
+        QTest::newRow("thousands") << "#,##0.00" << 1234.5 << "1 234,50";
+        QTest::newRow("amount") << ",0.00" << -1234.5 << "-1 234,50";
+        QTest::newRow("big amount") << ",0.00" << 1e15 << "1 000 000 000 000 000,00";
+        QTest::newRow("zero amount") << ",#0.00" << 0.0 << "0,00";
+        QTest::newRow("optional integer digit") << "#.##" << 0.5 << ",5";
+        QTest::newRow("optional decimals") << "#0.##" << 0.5 << "0,5";
+        QTest::newRow("whole number") << "#0.##" << 7.0 << "7";
+        QTest::newRow("negative section") << "0.0;(0.0);'nula'" << -2.25 << "(2,3)";
+        QTest::newRow("zero section") << "0.0;(0.0);'nula'" << 0.04 << "nula";
+        QTest::newRow("positive section") << "0.0;(0.0);'nula'" << 3.14159 << "3,1";
+        QTest::newRow("no picture") << "" << 1.5 << "1,5";
+        QTest::newRow("negative rounding to zero") << "0.00" << -0.001 << "0,00";
+        // Ties that the binary value places just below the half.
+        QTest::newRow("1.005") << "0.00" << 1.005 << "1,01";
+        QTest::newRow("2.675") << "0.00" << 2.675 << "2,68";
+        QTest::newRow("-1.005") << "0.00" << -1.005 << "-1,01";
+        QTest::newRow("1.0005 to three") << "0.000" << 1.0005 << "1,001";
+        QTest::newRow("123456789.005") << ",0.00" << 123456789.005 << "123 456 789,01";
+        QTest::newRow("carry into a new digit") << ",0.00" << 999.995 << "1 000,00";
+        QTest::newRow("half to a whole") << "0" << 2.5 << "3";
+        QTest::newRow("negative half to a whole") << "0" << -2.5 << "-3";
+        QTest::newRow("exact binary half") << "0.00" << 0.125 << "0,13";
+        // Below the half at the 15th digit: no nudge lifts it.
+        QTest::newRow("1.0049999999995") << "0.00" << 1.0049999999995 << "1,00";
+        QTest::newRow("2.6749999999995") << "0.00" << 2.6749999999995 << "2,67";
+    }
+    void formatFloat()
+    {
+        QFETCH(QString, format);
+        QFETCH(double, value);
+        QFETCH(QString, text);
+        QCOMPARE(FormatFloat(format, value), text);
+    }
+
     void powers_data()
     {
         QTest::addColumn<int>("a");

@@ -24,6 +24,8 @@ struct AdministrationScript {
     bool allowEditDBList = false;
     bool allowCreate = false;
     int maxCount = -1;
+    // The entries it answers as built; every entry when unset.
+    std::function<bool(TAdministrationEntry)> available;
 };
 
 class FakeAdministration : public IAdministration {
@@ -33,6 +35,10 @@ public:
     {
     }
 
+    bool isAvailable(TAdministrationEntry entry) const override
+    {
+        return !m_script->available || m_script->available(entry);
+    }
     int databaseConnectionParametersDialog(QWidget*, const QString&, TDatabaseConnectionParameters* p, bool) override
     {
         m_script->calls << QStringLiteral("parameters");

@@ -502,6 +502,24 @@ private Q_SLOTS:
 
     // ---- services that are not registered
 
+    void administrationOffersOnlyItsBuiltEntries()
+    {
+        Env e;
+        e.f.administration->available
+            = [](TAdministrationEntry entry) { return entry == TAdministrationEntry::ConnectionParameters; };
+        TTestDBAppWindow& w = e.makeWindow();
+        e.sec().typeOfSecurity = stSecurityByPassword;
+        w.AdjustMainMenu();
+        QVERIFY(w.ParametryDatabaze->isVisible());
+        QVERIFY(w.A_NastaveniParametruDatabaze->isEnabled());
+        for (QAction* a : { w.A_ZalohovaniDatabaze, w.A_ObnovaDatabazeZeZalohy, w.A_NastaveniZabezpeceni,
+                 w.A_SeznamPripojenychPocitacu, w.A_VytvoreniReplikyDatabaze, w.A_SynchronizaceDatabazeSReplikou })
+            QVERIFY2(!a->isEnabled(), qPrintable(a->objectName()));
+        for (QAction* item : { w.MI_ZalohovaniDatabaze, w.MI_ObnovaDatabazeZeZalohy, w.NastaveniZabezpeceni,
+                 w.MI_SeznamPripojenychUzivatelu })
+            QVERIFY2(!item->isVisible(), qPrintable(item->objectName()));
+    }
+
     void missingServicesHideTheirCommands()
     {
         Env e;

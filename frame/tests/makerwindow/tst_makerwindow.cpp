@@ -517,6 +517,30 @@ private Q_SLOTS:
         QVERIFY(!p.window->reloginFailed);
     }
 
+    void administrationWithoutHelpdesk()
+    {
+        // The maker window's backup and restore open the archive entries on
+        // a file database: an administration without them hides both.
+        Program p;
+        p.f.administration->available = [](TAdministrationEntry entry) {
+            return entry == TAdministrationEntry::ConnectionParameters
+                || entry == TAdministrationEntry::BackupDatabase || entry == TAdministrationEntry::RestoreDatabase;
+        };
+        p.start();
+        p.window->AdjustMainMenu();
+        QVERIFY(!p.window->MI_Napoveda_Helpdesk->isVisible());
+        QVERIFY(!p.window->A_ZalohovaniDatabaze->isEnabled());
+        QVERIFY(!p.window->A_ObnovaDatabazeZeZalohy->isEnabled());
+        QVERIFY(!p.window->A_ZalohovaniPriUkonceni->isEnabled());
+        QVERIFY(p.window->A_NastaveniParametruDatabaze->isEnabled());
+        p.f.administration->available = [](TAdministrationEntry entry) {
+            return entry == TAdministrationEntry::Archivace || entry == TAdministrationEntry::Dearchivace;
+        };
+        p.window->AdjustMainMenu();
+        QVERIFY(p.window->A_ZalohovaniDatabaze->isEnabled());
+        QVERIFY(p.window->A_ObnovaDatabazeZeZalohy->isEnabled());
+    }
+
     void helpWithoutAdministration()
     {
         Program p;

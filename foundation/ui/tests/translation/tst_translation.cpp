@@ -8,8 +8,11 @@
 #include <QtWidgets>
 
 // Stands for a data-aware edit box: its field name must survive translation.
-class TDBEdit : public QLineEdit {
+// A name of its own, so that it never meets the real edit box of the data
+// controls; the translation matches it by the class name it reports.
+class FakeDataEdit : public QLineEdit {
     Q_OBJECT
+    Q_CLASSINFO("ClassName", "TDBEdit")
     Q_PROPERTY(QString DataField MEMBER m_dataField)
 public:
     using QLineEdit::QLineEdit;
@@ -71,7 +74,7 @@ private slots:
         auto* save = new QPushButton(QStringLiteral("Uložit"), &form);
         save->setToolTip(QStringLiteral("Uloží záznam"));
         auto* edit = new QLineEdit(QStringLiteral("Soubor"), &form);
-        auto* bound = new TDBEdit(&form);
+        auto* bound = new FakeDataEdit(&form);
         bound->m_dataField = QStringLiteral("Jméno");
         auto* combo = new QComboBox(&form);
         combo->addItems({QStringLiteral("Ano"), QStringLiteral("Ne")});

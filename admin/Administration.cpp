@@ -1,0 +1,182 @@
+#include "admin/Administration.h"
+
+#include "admin/DBConnectionParametersDialog.h"
+#include "admin/DatabaseSelectorDialogForm.h"
+#include "frame/AAppMain.h"
+#include "frame/ANMForm.h"
+#include "frame/ClassRegistry.h"
+#include "platform/ui/DialogService.h"
+
+#include <memory>
+
+namespace {
+
+// A window that another library registered under its class name: shown as
+// the main window's child where there is one.
+QWidget* showRegisteredForm(TAdministrationEntry entry, QWidget* owner, TGConfigurationContainer* ccf)
+{
+    const QString name = TAdministration::registeredNameOf(entry);
+    if (auto* window = dynamic_cast<TAbstractAppWindow*>(owner))
+        return FrameClassRegistry().isRegistered(name) ? window->showNonModalForm(name) : nullptr;
+    const TNonModalFormFactory factory = FrameClassRegistry().nonModalFormFactory(name);
+    if (!factory)
+        return nullptr;
+    TAbstractNonModalForm* form = factory(owner, ccf, QString(), nullptr);
+    if (form)
+        form->show();
+    return form;
+}
+
+QVariant runRegisteredEntry(TAdministrationEntry entry, QWidget* owner, QVariantMap& args)
+{
+    const TModalEntry run = FrameClassRegistry().modalEntry(TAdministration::registeredNameOf(entry));
+    if (!run)
+        return {};
+    return run(dynamic_cast<TAbstractAppWindow*>(owner), nullptr, args);
+}
+
+} // namespace
+
+QString TAdministration::registeredNameOf(TAdministrationEntry entry)
+{
+    switch (entry) {
+    case TAdministrationEntry::LogBrowser:
+        return QStringLiteral("TLogCSBrowser");
+    case TAdministrationEntry::DBLogBrowser:
+        return QStringLiteral("TDBLogCSBrowser");
+    case TAdministrationEntry::SQLTerminal:
+        return QStringLiteral("TSQLTerminalNMForm");
+    case TAdministrationEntry::AccessGroupsBrowser:
+        return QStringLiteral("TCSB_PristupoveSkupiny");
+    case TAdministrationEntry::SampleExport:
+        return QStringLiteral("TDBSampleExportForm");
+    case TAdministrationEntry::SampleImport:
+        return QStringLiteral("TDBSammpleImportForm");
+    default:
+        return {};
+    }
+}
+
+bool TAdministration::isAvailable(TAdministrationEntry entry) const
+{
+    switch (entry) {
+    case TAdministrationEntry::ConnectionParameters:
+    case TAdministrationEntry::DatabaseSelector:
+        return true;
+    case TAdministrationEntry::LogBrowser:
+    case TAdministrationEntry::DBLogBrowser:
+    case TAdministrationEntry::SQLTerminal:
+    case TAdministrationEntry::AccessGroupsBrowser:
+    case TAdministrationEntry::SampleExport:
+    case TAdministrationEntry::SampleImport:
+        return FrameClassRegistry().isRegistered(registeredNameOf(entry));
+    default:
+        return false;
+    }
+}
+
+int TAdministration::databaseConnectionParametersDialog(QWidget* owner, const QString& applicationID,
+    TDatabaseConnectionParameters* connectionParameters, bool allowAndPerformCreateDatabase)
+{
+    if (!connectionParameters)
+        return mrCancel;
+    std::unique_ptr<TDatabaseConnectionParametersDialog> dialog(TDatabaseConnectionParametersDialog::Create(
+        owner, allowAndPerformCreateDatabase, connectionParameters, applicationID));
+    return DialogService().execDialog(dialog.get(), mrCancel, dialog->windowTitle());
+}
+
+int TAdministration::databaseSelectorDialog(QWidget* owner, TGConfigurationContainer* ccf,
+    TDatabaseConnectionRestrictionType restrictionType, bool allowEditDBList, bool allowAndPerformCreateDatabase,
+    int databaseMaxCount, const TStoreDatabaseParameters& storeDatabaseParameters)
+{
+    if (!ccf)
+        return mrCancel;
+    std::unique_ptr<TDatabaseSelectorDialogForm> dialog(
+        TDatabaseSelectorDialogForm::CreateCustom(owner, allowAndPerformCreateDatabase, allowEditDBList, ccf,
+            storeDatabaseParameters, restrictionType, databaseMaxCount));
+    return DialogService().execDialog(dialog.get(), mrCancel, dialog->windowTitle());
+}
+
+bool TAdministration::computerRosterDialog(
+    QWidget*, TGConfigurationContainer*, TADOConnection*, const TComputerRosterColumnProvider&)
+{
+    return false;
+}
+
+int TAdministration::backupDatabaseDialog(QWidget*, TGConfigurationContainer*)
+{
+    return mrCancel;
+}
+
+int TAdministration::restoreDatabaseDialog(QWidget*, TGConfigurationContainer*)
+{
+    return mrCancel;
+}
+
+int TAdministration::createReplicaDialog(QWidget*, TGConfigurationContainer*)
+{
+    return mrCancel;
+}
+
+int TAdministration::synchronizeWithReplicaDialog(
+    QWidget*, const QString&, const QString&, TADOConnection*, TGConfigurationContainer*)
+{
+    return mrCancel;
+}
+
+int TAdministration::archivaceDialog(QWidget*, TGConfigurationContainer*)
+{
+    return mrCancel;
+}
+
+int TAdministration::dearchivaceDialog(QWidget*, TGConfigurationContainer*)
+{
+    return mrCancel;
+}
+
+void TAdministration::dbSampleExport(QWidget* owner, bool useTempFile, bool optimizeSize)
+{
+    QVariantMap args { { QStringLiteral("useTempFile"), useTempFile },
+        { QStringLiteral("optimizeSize"), optimizeSize } };
+    runRegisteredEntry(TAdministrationEntry::SampleExport, owner, args);
+}
+
+bool TAdministration::dbSampleImport(QWidget* owner)
+{
+    QVariantMap args;
+    return runRegisteredEntry(TAdministrationEntry::SampleImport, owner, args).toBool();
+}
+
+void TAdministration::usersEditor(
+    QWidget*, TGConfigurationContainer*, ISecurityDialogs*, QMenuBar*, const QStringList&, const QString&)
+{
+}
+
+bool TAdministration::securitySetupDialog(QWidget*, TSecurity*, QMenuBar*, const QStringList&)
+{
+    return false;
+}
+
+QWidget* TAdministration::showLogBrowser(QWidget* owner, TGConfigurationContainer* ccf)
+{
+    return showRegisteredForm(TAdministrationEntry::LogBrowser, owner, ccf);
+}
+
+QWidget* TAdministration::showDBLogBrowser(QWidget* owner, TGConfigurationContainer* ccf)
+{
+    return showRegisteredForm(TAdministrationEntry::DBLogBrowser, owner, ccf);
+}
+
+QWidget* TAdministration::showSQLTerminal(QWidget* owner, TGConfigurationContainer* ccf)
+{
+    return showRegisteredForm(TAdministrationEntry::SQLTerminal, owner, ccf);
+}
+
+QWidget* TAdministration::showAccessGroupsBrowser(QWidget* owner, TGConfigurationContainer* ccf)
+{
+    return showRegisteredForm(TAdministrationEntry::AccessGroupsBrowser, owner, ccf);
+}
+
+void TAdministration::helpdesk(QWidget*, TGConfigurationContainer*, const QString&)
+{
+}

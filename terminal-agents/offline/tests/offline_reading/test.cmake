@@ -1,0 +1,1 @@
+set(TEST_LIBS terminal_agents_offline_testsupport)

@@ -1,0 +1,1 @@
+set(TEST_LIBS terminal_agents_online_simulator domain_testing SQLite::SQLite3)
