@@ -1,7 +1,7 @@
 // Archives read from disks, backups and other machines. The input is one to
 // four volumes separated by the bytes "\xF0VOL"; they are unpacked with and
 // without full path names, and nothing may appear outside the destination.
-#include "admin/Compress.h"
+#include "admin/core/Compress.h"
 
 #include <QDir>
 #include <QFile>

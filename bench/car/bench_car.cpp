@@ -2,7 +2,7 @@
 // data: text, a SQLite database and incompressible bytes.
 #include "BenchUtil.h"
 
-#include "admin/Compress.h"
+#include "admin/core/Compress.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -1,6 +1,7 @@
 #include "admin/AdminClasses.h"
 #include "client/RefektaProgram.h"
 #include "domain/accounting/ui/AccountingClasses.h"
+#include "domain/ordering/ui/OrderingClasses.h"
 #include "domain/persons/PersonsClasses.h"
 #include "client/core/SecurityKeys.h"
 #include "client/mainWin.h"
@@ -39,6 +40,7 @@ int main(int argc, char** argv)
     registerAdminClasses(registry);
     registerClientClasses(registry);
     registerAccountingClasses(registry);
+    registerOrderingClasses(registry);
     registerPersonsClasses(registry);
     registerTerminalClasses(registry);
     // The card code and template reads of the main data module bind the

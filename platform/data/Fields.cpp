@@ -1,5 +1,6 @@
 #include "platform/data/Fields.h"
 
+#include "foundation/FormatFloat.h"
 #include "foundation/GNumbers.h"
 #include "foundation/RegionalSettings.h"
 #include "platform/data/DataSet.h"
@@ -546,110 +547,8 @@ void TField::setText(const QString& text)
 // point; other characters (quoted or not) are copied.
 QString TField::formatNumber(double v, const QString& format) const
 {
-    QStringList sections;
-    {
-        QString cur;
-        QChar quote;
-        for (QChar c : format) {
-            if (!quote.isNull()) {
-                if (c == quote)
-                    quote = QChar();
-                cur += c;
-            } else if (c == QLatin1Char('"') || c == QLatin1Char('\'')) {
-                quote = c;
-                cur += c;
-            } else if (c == QLatin1Char(';')) {
-                sections << cur;
-                cur.clear();
-            } else {
-                cur += c;
-            }
-        }
-        sections << cur;
-    }
-    QString pic = sections[0];
-    bool negativeSection = false;
-    if (v < 0 && sections.size() > 1 && !sections[1].isEmpty()) {
-        pic = sections[1];
-        negativeSection = true;
-    }
-    if (v == 0 && sections.size() > 2 && !sections[2].isEmpty())
-        pic = sections[2];
-
-    QString prefix, suffix, body;
-    int first = -1, last = -1;
-    {
-        QChar quote;
-        for (int i = 0; i < pic.size(); ++i) {
-            const QChar c = pic[i];
-            if (!quote.isNull()) {
-                if (c == quote)
-                    quote = QChar();
-                continue;
-            }
-            if (c == QLatin1Char('"') || c == QLatin1Char('\'')) {
-                quote = c;
-                continue;
-            }
-            if (c == QLatin1Char('0') || c == QLatin1Char('#') || c == QLatin1Char('.') || c == QLatin1Char(',')) {
-                if (first < 0)
-                    first = i;
-                last = i;
-            }
-        }
-    }
-    auto unquote = [](const QString& s) {
-        QString out;
-        for (QChar c : s)
-            if (c != QLatin1Char('"') && c != QLatin1Char('\''))
-                out += c;
-        return out;
-    };
-    if (first < 0)
-        return unquote(pic);
-    prefix = unquote(pic.left(first));
-    suffix = unquote(pic.mid(last + 1));
-    body = pic.mid(first, last - first + 1);
-    const bool thousands = body.contains(QLatin1Char(','));
-    const int dot = int(body.indexOf(QLatin1Char('.')));
-    int minDec = 0, maxDec = 0, minInt = 0;
-    if (dot >= 0) {
-        for (int i = dot + 1; i < body.size(); ++i) {
-            if (body[i] == QLatin1Char('0'))
-                minDec = ++maxDec;
-            else if (body[i] == QLatin1Char('#'))
-                ++maxDec;
-        }
-    }
-    for (int i = 0; i < (dot < 0 ? body.size() : dot); ++i)
-        if (body[i] == QLatin1Char('0'))
-            ++minInt;
-    const TFormatSettings& fs = FormatSettings();
-    QString num = QString::number(std::fabs(v), 'f', maxDec);
-    QString intPart = num, decPart;
-    const int p = int(num.indexOf(QLatin1Char('.')));
-    if (p >= 0) {
-        intPart = num.left(p);
-        decPart = num.mid(p + 1);
-    }
-    while (decPart.size() > minDec && decPart.endsWith(QLatin1Char('0')))
-        decPart.chop(1);
-    if (intPart == QLatin1String("0") && minInt == 0)
-        intPart.clear();
-    while (intPart.size() < minInt)
-        intPart.prepend(QLatin1Char('0'));
-    if (thousands)
-        for (int i = int(intPart.size()) - 3; i > 0; i -= 3)
-            intPart.insert(i, fs.ThousandSeparator);
-    QString out = intPart;
-    if (!decPart.isEmpty())
-        out += fs.DecimalSeparator + decPart;
-    bool allZero = true;
-    for (QChar c : out)
-        if (c.isDigit() && c != QLatin1Char('0'))
-            allZero = false;
-    const bool minus = v < 0 && !negativeSection && !allZero;
-    return (minus ? QStringLiteral("-") : QString()) + prefix + out + suffix;
+    // One picture formatter for fields, scripts and reports.
+    return FormatFloat(format, v);
 }
 
 // ---------------------------------------------------------------- BLOB streams

@@ -604,8 +604,32 @@ TDBGridModel::RowCache TDBGridModel::readRow(TCustomADODataSet& ds, int recNo) c
             }
         }
     }
+    if (m_grid->OnDrawColumnCell())
+        for (const TField* f : ds.Fields())
+            rc.values.insert(f->FieldName().toLower(), f->Value());
     rc.bookmark = ds.GetBookmark();
     return rc;
+}
+
+const QHash<QString, QVariant>* TDBGridModel::rowValues(int row) const
+{
+    TCustomADODataSet* ds = m_grid->DataSet();
+    if (!ds || !ds->Active() || row < 0 || row >= m_rows)
+        return nullptr;
+    if (row == currentRow()) {
+        // The current record may be under edit: its values as they stand.
+        m_liveValues.clear();
+        for (const TField* f : ds->Fields())
+            m_liveValues.insert(f->FieldName().toLower(), f->Value());
+        return &m_liveValues;
+    }
+    const RowCache* rc = rowCache(row);
+    return rc ? &rc->values : nullptr;
+}
+
+QVariant TDBGridDrawCellRequest::FieldValue(const QString& fieldName) const
+{
+    return values ? values->value(fieldName.toLower()) : QVariant();
 }
 
 const TDBGridModel::RowCache* TDBGridModel::rowCache(int row) const
@@ -967,8 +991,41 @@ void TDBGridDelegate::paint(QPainter* painter, const QStyleOptionViewItem& optio
             text = pal.color(QPalette::HighlightedText);
     }
 
-    painter->save();
     const QRect r = option.rect;
+    const TDBGridDrawColumnCellEvent& drawHook = m_grid->OnDrawColumnCell();
+    if (m_grid->DefaultDrawing() || !drawHook)
+        paintDefault(painter, r, index, c, background, text, memo);
+    if (!drawHook)
+        return;
+    TDBGridDrawCellRequest request;
+    request.grid = m_grid;
+    request.painter = painter;
+    request.Rect = r;
+    request.DataCol = index.column();
+    request.Column = c;
+    request.State = (plain ? 0u : unsigned(gdSelected))
+        | (cellSelected && m_grid->hasFocus() && current.column() == index.column() ? unsigned(gdFocused) : 0u);
+    request.recNo = model.recNoOfRow(index.row());
+    request.text = index.data(Qt::DisplayRole).toString();
+    request.background = background;
+    request.textColor = text;
+    request.values = model.rowValues(index.row());
+    painter->save();
+    painter->setClipRect(r, Qt::IntersectClip);
+    painter->setFont(m_grid->Font().toQFont());
+    painter->setPen(text);
+    try {
+        drawHook(request);
+    } catch (...) {
+        // Painting shows no error; the cell keeps what was drawn so far.
+    }
+    painter->restore();
+}
+
+void TDBGridDelegate::paintDefault(QPainter* painter, const QRect& r, const QModelIndex& index, TColumn* c,
+    const QColor& background, const QColor& text, bool memo) const
+{
+    painter->save();
     painter->fillRect(r, background);
     painter->setFont(m_grid->Font().toQFont());
     painter->setPen(text);
@@ -1255,7 +1312,7 @@ void TDBGrid::applyAppearance()
     QTableView::setPalette(pal);
     const QFontMetrics fm(m_font.toQFont());
     m_indicator->setMinimumSectionSize(1);
-    m_indicator->setDefaultSectionSize(fm.height() + 3);
+    m_indicator->setDefaultSectionSize(m_defaultRowHeight > 0 ? m_defaultRowHeight : fm.height() + 3);
     m_title->setFixedHeight(m_title->sizeHint().height());
     m_model->invalidate();
     viewport()->update();
@@ -1309,6 +1366,28 @@ void TDBGrid::setSelectedIndex(int columnIndex)
     const int row = qMax(0, m_model->currentRow());
     if (row < m_model->rowCount() && columnIndex >= 0 && columnIndex < m_model->columnCount())
         setCurrentIndex(m_model->index(row, columnIndex));
+}
+
+void TDBGrid::setOnDrawColumnCell(TDBGridDrawColumnCellEvent hook)
+{
+    const bool readValues = bool(hook) != bool(m_drawColumnCell);
+    m_drawColumnCell = std::move(hook);
+    // The rows read before carry no field values.
+    if (readValues)
+        m_model->invalidate();
+    viewport()->update();
+}
+
+void TDBGrid::setDefaultDrawing(bool on)
+{
+    m_defaultDrawing = on;
+    viewport()->update();
+}
+
+void TDBGrid::setDefaultRowHeight(int height)
+{
+    m_defaultRowHeight = qMax(0, height);
+    applyAppearance();
 }
 
 void TDBGrid::setRowColorHook(TDBGridRowColorHook hook)

@@ -235,6 +235,35 @@ struct TDBGridCellColorRequest {
 // Sets background and text (-1 leaves a colour as the column has it).
 using TDBGridRowColorHook = std::function<void(const TDBGridCellColorRequest&, TColor& background, TColor& text)>;
 
+// The state of a cell as the cell-drawing hook is told it.
+enum TGridDrawStateFlag : unsigned {
+    gdSelected = 1u << 0, // the cell (or its row) is shown selected
+    gdFocused = 1u << 1, // the current cell of a focused grid
+    gdFixed = 1u << 2,
+};
+using TGridDrawState = unsigned;
+
+// What the cell-drawing hook is given for one data cell. The painter is
+// clipped to the cell and restored after the hook; the dataset is not moved,
+// so the hook reads the cell's record through FieldValue.
+struct TDBGridDrawCellRequest {
+    TDBGrid* grid = nullptr;
+    QPainter* painter = nullptr;
+    QRect Rect;
+    int DataCol = 0; // the index among the visible columns
+    TColumn* Column = nullptr;
+    TGridDrawState State = 0;
+    int recNo = 0;
+    QString text; // the cell's text as the default drawing shows it
+    QColor background, textColor; // the colours the default drawing uses
+    // A field of the cell's record (null for a field the dataset lacks).
+    QVariant FieldValue(const QString& fieldName) const;
+    const QHash<QString, QVariant>* values = nullptr;
+};
+// Called for each data cell after the default drawing (before none, when
+// DefaultDrawing is off).
+using TDBGridDrawColumnCellEvent = std::function<void(const TDBGridDrawCellRequest&)>;
+
 // The records of the grid's dataset as a table: one row per record (and one
 // for a record being inserted), one column per visible grid column. Records
 // are read only when the view asks for them, a block at a time.
@@ -267,6 +296,10 @@ public:
     int currentRow() const;
     bool isInsertRow(int row) const;
     TBookmark bookmarkOfRow(int row) const;
+    // The field values of a row's record by lower-case field name, read
+    // with the row while the grid has a cell-drawing hook; the current
+    // record is read as it stands. Null when the row has none.
+    const QHash<QString, QVariant>* rowValues(int row) const;
 
     // The data source's dataset or its rows changed.
     void dataSetChanged(bool keepCache = false);
@@ -286,6 +319,7 @@ private:
     struct RowCache {
         QVector<CellCache> cells;
         TBookmark bookmark;
+        QHash<QString, QVariant> values;
     };
     const RowCache* rowCache(int row) const;
     // The field's text of the cell: the edited value on the current row.
@@ -306,6 +340,7 @@ private:
     mutable QHash<int, RowCache> m_cache;
     mutable RowCache m_current;
     mutable bool m_currentValid = false;
+    mutable QHash<QString, QVariant> m_liveValues;
     int m_rows = 0;
     int m_lastRecNo = 0;
     TDataSetState m_lastState = dsInactive;
@@ -328,6 +363,8 @@ public:
         const QModelIndex& index) override;
 
 private:
+    void paintDefault(QPainter* painter, const QRect& r, const QModelIndex& index, TColumn* c,
+        const QColor& background, const QColor& text, bool memo) const;
     TDBGrid* m_grid;
 };
 
@@ -404,6 +441,17 @@ public:
     // The column's colour differs from the grid's and is not the default value.
     bool ColumnColorDefined(const TColumn* column) const;
 
+    // The cell-drawing hook (OnDrawColumnCell) and whether the grid draws a
+    // cell itself before it (DefaultDrawing, on by default).
+    void setOnDrawColumnCell(TDBGridDrawColumnCellEvent hook);
+    const TDBGridDrawColumnCellEvent& OnDrawColumnCell() const { return m_drawColumnCell; }
+    bool DefaultDrawing() const { return m_defaultDrawing; }
+    void setDefaultDrawing(bool on);
+
+    // The height of the data rows; 0 (the default) follows the font.
+    int DefaultRowHeight() const { return m_defaultRowHeight; }
+    void setDefaultRowHeight(int height);
+
     // Shows a failed edit or post to the user through the dialog service.
     void showError(const QString& message) const;
 
@@ -445,6 +493,9 @@ private:
     bool m_readOnly = false;
     TBookmarkList m_selected;
     TDBGridRowColorHook m_rowColorHook;
+    TDBGridDrawColumnCellEvent m_drawColumnCell;
+    bool m_defaultDrawing = true;
+    int m_defaultRowHeight = 0;
     bool m_syncing = false;
     bool m_applyingWidths = false;
     int m_anchorRow = -1;

@@ -389,11 +389,13 @@ bool TOnLineRequestHandler::storeDispense(TADOConnection* connection, TOnLineReq
         // and not again for a repeat that was stored before.
         if (dbHistoryWriter->writeHistoryRecord(connection, record))
             announceStored(record);
+        OnLineHistoryWriterSeamPoint("zapsano");
     } else {
         // On the disk before the terminal is told it may drop the record.
         TOnLinePendingRecord queued(record);
         if (TAgentSpool* spool = dbHistoryWriter->spool())
             queued.spoolNumber = spool->append(record.spoolText());
+        OnLineHistoryWriterSeamPoint("spool");
         dbHistoryWriter->addHistoryRecord(queued);
     }
     writeAcknowledgement(request);

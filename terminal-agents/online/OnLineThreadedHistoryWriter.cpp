@@ -69,18 +69,12 @@ void bindHolder(TADOQuery& q, const TOnLinePendingRecord& r)
     bind(q, "dn", dayValue(r.DatumNastupu));
 }
 
-// Marks the order dispensed by the pick-up only while nobody dispensed,
-// linked or cancelled it meanwhile; false when another writer took it.
-bool markOrderDispensed(TADOConnection* c, int order, TDateTime at, int pickUp)
-{
-    return ProvedStrezeneNaRadku(c,
-                                 QStringLiteral("update ObjednaneJidlo set DatumCasVydani = ?, IDPuvodnihoOdberu = ? "
-                                                "where ID = ? and DatumCasVydani is null and IDPuvodnihoOdberu is null "
-                                                "and DatumCasZruseni is null"),
-                                 { momentValue(at), pickUp, order }) > 0;
-}
-
 } // namespace
+
+void OnLineHistoryWriterSeamPoint(const char* point)
+{
+    seam(point);
+}
 
 void SetOnLineHistoryWriterSeam(TOnLineHistoryWriterSeam s)
 {
@@ -265,7 +259,7 @@ bool TOnLineThreadedHistoryWriter::writeDispenseRecord(TADOConnection* connectio
                 // An order another writer took meanwhile is passed by.
                 bool linked = false;
                 while (!linked && next < open.size())
-                    linked = markOrderDispensed(c, open[next++], record.timeStamp, pickUp);
+                    linked = VydejNevydanouObjednavku(c, open[next++], record.timeStamp, pickUp);
                 if (orderLeft && !linked)
                     c->Execute(QStringLiteral("update PuvodniOdber set OdberBezObjednavky = 1 where ID = ?"),
                                { pickUp });
@@ -397,6 +391,7 @@ int TOnLineThreadedHistoryWriter::replaySpools(TADOConnection* connection)
 {
     return TAgentSpool::replay(spoolFolderName(), [&](const QString& text) {
         try {
+            seam("obnova");
             writeHistoryRecord(connection, TOnLinePendingRecord::fromSpoolText(text));
             return true;
         } catch (const std::exception& e) {

@@ -102,3 +102,7 @@ private:
 // orders were read), inside its transaction.
 using TOnLineHistoryWriterSeam = std::function<void(const QString& point)>;
 void SetOnLineHistoryWriterSeam(TOnLineHistoryWriterSeam seam);
+// Passes a named point of the write path to the seam (also from the
+// handlers: "zapsano" after a commit before the answer is queued, "spool"
+// after the spool append).
+void OnLineHistoryWriterSeamPoint(const char* point);

@@ -102,8 +102,8 @@ QString ZamestnanecKey(const QString& RC, const QString& OsobniCislo, TDateTime 
 QString SeznamOsobSQL(TConnectedDatabaseType db, TDateTime from, TDateTime to, const QStringList& conditions)
 {
     const QString concat = SQL_StrConcatOperator(db);
-    const QString F = DB_DateTimeToSQLConst(db, false, DateOf(from) == QDate() ? from : EncodeDateTime(DateOf(from)));
-    const QString T = DB_DateTimeToSQLConst(db, false, DateOf(to) == QDate() ? to : EncodeDateTime(DateOf(to)));
+    const QString F = DB_DateToSQLConst(db, false, from);
+    const QString T = DB_DateToSQLConst(db, false, to);
     QString sql = QStringLiteral("SELECT Osoba.RC, PracovniPomer.OsobniCislo, PracovniPomer.DatumNastupu, "
                                  "PracovniPomer.DatumUkonceni, Osoba.Jmeno, Osoba.Prijmeni, Osoba.Titul, "
                                  "Osoba.Prijmeni %1 ' ' %1 Osoba.Jmeno AS Prijmeni_Jmeno\n"

@@ -5,6 +5,11 @@
 #include "terminals/ui/B_Karta.h"
 #include "terminals/ui/F_Karta.h"
 #include "terminals/ui/F_PrirazeniKarty.h"
+#include "terminals/ui/TerminalUtils.h"
+
+#include "frame/ADModule.h"
+#include "platform/data/ADOConnection.h"
+#include "platform/os/Translation.h"
 
 void registerTerminalClasses(TFrameClassRegistry& registry)
 {
@@ -19,4 +24,18 @@ void registerTerminalClasses(TFrameClassRegistry& registry)
             return TAbstractBrowser::Create<TCSB_Karta>(owner, ccf, id, extra);
         });
     registerBrowserFormClass(registry, QStringLiteral("TForm_Karta"), TBrowserFormClass::of<TForm_Karta>());
+    // The main window's terminal log import: in "fileName", out "errors"
+    // (the error lines; none means success), on the main connection.
+    registry.registerModalEntry(QStringLiteral("ImportTerminalLogFile"),
+        [](TAbstractAppWindow*, TGConfigurationContainer*, QVariantMap& args) {
+            QStringList errors;
+            TAbstractDataModule* module = MainDataModule();
+            if (!module || !module->Connection)
+                errors << QStringLiteral("\r\n") + _(QStringLiteral("Není otevřeno spojení s databází!"));
+            else
+                ImportTerminalLogFile(
+                    module->Connection.get(), args.value(QStringLiteral("fileName")).toString(), errors);
+            args[QStringLiteral("errors")] = errors;
+            return QVariant(errors.isEmpty());
+        });
 }

@@ -5,8 +5,12 @@
 #include "domain/accounting/Mgr_UctovaniStravy.h"
 #include "domain/accounting/Mgr_UctovaniStravyPP.h"
 #include "domain/accounting/VelPeriod.h"
+#include "domain/accounting/ui/B_CenoveKategorie.h"
+#include "domain/accounting/ui/B_PohybNaUctu.h"
+#include "domain/accounting/ui/B_UcetStravnikaZaObdobi.h"
 #include "domain/accounting/ui/BankAccounts.h"
 #include "domain/accounting/ui/BankCodeLists.h"
+#include "domain/accounting/ui/F_CenovaKategorie.h"
 #include "domain/accounting/ui/RefektaPeriodBrowser.h"
 #include "domain/persons/PersonListServices.h"
 #include "foundation/ui/GMessags.h"
@@ -85,6 +89,25 @@ void registerAccountingClasses(TFrameClassRegistry& registry)
     registry.registerNonModalForm(QStringLiteral("TPlatbaStravnehoBrowser"),
         [](QWidget* owner, TGConfigurationContainer* ccf, const QString& id, void* extra) -> TAbstractNonModalForm* {
             return TAbstractBrowser::Create<TPlatbaStravnehoBrowser>(owner, ccf, id, extra);
+        });
+
+    // The main window's "Cenové kategorie"; the person wizard looks the
+    // category form up by name for a new entry.
+    registry.registerNonModalForm(QStringLiteral("TCSB_CenoveKategorie"),
+        [](QWidget* owner, TGConfigurationContainer* ccf, const QString& id, void* extra) -> TAbstractNonModalForm* {
+            return TAbstractBrowser::Create<TCSB_CenoveKategorie>(owner, ccf, id, extra);
+        });
+    registerBrowserFormClass(
+        registry, QStringLiteral("TFormMP_CenovaKategorie"), TBrowserFormClass::of<TFormMP_CenovaKategorie>());
+
+    // The main window's "Pohyby na účtu" and "Salda strávníků".
+    registry.registerNonModalForm(QStringLiteral("TCSB_PohybNaUctu"),
+        [](QWidget* owner, TGConfigurationContainer* ccf, const QString& id, void* extra) -> TAbstractNonModalForm* {
+            return TAbstractBrowser::Create<TCSB_PohybNaUctu>(owner, ccf, id, extra);
+        });
+    registry.registerNonModalForm(QStringLiteral("TCSB_UcetStravnikaZaObdobi"),
+        [](QWidget* owner, TGConfigurationContainer* ccf, const QString& id, void* extra) -> TAbstractNonModalForm* {
+            return TAbstractBrowser::Create<TCSB_UcetStravnikaZaObdobi>(owner, ccf, id, extra);
         });
 
     TPeriodServices services;

@@ -9,6 +9,7 @@
 #include "platform/data/ADOConnection.h"
 
 #include <QApplication>
+#include <QLabel>
 #include <QPushButton>
 #include <QtTest>
 

@@ -1,4 +1,4 @@
-#include "admin/Compress.h"
+#include "admin/core/Compress.h"
 
 #include "foundation/Format.h"
 
