@@ -66,9 +66,9 @@ function(refekta_autogen_on_new_sources target sources)
 endfunction()
 
 # refekta_library(<target> [SHARED] [STATIC] [GUI] [NO_TESTS] [SOURCES ...] [LIBS ...])
-# STATIC keeps a library static also where REFEKTA_SHARED_LIBS makes the
-# others shared: the driver frames, which every driver library must carry
-# inside itself to export the contract.
+# STATIC marks a driver frame, which every driver library must carry inside
+# itself to export the contract: where REFEKTA_SHARED_LIBS makes the libraries
+# shared, the frame is also built as the static <target>_frame for the drivers.
 # Without SOURCES every .cpp and .h of the folder (not below it) is built.
 # Tests: each tests/<area>/tst_*.cpp becomes one test program, labelled <area>
 # (see refekta_add_tests); an optional tests/<area>/test.cmake may set
@@ -84,9 +84,25 @@ function(refekta_library target)
     set_target_properties(${target} PROPERTIES
       LIBRARY_OUTPUT_DIRECTORY ${REFEKTA_DRIVER_DIR} INSTALL_RPATH ""
       CXX_VISIBILITY_PRESET hidden VISIBILITY_INLINES_HIDDEN ON)
-  elseif(REFEKTA_SHARED_LIBS AND NOT ARG_STATIC)
+  elseif(REFEKTA_SHARED_LIBS)
     add_library(${target} SHARED ${ARG_SOURCES})
     set_target_properties(${target} PROPERTIES INSTALL_RPATH "")
+    if(ARG_STATIC)
+      # The programs share the library; each driver library carries a static
+      # copy of its own (${target}_frame), hidden behind its export list.
+      set(frame_libs)
+      foreach(l IN LISTS ARG_LIBS)
+        if(TARGET ${l}_frame)
+          list(APPEND frame_libs ${l}_frame)
+        else()
+          list(APPEND frame_libs ${l})
+        endif()
+      endforeach()
+      add_library(${target}_frame STATIC ${ARG_SOURCES})
+      target_include_directories(${target}_frame PUBLIC ${CMAKE_SOURCE_DIR})
+      target_link_libraries(${target}_frame PUBLIC Qt6::Core ${frame_libs})
+      target_precompile_headers(${target}_frame PRIVATE ${REFEKTA_PCH})
+    endif()
   else()
     add_library(${target} STATIC ${ARG_SOURCES})
   endif()

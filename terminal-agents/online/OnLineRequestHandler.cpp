@@ -178,9 +178,12 @@ bool TOnLineRequestHandler::handleRequest(TADOConnection* connection, TOnLineReq
 bool TOnLineRequestHandler::answerConnectionTest(TOnLineRequest& request)
 {
     const int n = request.requestByte(0);
+    // The echo carries one byte more than the request: the ID and the checksum
+    // after it must still fit the packet, which a full request (n = 56) leaves
+    // no room for. Such a test goes unanswered, and the terminal asks again.
+    if (n + 1 + 5 >= OnLinePacketSize)
+        return false;
     clearPacket(request.responsePacket);
-    // A valid request has n <= 56, so the echo (n + 1) still leaves room for
-    // the ID and the checksum.
     request.responsePacket[0] = char(n + 1);
     for (int i = 1; i <= n; ++i)
         request.responsePacket[i] = char(request.requestByte(i));

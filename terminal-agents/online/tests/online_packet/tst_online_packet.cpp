@@ -233,6 +233,12 @@ void OnLinePacketTest::connectionTestEcho()
     // from any address, listed or not
     QCOMPARE(d.answer(request, QStringLiteral("127.0.0.99")), hex("03 A3 55 02 07 00 00 00 05"));
     QCOMPARE(d.tester.reopens, 0);
+    // The echo is one byte longer than the request: a full request (56 bytes)
+    // has no room left for the echo's ID and checksum and goes unanswered.
+    const QByteArray longest = d.answer(Sim::connectionTest(QByteArray(54, 'x'), 7), QStringLiteral("127.0.0.99"));
+    QCOMPARE(longest.size(), 62);
+    QCOMPARE(int(std::uint8_t(longest[0])), 56);
+    QVERIFY(d.answer(Sim::connectionTest(QByteArray(55, 'x'), 7), QStringLiteral("127.0.0.99")).isEmpty());
 }
 
 void OnLinePacketTest::keyID()
