@@ -7,6 +7,7 @@
 #include "domain/accounting/VelPeriod.h"
 #include "domain/accounting/ui/B_CenoveKategorie.h"
 #include "domain/accounting/ui/B_DenniDotace.h"
+#include "domain/accounting/ui/B_Dotace_PodleOsob.h"
 #include "domain/accounting/ui/B_PohybNaUctu.h"
 #include "domain/accounting/ui/B_UcetStravnikaZaObdobi.h"
 #include "domain/accounting/ui/BankAccounts.h"
@@ -124,6 +125,12 @@ void registerAccountingClasses(TFrameClassRegistry& registry)
             if (!dataSet)
                 return 0;
             return TForm_DenniDotace::Execute(owner, context, dataSet);
+        });
+
+    // The main window's "Dotace - dle osob".
+    registry.registerNonModalForm(QStringLiteral("TCSB_Dotace_PodleOsob"),
+        [](QWidget* owner, TGConfigurationContainer* ccf, const QString& id, void* extra) -> TAbstractNonModalForm* {
+            return TAbstractBrowser::Create<TCSB_Dotace_PodleOsob>(owner, ccf, id, extra);
         });
 
     TPeriodServices services;
