@@ -1,6 +1,7 @@
 #include "domain/ordering/ui/OrderingClasses.h"
 
 #include "domain/ordering/ui/B_DruhJidla.h"
+#include "domain/ordering/ui/F_StravovaciPlan.h"
 #include "domain/ordering/ui/B_Jidlo.h"
 #include "domain/ordering/ui/B_SablonaJidelnicku.h"
 #include "domain/ordering/ui/B_TypDennihoJidla.h"
@@ -40,6 +41,8 @@ public:
 void registerOrderingClasses(TFrameClassRegistry& registry)
 {
     SetPersonListOrdering(std::make_shared<TPersonListOrdering>());
+    // The main window's "Stravovací plány".
+    registerBrowser<TStravovaciPlanBrowser>(registry);
     registerBrowser<TCSB_Jidlo>(registry);
     registerBrowser<TCSB_TypDennihoJidla>(registry);
     registerBrowser<TDruhJidlaBrowser>(registry);
