@@ -2,6 +2,11 @@
 
 #include "client/mainDM.h"
 #include "database/DBSecurity.h"
+#include "database/DBUtils.h"
+#include "domain/accounting/Mgr_UctovaniStravyPP.h"
+#include "foundation/Format.h"
+#include "foundation/GDatutil.h"
+#include "foundation/RegionalSettings.h"
 #include "foundation/Exceptions.h"
 #include "foundation/GSysUtil.h"
 #include "foundation/ui/GMessags.h"
@@ -21,6 +26,7 @@
 #include <QGridLayout>
 #include <QLabel>
 #include <QMouseEvent>
+#include <QPushButton>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -334,6 +340,44 @@ void TManualniOperaceForm::ZmenaDne(TDateTime day)
         setZvolenyKlic(key);
     else
         setZvolenyKlic(QVariant());
+}
+
+void TManualniOperaceForm::ZkontrolujObdobi(TDateTime day, const QString& text)
+{
+    TAbstractDataModule* dm = MainDataModule();
+    if (!dm || !dm->Connection || !JeUzavreneObdobi(dm->Connection.get(), CutTime(day)))
+        return;
+    throw Exception(Format(text, { DateToStr(CutTime(day)), FormatDateTime(QStringLiteral("mmmm yyyy"), day) }));
+}
+
+TDateTime TManualniOperaceForm::VychoziDen(TDateTime preset)
+{
+    if (preset != 0)
+        return preset;
+    TAbstractDataModule* dm = MainDataModule();
+    return dm && dm->Connection ? GetServerDateTime(*dm->Connection) : Now();
+}
+
+bool TManualniOperaceForm::PravoEditovatPole(const QString& table, const QString& field)
+{
+    TAbstractDataModule* dm = MainDataModule();
+    return !dm || !dm->security || dm->security->getRightTableFieldEdit(table, field);
+}
+
+void TManualniOperaceForm::addActionButtons(QBoxLayout* layout, const QList<QAction*>& actions)
+{
+    auto* row = new QHBoxLayout;
+    row->addStretch(1);
+    for (QAction* a : actions) {
+        auto* b = new QPushButton(a->text(), this);
+        b->setObjectName(QStringLiteral("B_") + a->objectName().mid(2));
+        b->setToolTip(a->toolTip());
+        b->setAutoDefault(false);
+        connect(b, &QPushButton::clicked, a, &QAction::trigger);
+        connect(a, &QAction::changed, b, [a, b] { b->setEnabled(a->isEnabled()); });
+        row->addWidget(b);
+    }
+    layout->addLayout(row);
 }
 
 void TManualniOperaceForm::A_VyhledatPodleNacteneKartyExecute()

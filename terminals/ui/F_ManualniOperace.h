@@ -10,6 +10,7 @@
 #include <memory>
 
 class QAction;
+class QBoxLayout;
 class QLabel;
 class QToolButton;
 class TADOQuery;
@@ -94,6 +95,15 @@ protected:
     virtual void ProvedOperaci() { }
     // The lists for a new day, keeping the diner while he is listed.
     void ZmenaDne(TDateTime day);
+    // Refuses a day of a closed accounting period with the text, its first
+    // %s the day in the short date form, the second the month and year.
+    static void ZkontrolujObdobi(TDateTime day, const QString& text);
+    // The day a date field starts on: the preset one, else the server's.
+    static TDateTime VychoziDen(TDateTime preset);
+    // Whether the user may change the day of the operation's rows.
+    static bool PravoEditovatPole(const QString& table, const QString& field);
+    // The push buttons of the actions in one row at the bottom of the client panel.
+    void addActionButtons(QBoxLayout* layout, const QList<QAction*>& actions);
     // An F12 and an F11 action of the descendant, running the operation.
     QAction* addOperationAction(
         const char* name, const QString& caption, const QString& hint, const QKeySequence& key, bool closeAfter);
