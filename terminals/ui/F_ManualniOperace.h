@@ -77,8 +77,9 @@ public:
     QVariant zvolenyKlic() const;
     void setZvolenyKlic(const QVariant& key);
 
-    void DBLCB_OsobaClick();
-    void DBLCB_Osoba_oscClick();
+    // Descendants that show the diner's data reload it after the base's copy.
+    virtual void DBLCB_OsobaClick();
+    virtual void DBLCB_Osoba_oscClick();
     void L_OsobaClick();
     void A_VyhledatPodleNacteneKartyExecute();
     void A_CancelExecute();
@@ -93,6 +94,13 @@ protected:
     virtual void FormShow();
     virtual void FormHide();
     virtual void ProvedOperaci() { }
+    // A diner list and the two combos over one list pair, as the diner's own.
+    TADOQuery* vytvorSeznamOsob(const char* name);
+    TDBLookupComboBox* vytvorComboOsob(const char* name, TDataSource* source, int shown, QWidget* parent);
+    // Moves the list to the employment of the key; false, the outputs
+    // cleared, when it is not listed.
+    static bool najdiZamestnance(
+        TADOQuery& list, const QVariant& key, QString& RC, QString& OsobniCislo, TDateTime& DatumNastupu);
     // The lists for a new day, keeping the diner while he is listed.
     void ZmenaDne(TDateTime day);
     // Refuses a day of a closed accounting period with the text, its first

@@ -6,6 +6,7 @@
 #include "terminals/ui/F_Karta.h"
 #include "terminals/ui/F_ManualniVkladaniOdberuJidla.h"
 #include "terminals/ui/F_ManualniVkladaniOdberuZbozi.h"
+#include "terminals/ui/F_ManualniZmenaObjednavky.h"
 #include "terminals/ui/F_PrirazeniKarty.h"
 #include "terminals/ui/TerminalUtils.h"
 
@@ -51,5 +52,10 @@ void registerTerminalClasses(TFrameClassRegistry& registry)
         [](QWidget* owner, const TManualniOperacePresets& p) {
             return TForm_ManualniVkladaniOdberuZbozi::Execute(
                 owner, p.Datum, p.RC, p.OsobniCislo, p.DatumNastupu, p.TypDennihoJidla);
+        });
+    registerManualOperation(registry, QStringLiteral("TForm_ManualniZmenaObjednavky"),
+        [](QWidget* owner, const TManualniOperacePresets& p) {
+            return TForm_ManualniZmenaObjednavky::Execute(
+                owner, p.Datum, p.RC, p.OsobniCislo, p.DatumNastupu, p.TypDennihoJidla, p.CisloNabidky);
         });
 }
