@@ -7,6 +7,7 @@
 #include "terminals/ui/F_ManualniVkladaniOdberuJidla.h"
 #include "terminals/ui/F_ManualniVkladaniOdberuZbozi.h"
 #include "terminals/ui/F_ManualniZmenaObjednavky.h"
+#include "terminals/ui/F_ManualniVkladVyberHotovosti.h"
 #include "terminals/ui/F_PrirazeniKarty.h"
 #include "terminals/ui/TerminalUtils.h"
 
@@ -57,5 +58,10 @@ void registerTerminalClasses(TFrameClassRegistry& registry)
         [](QWidget* owner, const TManualniOperacePresets& p) {
             return TForm_ManualniZmenaObjednavky::Execute(
                 owner, p.Datum, p.RC, p.OsobniCislo, p.DatumNastupu, p.TypDennihoJidla, p.CisloNabidky);
+        });
+    // The main window passes no diner, the overview by person its own.
+    registerManualOperation(registry, QStringLiteral("TForm_ManualniVkladVyberHotovosti"),
+        [](QWidget* owner, const TManualniOperacePresets& p) {
+            return TForm_ManualniVkladVyberHotovosti::Execute(owner, p.RC, p.OsobniCislo, p.DatumNastupu);
         });
 }
