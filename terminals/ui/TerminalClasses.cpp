@@ -4,6 +4,10 @@
 #include "frame/ClassRegistry.h"
 #include "terminals/ui/B_Karta.h"
 #include "terminals/ui/F_Karta.h"
+#include "terminals/ui/F_ManualniVkladaniOdberuJidla.h"
+#include "terminals/ui/F_ManualniVkladaniOdberuZbozi.h"
+#include "terminals/ui/F_ManualniZmenaObjednavky.h"
+#include "terminals/ui/F_ManualniVkladVyberHotovosti.h"
 #include "terminals/ui/F_PrirazeniKarty.h"
 #include "terminals/ui/TerminalUtils.h"
 
@@ -37,5 +41,27 @@ void registerTerminalClasses(TFrameClassRegistry& registry)
                     module->Connection.get(), args.value(QStringLiteral("fileName")).toString(), errors);
             args[QStringLiteral("errors")] = errors;
             return QVariant(errors.isEmpty());
+        });
+    // The main window's manual pick-ups, without a diner; the overview by
+    // person passes its day, employment and meal type.
+    registerManualOperation(registry, QStringLiteral("TForm_ManualniVkladaniOdberuJidla"),
+        [](QWidget* owner, const TManualniOperacePresets& p) {
+            return TForm_ManualniVkladaniOdberuJidla::Execute(
+                owner, p.Datum, p.RC, p.OsobniCislo, p.DatumNastupu, p.TypDennihoJidla);
+        });
+    registerManualOperation(registry, QStringLiteral("TForm_ManualniVkladaniOdberuZbozi"),
+        [](QWidget* owner, const TManualniOperacePresets& p) {
+            return TForm_ManualniVkladaniOdberuZbozi::Execute(
+                owner, p.Datum, p.RC, p.OsobniCislo, p.DatumNastupu, p.TypDennihoJidla);
+        });
+    registerManualOperation(registry, QStringLiteral("TForm_ManualniZmenaObjednavky"),
+        [](QWidget* owner, const TManualniOperacePresets& p) {
+            return TForm_ManualniZmenaObjednavky::Execute(
+                owner, p.Datum, p.RC, p.OsobniCislo, p.DatumNastupu, p.TypDennihoJidla, p.CisloNabidky);
+        });
+    // The main window passes no diner, the overview by person its own.
+    registerManualOperation(registry, QStringLiteral("TForm_ManualniVkladVyberHotovosti"),
+        [](QWidget* owner, const TManualniOperacePresets& p) {
+            return TForm_ManualniVkladVyberHotovosti::Execute(owner, p.RC, p.OsobniCislo, p.DatumNastupu);
         });
 }
