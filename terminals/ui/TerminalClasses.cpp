@@ -2,7 +2,9 @@
 
 #include "frame/ABrForm.h"
 #include "frame/ClassRegistry.h"
+#include "terminals/ui/BI_Terminal_Refekta.h"
 #include "terminals/ui/B_Karta.h"
+#include "terminals/ui/B_Terminal.h"
 #include "terminals/ui/F_Karta.h"
 #include "terminals/ui/F_ManualniVkladaniOdberuJidla.h"
 #include "terminals/ui/F_ManualniVkladaniOdberuZbozi.h"
@@ -28,6 +30,16 @@ void registerTerminalClasses(TFrameClassRegistry& registry)
             return TAbstractBrowser::Create<TCSB_Karta>(owner, ccf, id, extra);
         });
     registerBrowserFormClass(registry, QStringLiteral("TForm_Karta"), TBrowserFormClass::of<TForm_Karta>());
+    // The main window's "Terminály".
+    registry.registerNonModalForm(QStringLiteral("TCSB_Terminaly"),
+        [](QWidget* owner, TGConfigurationContainer* ccf, const QString& id, void* extra) -> TAbstractNonModalForm* {
+            return TAbstractBrowser::Create<TCSB_Terminaly>(owner, ccf, id, extra);
+        });
+    // The terminal page of the canteen form looks it up by name.
+    registry.registerNonModalForm(QStringLiteral("TCSBI_Terminal_Refekta"),
+        [](QWidget* owner, TGConfigurationContainer* ccf, const QString& id, void* extra) -> TAbstractNonModalForm* {
+            return TAbstractBrowser::Create<TCSBI_Terminal_Refekta>(owner, ccf, id, extra);
+        });
     // The main window's terminal log import: in "fileName", out "errors"
     // (the error lines; none means success), on the main connection.
     registry.registerModalEntry(QStringLiteral("ImportTerminalLogFile"),
