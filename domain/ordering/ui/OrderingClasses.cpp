@@ -5,7 +5,10 @@
 #include "domain/ordering/ui/B_SablonaJidelnicku.h"
 #include "domain/ordering/ui/B_TypDennihoJidla.h"
 #include "domain/ordering/ui/B_VydejniMisto.h"
+#include "domain/ordering/ui/F_UzavreniObjednavek.h"
+#include "frame/AAppMain.h"
 #include "frame/ClassRegistry.h"
+#include "platform/ui/DialogService.h"
 
 namespace {
 
@@ -27,4 +30,9 @@ void registerOrderingClasses(TFrameClassRegistry& registry)
     registerBrowser<TDruhJidlaBrowser>(registry);
     registerBrowser<TVydejniMistoBrowser>(registry);
     registerBrowser<TSablonaJidelnickuBrowser>(registry);
+    registry.registerModalEntry(QStringLiteral("TForm_UzavreniObjednavek"),
+        [](TAbstractAppWindow* owner, TGConfigurationContainer* context, QVariantMap&) {
+            TForm_UzavreniObjednavek form(owner, nullptr, QString(), context);
+            return QVariant(DialogService().execDialog(&form, mrCancel, form.windowTitle()));
+        });
 }
