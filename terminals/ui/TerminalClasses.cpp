@@ -1,10 +1,12 @@
 #include "terminals/ui/TerminalClasses.h"
 
+#include "frame/AAppMain.h"
 #include "frame/ABrForm.h"
 #include "frame/ClassRegistry.h"
 #include "terminals/ui/B_Karta.h"
 #include "terminals/ui/F_Karta.h"
 #include "terminals/ui/F_PrirazeniKarty.h"
+#include "terminals/ui/F_TouchScreen_CekaniNaKartu.h"
 #include "terminals/ui/TerminalUtils.h"
 
 #include "frame/ADModule.h"
@@ -37,5 +39,12 @@ void registerTerminalClasses(TFrameClassRegistry& registry)
                     module->Connection.get(), args.value(QStringLiteral("fileName")).toString(), errors);
             args[QStringLiteral("errors")] = errors;
             return QVariant(errors.isEmpty());
+        });
+    // The touch-screen ordering station, from the main window's action and
+    // its command-line switch.
+    registry.registerModalEntry(QStringLiteral("TTouchScreen_CekaniNaKartu_Form"),
+        [](TAbstractAppWindow* owner, TGConfigurationContainer*, QVariantMap&) {
+            TTouchScreen_CekaniNaKartu_Form::Execute(owner);
+            return QVariant();
         });
 }
