@@ -20,6 +20,7 @@
 #include <QBoxLayout>
 #include <QCursor>
 #include <QLabel>
+#include <QScreen>
 #include <QShowEvent>
 #include <QThread>
 #include <QTimer>
@@ -238,6 +239,9 @@ void TTouchScreen_CekaniNaKartu_Form::FormShow()
         P_ObrazovkaVel->show();
         P_Obrazek->hide();
     }
+    // Without a window manager the maximised state alone does nothing.
+    if (QScreen* s = screen())
+        setGeometry(s->availableGeometry());
     setWindowState(windowState() | Qt::WindowMaximized);
 }
 

@@ -4,6 +4,7 @@
 
 #include "client/settings/RefektaSettings.h"
 #include "domain/accounting/Mgr_UctovaniStravyPP.h"
+#include "foundation/Picture.h"
 #include "frame/ClassRegistry.h"
 #include "platform/data/DataSet.h"
 #include "platform/data/Fields.h"
@@ -472,6 +473,28 @@ private Q_SLOTS:
         QCOMPARE(station.windowTitle(), QStringLiteral("Refekta - Přiložte identifikační médium"));
         QVERIFY(station.windowFlags() & Qt::FramelessWindowHint);
         QVERIFY(station.windowFlags() & Qt::WindowStaysOnTopHint);
+    }
+
+    void pictureScreen()
+    {
+        terminal(QStringLiteral("KeyPort=0\r\nFail=readCurrentKeyID"));
+        QImage image(40, 30, QImage::Format_RGB32);
+        image.fill(Qt::darkGreen);
+        TPicture picture;
+        picture.setImage(image, pkPng);
+        m_module->settings->UlozObrazekProTouchscreen(&picture);
+        TTouchScreen_CekaniNaKartu_Form station;
+        station.show();
+        m_module->settings->UlozObrazekProTouchscreen(nullptr);
+        QVERIFY(!station.P_ObrazovkaVel->isVisible());
+        QVERIFY(station.P_Obrazek->isVisible());
+        QVERIFY(!station.L_ZpravaObrazek->isVisible());
+        // A card of nobody is told on the picture too; the prompt is not.
+        station.CteniKartyDokonceno(QStringLiteral("N1"));
+        QVERIFY(station.L_ZpravaObrazek->isVisible());
+        QCOMPARE(station.L_ZpravaObrazek->text(), QStringLiteral("Karta není přiřazena žádné osobě!"));
+        station.InfoTimerTimer();
+        QVERIFY(!station.L_ZpravaObrazek->isVisible());
     }
 
     void registeredEntry()
