@@ -497,6 +497,32 @@ private Q_SLOTS:
         QVERIFY(!station.L_ZpravaObrazek->isVisible());
     }
 
+    void debugLinesInOrder()
+    {
+        terminal(QStringLiteral("KeyPort=0\r\nFail=readCurrentKeyID"));
+        SetTouchscreenDebugProgramPath(m_dir.filePath(QStringLiteral("REFEKTA")));
+        SetTouchscreenDebug(true);
+        QFile::remove(TouchscreenDebugFileName());
+        QTimer::singleShot(0, qApp, [] {
+            if (auto* d = qobject_cast<QDialog*>(QApplication::activeModalWidget()))
+                d->close();
+        });
+        TTouchScreen_CekaniNaKartu_Form::Execute(nullptr);
+        SetTouchscreenDebug(false);
+        SetTouchscreenDebugProgramPath(QString());
+        QFile f(m_dir.filePath(QStringLiteral("REFEKTA.debug")));
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        QStringList station;
+        for (const QString& line : QString::fromUtf8(f.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts))
+            if (line.contains(QStringLiteral("Cekani na kartu")))
+                station << line.mid(line.indexOf(QStringLiteral("Cekani na kartu")));
+        QCOMPARE(station,
+            (QStringList { QStringLiteral("Cekani na kartu - FormShow"),
+                QStringLiteral("Cekani na kartu - FormHide - cekani na ukonceni komunikace se cteckou"),
+                QStringLiteral("Cekani na kartu - FormHide - ukoncena komunikace se cteckou"),
+                QStringLiteral("Cekani na kartu - bude Free"), QStringLiteral("Cekani na kartu - Destroy") }));
+    }
+
     void registeredEntry()
     {
         TFrameClassRegistry registry;
