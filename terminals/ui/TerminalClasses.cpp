@@ -1,5 +1,6 @@
 #include "terminals/ui/TerminalClasses.h"
 
+#include "frame/AAppMain.h"
 #include "frame/ABrForm.h"
 #include "frame/ClassRegistry.h"
 #include "terminals/ui/BI_Terminal_Refekta.h"
@@ -11,6 +12,7 @@
 #include "terminals/ui/F_ManualniZmenaObjednavky.h"
 #include "terminals/ui/F_ManualniVkladVyberHotovosti.h"
 #include "terminals/ui/F_PrirazeniKarty.h"
+#include "terminals/ui/F_TouchScreen_CekaniNaKartu.h"
 #include "terminals/ui/TerminalUtils.h"
 
 #include "frame/ADModule.h"
@@ -75,5 +77,12 @@ void registerTerminalClasses(TFrameClassRegistry& registry)
     registerManualOperation(registry, QStringLiteral("TForm_ManualniVkladVyberHotovosti"),
         [](QWidget* owner, const TManualniOperacePresets& p) {
             return TForm_ManualniVkladVyberHotovosti::Execute(owner, p.RC, p.OsobniCislo, p.DatumNastupu);
+        });
+    // The touch-screen ordering station, from the main window's action and
+    // its command-line switch.
+    registry.registerModalEntry(QStringLiteral("TTouchScreen_CekaniNaKartu_Form"),
+        [](TAbstractAppWindow* owner, TGConfigurationContainer*, QVariantMap&) {
+            TTouchScreen_CekaniNaKartu_Form::Execute(owner);
+            return QVariant();
         });
 }

@@ -1,16 +1,19 @@
 #include "domain/ordering/ui/OrderingClasses.h"
 
+#include "database/DBSecurity.h"
+#include "domain/ordering/StravovaciPlan.h"
 #include "domain/ordering/ui/B_DruhJidla.h"
-#include "domain/ordering/ui/F_StravovaciPlan.h"
 #include "domain/ordering/ui/B_Jidlo.h"
 #include "domain/ordering/ui/B_SablonaJidelnicku.h"
 #include "domain/ordering/ui/B_TypDennihoJidla.h"
 #include "domain/ordering/ui/B_VydejniMisto.h"
-#include "database/DBSecurity.h"
-#include "domain/ordering/StravovaciPlan.h"
+#include "domain/ordering/ui/F_StravovaciPlan.h"
+#include "domain/ordering/ui/F_UzavreniObjednavek.h"
 #include "domain/persons/PersonListServices.h"
+#include "frame/AAppMain.h"
 #include "frame/ADModule.h"
 #include "frame/ClassRegistry.h"
+#include "platform/ui/DialogService.h"
 
 namespace {
 
@@ -48,4 +51,9 @@ void registerOrderingClasses(TFrameClassRegistry& registry)
     registerBrowser<TDruhJidlaBrowser>(registry);
     registerBrowser<TVydejniMistoBrowser>(registry);
     registerBrowser<TSablonaJidelnickuBrowser>(registry);
+    registry.registerModalEntry(QStringLiteral("TForm_UzavreniObjednavek"),
+        [](TAbstractAppWindow* owner, TGConfigurationContainer* context, QVariantMap&) {
+            TForm_UzavreniObjednavek form(owner, nullptr, QString(), context);
+            return QVariant(DialogService().execDialog(&form, mrCancel, form.windowTitle()));
+        });
 }
