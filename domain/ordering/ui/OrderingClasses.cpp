@@ -5,6 +5,7 @@
 #include "domain/ordering/ui/B_SablonaJidelnicku.h"
 #include "domain/ordering/ui/B_TypDennihoJidla.h"
 #include "domain/ordering/ui/B_VydejniMisto.h"
+#include "domain/ordering/ui/F_Jidelnicek.h"
 #include "frame/ClassRegistry.h"
 
 namespace {
@@ -27,4 +28,8 @@ void registerOrderingClasses(TFrameClassRegistry& registry)
     registerBrowser<TDruhJidlaBrowser>(registry);
     registerBrowser<TVydejniMistoBrowser>(registry);
     registerBrowser<TSablonaJidelnickuBrowser>(registry);
+    registry.registerNonModalForm(QStringLiteral("TForm_Jidelnicek"),
+        [](QWidget* owner, TGConfigurationContainer* ccf, const QString& id, void* extra) -> TAbstractNonModalForm* {
+            return new TForm_Jidelnicek(owner, ccf, id, extra);
+        });
 }
