@@ -1,5 +1,6 @@
 #include "domain/ordering/ui/F_Jidelnicek.h"
 
+#include "client/settings/F_SelectIntNumber.h"
 #include "database/DBUtils.h"
 #include "domain/accounting/Mgr_UctovaniStravyPP.h"
 #include "domain/ordering/Mgr_Objednavani.h"
@@ -7,6 +8,7 @@
 #include "domain/ordering/ui/BI_Jidlo_Jidelnicek.h"
 #include "domain/ordering/ui/BI_SablonyJidelnicku.h"
 #include "domain/ordering/ui/BI_TypDennihoJidla_Jidelnicek.h"
+#include "domain/ordering/ui/F_DotazNoveJidlo.h"
 #include "domain/ordering/ui/F_HromadnaOperaceJidelnicku.h"
 #include "domain/ordering/ui/F_ParametryPredplneniJidelnicku.h"
 #include "domain/ordering/ui/MealsCommon.h"
@@ -16,6 +18,7 @@
 #include "foundation/GSysUtil.h"
 #include "foundation/RegionalSettings.h"
 #include "foundation/ui/GMessags.h"
+#include "foundation/ui/GProgress.h"
 #include "frame/ADModule.h"
 #include "frame/ANestBrw.h"
 #include "frame/BoundSQL.h"
@@ -31,6 +34,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QDateEdit>
+#include <QDropEvent>
 #include <QEvent>
 #include <QFrame>
 #include <QGridLayout>
@@ -54,6 +58,8 @@ const QString kSkrytSeznamy = QStringLiteral("RezimTvorby_SkrytSeznamy");
 const QString kVyberNastaveni = QStringLiteral("VyberNastaveni");
 const QString kTable = QStringLiteral("PolozkaJidelnicku");
 const QString kMoveSource = QStringLiteral("Posun položky jídelníčku");
+const QString kInsertSource = QStringLiteral("Vložení položky jídelníčku");
+const QString kInsertError = QStringLiteral("Během vkládání položky jídelníčku došlo k chybě.");
 constexpr int kCellRows = 7; // the header row and six weeks
 
 TDateTime dayOf(TDateTime value)
@@ -83,6 +89,56 @@ QString keyText(const TDBLookupComboBox* box)
 struct TNotAKeyClash : std::exception {
     const char* what() const noexcept override { return "not a key clash"; }
 };
+
+// The next "largest + 1" ID of the items with the row stored under it in
+// one write transaction. A refusal for another reason than a taken ID (the
+// unique offer number, a missing value) is passed on at once instead of
+// being tried again with the next number.
+int insertNumbered(TADOConnection& c, const std::function<void(int)>& insertRow)
+{
+    std::exception_ptr refused;
+    try {
+        return InsertWithNextSerialNumber(c, kTable, QStringLiteral("ID"), {}, [&](int n) {
+            try {
+                insertRow(n);
+            } catch (const std::exception& e) {
+                bool taken = false;
+                if (ErrorKindOf(e) == TDBErrorKind::PrimaryKeyViolation) {
+                    TADOQuery q(QStringLiteral("Q_ID"));
+                    q.setConnection(&c);
+                    q.LockType = ltReadOnly;
+                    q.SQL().setText(QStringLiteral("SELECT ID FROM PolozkaJidelnicku WHERE ID = :id"));
+                    q.Parameters().ParamByName(QStringLiteral("id")).Value = n;
+                    q.Open();
+                    taken = !q.IsEmpty();
+                }
+                if (taken)
+                    throw;
+                refused = std::current_exception();
+                throw TNotAKeyClash();
+            }
+        });
+    } catch (const TNotAKeyClash&) {
+        std::rethrow_exception(refused);
+    }
+}
+
+QVariant valueOf(const TCustomADODataSet* ds, const char* name)
+{
+    const TField* f = ds ? ds->FindField(QString::fromLatin1(name)) : nullptr;
+    return f && !f->IsNull() ? f->Value() : QVariant();
+}
+
+QString textOf(const TCustomADODataSet* ds, const char* name)
+{
+    const QVariant v = valueOf(ds, name);
+    return v.isNull() ? QString() : v.toString();
+}
+
+void showInsertError(const std::exception& e)
+{
+    ErrorMsg(kInsertError + QLatin1Char('\n') + QString::fromUtf8(e.what()));
+}
 
 QColor typeColor(const QVariant& value)
 {
@@ -354,6 +410,12 @@ void TForm_Jidelnicek::buildActions()
     A_Month_Down->setToolTip(QStringLiteral("Předchozí měsíc"));
     action(A_Month_Up, "A_Month_Up", QString());
     A_Month_Up->setToolTip(QStringLiteral("Další měsíc"));
+    action(A_CeleJidlo_Pridat, "A_CeleJidlo_Pridat", QStringLiteral("Přidat jídlo do jídelníčku"));
+    action(A_TypJidla_Pridat, "A_TypJidla_Pridat", QStringLiteral("Přidat typ jídla do jídelníčku"));
+    action(A_KopieSablony, "A_KopieSablony", QStringLiteral("Použít šablonu pro tento den"));
+    action(A_VytvoreniSablony, "A_VytvoreniSablony", QStringLiteral("Vytvořit šablonu z jídelníčku"));
+    action(A_KopieJinehoDne_Pridat, "A_KopieJinehoDne_Pridat", QStringLiteral("Kopírovat položku"));
+    action(A_KopieJinehoDne_PridatCelyDen, "A_KopieJinehoDne_PridatCelyDen", QStringLiteral("Kopírovat celý den"));
 }
 
 void TForm_Jidelnicek::buildLayout()
@@ -516,6 +578,18 @@ void TForm_Jidelnicek::buildLayout()
         LabelPage[i] = new QLabel(QString::fromUtf8(pages[i][2]), TabSheet[i]);
         LabelPage[i]->setFont(bold);
         pageLayout->addWidget(LabelPage[i]);
+        auto* pageButtons = new QHBoxLayout;
+        const QList<QPair<QAction*, const char*>> actions = i == 0
+            ? QList<QPair<QAction*, const char*>> { { A_CeleJidlo_Pridat, "B_CeleJidlo_Pridat" } }
+            : i == 1 ? QList<QPair<QAction*, const char*>> { { A_TypJidla_Pridat, "B_TypJidla_Pridat" } }
+            : i == 2 ? QList<QPair<QAction*, const char*>> { { A_KopieSablony, "B_KopieSablony" },
+                  { A_VytvoreniSablony, "B_VytvoreniSablony" } }
+                     : QList<QPair<QAction*, const char*>> { { A_KopieJinehoDne_Pridat, "B_KopieJinehoDne_Pridat" },
+                           { A_KopieJinehoDne_PridatCelyDen, "B_KopieJinehoDne_PridatCelyDen" } };
+        for (const auto& a : actions)
+            pageButtons->addWidget(button(TabSheet[i], a.first, a.second));
+        pageButtons->addStretch(1);
+        pageLayout->addLayout(pageButtons);
         PanelBrowser[i] = new QWidget(TabSheet[i]);
         PanelBrowser[i]->setObjectName(QStringLiteral("PanelBrowser%1").arg(i));
         auto* hostLayout = new QVBoxLayout(PanelBrowser[i]);
@@ -572,6 +646,8 @@ void TForm_Jidelnicek::buildLayout()
     }
     DBGridPolozky->setDataSource(DS_Polozky.get());
     DBGridPolozky->installEventFilter(this);
+    DBGridPolozky->viewport()->setAcceptDrops(true);
+    DBGridPolozky->viewport()->installEventFilter(this);
     itemsLayout->addWidget(DBGridPolozky, 1);
 
     // ---- the detail panel
@@ -759,6 +835,15 @@ void TForm_Jidelnicek::connectAll()
     byDays(A_DatumUp_Short, 1);
     byDays(A_DatumDown_Long, -7);
     byDays(A_DatumUp_Long, 7);
+    guardedFn(A_CeleJidlo_Pridat, [this] { DragDrop_CeleJidlo(DBGridPolozky, browserGrid(bw_CeleJidlo), true); });
+    guardedFn(A_TypJidla_Pridat,
+        [this] { DragDrop_ChodyJidelPredplneni_DBGridPolozky(DBGridPolozky, browserGrid(bw_ChodJidla)); });
+    guardedFn(A_KopieSablony,
+        [this] { DragDrop_PolozkaJidelnicku_Sablona(DBGridPolozky, browserGrid(bw_Jidelnicek_Sablony)); });
+    guarded(A_VytvoreniSablony, &TForm_Jidelnicek::VytvoreniSablony);
+    guardedFn(A_KopieJinehoDne_Pridat,
+        [this] { DragDrop_PolozkaJidelnicku_DenniKopie(DBGridPolozky, browserGrid(bw_Jidelnicek_DenniKopie)); });
+    guarded(A_KopieJinehoDne_PridatCelyDen, &TForm_Jidelnicek::KopieJinehoDne_PridatCelyDen);
     guardedFn(A_Month_Down, [this] { MesicPosun(-1); });
     guardedFn(A_Month_Up, [this] { MesicPosun(1); });
 
@@ -823,6 +908,33 @@ bool TForm_Jidelnicek::eventFilter(QObject* watched, QEvent* event)
         UpravSirkuPopisu();
     if (watched == DBEdit_Popis && event->type() == QEvent::FocusIn)
         PopisEnter();
+    if (DBGridPolozky && watched == DBGridPolozky->viewport()) {
+        switch (event->type()) {
+        case QEvent::DragEnter:
+        case QEvent::DragMove: {
+            auto* drag = static_cast<QDragMoveEvent*>(event);
+            if (DBGridPolozkyDragOver(drag->source())) {
+                drag->acceptProposedAction();
+                return true;
+            }
+            drag->ignore();
+            return true;
+        }
+        case QEvent::Drop: {
+            auto* drop = static_cast<QDropEvent*>(event);
+            QObject* source = drop->source();
+            const QPoint at = drop->position().toPoint();
+            drop->acceptProposedAction();
+            // The drag's own event loop ends first: the handlers ask questions.
+            QMetaObject::invokeMethod(
+                this, [this, source, at] { mealsui::RunGuarded([&] { DBGridPolozkyDragDrop(source, at); }); },
+                Qt::QueuedConnection);
+            return true;
+        }
+        default:
+            break;
+        }
+    }
     return TAbstractNonModalForm::eventFilter(watched, event);
 }
 
@@ -1088,34 +1200,11 @@ void TForm_Jidelnicek::postPolozky()
         ds.Post();
         return;
     }
-    TADOConnection& c = *ds.Connection();
-    std::exception_ptr refused;
     try {
-        InsertWithNextSerialNumber(c, kTable, QStringLiteral("ID"), {}, [&](int n) {
+        insertNumbered(*ds.Connection(), [&](int n) {
             id.setAsInteger(n);
-            try {
-                ds.Post();
-            } catch (const std::exception& e) {
-                bool taken = false;
-                if (ErrorKindOf(e) == TDBErrorKind::PrimaryKeyViolation) {
-                    TADOQuery q(QStringLiteral("Q_ID"));
-                    q.setConnection(&c);
-                    q.LockType = ltReadOnly;
-                    q.SQL().setText(QStringLiteral("SELECT ID FROM PolozkaJidelnicku WHERE ID = :id"));
-                    q.Parameters().ParamByName(QStringLiteral("id")).Value = n;
-                    q.Open();
-                    taken = !q.IsEmpty();
-                }
-                if (taken)
-                    throw;
-                refused = std::current_exception();
-                throw TNotAKeyClash();
-            }
+            ds.Post();
         });
-    } catch (const TNotAKeyClash&) {
-        if (ds.State() == dsInsert)
-            id.Clear();
-        std::rethrow_exception(refused);
     } catch (...) {
         if (ds.State() == dsInsert)
             id.Clear();
@@ -1429,4 +1518,305 @@ template <class F> void TForm_Jidelnicek::bulk(F dialog)
     }
     NactiKalendar();
     ZobrazJidelnicek();
+}
+
+// ---------------------------------------------------------------- filling the menu
+
+QWidget* TForm_Jidelnicek::browserGrid(TAbstractNestedBrowser* browser) const
+{
+    return browser ? static_cast<QWidget*>(browser->DBGrid) : nullptr;
+}
+
+bool TForm_Jidelnicek::DBGridPolozkyDragOver(QObject* Source) const
+{
+    return qobject_cast<TDBGrid*>(Source) && m_existuje;
+}
+
+void TForm_Jidelnicek::DBGridPolozkyDragDrop(QObject* Source, const QPoint& position)
+{
+    if (!DBGridPolozkyDragOver(Source))
+        return;
+    // Each handler acts only on its own browser's grid.
+    DragDrop_CeleJidlo_DBGridPolozky(DBGridPolozky, Source, position.x(), position.y());
+    DragDrop_ChodyJidelPredplneni_DBGridPolozky(DBGridPolozky, Source);
+    DragDrop_PolozkaJidelnicku_Sablona(DBGridPolozky, Source);
+    DragDrop_PolozkaJidelnicku_DenniKopie(DBGridPolozky, Source);
+}
+
+int TForm_Jidelnicek::VlozPolozkuJidelnicku(const QString& typ, const QString& popis, int omezit, int nepovoleny,
+    int cislo, TCustomADODataSet* zdrojCen, const QString& popisVTerminalu, const QString& popisJazyk2,
+    const QVariant& maxPocetObjOsoby)
+{
+    TAbstractDataModule* dm = MainDataModule();
+    TADOConnection* c = mealsui::MainConnection();
+    if (!dm || !c)
+        throw Exception(QStringLiteral("Není připojena databáze."));
+    TCustomADODataSet& types = *Q_TypyJidel;
+    if (!types.Active())
+        types.Open();
+    if (typ.isEmpty() || !types.Locate(QStringLiteral("kod"), typ))
+        throw Exception(QStringLiteral("Chyba! Zadaný typ denního jídla nebyl nalezen!"));
+    const QString terminal = (popisVTerminalu.isEmpty() ? popis : popisVTerminalu).left(50);
+    if (cislo < 0)
+        cislo = Get_MaxCisloNabidky(c, m_refekta, typ, m_den);
+    TDateTime od = 0, do_ = 0;
+    Get_CasovyRozsahPrijmuObjednavek(c, m_refekta, typ, m_den, od, do_);
+    if (nepovoleny == -1) {
+        const QVariant v = valueOf(&types, "ObjednavkyNepovoleny");
+        nepovoleny = v.isNull() ? 0 : v.toInt();
+    }
+    QVariant cenaA = valueOf(zdrojCen, "cenaJidla_A");
+    if (cenaA.isNull()) {
+        const QVariant typePrice = valueOf(&types, "cenaJidla_A");
+        cenaA = !typePrice.isNull() && typePrice.toDouble() > 0 ? typePrice.toDouble() : 0.0;
+    }
+    QVariantMap values { { QStringLiteral("cislo"), cislo }, { QStringLiteral("den"), bound(m_den) },
+        { QStringLiteral("refekta"), m_refekta }, { QStringLiteral("typ"), typ },
+        { QStringLiteral("popis"), popis.isEmpty() ? QVariant() : QVariant(popis) },
+        { QStringLiteral("jazyk2"), popisJazyk2.isEmpty() ? QVariant() : QVariant(popisJazyk2) },
+        { QStringLiteral("terminal"), terminal.isEmpty() ? QVariant() : QVariant(terminal) },
+        { QStringLiteral("nepovoleny"), nepovoleny }, { QStringLiteral("omezit"), omezit },
+        { QStringLiteral("maxosoba"), maxPocetObjOsoby }, { QStringLiteral("cenaA"), cenaA },
+        { QStringLiteral("cenaB"), valueOf(zdrojCen, "cenaJidla_B") },
+        { QStringLiteral("cenaC"), valueOf(zdrojCen, "cenaJidla_C") },
+        { QStringLiteral("cenaD"), valueOf(zdrojCen, "cenaJidla_D") },
+        { QStringLiteral("cenaE"), valueOf(zdrojCen, "cenaJidla_E") },
+        { QStringLiteral("od"), od == 0 ? QVariant() : QVariant(QDateTimeFromDateTime(od)) },
+        { QStringLiteral("do"), do_ == 0 ? QVariant() : QVariant(QDateTimeFromDateTime(do_)) } };
+    const QString sql = QStringLiteral(
+        "INSERT INTO PolozkaJidelnicku (ID, CisloNabidky, Den, KodTypuRozdeleni, Refekta, TypDennihoJidla, "
+        "PopisNabidky, popisNabidky_Jazyk2, popisNabidkyVTerminalu, objednavkyNepovoleny, omezit_MaxPocetObjOsoby, "
+        "maxPocetObjOsoby, cenaJidla_A, cenaJidla_B, cenaJidla_C, cenaJidla_D, cenaJidla_E, prijemObjednavek_Od, "
+        "prijemObjednavek_Do) VALUES (:id, :cislo, :den, 8, :refekta, :typ, :popis, :jazyk2, :terminal, :nepovoleny, "
+        ":omezit, :maxosoba, :cenaA, :cenaB, :cenaC, :cenaD, :cenaE, :od, :do)");
+    return insertNumbered(*c, [&](int id) {
+        values[QStringLiteral("id")] = id;
+        ExecuteSQL(*dm, sql, values, kInsertSource, true);
+    });
+}
+
+bool TForm_Jidelnicek::DragDrop_CeleJidlo(QObject*, QObject* Source, bool vzdypridatnovoupolozku)
+{
+    if (!bw_CeleJidlo || !Source || Source != browserGrid(bw_CeleJidlo))
+        return false;
+    int answer = 1;
+    if (!vzdypridatnovoupolozku && Q_Polozky->Active() && !Q_Polozky->IsEmpty()) {
+        answer = TDotazNoveJidloFormular::Execute(this, podkontext(QStringLiteral("DotazPrepsatPolozkuForm")));
+        if (answer == 0)
+            return false;
+    }
+    TWaitCursor hourglass;
+    TCustomADODataSet* meal = bw_CeleJidlo->mainDataSet();
+    if (!meal || !meal->Active() || meal->IsEmpty())
+        return false;
+    try {
+        const QString popis = textOf(meal, "Popis");
+        const QString terminal
+            = textOf(meal, "PopisVTerminalu").isEmpty() ? popis.left(50) : textOf(meal, "PopisVTerminalu").left(50);
+        if (answer == 2) {
+            if (Q_Polozky->State() == dsBrowse)
+                Q_Polozky->Edit();
+            Q_Polozky->FieldByName(QStringLiteral("PopisNabidky")).setAsString(popis);
+            Q_Polozky->FieldByName(QStringLiteral("popisNabidky_Jazyk2")).setValue(valueOf(meal, "Popis_Jazyk2"));
+            Q_Polozky->FieldByName(QStringLiteral("popisNabidkyVTerminalu")).setAsString(terminal);
+            // The meal's price as it is: rounding it to a whole number would
+            // change the price the canteen set.
+            const QVariant cena = valueOf(meal, "CenaJidla_A");
+            if (!cena.isNull() && cena.toDouble() > 0)
+                Q_Polozky->FieldByName(QStringLiteral("cenaJidla_A")).setAsFloat(cena.toDouble());
+            enableActions();
+        } else {
+            QString typ = textOf(meal, "typDennihoJidla");
+            if (typ.isEmpty()) {
+                const QVariant chosen = SelectSQLRecord(this, QStringLiteral("Jídelníček"),
+                    QStringLiteral("Vyberte typ denního jídla."), mealsui::MainConnection(),
+                    QStringLiteral("SELECT kod, popis FROM TypDennihoJidla ORDER BY Poradi"), QStringLiteral("kod"),
+                    QStringLiteral("popis"));
+                if (chosen.isNull() || chosen.toString().isEmpty())
+                    throw Exception(QStringLiteral("Typ denního jídla musí být zadán!"));
+                typ = chosen.toString();
+            }
+            zahodEditaci();
+            const int id = VlozPolozkuJidelnicku(
+                typ, popis, 0, -1, -1, meal, textOf(meal, "PopisVTerminalu"), textOf(meal, "Popis_Jazyk2"));
+            NactiPolozky(id);
+        }
+    } catch (const EAbort&) {
+        throw;
+    } catch (const std::exception& e) {
+        showInsertError(e);
+    }
+    return false;
+}
+
+bool TForm_Jidelnicek::DragDrop_CeleJidlo_DBGridPolozky(QObject* Sender, QObject* Source, int, int Y)
+{
+    if (!bw_CeleJidlo || !Source || Source != browserGrid(bw_CeleJidlo))
+        return false;
+    const int row = DBGridPolozky->rowAt(Y);
+    TDBGridModel& model = DBGridPolozky->gridModel();
+    if (row < 0 || !Q_Polozky->Active() || Q_Polozky->IsEmpty() || model.isInsertRow(row))
+        return DragDrop_CeleJidlo(Sender, Source, true);
+    const int recNo = model.recNoOfRow(row);
+    if (recNo != Q_Polozky->RecNo()) {
+        postPolozky();
+        Q_Polozky->setRecNo(recNo);
+    }
+    return DragDrop_CeleJidlo(Sender, Source, false);
+}
+
+bool TForm_Jidelnicek::DragDrop_ChodyJidelPredplneni_DBGridPolozky(QObject*, QObject* Source)
+{
+    if (!bw_ChodJidla || !Source || Source != browserGrid(bw_ChodJidla))
+        return false;
+    TCustomADODataSet* type = bw_ChodJidla->mainDataSet();
+    if (!type || !type->Active() || type->IsEmpty())
+        return false;
+    TWaitCursor hourglass;
+    const QVariant preset = valueOf(type, "pocetPolozekJidelnicku");
+    int count = preset.isNull() ? 1 : preset.toInt();
+    if (!TForm_SelectIntNumber::SelectIntNumber(QStringLiteral("Výběr počtu položek"),
+            QStringLiteral("Vyberte počet nově vložených položek do jídelníčku"), count))
+        return false;
+    zahodEditaci();
+    const QString kod = textOf(type, "kod");
+    const QVariant start = valueOf(type, "pocatecniCisloNabidky");
+    const QVariant nepovoleny = valueOf(type, "ObjednavkyNepovoleny");
+    try {
+        for (int i = 1; i <= count; ++i) {
+            const int cislo = start.isNull() ? Get_MaxCisloNabidky(mealsui::MainConnection(), m_refekta, kod, m_den)
+                                             : start.toInt() + i - 1;
+            const QString popis = textOf(type, "popis") + QLatin1Char(' ') + QString::number(cislo);
+            VlozPolozkuJidelnicku(
+                kod, popis, 0, nepovoleny.isNull() ? -1 : nepovoleny.toInt(), cislo, type, popis, QString());
+        }
+    } catch (const EAbort&) {
+        NactiPolozky();
+        throw;
+    } catch (const std::exception& e) {
+        showInsertError(e);
+    }
+    NactiPolozky();
+    return false;
+}
+
+int TForm_Jidelnicek::KopirujPolozku(TCustomADODataSet& p)
+{
+    const QVariant omezit = valueOf(&p, "omezit_MaxPocetObjOsoby");
+    const QVariant nepovoleny = valueOf(&p, "objednavkyNepovoleny");
+    // The per-person maximum goes with its flag: a flag without it would
+    // refuse every order of the copy.
+    return VlozPolozkuJidelnicku(textOf(&p, "typDennihoJidla"), textOf(&p, "popisNabidky"),
+        omezit.isNull() ? 0 : omezit.toInt(), nepovoleny.isNull() ? 0 : nepovoleny.toInt(),
+        valueOf(&p, "cisloNabidky").toInt(), &p, textOf(&p, "popisNabidkyVTerminalu"),
+        textOf(&p, "popisNabidky_Jazyk2"), valueOf(&p, "maxPocetObjOsoby"));
+}
+
+bool TForm_Jidelnicek::DragDrop_PolozkaJidelnicku_DenniKopie(QObject*, QObject* Source)
+{
+    if (!bw_Jidelnicek_DenniKopie || !Source || Source != browserGrid(bw_Jidelnicek_DenniKopie))
+        return false;
+    TCustomADODataSet* row = bw_Jidelnicek_DenniKopie->mainDataSet();
+    if (!row || !row->Active() || row->IsEmpty())
+        return false;
+    TWaitCursor hourglass;
+    zahodEditaci();
+    try {
+        NactiPolozky(KopirujPolozku(*row));
+    } catch (const EAbort&) {
+        throw;
+    } catch (const std::exception& e) {
+        showInsertError(e);
+    }
+    return false;
+}
+
+void TForm_Jidelnicek::KopieJinehoDne_PridatCelyDen()
+{
+    auto* copies = qobject_cast<TCSBI_JidelnicekProKopii_Jidelnicek*>(bw_Jidelnicek_DenniKopie);
+    TADOConnection* c = mealsui::MainConnection();
+    if (!copies || !c)
+        return;
+    zahodEditaci();
+    std::unique_ptr<TProgressObject> progress(
+        TProgressObject::CreateProgressBar(QStringLiteral("Kopie jídelníčku"), false, true, false));
+    TADOQuery q(QStringLiteral("Q_KopieDne"));
+    q.setConnection(c);
+    q.LockType = ltReadOnly;
+    QString sql
+        = QStringLiteral("SELECT * FROM PolozkaJidelnicku WHERE KodTypuRozdeleni = 8 AND Refekta = :refekta AND "
+                         "Den = :den");
+    const QString type = copies->TypDennihoJidla_Filter();
+    if (!type.isEmpty())
+        sql += QStringLiteral(" AND TypDennihoJidla = :typ");
+    q.SQL().setText(sql + QStringLiteral(" ORDER BY TypDennihoJidla, CisloNabidky"));
+    q.Parameters().ParamByName(QStringLiteral("refekta")).Value = copies->Refekta();
+    q.Parameters().ParamByName(QStringLiteral("den")).Value = bound(copies->DatumJidelnicku());
+    if (!type.isEmpty())
+        q.Parameters().ParamByName(QStringLiteral("typ")).Value = type;
+    q.Open();
+    progress->SetMaxValue(q.RecordCount());
+    progress->Show();
+    for (q.First(); !q.Eof(); q.Next()) {
+        progress->SetDetailLabelCaption(q.FieldByName(QStringLiteral("popisNabidky")).AsString());
+        progress->Step();
+        try {
+            KopirujPolozku(q);
+        } catch (const EAbort&) {
+            throw;
+        } catch (const std::exception& e) {
+            showInsertError(e);
+        }
+    }
+    progress->Hide();
+    NactiPolozky();
+}
+
+bool TForm_Jidelnicek::DragDrop_PolozkaJidelnicku_Sablona(QObject*, QObject* Source)
+{
+    if (!bw_Jidelnicek_Sablony || !Source || Source != browserGrid(bw_Jidelnicek_Sablony))
+        return false;
+    TCustomADODataSet* row = bw_Jidelnicek_Sablony->mainDataSet();
+    if (!row || !row->Active() || row->IsEmpty())
+        return false;
+    TWaitCursor hourglass;
+    zahodEditaci();
+    const int serial = row->FieldByName(QStringLiteral("serial")).AsInteger();
+    try {
+        TParametryPredplneniJidelnicku_Form::PredplnJidelnicekPodleSablony(
+            m_den, m_den, serial, m_refekta, QString(), false);
+    } catch (...) {
+        NactiKalendar();
+        ZobrazJidelnicek();
+        throw;
+    }
+    NactiKalendar();
+    ZobrazJidelnicek();
+    return false;
+}
+
+void TForm_Jidelnicek::VytvoreniSablony()
+{
+    if (!Q_Polozky->Active())
+        return;
+    QString name;
+    if (!Input(this, QStringLiteral("Šablona jídelníčku"), QStringLiteral("Zadejte popis nové šablony jídelníčku"), 160,
+            name))
+        return;
+    zahodEditaci();
+    const TBookmark at = Q_Polozky->IsEmpty() ? TBookmark() : Q_Polozky->GetBookmark();
+    try {
+        TParametryPredplneniJidelnicku_Form::VytvorSablonuPodlePolozekJidelnicku(name, *Q_Polozky);
+    } catch (...) {
+        if (!Q_Polozky->IsEmpty() && Q_Polozky->BookmarkValid(at))
+            Q_Polozky->GotoBookmark(at);
+        throw;
+    }
+    if (!Q_Polozky->IsEmpty() && Q_Polozky->BookmarkValid(at))
+        Q_Polozky->GotoBookmark(at);
+    if (bw_Jidelnicek_Sablony) {
+        TCustomADODataSet* templates = bw_Jidelnicek_Sablony->mainDataSet();
+        if (templates && templates->Active())
+            templates->Requery();
+    }
 }

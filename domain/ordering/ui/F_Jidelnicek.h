@@ -7,6 +7,7 @@
 #include <QColor>
 #include <QStyledItemDelegate>
 #include <QTableWidget>
+#include <QVariant>
 
 #include <memory>
 #include <vector>
@@ -112,6 +113,31 @@ public:
     // Entering the description edit.
     void PopisEnter();
 
+    // ---- filling the menu from the creation-mode pages
+    // Inserts one item of the edited canteen and day: the next free number
+    // for a negative cislo, the type's flag for nepovoleny -1, the order
+    // window of the rules, prices from the source row (price A falling back
+    // to the type's). Returns the new item's ID; raises on failure.
+    int VlozPolozkuJidelnicku(const QString& typ, const QString& popis, int omezit, int nepovoleny, int cislo,
+        TCustomADODataSet* zdrojCen, const QString& popisVTerminalu, const QString& popisJazyk2,
+        const QVariant& maxPocetObjOsoby = QVariant());
+    bool DragDrop_CeleJidlo(QObject* Sender, QObject* Source, bool vzdypridatnovoupolozku);
+    bool DragDrop_CeleJidlo_DBGridPolozky(QObject* Sender, QObject* Source, int X, int Y);
+    bool DragDrop_ChodyJidelPredplneni_DBGridPolozky(QObject* Sender, QObject* Source);
+    bool DragDrop_PolozkaJidelnicku_DenniKopie(QObject* Sender, QObject* Source);
+    bool DragDrop_PolozkaJidelnicku_Sablona(QObject* Sender, QObject* Source);
+    // Copies one item of another day onto the edited day; its new ID.
+    int KopirujPolozku(TCustomADODataSet& polozka);
+    void KopieJinehoDne_PridatCelyDen();
+    void VytvoreniSablony();
+    // A drag over the item grid is taken from any grid; a drop goes to the
+    // handler whose browser owns the dragged grid (position in the grid's
+    // viewport).
+    bool DBGridPolozkyDragOver(QObject* Source) const;
+    void DBGridPolozkyDragDrop(QObject* Source, const QPoint& position);
+    // The grid of a page's browser; null while the browser does not exist.
+    QWidget* browserGrid(TAbstractNestedBrowser* browser) const;
+
     // Whether the menu of the chosen canteen and day exists, is confirmed.
     bool jidelnicekExistuje() const { return m_existuje; }
     bool jidelnicekPotvrzen() const { return m_potvrzen; }
@@ -201,6 +227,9 @@ public:
             *A_Set_DatumObjednavkyDo = nullptr, *A_Obnovit = nullptr, *A_DatumDown_Short = nullptr,
             *A_DatumUp_Short = nullptr, *A_DatumDown_Long = nullptr, *A_DatumUp_Long = nullptr, *A_Month_Down = nullptr,
             *A_Month_Up = nullptr;
+    QAction *A_CeleJidlo_Pridat = nullptr, *A_TypJidla_Pridat = nullptr, *A_KopieSablony = nullptr,
+            *A_VytvoreniSablony = nullptr, *A_KopieJinehoDne_Pridat = nullptr,
+            *A_KopieJinehoDne_PridatCelyDen = nullptr;
 
     // The page's source browser, made on its first show.
     TAbstractNestedBrowser* ZajistiBrowser(int page);
