@@ -2,6 +2,7 @@
 
 #include "domain/ordering/ui/B_DruhJidla.h"
 #include "domain/ordering/ui/B_Jidlo.h"
+#include "domain/ordering/ui/B_PrehledPodleTypu.h"
 #include "domain/ordering/ui/B_SablonaJidelnicku.h"
 #include "domain/ordering/ui/B_TypDennihoJidla.h"
 #include "domain/ordering/ui/B_VydejniMisto.h"
@@ -28,6 +29,7 @@ void registerOrderingClasses(TFrameClassRegistry& registry)
     registerBrowser<TDruhJidlaBrowser>(registry);
     registerBrowser<TVydejniMistoBrowser>(registry);
     registerBrowser<TSablonaJidelnickuBrowser>(registry);
+    registerBrowser<TPrehledDennichObjednavekBrowser>(registry);
     registry.registerNonModalForm(QStringLiteral("TForm_Jidelnicek"),
         [](QWidget* owner, TGConfigurationContainer* ccf, const QString& id, void* extra) -> TAbstractNonModalForm* {
             return new TForm_Jidelnicek(owner, ccf, id, extra);
