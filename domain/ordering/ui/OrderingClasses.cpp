@@ -4,9 +4,11 @@
 #include "domain/ordering/StravovaciPlan.h"
 #include "domain/ordering/ui/B_DruhJidla.h"
 #include "domain/ordering/ui/B_Jidlo.h"
+#include "domain/ordering/ui/B_PrehledPodleTypu.h"
 #include "domain/ordering/ui/B_SablonaJidelnicku.h"
 #include "domain/ordering/ui/B_TypDennihoJidla.h"
 #include "domain/ordering/ui/B_VydejniMisto.h"
+#include "domain/ordering/ui/F_Jidelnicek.h"
 #include "domain/ordering/ui/F_StravovaciPlan.h"
 #include "domain/ordering/ui/F_UzavreniObjednavek.h"
 #include "domain/persons/PersonListServices.h"
@@ -55,5 +57,10 @@ void registerOrderingClasses(TFrameClassRegistry& registry)
         [](TAbstractAppWindow* owner, TGConfigurationContainer* context, QVariantMap&) {
             TForm_UzavreniObjednavek form(owner, nullptr, QString(), context);
             return QVariant(DialogService().execDialog(&form, mrCancel, form.windowTitle()));
+        });
+    registerBrowser<TPrehledDennichObjednavekBrowser>(registry);
+    registry.registerNonModalForm(QStringLiteral("TForm_Jidelnicek"),
+        [](QWidget* owner, TGConfigurationContainer* ccf, const QString& id, void* extra) -> TAbstractNonModalForm* {
+            return new TForm_Jidelnicek(owner, ccf, id, extra);
         });
 }
