@@ -1,8 +1,11 @@
 #include "admin/Administration.h"
 
+#include "admin/DBBackup.h"
 #include "admin/DBConnectionParametersDialog.h"
+#include "admin/DBRestor.h"
 #include "admin/DatabaseSelectorDialogForm.h"
 #include "frame/AAppMain.h"
+#include "frame/ADModule.h"
 #include "frame/ANMForm.h"
 #include "frame/ClassRegistry.h"
 #include "platform/ui/DialogService.h"
@@ -62,6 +65,8 @@ bool TAdministration::isAvailable(TAdministrationEntry entry) const
     switch (entry) {
     case TAdministrationEntry::ConnectionParameters:
     case TAdministrationEntry::DatabaseSelector:
+    case TAdministrationEntry::BackupDatabase:
+    case TAdministrationEntry::RestoreDatabase:
         return true;
     case TAdministrationEntry::LogBrowser:
     case TAdministrationEntry::DBLogBrowser:
@@ -103,14 +108,22 @@ bool TAdministration::computerRosterDialog(
     return false;
 }
 
-int TAdministration::backupDatabaseDialog(QWidget*, TGConfigurationContainer*)
+// Both dialogs work on the program's data module; without one, or without
+// the caller's settings, there is nothing to back up or restore.
+int TAdministration::backupDatabaseDialog(QWidget* owner, TGConfigurationContainer* ccf)
 {
-    return mrCancel;
+    if (!ccf || !MainDataModule())
+        return mrCancel;
+    std::unique_ptr<TBackupDatabaseForm> dialog(TBackupDatabaseForm::CreateCustom(owner, ccf));
+    return DialogService().execDialog(dialog.get(), mrCancel, dialog->windowTitle());
 }
 
-int TAdministration::restoreDatabaseDialog(QWidget*, TGConfigurationContainer*)
+int TAdministration::restoreDatabaseDialog(QWidget* owner, TGConfigurationContainer* ccf)
 {
-    return mrCancel;
+    if (!ccf || !MainDataModule())
+        return mrCancel;
+    std::unique_ptr<TRestoreDatabaseForm> dialog(TRestoreDatabaseForm::CreateCustom(owner, ccf));
+    return DialogService().execDialog(dialog.get(), mrCancel, dialog->windowTitle());
 }
 
 int TAdministration::createReplicaDialog(QWidget*, TGConfigurationContainer*)

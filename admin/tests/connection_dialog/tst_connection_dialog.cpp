@@ -553,7 +553,7 @@ private Q_SLOTS:
     {
         TAdministration a;
         QVERIFY(a.isAvailable(TAdministrationEntry::ConnectionParameters));
-        for (TAdministrationEntry entry : { TAdministrationEntry::BackupDatabase, TAdministrationEntry::Helpdesk,
+        for (TAdministrationEntry entry : { TAdministrationEntry::CreateReplica, TAdministrationEntry::Helpdesk,
                  TAdministrationEntry::SecuritySetup, TAdministrationEntry::ComputerRoster,
                  TAdministrationEntry::LogBrowser, TAdministrationEntry::SampleImport })
             QVERIFY(!a.isAvailable(entry));
