@@ -3,6 +3,8 @@
 #include "admin/DBBackup.h"
 #include "admin/DBConnectionParametersDialog.h"
 #include "admin/DBRestor.h"
+#include "admin/DatabaseUsersEditorForm.h"
+#include "admin/SecurityDialogs.h"
 #include "admin/DatabaseSelectorDialogForm.h"
 #include "frame/AAppMain.h"
 #include "frame/ADModule.h"
@@ -67,6 +69,7 @@ bool TAdministration::isAvailable(TAdministrationEntry entry) const
     case TAdministrationEntry::DatabaseSelector:
     case TAdministrationEntry::BackupDatabase:
     case TAdministrationEntry::RestoreDatabase:
+    case TAdministrationEntry::UsersEditor:
         return true;
     case TAdministrationEntry::LogBrowser:
     case TAdministrationEntry::DBLogBrowser:
@@ -160,9 +163,16 @@ bool TAdministration::dbSampleImport(QWidget* owner)
     return runRegisteredEntry(TAdministrationEntry::SampleImport, owner, args).toBool();
 }
 
-void TAdministration::usersEditor(
-    QWidget*, TGConfigurationContainer*, ISecurityDialogs*, QMenuBar*, const QStringList&, const QString&)
+// The hooks are those of the security dialogs that the caller holds; a
+// caller without them gets an editor that tells nobody.
+void TAdministration::usersEditor(QWidget* owner, TGConfigurationContainer* ccf, ISecurityDialogs* securityDialogs,
+    QMenuBar* rMenu, const QStringList& invisibleMenuItems, const QString&)
 {
+    if (!MainDataModule())
+        return;
+    std::unique_ptr<TDatabaseUsersEditorForm> editor(TDatabaseUsersEditorForm::CreateCustom(
+        owner, invisibleMenuItems, rMenu, dynamic_cast<TSecurityDialogs*>(securityDialogs), ccf));
+    DialogService().execDialog(editor.get(), mrCancel, editor->windowTitle());
 }
 
 bool TAdministration::securitySetupDialog(QWidget*, TSecurity*, QMenuBar*, const QStringList&)

@@ -31,20 +31,6 @@ private Q_SLOTS:
         QCOMPARE(e.settings->currentGetStringDefault(QStringLiteral("SourceFile"), {}), archive);
     }
 
-    void commentIsReadAsABareName()
-    {
-        Env e;
-        const QString copy = e.path(QStringLiteral("kopie/data.sqlite"));
-        QDir().mkpath(e.path(QStringLiteral("kopie")));
-        SnapshotSQLiteDatabase(e.f.databasePath(), copy);
-        const QString archive = e.path(QStringLiteral("ven.CAR"));
-        Env::pack(archive, copy, QStringLiteral("../data.sqlite"));
-        e.setMarker(QStringLiteral("po"));
-        QCOMPARE(e.restoreFrom(archive), QString());
-        QCOMPARE(e.liveMarkers(), QStringList { "před" });
-        QVERIFY(e.tempEntries().isEmpty());
-    }
-
     void restoreOfAnOlderStructureRestructures()
     {
         Env e;

@@ -6,6 +6,22 @@ class TestRestoreRefusals : public QObject {
     Q_OBJECT
 
 private Q_SLOTS:
+    // Not a refusal: the comment is reduced to a bare name inside the
+    // private folder.
+    void commentIsReadAsABareName()
+    {
+        Env e;
+        const QString copy = e.path(QStringLiteral("kopie/data.sqlite"));
+        QDir().mkpath(e.path(QStringLiteral("kopie")));
+        SnapshotSQLiteDatabase(e.f.databasePath(), copy);
+        const QString archive = e.path(QStringLiteral("ven.CAR"));
+        Env::pack(archive, copy, QStringLiteral("../data.sqlite"));
+        e.setMarker(QStringLiteral("po"));
+        QCOMPARE(e.restoreFrom(archive), QString());
+        QCOMPARE(e.liveMarkers(), QStringList { "před" });
+        QVERIFY(e.tempEntries().isEmpty());
+    }
+
     void restoreRefused_data()
     {
         QTest::addColumn<QString>("kind");
