@@ -70,6 +70,7 @@ bool TAdministration::isAvailable(TAdministrationEntry entry) const
     case TAdministrationEntry::BackupDatabase:
     case TAdministrationEntry::RestoreDatabase:
     case TAdministrationEntry::UsersEditor:
+    case TAdministrationEntry::SecuritySetup:
         return true;
     case TAdministrationEntry::LogBrowser:
     case TAdministrationEntry::DBLogBrowser:
@@ -175,9 +176,16 @@ void TAdministration::usersEditor(QWidget* owner, TGConfigurationContainer* ccf,
     DialogService().execDialog(editor.get(), mrCancel, editor->windowTitle());
 }
 
-bool TAdministration::securitySetupDialog(QWidget*, TSecurity*, QMenuBar*, const QStringList&)
+// Through the program's security dialogs, so that a program with hooks of
+// its own gets them in the editors opened from the set-up.
+bool TAdministration::securitySetupDialog(
+    QWidget*, TSecurity* security, QMenuBar* rMenu, const QStringList& invisibleMenuItems)
 {
-    return false;
+    if (!security)
+        return false;
+    std::unique_ptr<ISecurityDialogs> dialogs = CreateSecurityDialogs(security);
+    auto* securityDialogs = dynamic_cast<TSecurityDialogs*>(dialogs.get());
+    return securityDialogs && securityDialogs->securitySetupDialog(rMenu, invisibleMenuItems);
 }
 
 QWidget* TAdministration::showLogBrowser(QWidget* owner, TGConfigurationContainer* ccf)

@@ -1,6 +1,7 @@
 #include "admin/SecurityDialogs.h"
 
 #include "admin/DatabaseUsersEditorForm.h"
+#include "admin/SecuritySetupForm.h"
 #include "admin/changePasswordDlg.h"
 #include "foundation/ConfigurationContainer.h"
 #include "database/DBPasswordHash.h"
@@ -42,6 +43,13 @@ void TSecurityDialogs::editUsers(QWidget* owner, QMenuBar* mainMenu, const QStri
     std::unique_ptr<TDatabaseUsersEditorForm> editor(
         TDatabaseUsersEditorForm::CreateCustom(owner, invisibleMenuItems, mainMenu, this, settings));
     DialogService().execDialog(editor.get(), mrCancel, editor->windowTitle());
+}
+
+bool TSecurityDialogs::securitySetupDialog(QMenuBar* mainMenu, const QStringList& invisibleMenuItems)
+{
+    std::unique_ptr<TSecuritySetupForm> form(
+        TSecuritySetupForm::CreateCustom(ApplicationMainForm(), this, mainMenu, invisibleMenuItems));
+    return DialogService().execDialog(form.get(), mrCancel, form->windowTitle()) == mrOk;
 }
 
 void TSecurityDialogs::user_onCreate(const QString&, bool, const QString&) { }

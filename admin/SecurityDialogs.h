@@ -19,6 +19,8 @@ public:
     // The users editor, modal, on the context "/SecurityDialogs/UsersEditor"
     // of the security object's user settings; freed when it closes.
     virtual void editUsers(QWidget* owner, QMenuBar* mainMenu, const QStringList& invisibleMenuItems);
+    // "Nastavení zabezpečení" over the main menu; true when it closed with OK.
+    virtual bool securitySetupDialog(QMenuBar* mainMenu, const QStringList& invisibleMenuItems);
     bool changePasswordDialog() override;
 
     // What the editors tell a program that keeps something of its own beside
