@@ -445,6 +445,33 @@ private Q_SLOTS:
         QCOMPARE(TStandIn::created.size(), 1);
     }
 
+    void maintenanceUntilTheFlagIsCleared()
+    {
+        terminal(QStringLiteral("KeyPort=0\r\nFail=readCurrentKeyID"));
+        TTouchScreen_CekaniNaKartu_Form station;
+        station.show();
+        c->Execute(QStringLiteral("INSERT INTO SYS_VAR (applicationID, Name, Val) VALUES ('REFEKTA', "
+                                  "'UncompleteRestruct', '1')"));
+        m_module->Connection->Close();
+        QStringList shown;
+        TTouchScreen_CekaniNaKartu_Form::SetReconnectPauseSeam(
+            [&](int) { shown << station.L_PrilozteKartu->text(); });
+        station.CteniKartyDokonceno(QStringLiteral("A1"));
+        station.CteniKartyDokonceno(QStringLiteral("A1"));
+        QVERIFY(station.fUdrzbaSystemu);
+        QVERIFY(!station.fDatabaseConnected);
+        c->Execute(QStringLiteral("DELETE FROM SYS_VAR WHERE Name = 'UncompleteRestruct'"));
+        station.CteniKartyDokonceno(QStringLiteral("A1"));
+        TTouchScreen_CekaniNaKartu_Form::SetReconnectPauseSeam([](int) {});
+        QCOMPARE(shown,
+            (QStringList { QStringLiteral("Databáze není připojena!"), QStringLiteral("Probíhá údržba systému!"),
+                QStringLiteral("Probíhá údržba systému!") }));
+        QVERIFY(station.fDatabaseConnected);
+        QVERIFY(!station.fUdrzbaSystemu);
+        QVERIFY(TStandIn::created.isEmpty());
+        QCOMPARE(station.L_PrilozteKartu->text(), QStringLiteral("Přiložte identifikační médium ke čtecí hlavě ..."));
+    }
+
     void reloadDriverTimer()
     {
         terminal(QStringLiteral("KeyPort=0\r\nFail=readCurrentKeyID"));
