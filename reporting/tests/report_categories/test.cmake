@@ -1,1 +1,1 @@
-set(TEST_LIBS Qt6::Sql)
+set(TEST_LIBS Qt6::Sql domain_testing)
