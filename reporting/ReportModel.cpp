@@ -11,7 +11,7 @@
 #include "foundation/ui/GMessags.h"
 #include "frame/AAppMain.h"
 #include "frame/ADModule.h"
-#include "frame/Formula.h"
+#include "database/SqlScanner.h"
 #include "platform/data/ADOConnection.h"
 #include "platform/data/DataSet.h"
 #include "platform/data/Fields.h"
