@@ -9,6 +9,7 @@
 #include "platform/data/ADOConnection.h"
 #include "platform/data/DataSet.h"
 
+#include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlRecord>
 #include <QtTest>
