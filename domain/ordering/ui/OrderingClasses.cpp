@@ -4,6 +4,7 @@
 #include "domain/ordering/StravovaciPlan.h"
 #include "domain/ordering/ui/B_DruhJidla.h"
 #include "domain/ordering/ui/B_Jidlo.h"
+#include "domain/ordering/ui/B_MesicniDotace.h"
 #include "domain/ordering/ui/B_PrehledPodleTypu.h"
 #include "domain/ordering/ui/B_SablonaJidelnicku.h"
 #include "domain/ordering/ui/B_TypDennihoJidla.h"
@@ -59,6 +60,7 @@ void registerOrderingClasses(TFrameClassRegistry& registry)
             return QVariant(DialogService().execDialog(&form, mrCancel, form.windowTitle()));
         });
     registerBrowser<TPrehledDennichObjednavekBrowser>(registry);
+    registerBrowser<TMesicniDotaceBrowser>(registry);
     registry.registerNonModalForm(QStringLiteral("TForm_Jidelnicek"),
         [](QWidget* owner, TGConfigurationContainer* ccf, const QString& id, void* extra) -> TAbstractNonModalForm* {
             return new TForm_Jidelnicek(owner, ccf, id, extra);

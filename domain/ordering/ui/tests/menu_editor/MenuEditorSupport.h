@@ -14,6 +14,7 @@
 #include "foundation/ClockSeam.h"
 #include "foundation/RegionalSettings.h"
 #include "frame/ANestBrw.h"
+#include "platform/ui/ComCtrls.h"
 #include "platform/ui/DBCtrls.h"
 #include "platform/ui/DBGrids.h"
 
