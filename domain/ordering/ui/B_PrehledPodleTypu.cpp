@@ -7,13 +7,13 @@
 #include "platform/data/ADOConnection.h"
 #include "platform/data/DataSet.h"
 #include "platform/data/Fields.h"
+#include "platform/ui/ComCtrls.h"
 #include "platform/ui/DBCtrls.h"
 #include "platform/ui/DBGrids.h"
 
 #include <QAction>
 #include <QCalendarWidget>
 #include <QCheckBox>
-#include <QDateEdit>
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -73,10 +73,8 @@ TPrehledDennichObjednavekBrowser::TPrehledDennichObjednavekBrowser(
 
     auto* right = new QVBoxLayout;
     auto* dateLine = new QHBoxLayout;
-    DTP_Datum = new QDateEdit(panel);
+    DTP_Datum = new TDateTimePicker(panel);
     DTP_Datum->setObjectName(QStringLiteral("DTP_Datum"));
-    DTP_Datum->setCalendarPopup(true);
-    DTP_Datum->setDisplayFormat(QStringLiteral("d.M.yyyy"));
     dateLine->addWidget(DTP_Datum);
     LabelDenVTydnu = new QLabel(panel);
     LabelDenVTydnu->setObjectName(QStringLiteral("LabelDenVTydnu"));
@@ -137,7 +135,7 @@ TPrehledDennichObjednavekBrowser::TPrehledDennichObjednavekBrowser(
         mealsui::RunGuarded([this, d] { NastavDatum(fromQDate(d)); });
     });
     // A change of the picker counts once its drop-down is closed.
-    connect(DTP_Datum, &QDateEdit::dateChanged, this, [this](const QDate& d) {
+    connect(DTP_Datum, &QDateTimeEdit::dateChanged, this, [this](const QDate& d) {
         if (m_settingDate || !d.isValid())
             return;
         if (m_popup && m_popup->isVisible())

@@ -8,7 +8,7 @@
 
 class QCalendarWidget;
 class QCheckBox;
-class QDateEdit;
+class TDateTimePicker;
 class QLabel;
 class QToolButton;
 class TADOQuery;
@@ -54,7 +54,7 @@ public:
     void PosunMesice(int months);
 
     QCalendarWidget* Kalendar = nullptr;
-    QDateEdit* DTP_Datum = nullptr;
+    TDateTimePicker* DTP_Datum = nullptr;
     QLabel* LabelDenVTydnu = nullptr;
     QLabel* LabelMesic = nullptr;
     QToolButton *B_DenZpet = nullptr, *B_DenVpred = nullptr, *B_TydenZpet = nullptr, *B_TydenVpred = nullptr,

@@ -26,6 +26,7 @@
 #include "platform/data/DataErrors.h"
 #include "platform/data/DataSet.h"
 #include "platform/data/Fields.h"
+#include "platform/ui/ComCtrls.h"
 #include "platform/ui/DBCtrls.h"
 #include "platform/ui/DBGrids.h"
 #include "platform/ui/WinColors.h"
@@ -33,7 +34,6 @@
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
-#include <QDateEdit>
 #include <QDropEvent>
 #include <QEvent>
 #include <QFrame>
@@ -461,10 +461,8 @@ void TForm_Jidelnicek::buildLayout()
     canteenLine->addStretch(1);
     left->addLayout(canteenLine);
     auto* dayLine = new QHBoxLayout;
-    DTP_Datum = new QDateEdit(top);
+    DTP_Datum = new TDateTimePicker(top);
     DTP_Datum->setObjectName(QStringLiteral("DTP_Datum"));
-    DTP_Datum->setCalendarPopup(true);
-    DTP_Datum->setDisplayFormat(QStringLiteral("d.M.yyyy"));
     dayLine->addWidget(DTP_Datum);
     LabelDenVTydnu = new QLabel(top);
     LabelDenVTydnu->setObjectName(QStringLiteral("LabelDenVTydnu"));
@@ -856,7 +854,7 @@ void TForm_Jidelnicek::connectAll()
     });
     connect(PageControlRezimTvorby, &QTabWidget::currentChanged, this,
         [this](int page) { mealsui::RunGuarded([this, page] { zmenaStranky(page); }); });
-    connect(DTP_Datum, &QDateEdit::dateChanged, this, [this](const QDate& d) {
+    connect(DTP_Datum, &QDateTimeEdit::dateChanged, this, [this](const QDate& d) {
         if (m_loading || !d.isValid())
             return;
         mealsui::RunGuarded([this, d] {

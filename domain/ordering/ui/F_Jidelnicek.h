@@ -14,7 +14,7 @@
 
 class QAction;
 class QCheckBox;
-class QDateEdit;
+class TDateTimePicker;
 class QFrame;
 class QLabel;
 class QPushButton;
@@ -173,7 +173,7 @@ public:
     QToolButton* SB_RezimTvorby = nullptr;
     QLabel* LabelMesic = nullptr;
     QLabel* LabelDenVTydnu = nullptr;
-    QDateEdit* DTP_Datum = nullptr;
+    TDateTimePicker* DTP_Datum = nullptr;
     TJidelnicekKalendar* SG_Kalendar = nullptr;
     QLabel* LabelStavJidelnicku = nullptr;
     QPushButton* B_Potvrzeni = nullptr;

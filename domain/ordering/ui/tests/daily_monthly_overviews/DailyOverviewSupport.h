@@ -15,7 +15,7 @@
 #include <QApplication>
 #include <QCalendarWidget>
 #include <QCheckBox>
-#include <QDateEdit>
+#include "platform/ui/ComCtrls.h"
 #include <QLabel>
 #include <QToolButton>
 #include <QtTest>

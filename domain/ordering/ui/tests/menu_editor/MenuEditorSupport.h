@@ -20,7 +20,7 @@
 
 #include <QApplication>
 #include <QCheckBox>
-#include <QDateEdit>
+#include "platform/ui/ComCtrls.h"
 #include <QLabel>
 #include <QPushButton>
 #include <QRegularExpression>
