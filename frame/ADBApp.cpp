@@ -726,7 +726,7 @@ void TAbstractDBAppWindow::adjustReducedMenu(TConnectedDatabaseType db)
                                           "aplikace na aktuální databázi!"),
             { m.structure->uncompleteRestructuringApplicationCode() }));
     const bool connected = m.Connection->Connected();
-    auto show = [this](QAction* item) {
+    auto show = [](QAction* item) {
         showItem(item, true);
         if (QAction* a = actionOfMenuItem(item))
             a->setEnabled(true);

@@ -10,6 +10,7 @@
 #include "platform/os/Translation.h"
 
 #include <QAtomicInt>
+#include <QCoreApplication>
 #include <QDateTime>
 #include <QElapsedTimer>
 #include <QRandomGenerator>
@@ -22,6 +23,7 @@
 #include <QThread>
 
 #include <ibase.h>
+#include <mutex>
 #include <sqlite3.h>
 
 namespace {
@@ -38,6 +40,19 @@ std::mutex& hookMutex()
 }
 
 QAtomicInt g_connectionCounter;
+
+// The Firebird client, and the embedded engine it may load, run threads of
+// their own that otherwise stop only while the process's libraries unload,
+// after the last line of the program. The engine is shut down while the
+// application ends instead: its databases are closed in order and no thread
+// outlives the program's own end.
+void shutdownFirebirdClientAtExit()
+{
+    static std::once_flag once;
+    std::call_once(once, [] {
+        qAddPostRoutine([] { fb_shutdown(0, fb_shutrsn_app_stopped); });
+    });
+}
 
 std::function<void()>& journalModeBusySeam()
 {
@@ -233,6 +248,7 @@ void TADOConnection::configure(QSqlDatabase& db) const
         db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=%1").arg(qMax(1, CommandTimeout) * 1000));
         break;
     case TDBEngine::Firebird: {
+        shutdownFirebirdClientAtExit();
         QString location = cs.value(QStringLiteral("Location"));
         if (location.isEmpty())
             location = cs.value(QStringLiteral("Data Source"));
@@ -453,6 +469,19 @@ int TADOConnection::BeginTrans()
     return ++tc.level;
 }
 
+namespace {
+std::function<void()>& commitSeam()
+{
+    static std::function<void()> seam;
+    return seam;
+}
+} // namespace
+
+void TADOConnection::SetCommitSeam(std::function<void()> seam)
+{
+    commitSeam() = std::move(seam);
+}
+
 void TADOConnection::CommitTrans()
 {
     StatementCache::NoteStatement();
@@ -475,6 +504,8 @@ void TADOConnection::CommitTrans()
             RaiseSqlError(m_engine, db.lastError(), QStringLiteral("COMMIT"));
     }
     --tc.level;
+    if (tc.level == 0 && commitSeam())
+        commitSeam()();
 }
 
 void TADOConnection::RollbackTrans()
@@ -940,6 +971,7 @@ void TADOConnection::CreateFirebirdDatabase(const QString& host, int port, const
             sql += QStringLiteral(" COLLATION ") + checkedName(collation);
     }
     const QByteArray text = sql.toUtf8();
+    shutdownFirebirdClientAtExit();
     ISC_STATUS_ARRAY status;
     isc_db_handle db = 0;
     isc_tr_handle tr = 0;

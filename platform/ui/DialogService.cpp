@@ -332,6 +332,14 @@ void TScriptedDialogService::answerFiles(const QStringList& fileNames)
     m_filesAnswers.append(fileNames);
 }
 
+QStringList TScriptedDialogService::messageTexts() const
+{
+    QStringList t;
+    for (const TMessageRequest& m : messages)
+        t << m.text;
+    return t;
+}
+
 void TScriptedDialogService::answerFolder(const QString& folder)
 {
     m_folderAnswers.append(folder);

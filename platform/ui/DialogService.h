@@ -167,6 +167,9 @@ public:
     void answerColor(const QColor& color);
     void answerFont(const std::optional<QFont>& font);
 
+    // The texts of the messages shown so far, in order.
+    QStringList messageTexts() const;
+
     QList<TMessageRequest> messages;
     QStringList dialogs;
     QList<TFileRequest> files; // single and multiple choices alike

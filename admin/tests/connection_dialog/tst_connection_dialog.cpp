@@ -3,6 +3,7 @@
 #include "admin/AdminClasses.h"
 #include "admin/Administration.h"
 #include "admin/DBConnectionParametersDialog.h"
+#include "admin/tests/connection_dialog/ConnectionDialogFixture.h"
 #include "database/DBUtils.h"
 #include "database/tests/TestFirebirdDatabase.h"
 #include "foundation/ConnectionStringText.h"
@@ -19,68 +20,9 @@
 
 using namespace dmtest;
 
+using namespace conntest;
+
 namespace {
-
-const QString Wrapper = QStringLiteral("Chyba při testu připojení k databázi!");
-
-// A description over a node of its own, with what a test stores in it.
-struct Description {
-    TGContainerPtr node = TGConfigurationContainer::Create();
-    std::unique_ptr<TDatabaseConnectionParameters> p = TDatabaseConnectionParameters::Create(node.get(), {});
-};
-
-// A scripted dialog service and a folder for the files of one case.
-struct Env {
-    Env()
-    {
-        dialogs = std::make_shared<TScriptedDialogService>();
-        SetDialogService(dialogs);
-    }
-    ~Env()
-    {
-        SetMSSQLServerStatementForTests(nullptr);
-        SetDialogService(nullptr);
-    }
-    std::unique_ptr<TDatabaseConnectionParametersDialog> dialog(
-        bool allowCreate, const QString& app = QStringLiteral("REFEKTA"))
-    {
-        return std::unique_ptr<TDatabaseConnectionParametersDialog>(
-            TDatabaseConnectionParametersDialog::Create(nullptr, allowCreate, d.p.get(), app));
-    }
-    QStringList texts() const
-    {
-        QStringList t;
-        for (const TMessageRequest& m : dialogs->messages)
-            t << m.text;
-        return t;
-    }
-    QString path(const QString& name) const { return dir.filePath(name); }
-
-    QTemporaryDir dir;
-    std::shared_ptr<TScriptedDialogService> dialogs;
-    Description d;
-};
-
-QString createdText(const QString& name)
-{
-    return QStringLiteral("Vytvoření databáze: ") + name + QStringLiteral(" proběhlo v pořádku.");
-}
-
-QString question(const QString& file)
-{
-    return QStringLiteral("Soubor databáze: \"") + file + QStringLiteral("\" neexistuje, má být vytvořen?");
-}
-
-// The failure an action raised; empty message when none.
-Exception raisedBy(const std::function<void()>& f)
-{
-    try {
-        f();
-    } catch (const Exception& e) {
-        return e;
-    }
-    return Exception();
-}
 
 bool opensAsSQLite(const QString& file)
 {

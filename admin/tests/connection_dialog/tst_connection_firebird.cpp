@@ -1,4 +1,5 @@
 #include "admin/DBConnectionParametersDialog.h"
+#include "admin/tests/connection_dialog/ConnectionDialogFixture.h"
 #include "database/DBUtils.h"
 #include "database/DatabaseConnectionParameters.h"
 #include "database/tests/TestFirebirdDatabase.h"
@@ -18,68 +19,9 @@
 // process of its own, since the server's and the embedded engine's start
 // cost most of its time.
 
+using namespace conntest;
+
 namespace {
-
-const QString Wrapper = QStringLiteral("Chyba při testu připojení k databázi!");
-
-// A description over a node of its own, with what a test stores in it.
-struct Description {
-    TGContainerPtr node = TGConfigurationContainer::Create();
-    std::unique_ptr<TDatabaseConnectionParameters> p = TDatabaseConnectionParameters::Create(node.get(), {});
-};
-
-// A scripted dialog service and a folder for the files of one case.
-struct Env {
-    Env()
-    {
-        dialogs = std::make_shared<TScriptedDialogService>();
-        SetDialogService(dialogs);
-    }
-    ~Env()
-    {
-        SetMSSQLServerStatementForTests(nullptr);
-        SetDialogService(nullptr);
-    }
-    std::unique_ptr<TDatabaseConnectionParametersDialog> dialog(
-        bool allowCreate, const QString& app = QStringLiteral("REFEKTA"))
-    {
-        return std::unique_ptr<TDatabaseConnectionParametersDialog>(
-            TDatabaseConnectionParametersDialog::Create(nullptr, allowCreate, d.p.get(), app));
-    }
-    QStringList texts() const
-    {
-        QStringList t;
-        for (const TMessageRequest& m : dialogs->messages)
-            t << m.text;
-        return t;
-    }
-    QString path(const QString& name) const { return dir.filePath(name); }
-
-    QTemporaryDir dir;
-    std::shared_ptr<TScriptedDialogService> dialogs;
-    Description d;
-};
-
-QString createdText(const QString& name)
-{
-    return QStringLiteral("Vytvoření databáze: ") + name + QStringLiteral(" proběhlo v pořádku.");
-}
-
-QString question(const QString& file)
-{
-    return QStringLiteral("Soubor databáze: \"") + file + QStringLiteral("\" neexistuje, má být vytvořen?");
-}
-
-// The failure an action raised; empty message when none.
-Exception raisedBy(const std::function<void()>& f)
-{
-    try {
-        f();
-    } catch (const Exception& e) {
-        return e;
-    }
-    return Exception();
-}
 
 // The server's location of a new file in the Firebird work folder; empty
 // (the case skipped or failed) without a server.

@@ -74,10 +74,7 @@ struct Env {
     }
     QStringList texts() const
     {
-        QStringList t;
-        for (const TMessageRequest& m : dialogs->messages)
-            t << m.text;
-        return t;
+        return dialogs->messageTexts();
     }
     QString path(const QString& name) const { return dir.filePath(name); }
 

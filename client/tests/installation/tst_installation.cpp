@@ -146,10 +146,7 @@ class TestInstallation : public QObject {
 
     QStringList messageTexts() const
     {
-        QStringList texts;
-        for (const TMessageRequest& m : m_dialogs->messages)
-            texts << m.text;
-        return texts;
+        return m_dialogs->messageTexts();
     }
 
 private Q_SLOTS:

@@ -117,10 +117,7 @@ QStringList listed(const TTerminalCommunicationForm& form)
 
 QStringList messageTexts(const TScriptedDialogService& dialogs)
 {
-    QStringList texts;
-    for (const TMessageRequest& m : dialogs.messages)
-        texts << m.text;
-    return texts;
+    return dialogs.messageTexts();
 }
 
 // The canteens the quick filter offers, by their shown names.

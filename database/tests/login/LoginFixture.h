@@ -140,10 +140,7 @@ public:
     }
     QStringList messageTexts() const
     {
-        QStringList texts;
-        for (const TMessageRequest& m : dialogs->messages)
-            texts << m.text;
-        return texts;
+        return dialogs->messageTexts();
     }
 
     // A login dialog answer: checks nothing, types the name and password, presses the button.

@@ -9,12 +9,12 @@
 #include "platform/data/ADOConnection.h"
 #include "platform/data/DataSet.h"
 #include "platform/data/Fields.h"
+#include "platform/ui/ComCtrls.h"
 #include "platform/ui/DBCtrls.h"
 #include "platform/ui/DBGrids.h"
 
 #include <QCalendarWidget>
 #include <QCheckBox>
-#include <QDateEdit>
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QHBoxLayout>
@@ -62,10 +62,9 @@ TCSBI_JidelnicekProKopii_Jidelnicek::TCSBI_JidelnicekProKopii_Jidelnicek(
     B_PredchoziDen->setObjectName(QStringLiteral("B_PredchoziDen"));
     B_PredchoziDen->setArrowType(Qt::LeftArrow);
     B_PredchoziDen->setToolTip(QStringLiteral("Předchozí den"));
-    DTP_Datum = new QDateEdit(DateOf(Date() - 7), PanelFastFilter);
+    DTP_Datum = new TDateTimePicker(PanelFastFilter);
+    DTP_Datum->setDate(DateOf(Date() - 7));
     DTP_Datum->setObjectName(QStringLiteral("DTP_Datum"));
-    DTP_Datum->setCalendarPopup(true);
-    DTP_Datum->setDisplayFormat(QStringLiteral("d.M.yyyy"));
     B_DalsiDen = new QToolButton(PanelFastFilter);
     B_DalsiDen->setObjectName(QStringLiteral("B_DalsiDen"));
     B_DalsiDen->setArrowType(Qt::RightArrow);
@@ -102,7 +101,7 @@ TCSBI_JidelnicekProKopii_Jidelnicek::TCSBI_JidelnicekProKopii_Jidelnicek(
 
     connect(B_PredchoziDen, &QToolButton::clicked, this, [this] { B_PredchoziDenClick(); });
     connect(B_DalsiDen, &QToolButton::clicked, this, [this] { B_DalsiDenClick(); });
-    connect(DTP_Datum, &QDateEdit::dateChanged, this, [this] { DTP_DatumChange(); });
+    connect(DTP_Datum, &QDateTimeEdit::dateChanged, this, [this] { DTP_DatumChange(); });
     m_calendarPopup = DTP_Datum->calendarWidget()->window();
     m_calendarPopup->installEventFilter(this);
     connect(DBLCB_Refekta, &TDBLookupControl::Click, this, [this] { mealsui::RunGuarded([this] { reapply(); }); });

@@ -9,7 +9,7 @@
 #include <memory>
 
 class QCheckBox;
-class QDateEdit;
+class TDateTimePicker;
 class QLabel;
 class QToolButton;
 class TADOQuery;
@@ -47,7 +47,7 @@ public:
     void B_PredchoziDenClick();
     void B_DalsiDenClick();
 
-    QDateEdit* DTP_Datum = nullptr;
+    TDateTimePicker* DTP_Datum = nullptr;
     QLabel* LabelDenVTydnu = nullptr;
     QToolButton* B_PredchoziDen = nullptr;
     QToolButton* B_DalsiDen = nullptr;

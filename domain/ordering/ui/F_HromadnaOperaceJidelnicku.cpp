@@ -13,10 +13,10 @@
 #include "platform/data/DataSet.h"
 #include "platform/data/Fields.h"
 #include "platform/os/Translation.h"
+#include "platform/ui/ComCtrls.h"
 #include "platform/ui/DialogService.h"
 
 #include <QAction>
-#include <QDateEdit>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -77,10 +77,9 @@ THromadnaOperaceJidelnickuForm::THromadnaOperaceJidelnickuForm(QWidget* AOwner, 
     LabelRefektaPopis->setFont(boldText);
     grid->addWidget(LabelRefektaPopis, 0, 1, 1, 3);
     auto picker = [this](const char* name, TDateTime day) {
-        auto* e = new QDateEdit(DateOf(day), this);
+        auto* e = new TDateTimePicker(this);
+        e->setDate(DateOf(day));
         e->setObjectName(QString::fromLatin1(name));
-        e->setCalendarPopup(true);
-        e->setDisplayFormat(QStringLiteral("d.M.yyyy"));
         return e;
     };
     grid->addWidget(new QLabel(QStringLiteral("Datum od"), this), 1, 0);

@@ -6,7 +6,7 @@
 #include <QString>
 
 class QAction;
-class QDateEdit;
+class TDateTimePicker;
 class QLabel;
 class QPushButton;
 class TGConfigurationContainer;
@@ -49,8 +49,8 @@ public:
     QString refekta;
     QLabel* LabelNadpis = nullptr;
     QLabel* LabelRefektaPopis = nullptr;
-    QDateEdit* DTP_DatumOd = nullptr;
-    QDateEdit* DTP_DatumDo = nullptr;
+    TDateTimePicker* DTP_DatumOd = nullptr;
+    TDateTimePicker* DTP_DatumDo = nullptr;
     QAction* A_Provest = nullptr;
     QAction* A_Storno = nullptr;
     QPushButton* B_Provest = nullptr;

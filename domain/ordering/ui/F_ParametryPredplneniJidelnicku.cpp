@@ -13,12 +13,12 @@
 #include "platform/data/DataSet.h"
 #include "platform/data/Fields.h"
 #include "platform/os/Translation.h"
+#include "platform/ui/ComCtrls.h"
 #include "platform/ui/DBCtrls.h"
 #include "platform/ui/DialogService.h"
 
 #include <QAction>
 #include <QCheckBox>
-#include <QDateEdit>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -147,10 +147,9 @@ TParametryPredplneniJidelnicku_Form::TParametryPredplneniJidelnicku_Form(
     LabelRefektaPopis->setFont(boldText);
     grid->addWidget(LabelRefektaPopis, 0, 1, 1, 3);
     auto datePicker = [this](const char* name, TDateTime day) {
-        auto* e = new QDateEdit(DateOf(day), this);
+        auto* e = new TDateTimePicker(this);
+        e->setDate(DateOf(day));
         e->setObjectName(QString::fromLatin1(name));
-        e->setCalendarPopup(true);
-        e->setDisplayFormat(QStringLiteral("d.M.yyyy"));
         return e;
     };
     grid->addWidget(new QLabel(QStringLiteral("Předplnit od"), this), 1, 0);

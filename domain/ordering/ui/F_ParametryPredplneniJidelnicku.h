@@ -11,7 +11,7 @@
 
 class QAction;
 class QCheckBox;
-class QDateEdit;
+class TDateTimePicker;
 class QLabel;
 class QPushButton;
 class QRadioButton;
@@ -78,8 +78,8 @@ public:
     QLabel* LabelNadpis = nullptr;
     QLabel* LabelRefekta = nullptr;
     QLabel* LabelRefektaPopis = nullptr;
-    QDateEdit* DTP_Od = nullptr;
-    QDateEdit* DTP_Do = nullptr;
+    TDateTimePicker* DTP_Od = nullptr;
+    TDateTimePicker* DTP_Do = nullptr;
     QCheckBox* CB_VikendyNeplnit = nullptr;
     QCheckBox* CB_PouzeTypJidla = nullptr;
     TDBLookupComboBox* DBLCB_TypJidla = nullptr;

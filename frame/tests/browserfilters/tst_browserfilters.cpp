@@ -268,10 +268,7 @@ private:
     }
     QStringList messageTexts() const
     {
-        QStringList r;
-        for (const TMessageRequest& m : dialogs->messages)
-            r << m.text;
-        return r;
+        return dialogs->messageTexts();
     }
     static void failPosts(TListFilterForm& f)
     {

@@ -237,10 +237,7 @@ public:
 
     QStringList messageTexts() const
     {
-        QStringList texts;
-        for (const TMessageRequest& m : dialogs->messages)
-            texts << m.text;
-        return texts;
+        return dialogs->messageTexts();
     }
 
     QTemporaryDir dir;

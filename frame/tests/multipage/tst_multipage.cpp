@@ -391,10 +391,7 @@ struct Program {
     }
     QStringList messages() const
     {
-        QStringList texts;
-        for (const TMessageRequest& m : f.dialogs->messages)
-            texts << m.text;
-        return texts;
+        return f.dialogs->messageTexts();
     }
     Fixture f;
     std::unique_ptr<TestModule> module;

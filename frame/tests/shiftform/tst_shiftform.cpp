@@ -181,10 +181,7 @@ class TestShiftForm : public QObject {
     }
     QStringList messageTexts() const
     {
-        QStringList out;
-        for (const TMessageRequest& m : dialogs->messages)
-            out << m.text;
-        return out;
+        return dialogs->messageTexts();
     }
 
 private Q_SLOTS:

@@ -56,10 +56,7 @@ struct Fixture {
 
     QStringList messageTexts() const
     {
-        QStringList out;
-        for (const TMessageRequest& m : dialogs->messages)
-            out << m.text;
-        return out;
+        return dialogs->messageTexts();
     }
 
     QTemporaryDir dir;

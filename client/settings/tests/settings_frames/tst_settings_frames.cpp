@@ -84,10 +84,7 @@ private:
 
     QStringList messageTexts() const
     {
-        QStringList texts;
-        for (const TMessageRequest& m : m_dialogs->messages)
-            texts << m.text;
-        return texts;
+        return m_dialogs->messageTexts();
     }
 
     std::unique_ptr<TFrame_Nastaveni_VyberSloupcu> frame(const QString& member, TADOConnection* c = nullptr)

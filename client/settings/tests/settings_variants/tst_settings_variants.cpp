@@ -103,10 +103,7 @@ private:
 
     QStringList messageTexts() const
     {
-        QStringList texts;
-        for (const TMessageRequest& m : m_dialogs->messages)
-            texts << m.text;
-        return texts;
+        return m_dialogs->messageTexts();
     }
 
     TGContainerPtr storedVariants(const QString& context)

@@ -192,10 +192,7 @@ public:
     // The boxes' texts (the box turns a carriage return into a line break).
     QStringList messageTexts() const
     {
-        QStringList list;
-        for (const TMessageRequest& m : dialogs->messages)
-            list << m.text;
-        return list;
+        return dialogs->messageTexts();
     }
 
     std::unique_ptr<refektatest::TRefektaTestDatabase> db;

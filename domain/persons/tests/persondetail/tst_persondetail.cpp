@@ -177,10 +177,7 @@ struct Program {
 
     QStringList dialogsMessages() const
     {
-        QStringList texts;
-        for (const TMessageRequest& m : f.dialogs->messages)
-            texts << m.text;
-        return texts;
+        return f.dialogs->messageTexts();
     }
     void exec(const QString& sql, const QVariantList& values = {}) { canteen.connection()->Execute(sql, values); }
 

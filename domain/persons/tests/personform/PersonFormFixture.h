@@ -191,10 +191,7 @@ struct Program : dmtest::Fixture {
     }
     QStringList messageTexts() const
     {
-        QStringList texts;
-        for (const TMessageRequest& m : dialogs->messages)
-            texts << m.text;
-        return texts;
+        return dialogs->messageTexts();
     }
 
     std::unique_ptr<TCanteenFixture> canteen;

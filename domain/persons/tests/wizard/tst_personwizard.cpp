@@ -242,10 +242,7 @@ public:
 
     QStringList messageTexts() const
     {
-        QStringList list;
-        for (const TMessageRequest& m : dialogs->messages)
-            list << m.text;
-        return list;
+        return dialogs->messageTexts();
     }
 
     std::shared_ptr<Reader> reader = std::make_shared<Reader>();

@@ -14,6 +14,7 @@
 #include "terminal-agents/online/OnLineRepeatFilter.h"
 #include "terminal-agents/online/OnLineRequestManager.h"
 #include "terminal-agents/online/ZeltOnlineAgentApp.h"
+#include "terminal-agents/online/tests/OnLineTestSeed.h"
 
 #include <QApplication>
 #include <QDir>
@@ -28,6 +29,7 @@
 #include <unistd.h>
 
 using namespace refektatest;
+using namespace onlinetest;
 using Sim = OnLineTerminalSimulator;
 using TDecision = TOnLineRepeatFilter::TDecision;
 
@@ -43,23 +45,6 @@ QByteArray hex(const char* text)
     QByteArray b = QByteArray::fromHex(QByteArray(text).replace(' ', ""));
     b.append(QByteArray(62 - b.size(), '\0'));
     return b;
-}
-
-// A UDP port nobody uses now: bound and given back.
-std::uint16_t freePort(int* keepOpen = nullptr)
-{
-    const int s = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
-    sockaddr_in a {};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_ANY);
-    ::bind(s, reinterpret_cast<sockaddr*>(&a), sizeof a);
-    socklen_t len = sizeof a;
-    ::getsockname(s, reinterpret_cast<sockaddr*>(&a), &len);
-    if (keepOpen)
-        *keepOpen = s;
-    else
-        ::close(s);
-    return ntohs(a.sin_port);
 }
 
 bool portFree(std::uint16_t port)

@@ -4,6 +4,7 @@
 // packet IDs, so the terminals' repeats are handled again: only the duplicate
 // test and the spool keep a dispense from being stored twice or lost.
 #include "OnLineTerminalSimulator.h"
+#include "terminal-agents/online/tests/OnLineTestSeed.h"
 
 #include "database/DatabaseConnectionParameters.h"
 #include "domain/testing/CanteenFixture.h"
@@ -35,6 +36,7 @@
 #include <vector>
 
 using namespace refektatest;
+using namespace onlinetest;
 using Sim = OnLineTerminalSimulator;
 
 namespace {
@@ -49,19 +51,6 @@ struct TKillEvent {
     int count = 1;
     int orders = 0;
 };
-
-std::uint16_t freePort()
-{
-    const int s = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
-    sockaddr_in a {};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_ANY);
-    ::bind(s, reinterpret_cast<sockaddr*>(&a), sizeof a);
-    socklen_t len = sizeof a;
-    ::getsockname(s, reinterpret_cast<sockaddr*>(&a), &len);
-    ::close(s);
-    return ntohs(a.sin_port);
-}
 
 } // namespace
 
@@ -95,19 +84,7 @@ void OnLineFaultsTest::initTestCase()
     c->BeginTrans();
     for (int p = 1; p <= Terminals; ++p) {
         const QString code = QStringLiteral("K%1").arg(p);
-        m_f->insert(QStringLiteral("Terminal"),
-                    { { "Kod", code }, { "Popis", QStringLiteral("Výdej ") + code },
-                      { "Driver", QStringLiteral("Zelt_R") }, { "KodUrceni", 4 }, { "PouzitKodKarty2", 0 },
-                      { "ZapisovatDoLOGSouboru", 0 }, { "GenerovatNastaveniBezCasu", 0 }, { "KodTypuRozdeleni", 8 },
-                      { "KodRozdeleni", QStringLiteral("J1") }, { "generovatMaxDnuDopredu", 7 },
-                      { "Parametry", QStringLiteral("Type Code=VT\r\nIP address=127.0.0.%1").arg(p) } });
-        m_f->insert(QStringLiteral("MapovaniJidlaVTerminalu"),
-                    { { "Terminal", code }, { "TypDennihoJidla", QStringLiteral("OB") }, { "CisloNabidky", 1 },
-                      { "kodTypuVTerminalu", 1 }, { "kodVTerminalu", 1 }, { "CisloTlacitkaVTerminalu", 1 } });
-        m_f->insert(QStringLiteral("CasovaPredvolbaVydeje"),
-                    { { "Terminal", code }, { "CasOd", QDateTime(QDate(1899, 12, 30), QTime(0, 0)) },
-                      { "CasDo", QDateTime(QDate(1899, 12, 30), QTime(23, 59)) }, { "kodTypuVTerminalu", 1 },
-                      { "JidelnicekZPredchozihoDne", 0 } });
+        seedDispensingPoint(*m_f, code, p, QTime(0, 0), QTime(23, 59));
     }
     const int item = m_f->itemAt(Day, QStringLiteral("OB"), 1);
     for (int i = 0; i < Terminals * EventsPerTerminal; ++i) {
@@ -117,16 +94,7 @@ void OnLineFaultsTest::initTestCase()
         ev.card = QByteArray::fromHex(QByteArray("AE000") + QByteArray::number(i).rightJustified(5, '0'));
         ev.count = 1 + i % 2;
         ev.orders = i % 3; // some diners have fewer open orders than meals
-        m_f->person(ev.employment.RC, QStringLiteral("Strávník"), QStringLiteral("%1").arg(i));
-        m_f->employment(ev.employment);
-        m_f->membership(ev.employment, 8, QStringLiteral("J1"), ev.employment.DatumNastupu);
-        const QString code = QString::fromLatin1(ev.card.toHex().toUpper());
-        m_f->insert(QStringLiteral("Karta"), { { "Kod", code }, { "ID", 9500 + i },
-                                               { "OznaceniMedia", QStringLiteral("K%1").arg(i) }, { "Blokovana", 0 } });
-        m_f->insert(QStringLiteral("PrirazeniKarty"),
-                    { { "RC", ev.employment.RC }, { "OsobniCislo", ev.employment.OsobniCislo },
-                      { "DatumNastupu", ev.employment.DatumNastupu }, { "KodKarty", code },
-                      { "DatumPrideleni", QDateTime(QDate(2020, 1, 1), QTime(0, 0)) } });
+        seedCardHolder(*m_f, ev.employment, QStringLiteral("%1").arg(i), ev.card, 9500 + i, QStringLiteral("K%1").arg(i));
         for (int o = 0; o < ev.orders; ++o)
             m_f->order(ev.employment, item);
         m_events.push_back(ev);

@@ -4,6 +4,7 @@
 // is timed: every request must be answered with its diner's bytes, every
 // dispense stored once, and neither log may hold a handler or writer failure.
 #include "OnLineTerminalSimulator.h"
+#include "terminal-agents/online/tests/OnLineTestSeed.h"
 
 #include "database/DatabaseConnectionParameters.h"
 #include "domain/testing/CanteenFixture.h"
@@ -31,6 +32,7 @@
 #include <vector>
 
 using namespace refektatest;
+using namespace onlinetest;
 using Sim = OnLineTerminalSimulator;
 
 namespace {
@@ -45,19 +47,6 @@ struct TDiner {
     int credit = 0;
     bool ordered = false;
 };
-
-std::uint16_t freePort()
-{
-    const int s = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
-    sockaddr_in a {};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_ANY);
-    ::bind(s, reinterpret_cast<sockaddr*>(&a), sizeof a);
-    socklen_t len = sizeof a;
-    ::getsockname(s, reinterpret_cast<sockaddr*>(&a), &len);
-    ::close(s);
-    return ntohs(a.sin_port);
-}
 
 QByteArray bigEndian(int value)
 {
@@ -109,19 +98,7 @@ void OnLineLoadTest::initTestCase()
     // Twenty dispensing points, as T1 of the fixture, on 127.0.0.1 .. 20.
     for (int p = 1; p <= Points; ++p) {
         const QString code = QStringLiteral("L%1").arg(p);
-        m_f->insert(QStringLiteral("Terminal"),
-                    { { "Kod", code }, { "Popis", QStringLiteral("Výdej ") + code },
-                      { "Driver", QStringLiteral("Zelt_R") }, { "KodUrceni", 4 }, { "PouzitKodKarty2", 0 },
-                      { "ZapisovatDoLOGSouboru", 0 }, { "GenerovatNastaveniBezCasu", 0 }, { "KodTypuRozdeleni", 8 },
-                      { "KodRozdeleni", QStringLiteral("J1") }, { "generovatMaxDnuDopredu", 7 },
-                      { "Parametry", QStringLiteral("Type Code=VT\r\nIP address=127.0.0.%1").arg(p) } });
-        m_f->insert(QStringLiteral("MapovaniJidlaVTerminalu"),
-                    { { "Terminal", code }, { "TypDennihoJidla", QStringLiteral("OB") }, { "CisloNabidky", 1 },
-                      { "kodTypuVTerminalu", 1 }, { "kodVTerminalu", 1 }, { "CisloTlacitkaVTerminalu", 1 } });
-        m_f->insert(QStringLiteral("CasovaPredvolbaVydeje"),
-                    { { "Terminal", code }, { "CasOd", QDateTime(QDate(1899, 12, 30), QTime(11, 0)) },
-                      { "CasDo", QDateTime(QDate(1899, 12, 30), QTime(13, 0)) },
-                      { "kodTypuVTerminalu", 1 }, { "JidelnicekZPredchozihoDne", 0 } });
+        seedDispensingPoint(*m_f, code, p, QTime(11, 0), QTime(13, 0));
     }
     const int item = m_f->itemAt(Day, QStringLiteral("OB"), 1);
     for (int i = 0; i < Points * CyclesPerPoint; ++i) {
@@ -131,16 +108,7 @@ void OnLineLoadTest::initTestCase()
         d.card = QByteArray::fromHex(QByteArray("AD000") + QByteArray::number(i).rightJustified(5, '0'));
         d.credit = 100 + i;
         d.ordered = i % 3 != 0; // some diners have no open order
-        m_f->person(d.employment.RC, QStringLiteral("Strávník"), QStringLiteral("%1").arg(i));
-        m_f->employment(d.employment);
-        m_f->membership(d.employment, 8, QStringLiteral("J1"), d.employment.DatumNastupu);
-        const QString code = QString::fromLatin1(d.card.toHex().toUpper());
-        m_f->insert(QStringLiteral("Karta"), { { "Kod", code }, { "ID", 9000 + i },
-                                               { "OznaceniMedia", QStringLiteral("L%1").arg(i) }, { "Blokovana", 0 } });
-        m_f->insert(QStringLiteral("PrirazeniKarty"),
-                    { { "RC", d.employment.RC }, { "OsobniCislo", d.employment.OsobniCislo },
-                      { "DatumNastupu", d.employment.DatumNastupu }, { "KodKarty", code },
-                      { "DatumPrideleni", QDateTime(QDate(2020, 1, 1), QTime(0, 0)) } });
+        seedCardHolder(*m_f, d.employment, QStringLiteral("%1").arg(i), d.card, 9000 + i, QStringLiteral("L%1").arg(i));
         m_f->insert(QStringLiteral("UcetStravnikaZaObdobi"),
                     { { "rc", d.employment.RC }, { "osobniCislo", d.employment.OsobniCislo },
                       { "datumNastupu", d.employment.DatumNastupu }, { "obdobi", QDate(2024, 3, 1) },

@@ -8,11 +8,11 @@
 #include "domain/ordering/ui/F_HromadnaOperaceJidelnicku.h"
 #include "domain/ordering/ui/JidelnicekOwner.h"
 #include "frame/BoundSQL.h"
+#include "platform/ui/ComCtrls.h"
 #include "platform/ui/DBCtrls.h"
 #include "platform/ui/DBGrids.h"
 
 #include <QCheckBox>
-#include <QDateEdit>
 #include <QLabel>
 #include <QMimeData>
 #include <QRegularExpression>
@@ -409,7 +409,7 @@ private Q_SLOTS:
         });
         f.dialogs->answerDialog([&](QDialog* d) {
             d->show();
-            QTest::qWaitForWindowExposed(d);
+            (void)QTest::qWaitForWindowExposed(d);
             d->grab().save(path);
             return int(mrCancel);
         });

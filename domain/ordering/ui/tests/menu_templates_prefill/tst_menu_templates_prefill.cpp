@@ -10,10 +10,10 @@
 #include "domain/ordering/ui/F_SablonaJidelnicku.h"
 #include "foundation/ui/F_StringListViewer.h"
 #include "foundation/ui/GProgress.h"
+#include "platform/ui/ComCtrls.h"
 #include "platform/ui/DBCtrls.h"
 
 #include <QCheckBox>
-#include <QDateEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>

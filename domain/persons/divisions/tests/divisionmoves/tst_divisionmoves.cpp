@@ -229,10 +229,7 @@ class TestDivisionMoves : public QObject {
     }
     QStringList messageTexts() const
     {
-        QStringList out;
-        for (const TMessageRequest& m : fx->dialogs->messages)
-            out << m.text;
-        return out;
+        return fx->dialogs->messageTexts();
     }
 
 private slots:

@@ -255,10 +255,7 @@ public:
     }
     QStringList messageTexts() const
     {
-        QStringList list;
-        for (const TMessageRequest& m : dialogs->messages)
-            list << m.text;
-        return list;
+        return dialogs->messageTexts();
     }
 
     std::unique_ptr<refektatest::TRefektaTestDatabase> db;
