@@ -1,5 +1,6 @@
 #include "admin/SecurityDialogs.h"
 
+#include "admin/DatabaseGroupsEditorForm.h"
 #include "admin/DatabaseUsersEditorForm.h"
 #include "admin/SecuritySetupForm.h"
 #include "admin/changePasswordDlg.h"
@@ -42,6 +43,18 @@ void TSecurityDialogs::editUsers(QWidget* owner, QMenuBar* mainMenu, const QStri
         security->userSettingCCF->setContext(QStringLiteral("\\"), false);
     std::unique_ptr<TDatabaseUsersEditorForm> editor(
         TDatabaseUsersEditorForm::CreateCustom(owner, invisibleMenuItems, mainMenu, this, settings));
+    DialogService().execDialog(editor.get(), mrCancel, editor->windowTitle());
+}
+
+void TSecurityDialogs::editGroups(QWidget* owner, QMenuBar* mainMenu, const QStringList& invisibleMenuItems)
+{
+    TGConfigurationContainer* settings = security && security->userSettingCCF
+        ? security->userSettingCCF->setContext(QStringLiteral("\\SecurityDialogs\\GroupsEditor"), true)
+        : nullptr;
+    if (settings)
+        security->userSettingCCF->setContext(QStringLiteral("\\"), false);
+    std::unique_ptr<TDatabaseGroupsEditorForm> editor(
+        TDatabaseGroupsEditorForm::CreateCustom(owner, invisibleMenuItems, mainMenu, this, settings));
     DialogService().execDialog(editor.get(), mrCancel, editor->windowTitle());
 }
 

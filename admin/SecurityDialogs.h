@@ -19,6 +19,8 @@ public:
     // The users editor, modal, on the context "/SecurityDialogs/UsersEditor"
     // of the security object's user settings; freed when it closes.
     virtual void editUsers(QWidget* owner, QMenuBar* mainMenu, const QStringList& invisibleMenuItems);
+    // The groups editor, the same way on "/SecurityDialogs/GroupsEditor".
+    virtual void editGroups(QWidget* owner, QMenuBar* mainMenu, const QStringList& invisibleMenuItems);
     // "Nastavení zabezpečení" over the main menu; true when it closed with OK.
     virtual bool securitySetupDialog(QMenuBar* mainMenu, const QStringList& invisibleMenuItems);
     bool changePasswordDialog() override;

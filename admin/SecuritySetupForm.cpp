@@ -78,9 +78,6 @@ TSecuritySetupForm::TSecuritySetupForm(QWidget* owner, TSecurityDialogs* _securi
     B_OK->setGeometry(232, 180, 100, 25);
     B_Cancel->setGeometry(340, 180, 100, 25);
     B_OK->setDefault(true);
-    // The groups editor is not part of this program yet: its button stays
-    // hidden rather than do nothing.
-    B_Groups->setVisible(false);
 
     A_OK = new QAction(QStringLiteral("&OK"), this);
     A_OK->setShortcut(Qt::Key_F12);
@@ -218,6 +215,7 @@ void TSecuritySetupForm::A_UsersExecute()
 
 void TSecuritySetupForm::A_GroupsExecute()
 {
+    securityDialogs->editGroups(this, mainMenu, invisibleMenuItems);
 }
 
 void TSecuritySetupForm::A_PasswordPolicyExecute()

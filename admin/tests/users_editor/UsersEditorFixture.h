@@ -76,6 +76,31 @@ public:
     {
         record(QStringLiteral("user_OnRemoveFromGroup %1 %2").arg(u, g));
     }
+    void group_onCreate(const QString& n, bool c, const QString& s) override
+    {
+        record(QStringLiteral("group_onCreate %1 %2 %3").arg(n, b(c), s));
+    }
+    void group_onRename(const QString& o, const QString& n) override
+    {
+        record(QStringLiteral("group_onRename %1 %2").arg(o, n));
+    }
+    void group_onDelete(const QString& n) override { record(QStringLiteral("group_onDelete ") + n); }
+    void group_setTableRead(const QString& g, const QString& t, bool v) override
+    {
+        record(QStringLiteral("group_setTableRead %1 %2 %3").arg(g, t, b(v)));
+    }
+    void group_setTableEdit(const QString& g, const QString& t, bool v) override
+    {
+        record(QStringLiteral("group_setTableEdit %1 %2 %3").arg(g, t, b(v)));
+    }
+    void group_setTableInsert(const QString& g, const QString& t, bool v) override
+    {
+        record(QStringLiteral("group_setTableInsert %1 %2 %3").arg(g, t, b(v)));
+    }
+    void group_setTableDelete(const QString& g, const QString& t, bool v) override
+    {
+        record(QStringLiteral("group_setTableDelete %1 %2 %3").arg(g, t, b(v)));
+    }
 };
 
 inline QString failureOf(const std::function<void()>& f)
