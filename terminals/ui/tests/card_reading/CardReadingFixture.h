@@ -10,6 +10,7 @@
 #include "foundation/RegionalSettings.h"
 
 #include <QLineEdit>
+#include <QSqlQuery>
 
 namespace cardreadingtest {
 
