@@ -469,6 +469,19 @@ int TADOConnection::BeginTrans()
     return ++tc.level;
 }
 
+namespace {
+std::function<void()>& commitSeam()
+{
+    static std::function<void()> seam;
+    return seam;
+}
+} // namespace
+
+void TADOConnection::SetCommitSeam(std::function<void()> seam)
+{
+    commitSeam() = std::move(seam);
+}
+
 void TADOConnection::CommitTrans()
 {
     StatementCache::NoteStatement();
@@ -491,6 +504,8 @@ void TADOConnection::CommitTrans()
             RaiseSqlError(m_engine, db.lastError(), QStringLiteral("COMMIT"));
     }
     --tc.level;
+    if (tc.level == 0 && commitSeam())
+        commitSeam()();
 }
 
 void TADOConnection::RollbackTrans()

@@ -99,6 +99,10 @@ public:
     // Tests only: called each time another connection's lock keeps a new
     // SQLite connection from turning to WAL, before it asks again.
     static void SetJournalModeBusySeam(std::function<void()> seam);
+    // Tests only: called right after an outermost transaction has committed;
+    // what it raises passes to the caller as the commit's own failure (a
+    // connection lost before the engine's answer came back).
+    static void SetCommitSeam(std::function<void()> seam);
 
     // Creates an empty Firebird database through the client library.
     static void CreateFirebirdDatabase(const QString& host, int port, const QString& path, const QString& user,

@@ -2,6 +2,11 @@
 
 #include "client/mainDM.h"
 #include "database/DBSecurity.h"
+#include "database/DBUtils.h"
+#include "domain/accounting/Mgr_UctovaniStravyPP.h"
+#include "foundation/Format.h"
+#include "foundation/GDatutil.h"
+#include "foundation/RegionalSettings.h"
 #include "foundation/Exceptions.h"
 #include "foundation/GSysUtil.h"
 #include "foundation/ui/GMessags.h"
@@ -21,6 +26,7 @@
 #include <QGridLayout>
 #include <QLabel>
 #include <QMouseEvent>
+#include <QPushButton>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -149,32 +155,12 @@ TManualniOperaceForm::TManualniOperaceForm(
     L_Osoba->setCursor(Qt::PointingHandCursor);
     L_Osoba->installEventFilter(this);
 
-    auto query = [this](const char* name) {
-        auto* q = createDataSet<TADOQuery>(QString::fromLatin1(name));
-        q->CursorLocation = clUseClient;
-        q->CursorType = ctStatic;
-        q->LockType = ltReadOnly;
-        if (TAbstractDataModule* dm = MainDataModule())
-            q->setConnection(dm->Connection.get());
-        return q;
-    };
-    QL_Osoby = query("QL_Osoby");
-    QL_Osoba_osc = query("QL_Osoba_osc");
+    QL_Osoby = vytvorSeznamOsob("QL_Osoby");
+    QL_Osoba_osc = vytvorSeznamOsob("QL_Osoba_osc");
     m_osoby = std::make_unique<TDataSource>(QL_Osoby);
     m_osobyOsc = std::make_unique<TDataSource>(QL_Osoba_osc);
-    auto combo = [this](const char* name, TDataSource* source, int shown) {
-        auto* c = new TDBLookupComboBox(this);
-        c->setObjectName(QString::fromLatin1(name));
-        c->setListSource(source);
-        c->setKeyField(kKey);
-        c->setListField(QStringLiteral("prijmeni_jmeno;osobniCislo"));
-        c->setListFieldIndex(shown);
-        c->setDropDownRows(25);
-        c->setDropDownWidth(400);
-        return c;
-    };
-    DBLCB_Osoba = combo("DBLCB_Osoba", m_osoby.get(), 0);
-    DBLCB_Osoba_osc = combo("DBLCB_Osoba_osc", m_osobyOsc.get(), 1);
+    DBLCB_Osoba = vytvorComboOsob("DBLCB_Osoba", m_osoby.get(), 0, this);
+    DBLCB_Osoba_osc = vytvorComboOsob("DBLCB_Osoba_osc", m_osobyOsc.get(), 1, this);
     connect(DBLCB_Osoba, &TDBLookupControl::Click, this, [this] { DBLCB_OsobaClick(); });
     connect(DBLCB_Osoba_osc, &TDBLookupControl::Click, this, [this] { DBLCB_Osoba_oscClick(); });
 
@@ -214,6 +200,45 @@ TManualniOperaceForm::TManualniOperaceForm(
     A_Cancel->setShortcutContext(Qt::WindowShortcut);
     addAction(A_Cancel);
     connect(A_Cancel, &QAction::triggered, this, [this] { A_CancelExecute(); });
+}
+
+TADOQuery* TManualniOperaceForm::vytvorSeznamOsob(const char* name)
+{
+    auto* q = createDataSet<TADOQuery>(QString::fromLatin1(name));
+    q->CursorLocation = clUseClient;
+    q->CursorType = ctStatic;
+    q->LockType = ltReadOnly;
+    if (TAbstractDataModule* dm = MainDataModule())
+        q->setConnection(dm->Connection.get());
+    return q;
+}
+
+TDBLookupComboBox* TManualniOperaceForm::vytvorComboOsob(
+    const char* name, TDataSource* source, int shown, QWidget* parent)
+{
+    auto* c = new TDBLookupComboBox(parent);
+    c->setObjectName(QString::fromLatin1(name));
+    c->setListSource(source);
+    c->setKeyField(kKey);
+    c->setListField(QStringLiteral("prijmeni_jmeno;osobniCislo"));
+    c->setListFieldIndex(shown);
+    c->setDropDownRows(25);
+    c->setDropDownWidth(400);
+    return c;
+}
+
+bool TManualniOperaceForm::najdiZamestnance(
+    TADOQuery& list, const QVariant& key, QString& RC, QString& OsobniCislo, TDateTime& DatumNastupu)
+{
+    RC.clear();
+    OsobniCislo.clear();
+    DatumNastupu = 0;
+    if (!locateKey(list, key))
+        return false;
+    RC = list.FieldByName(QStringLiteral("RC")).AsString();
+    OsobniCislo = list.FieldByName(QStringLiteral("osobniCislo")).AsString();
+    DatumNastupu = fieldDay(list.FieldByName(QStringLiteral("datumNastupu")));
+    return true;
 }
 
 TManualniOperaceForm::~TManualniOperaceForm()
@@ -302,16 +327,7 @@ void TManualniOperaceForm::setZvolenyKlic(const QVariant& key)
 
 bool TManualniOperaceForm::zvolenyZamestnanec(QString& RC, QString& OsobniCislo, TDateTime& DatumNastupu) const
 {
-    RC.clear();
-    OsobniCislo.clear();
-    DatumNastupu = 0;
-    const QVariant key = zvolenyKlic();
-    if (!locateKey(*QL_Osoby, key))
-        return false;
-    RC = QL_Osoby->FieldByName(QStringLiteral("RC")).AsString();
-    OsobniCislo = QL_Osoby->FieldByName(QStringLiteral("osobniCislo")).AsString();
-    DatumNastupu = fieldDay(QL_Osoby->FieldByName(QStringLiteral("datumNastupu")));
-    return true;
+    return najdiZamestnance(*QL_Osoby, zvolenyKlic(), RC, OsobniCislo, DatumNastupu);
 }
 
 void TManualniOperaceForm::DBLCB_OsobaClick()
@@ -336,6 +352,44 @@ void TManualniOperaceForm::ZmenaDne(TDateTime day)
         setZvolenyKlic(QVariant());
 }
 
+void TManualniOperaceForm::ZkontrolujObdobi(TDateTime day, const QString& text)
+{
+    TAbstractDataModule* dm = MainDataModule();
+    if (!dm || !dm->Connection || !JeUzavreneObdobi(dm->Connection.get(), CutTime(day)))
+        return;
+    throw Exception(Format(text, { DateToStr(CutTime(day)), FormatDateTime(QStringLiteral("mmmm yyyy"), day) }));
+}
+
+TDateTime TManualniOperaceForm::VychoziDen(TDateTime preset)
+{
+    if (preset != 0)
+        return preset;
+    TAbstractDataModule* dm = MainDataModule();
+    return dm && dm->Connection ? GetServerDateTime(*dm->Connection) : Now();
+}
+
+bool TManualniOperaceForm::PravoEditovatPole(const QString& table, const QString& field)
+{
+    TAbstractDataModule* dm = MainDataModule();
+    return !dm || !dm->security || dm->security->getRightTableFieldEdit(table, field);
+}
+
+void TManualniOperaceForm::addActionButtons(QBoxLayout* layout, const QList<QAction*>& actions)
+{
+    auto* row = new QHBoxLayout;
+    row->addStretch(1);
+    for (QAction* a : actions) {
+        auto* b = new QPushButton(a->text(), this);
+        b->setObjectName(QStringLiteral("B_") + a->objectName().mid(2));
+        b->setToolTip(a->toolTip());
+        b->setAutoDefault(false);
+        connect(b, &QPushButton::clicked, a, &QAction::trigger);
+        connect(a, &QAction::changed, b, [a, b] { b->setEnabled(a->isEnabled()); });
+        row->addWidget(b);
+    }
+    layout->addLayout(row);
+}
+
 void TManualniOperaceForm::A_VyhledatPodleNacteneKartyExecute()
 {
     TMainDataModule* dm = mainModule();
@@ -348,8 +402,10 @@ void TManualniOperaceForm::A_VyhledatPodleNacteneKartyExecute()
     const bool second = dm->settings && dm->settings->pouzivatProNacitaniKodMedia2();
     if (!dm->findWorkingRelationAccordingToIDMedium(code, RC, OsobniCislo, DatumNastupu, second))
         throw Exception(_(QStringLiteral("Chyba - karta není přiřazena žádné osobě!")));
-    if (QL_Osoby->Active() && QL_Osoby->Locate(kEmployment, QVariantList { RC, OsobniCislo, DateOf(DatumNastupu) }))
-        setZvolenyKlic(QL_Osoby->FieldByName(kKey).Value());
+    if (QL_Osoby->Active() && QL_Osoby->Locate(kEmployment, QVariantList { RC, OsobniCislo, DateOf(DatumNastupu) })) {
+        DBLCB_Osoba->setKeyValue(QL_Osoby->FieldByName(kKey).Value());
+        DBLCB_OsobaClick();
+    }
 }
 
 void TManualniOperaceForm::L_OsobaClick()
@@ -374,8 +430,10 @@ void TManualniOperaceForm::L_OsobaClick()
     }
     if (!QL_Osoby->Active() && QL_Osoby->Connection() && !QL_Osoby->SQL().Text().isEmpty())
         QL_Osoby->Open();
-    if (chosen.isValid() && !chosen.isNull() && chosen != current)
-        setZvolenyKlic(chosen);
+    if (chosen.isValid() && !chosen.isNull() && chosen != current) {
+        DBLCB_Osoba->setKeyValue(chosen);
+        DBLCB_OsobaClick();
+    }
 }
 
 void TManualniOperaceForm::A_CancelExecute()

@@ -10,6 +10,7 @@
 #include <memory>
 
 class QAction;
+class QBoxLayout;
 class QLabel;
 class QToolButton;
 class TADOQuery;
@@ -76,8 +77,9 @@ public:
     QVariant zvolenyKlic() const;
     void setZvolenyKlic(const QVariant& key);
 
-    void DBLCB_OsobaClick();
-    void DBLCB_Osoba_oscClick();
+    // Descendants that show the diner's data reload it after the base's copy.
+    virtual void DBLCB_OsobaClick();
+    virtual void DBLCB_Osoba_oscClick();
     void L_OsobaClick();
     void A_VyhledatPodleNacteneKartyExecute();
     void A_CancelExecute();
@@ -92,8 +94,24 @@ protected:
     virtual void FormShow();
     virtual void FormHide();
     virtual void ProvedOperaci() { }
+    // A diner list and the two combos over one list pair, as the diner's own.
+    TADOQuery* vytvorSeznamOsob(const char* name);
+    TDBLookupComboBox* vytvorComboOsob(const char* name, TDataSource* source, int shown, QWidget* parent);
+    // Moves the list to the employment of the key; false, the outputs
+    // cleared, when it is not listed.
+    static bool najdiZamestnance(
+        TADOQuery& list, const QVariant& key, QString& RC, QString& OsobniCislo, TDateTime& DatumNastupu);
     // The lists for a new day, keeping the diner while he is listed.
     void ZmenaDne(TDateTime day);
+    // Refuses a day of a closed accounting period with the text, its first
+    // %s the day in the short date form, the second the month and year.
+    static void ZkontrolujObdobi(TDateTime day, const QString& text);
+    // The day a date field starts on: the preset one, else the server's.
+    static TDateTime VychoziDen(TDateTime preset);
+    // Whether the user may change the day of the operation's rows.
+    static bool PravoEditovatPole(const QString& table, const QString& field);
+    // The push buttons of the actions in one row at the bottom of the client panel.
+    void addActionButtons(QBoxLayout* layout, const QList<QAction*>& actions);
     // An F12 and an F11 action of the descendant, running the operation.
     QAction* addOperationAction(
         const char* name, const QString& caption, const QString& hint, const QKeySequence& key, bool closeAfter);

@@ -1,12 +1,18 @@
 #include "terminals/ui/TerminalClasses.h"
 
+#include "frame/AAppMain.h"
 #include "frame/ABrForm.h"
 #include "frame/ClassRegistry.h"
 #include "terminals/ui/BI_Terminal_Refekta.h"
 #include "terminals/ui/B_Karta.h"
 #include "terminals/ui/B_Terminal.h"
 #include "terminals/ui/F_Karta.h"
+#include "terminals/ui/F_ManualniVkladaniOdberuJidla.h"
+#include "terminals/ui/F_ManualniVkladaniOdberuZbozi.h"
+#include "terminals/ui/F_ManualniZmenaObjednavky.h"
+#include "terminals/ui/F_ManualniVkladVyberHotovosti.h"
 #include "terminals/ui/F_PrirazeniKarty.h"
+#include "terminals/ui/F_TouchScreen_CekaniNaKartu.h"
 #include "terminals/ui/TerminalUtils.h"
 
 #include "frame/ADModule.h"
@@ -49,5 +55,34 @@ void registerTerminalClasses(TFrameClassRegistry& registry)
                     module->Connection.get(), args.value(QStringLiteral("fileName")).toString(), errors);
             args[QStringLiteral("errors")] = errors;
             return QVariant(errors.isEmpty());
+        });
+    // The main window's manual pick-ups, without a diner; the overview by
+    // person passes its day, employment and meal type.
+    registerManualOperation(registry, QStringLiteral("TForm_ManualniVkladaniOdberuJidla"),
+        [](QWidget* owner, const TManualniOperacePresets& p) {
+            return TForm_ManualniVkladaniOdberuJidla::Execute(
+                owner, p.Datum, p.RC, p.OsobniCislo, p.DatumNastupu, p.TypDennihoJidla);
+        });
+    registerManualOperation(registry, QStringLiteral("TForm_ManualniVkladaniOdberuZbozi"),
+        [](QWidget* owner, const TManualniOperacePresets& p) {
+            return TForm_ManualniVkladaniOdberuZbozi::Execute(
+                owner, p.Datum, p.RC, p.OsobniCislo, p.DatumNastupu, p.TypDennihoJidla);
+        });
+    registerManualOperation(registry, QStringLiteral("TForm_ManualniZmenaObjednavky"),
+        [](QWidget* owner, const TManualniOperacePresets& p) {
+            return TForm_ManualniZmenaObjednavky::Execute(
+                owner, p.Datum, p.RC, p.OsobniCislo, p.DatumNastupu, p.TypDennihoJidla, p.CisloNabidky);
+        });
+    // The main window passes no diner, the overview by person its own.
+    registerManualOperation(registry, QStringLiteral("TForm_ManualniVkladVyberHotovosti"),
+        [](QWidget* owner, const TManualniOperacePresets& p) {
+            return TForm_ManualniVkladVyberHotovosti::Execute(owner, p.RC, p.OsobniCislo, p.DatumNastupu);
+        });
+    // The touch-screen ordering station, from the main window's action and
+    // its command-line switch.
+    registry.registerModalEntry(QStringLiteral("TTouchScreen_CekaniNaKartu_Form"),
+        [](TAbstractAppWindow* owner, TGConfigurationContainer*, QVariantMap&) {
+            TTouchScreen_CekaniNaKartu_Form::Execute(owner);
+            return QVariant();
         });
 }

@@ -1,0 +1,93 @@
+#include "terminals/ui/tests/manual_order_change/OrderChangeFixture.h"
+
+using namespace ordertest;
+
+class TestManualOrderChange : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<Orders> m_p;
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        m_p = std::make_unique<Orders>();
+        if (!m_p->openAt())
+            m_p.reset();
+    }
+    void cleanupTestCase() { m_p.reset(); }
+    void init()
+    {
+        if (!m_p)
+            QSKIP("no database");
+    }
+    void cleanup()
+    {
+        FrameClassRegistry().clear();
+        if (m_p)
+            m_p->clearRows();
+    }
+
+    void dateChange()
+    {
+        Orders& p = *m_p;
+        const int order = p.canteen->order(kPrepaid, p.item(QDate(2024, 3, 7)));
+        auto f = p.form(QDate(2024, 2, 10), &kPrepaid);
+        QCOMPARE(p.listed(*f), QStringList {});
+        f->DBLCB_Osoba_Prevest->setKeyValue(keyOf(kEnded));
+        const QStringList own = p.column(*f->QL_Osoby, QStringLiteral("osobniCislo"));
+        QVERIFY(own.contains(QStringLiteral("103")));
+        // kEnded ended on 15 February: no target on 7 March.
+        f->DTP_Date->setDate(QDate(2024, 3, 7));
+        QCOMPARE(p.listed(*f), QStringList { QString::number(order) });
+        QVERIFY(f->DBLCB_Osoba_Prevest->KeyValue().isNull());
+        QVERIFY(f->DBLCB_Osoba_Prevest_osc->KeyValue().isNull());
+        QVERIFY(!p.column(*f->QL_Osoby_Prevest, QStringLiteral("osobniCislo")).contains(QStringLiteral("103")));
+        QCOMPARE(p.column(*f->QL_Osoby, QStringLiteral("osobniCislo")), own);
+        QCOMPARE(f->zvolenyKlic().toString(), keyOf(kPrepaid));
+        // A target still listed stays.
+        f->DBLCB_Osoba_Prevest->setKeyValue(keyOf(kBilled));
+        f->DTP_Date->setDate(QDate(2024, 3, 5));
+        QCOMPARE(f->DBLCB_Osoba_Prevest->KeyValue().toString(), keyOf(kBilled));
+        QCOMPARE(p.listed(*f), QStringList {});
+    }
+
+    void registryEntry()
+    {
+        Orders& p = *m_p;
+        registerTerminalClasses(FrameClassRegistry());
+        QStringList seen;
+        p.dialogs->answerDialog([&](QDialog* d) {
+            d->show();
+            QCoreApplication::sendPostedEvents();
+            auto* f = qobject_cast<TForm_ManualniZmenaObjednavky*>(d);
+            if (f)
+                seen << f->DTP_Date->date().toString(Qt::ISODate) << f->zvolenyKlic().toString() << f->fTypDennihoJidla
+                     << QString::number(f->fCisloNabidky);
+            return int(mrCancel);
+        });
+        QVariantMap args { { "Datum", QDateTime(QDate(2024, 3, 7), QTime(0, 0)) }, { "RC", kBilled.RC },
+            { "OsobniCislo", kBilled.OsobniCislo }, { "DatumNastupu", QDateTime(kBilled.DatumNastupu, QTime()) },
+            { "TypDennihoJidla", QStringLiteral("VE") }, { "CisloNabidky", 2 } };
+        const TModalEntry entry = FrameClassRegistry().modalEntry(QStringLiteral("TForm_ManualniZmenaObjednavky"));
+        QVERIFY(entry);
+        entry(nullptr, nullptr, args);
+        QCOMPARE(seen, (QStringList { "2024-03-07", keyOf(kBilled), "VE", "2" }));
+    }
+
+    void screenshot()
+    {
+        Orders& p = *m_p;
+        const QDate day(2024, 3, 7);
+        for (const auto& [type, offer] : std::vector<std::pair<QString, int>> { { "PO", 1 }, { "OB", 2 }, { "VE", 1 } })
+            p.canteen->order(kPrepaid, p.item(day, type, offer));
+        auto f = p.form(day, &kPrepaid);
+        f->DBLCB_Osoba_Prevest->setKeyValue(keyOf(kBilled));
+        f->resize(720, 520);
+        const QString out = qEnvironmentVariable("REFEKTA_SCREENSHOT_DIR");
+        if (!out.isEmpty())
+            QVERIFY(f->grab().save(out + QStringLiteral("/187_manual_order_change.png")));
+    }
+};
+
+QTEST_MAIN(TestManualOrderChange)
+#include "tst_manual_order_change.moc"
