@@ -1,4 +1,5 @@
 #include "terminals/ui/B_Karta.h"
+#include "terminals/ui/F_NacteniKaretZTerminalu.h"
 
 #include "client/mainDM.h"
 #include "database/DBUtils.h"
@@ -167,6 +168,8 @@ TCSB_Karta::TCSB_Karta(QWidget* AOwner, TGConfigurationContainer* _ccf, const QS
         &TCSB_Karta::A_ExportDoSouboruExecute);
     A_ImportZeSouboru = fileAction("A_ImportZeSouboru", _(QStringLiteral("&Import ID médií ze souboru")),
         _(QStringLiteral("Import nových ID médií ze souboru")), &TCSB_Karta::A_ImportZeSouboruExecute);
+    A_ImportKaretZterminalu = fileAction("A_ImportKaretZterminalu", _(QStringLiteral("I&mport ID médií z terminálu")),
+        _(QStringLiteral("Import ID médií z terminálu")), &TCSB_Karta::A_ImportKaretZterminaluExecute);
 
     DBGrid->setItemDelegate(new TKartaGridDelegate(DBGrid));
 }
@@ -418,6 +421,12 @@ TDateTime fieldDay(const TField& f)
 }
 
 } // namespace
+
+void TCSB_Karta::A_ImportKaretZterminaluExecute()
+{
+    TNacteniKaretZTerminalu_Form::ShowReading();
+    refreshDataSet(true);
+}
 
 void TCSB_Karta::A_ImportZeSouboruExecute()
 {

@@ -51,6 +51,7 @@ public:
     QAction* A_VyhledatPodlenacteneKarty = nullptr;
     QAction* A_ExportDoSouboru = nullptr;
     QAction* A_ImportZeSouboru = nullptr;
+    QAction* A_ImportKaretZterminalu = nullptr;
 
     // Called after each line of an import or an export with the progress
     // window and the number of lines done; tests press Storno there.
@@ -76,6 +77,8 @@ public:
     // Media from a card file, all of them or none: a failing line takes
     // the lines before it back; Storno keeps the lines done.
     void A_ImportZeSouboruExecute();
+    // The reading dialog over the main window, then the list refreshed.
+    void A_ImportKaretZterminaluExecute();
     // The listed media, in the list's filter and order, to a card file.
     void A_ExportDoSouboruExecute();
 
