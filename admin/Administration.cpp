@@ -1,8 +1,13 @@
 #include "admin/Administration.h"
 
+#include "admin/DBBackup.h"
 #include "admin/DBConnectionParametersDialog.h"
+#include "admin/DBRestor.h"
+#include "admin/DatabaseUsersEditorForm.h"
+#include "admin/SecurityDialogs.h"
 #include "admin/DatabaseSelectorDialogForm.h"
 #include "frame/AAppMain.h"
+#include "frame/ADModule.h"
 #include "frame/ANMForm.h"
 #include "frame/ClassRegistry.h"
 #include "platform/ui/DialogService.h"
@@ -62,6 +67,10 @@ bool TAdministration::isAvailable(TAdministrationEntry entry) const
     switch (entry) {
     case TAdministrationEntry::ConnectionParameters:
     case TAdministrationEntry::DatabaseSelector:
+    case TAdministrationEntry::BackupDatabase:
+    case TAdministrationEntry::RestoreDatabase:
+    case TAdministrationEntry::UsersEditor:
+    case TAdministrationEntry::SecuritySetup:
         return true;
     case TAdministrationEntry::LogBrowser:
     case TAdministrationEntry::DBLogBrowser:
@@ -103,14 +112,22 @@ bool TAdministration::computerRosterDialog(
     return false;
 }
 
-int TAdministration::backupDatabaseDialog(QWidget*, TGConfigurationContainer*)
+// Both dialogs work on the program's data module; without one, or without
+// the caller's settings, there is nothing to back up or restore.
+int TAdministration::backupDatabaseDialog(QWidget* owner, TGConfigurationContainer* ccf)
 {
-    return mrCancel;
+    if (!ccf || !MainDataModule())
+        return mrCancel;
+    std::unique_ptr<TBackupDatabaseForm> dialog(TBackupDatabaseForm::CreateCustom(owner, ccf));
+    return DialogService().execDialog(dialog.get(), mrCancel, dialog->windowTitle());
 }
 
-int TAdministration::restoreDatabaseDialog(QWidget*, TGConfigurationContainer*)
+int TAdministration::restoreDatabaseDialog(QWidget* owner, TGConfigurationContainer* ccf)
 {
-    return mrCancel;
+    if (!ccf || !MainDataModule())
+        return mrCancel;
+    std::unique_ptr<TRestoreDatabaseForm> dialog(TRestoreDatabaseForm::CreateCustom(owner, ccf));
+    return DialogService().execDialog(dialog.get(), mrCancel, dialog->windowTitle());
 }
 
 int TAdministration::createReplicaDialog(QWidget*, TGConfigurationContainer*)
@@ -147,14 +164,28 @@ bool TAdministration::dbSampleImport(QWidget* owner)
     return runRegisteredEntry(TAdministrationEntry::SampleImport, owner, args).toBool();
 }
 
-void TAdministration::usersEditor(
-    QWidget*, TGConfigurationContainer*, ISecurityDialogs*, QMenuBar*, const QStringList&, const QString&)
+// The hooks are those of the security dialogs that the caller holds; a
+// caller without them gets an editor that tells nobody.
+void TAdministration::usersEditor(QWidget* owner, TGConfigurationContainer* ccf, ISecurityDialogs* securityDialogs,
+    QMenuBar* rMenu, const QStringList& invisibleMenuItems, const QString&)
 {
+    if (!MainDataModule())
+        return;
+    std::unique_ptr<TDatabaseUsersEditorForm> editor(TDatabaseUsersEditorForm::CreateCustom(
+        owner, invisibleMenuItems, rMenu, dynamic_cast<TSecurityDialogs*>(securityDialogs), ccf));
+    DialogService().execDialog(editor.get(), mrCancel, editor->windowTitle());
 }
 
-bool TAdministration::securitySetupDialog(QWidget*, TSecurity*, QMenuBar*, const QStringList&)
+// Through the program's security dialogs, so that a program with hooks of
+// its own gets them in the editors opened from the set-up.
+bool TAdministration::securitySetupDialog(
+    QWidget*, TSecurity* security, QMenuBar* rMenu, const QStringList& invisibleMenuItems)
 {
-    return false;
+    if (!security)
+        return false;
+    std::unique_ptr<ISecurityDialogs> dialogs = CreateSecurityDialogs(security);
+    auto* securityDialogs = dynamic_cast<TSecurityDialogs*>(dialogs.get());
+    return securityDialogs && securityDialogs->securitySetupDialog(rMenu, invisibleMenuItems);
 }
 
 QWidget* TAdministration::showLogBrowser(QWidget* owner, TGConfigurationContainer* ccf)

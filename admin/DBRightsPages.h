@@ -1,5 +1,6 @@
 #pragma once
 
+#include "admin/DatabaseUsersEditorForm.h"
 #include "platform/data/DataTypes.h"
 
 #include <QString>
@@ -75,17 +76,6 @@ void StoreRightsContainer(TCustomADODataSet* row, const QString& column, const T
 // The container of the row's BLOB column; NULL or empty is an empty one.
 void LoadRightsContainer(TCustomADODataSet* row, const QString& column, TGConfigurationContainer* ccf);
 
-// The class functions the users editor offers its twins.
-class TDatabaseUsersEditorForm {
-public:
-    // True when a column node of the table's node holds a restriction text
-    // or a restriction type above 0.
-    static bool isTableRestricted(const TGConfigurationContainer* tableCCF);
-    // The report managers, their categories and reports of the application
-    // into the tree (once). A table that cannot be read raises "Nelze otevřít
-    // tabulku: "%s" !"; the tree keeps what was built so far.
-    static void loadReportManagerStructure(QTreeWidget* tree, TADOConnection* connection, const QString& applicationID);
-};
 
 // ---- the four pages that both editors hold, over the row the editor supplies
 

@@ -1,6 +1,9 @@
 #include "admin/SecurityDialogs.h"
 
+#include "admin/DatabaseUsersEditorForm.h"
+#include "admin/SecuritySetupForm.h"
 #include "admin/changePasswordDlg.h"
+#include "foundation/ConfigurationContainer.h"
 #include "database/DBPasswordHash.h"
 #include "database/DBPasswordPolicyManager.h"
 #include "database/DBSecurity.h"
@@ -29,6 +32,43 @@ TSecurityDialogs::TSecurityDialogs(TSecurity* _security)
     : security(_security)
 {
 }
+
+void TSecurityDialogs::editUsers(QWidget* owner, QMenuBar* mainMenu, const QStringList& invisibleMenuItems)
+{
+    TGConfigurationContainer* settings = security && security->userSettingCCF
+        ? security->userSettingCCF->setContext(QStringLiteral("\\SecurityDialogs\\UsersEditor"), true)
+        : nullptr;
+    if (settings)
+        security->userSettingCCF->setContext(QStringLiteral("\\"), false);
+    std::unique_ptr<TDatabaseUsersEditorForm> editor(
+        TDatabaseUsersEditorForm::CreateCustom(owner, invisibleMenuItems, mainMenu, this, settings));
+    DialogService().execDialog(editor.get(), mrCancel, editor->windowTitle());
+}
+
+bool TSecurityDialogs::securitySetupDialog(QMenuBar* mainMenu, const QStringList& invisibleMenuItems)
+{
+    std::unique_ptr<TSecuritySetupForm> form(
+        TSecuritySetupForm::CreateCustom(ApplicationMainForm(), this, mainMenu, invisibleMenuItems));
+    return DialogService().execDialog(form.get(), mrCancel, form->windowTitle()) == mrOk;
+}
+
+void TSecurityDialogs::user_onCreate(const QString&, bool, const QString&) { }
+void TSecurityDialogs::user_onRename(const QString&, const QString&) { }
+void TSecurityDialogs::user_onDelete(const QString&) { }
+void TSecurityDialogs::user_onSetPassword(const QString&, const QString&) { }
+void TSecurityDialogs::user_setTableRead(const QString&, const QString&, bool) { }
+void TSecurityDialogs::user_setTableEdit(const QString&, const QString&, bool) { }
+void TSecurityDialogs::user_setTableInsert(const QString&, const QString&, bool) { }
+void TSecurityDialogs::user_setTableDelete(const QString&, const QString&, bool) { }
+void TSecurityDialogs::user_OnAddToGroup(const QString&, const QString&) { }
+void TSecurityDialogs::user_OnRemoveFromGroup(const QString&, const QString&) { }
+void TSecurityDialogs::group_onCreate(const QString&, bool, const QString&) { }
+void TSecurityDialogs::group_onRename(const QString&, const QString&) { }
+void TSecurityDialogs::group_onDelete(const QString&) { }
+void TSecurityDialogs::group_setTableRead(const QString&, const QString&, bool) { }
+void TSecurityDialogs::group_setTableEdit(const QString&, const QString&, bool) { }
+void TSecurityDialogs::group_setTableInsert(const QString&, const QString&, bool) { }
+void TSecurityDialogs::group_setTableDelete(const QString&, const QString&, bool) { }
 
 bool TSecurityDialogs::changePasswordDialog()
 {

@@ -4,6 +4,7 @@
 #include "foundation/Format.h"
 #include "platform/data/DataSet.h"
 #include "platform/data/Fields.h"
+#include "platform/ui/DBCGrids.h"
 #include "platform/ui/DBCtrls.h"
 #include "platform/ui/DBGrids.h"
 
@@ -169,6 +170,12 @@ bool TSecurity::adjustControlAccordingToDBRights(QWidget* control, bool& editabl
     if (grid) {
         adjustDBGridAccordingToDBRights(grid);
         editable = !grid->ReadOnly();
+    } else if (auto* panels = qobject_cast<TDBCtrlGrid*>(control)) {
+        // The panels show the records of one dataset: without the right to
+        // read it the grid is hidden; its controls were walked above.
+        const TCustomADODataSet* dataSet = panels->DataSource() ? panels->DataSource()->DataSet() : nullptr;
+        if (dataSet && !admin && !getRightDataSetRead(*dataSet))
+            panels->setVisible(false);
     } else if (TDBControl* dbControl = DBControlOf(control)) {
         const TCustomADODataSet* dataSet = dbControl->DataSource() ? dbControl->DataSet() : nullptr;
         if (dataSet && !dbControl->DataField().isEmpty()) {

@@ -66,8 +66,9 @@ TPreparedRow prepareRow(TADOQuery& q, const QString& keyFields, const QVariantLi
         q.Append();
         return result;
     }
-    if (q.FieldByName(kGSystem).AsInteger() == 1) {
-        if (q.FieldByName(kGModified).AsInteger() == 1)
+    // Flags are Booleans: Access keeps true as -1.
+    if (q.FieldByName(kGSystem).AsBoolean()) {
+        if (q.FieldByName(kGModified).AsBoolean())
             result.action = TRowAction::Leave;
         else
             q.Edit();

@@ -9,6 +9,7 @@
 
 #include <QObject>
 #include <QString>
+#include <QVariantMap>
 
 #include <functional>
 #include <memory>
@@ -17,6 +18,7 @@ class TADOConnection;
 class TCustomADODataSet;
 class TDBStructureSecurity;
 class TExpressionEvaluator;
+struct TStatement;
 
 // The class reference of the security object: the data module makes its
 // security object through one, so that an application's own class is made.
@@ -157,6 +159,12 @@ public:
     bool deleteWithQuestion(TCustomADODataSet& dataSet, bool checkRights, bool logDelete, const QString& srcDescription);
     void showRecordChangesInfo(TCustomADODataSet& dataSet);
     void ExecuteSQL(const QString& SQLText, const QString& srcDescription, bool raiseIfException);
+    // The bound form: the text's :name parameters take the values by name.
+    // The log rows are those of the text form, each value written as the
+    // dialect's literal in place of its parameter.
+    void ExecuteSQL(
+        const QString& SQLText, const QVariantMap& values, const QString& srcDescription, bool raiseIfException);
+    void ExecuteSQL(const TStatement& statement, const QString& srcDescription, bool raiseIfException);
     void ShrinkDatabase();
 
     // ---- data-change log of the logged user

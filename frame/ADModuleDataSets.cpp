@@ -1,4 +1,5 @@
 #include "frame/ADModule.h"
+#include "frame/SQLStatement.h"
 
 #include "database/DBLog.h"
 #include "database/DBStructure.h"
@@ -483,6 +484,30 @@ void TAbstractDataModule::ExecuteSQL(const QString& SQLText, const QString& srcD
         return;
     }
     DBLogExecute(SQLText, srcDescription);
+}
+
+void TAbstractDataModule::ExecuteSQL(
+    const QString& SQLText, const QVariantMap& values, const QString& srcDescription, bool raiseIfException)
+{
+    TStatement statement;
+    statement.sql = SQLText;
+    const TConnectedDatabaseType db = getDatabaseType();
+    for (auto it = values.begin(); it != values.end(); ++it)
+        statement.add(it.key(), it.value(), DB_VariantToSQLConst(db, it.value(), false));
+    ExecuteSQL(statement, srcDescription, raiseIfException);
+}
+
+void TAbstractDataModule::ExecuteSQL(const TStatement& statement, const QString& srcDescription, bool raiseIfException)
+{
+    try {
+        Connection->Execute(statement.sql, statement.boundValues());
+    } catch (const std::exception& e) {
+        DBLogExecuteError(statement.logText(), causeText(e), srcDescription);
+        if (raiseIfException)
+            throw;
+        return;
+    }
+    DBLogExecute(statement.logText(), srcDescription);
 }
 
 // ---- data-change log

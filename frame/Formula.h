@@ -325,7 +325,6 @@ private:
     quint64 parsedGeneration = 0;
 };
 
-// SQL blocks are single read-only queries: true when the text is one SELECT
-// statement (literals, quoted names and comments skipped, one trailing ";"
-// allowed).
-bool IsSingleSelectStatement(const QString& sql);
+// SQL blocks are single read-only queries: IsSingleSelectStatement, which
+// the database layer offers to agents too.
+#include "database/SqlScanner.h"

@@ -38,11 +38,13 @@ void at(const QString& point)
 // A queued copy of a record.
 class TQueuedRecord : public TObject {
 public:
-    explicit TQueuedRecord(const TPendingRecord& r)
+    TQueuedRecord(const TPendingRecord& r, TThreadedHistoryWriter::TRecordStep s)
         : record(r)
+        , step(std::move(s))
     {
     }
     TPendingRecord record;
+    TThreadedHistoryWriter::TRecordStep step;
 };
 
 QVariant stamp(TDateTime value)
@@ -304,9 +306,9 @@ TThreadedHistoryWriter::~TThreadedHistoryWriter()
     stopThread();
 }
 
-void TThreadedHistoryWriter::addHistoryRecord(const TPendingRecord& _rec)
+void TThreadedHistoryWriter::addHistoryRecord(const TPendingRecord& _rec, TRecordStep step)
 {
-    Add(new TQueuedRecord(_rec));
+    Add(new TQueuedRecord(_rec, std::move(step)));
 }
 
 void TThreadedHistoryWriter::Execute()
@@ -328,7 +330,22 @@ void TThreadedHistoryWriter::Execute()
             }
             // Stays queued until written, so an owner counting the queue
             // sees it.
-            writeHistoryRecord(&connection, static_cast<TQueuedRecord*>(Items(0))->record);
+            auto* queued = static_cast<TQueuedRecord*>(Items(0));
+            if (queued->step) {
+                // The record's rows and its step commit together; a failing
+                // step ends the writer with the record still queued.
+                connection.BeginTrans();
+                try {
+                    writeHistoryRecord(&connection, queued->record);
+                    queued->step(&connection);
+                } catch (...) {
+                    connection.RollbackTrans();
+                    throw;
+                }
+                connection.CommitTrans();
+            } else {
+                writeHistoryRecord(&connection, queued->record);
+            }
             Delete(0);
         }
         connection.Close();

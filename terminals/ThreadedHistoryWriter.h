@@ -36,8 +36,12 @@ public:
     // A writer created suspended and never resumed writes nothing then.
     ~TThreadedHistoryWriter() override;
 
+    // What runs after a queued record's rows, on the writer's connection and
+    // inside the same transaction (also when the record itself failed and
+    // wrote nothing): the caller's note that the record is done with.
+    using TRecordStep = std::function<void(TADOConnection* connection)>;
     // Queues a copy; the caller keeps its record.
-    void addHistoryRecord(const TPendingRecord& _rec);
+    void addHistoryRecord(const TPendingRecord& _rec, TRecordStep step = {});
     void writeHistoryRecord(TADOConnection* _connection, const TPendingRecord& _rec);
 
     // The working relation the medium was assigned to at the moment; false

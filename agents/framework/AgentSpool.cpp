@@ -130,6 +130,23 @@ void TAgentSpool::done(qint64 number)
     }
 }
 
+void TAgentSpool::end()
+{
+    std::lock_guard lock(m_mutex);
+    writeLine(".\n");
+}
+
+void TAgentSpool::discard()
+{
+    std::lock_guard lock(m_mutex);
+    if (m_fd < 0)
+        return;
+    QFile::remove(m_fileName);
+    ::close(m_fd);
+    m_fd = -1;
+    m_pending.clear();
+}
+
 int TAgentSpool::pending() const
 {
     std::lock_guard lock(m_mutex);
@@ -183,4 +200,58 @@ int TAgentSpool::replay(const QString& subFolder, const std::function<bool(const
             break;
     }
     return written;
+}
+
+void TAgentSpool::replayFiles(const QString& subFolder, const std::function<bool(const TContents& spool)>& take)
+{
+    QDir dir(folderOf(subFolder));
+    if (!dir.exists())
+        return;
+    const QStringList files = dir.entryList({ QStringLiteral("*.spool") }, QDir::Files, QDir::Name);
+    for (const QString& name : files) {
+        const QString path = dir.filePath(name);
+        const int fd = ::open(QFile::encodeName(path).constData(), O_RDWR | O_CLOEXEC);
+        if (fd < 0)
+            continue;
+        // A spool a running agent holds is its own.
+        if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+            ::close(fd);
+            continue;
+        }
+        QFile file;
+        QByteArray bytes;
+        if (file.open(fd, QIODevice::ReadOnly, QFileDevice::DontCloseHandle))
+            bytes = file.readAll();
+        file.close();
+        TContents contents;
+        contents.fileName = name;
+        qsizetype start = 0;
+        for (;;) {
+            const qsizetype end = bytes.indexOf('\n', start);
+            if (end < 0) {
+                contents.torn = QString::fromUtf8(bytes.mid(start));
+                break;
+            }
+            const QByteArray line = bytes.mid(start, end - start);
+            start = end + 1;
+            if (line == ".") {
+                contents.ended = true;
+            } else if (line.startsWith('+')) {
+                const qsizetype tab = line.indexOf('\t');
+                bool ok = false;
+                const qint64 n = line.mid(1, tab - 1).toLongLong(&ok);
+                if (tab > 1 && ok)
+                    contents.records.append({ n, QString::fromUtf8(line.mid(tab + 1)) });
+            }
+        }
+        bool remove = false;
+        try {
+            remove = take(contents);
+        } catch (...) {
+            remove = false;
+        }
+        if (remove)
+            QFile::remove(path);
+        ::close(fd);
+    }
 }

@@ -29,6 +29,12 @@ public:
     // disk (the caller must not acknowledge it then). Text without line breaks.
     qint64 append(const QString& text);
     void done(qint64 number);
+    // Marks the spool complete: the peer has been told that it may drop
+    // every record above (a "." line).
+    void end();
+    // Removes the file and lets it go, whatever is pending: its records are
+    // stored by other means.
+    void discard();
     int pending() const;
     const QString& fileName() const { return m_fileName; }
 
@@ -41,6 +47,20 @@ public:
     // then left as it is and the replay ends. A spool whose records are all
     // finished is removed. Returns the number of records written.
     static int replay(const QString& subFolder, const std::function<bool(const QString& text)>& write);
+
+    // What a spool no running agent holds contains: every complete record
+    // line with its number, whether the end line came, and the text of a torn
+    // last line (empty when there is none).
+    struct TContents {
+        QString fileName; // without the folder
+        QList<std::pair<qint64, QString>> records;
+        bool ended = false;
+        QString torn;
+    };
+    // Hands each spool of the folder that no running agent holds, oldest file
+    // first, to take; a spool for which take answers true is removed, any
+    // other is left as it is for a later run.
+    static void replayFiles(const QString& subFolder, const std::function<bool(const TContents& spool)>& take);
 
 private:
     void writeLine(const QByteArray& line);

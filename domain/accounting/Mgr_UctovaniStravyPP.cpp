@@ -680,6 +680,9 @@ void ZapisTouchscreenDebug(const QString& text)
 {
     if (!TouchscreenDebug())
         return;
+    // The card reader's thread writes here as well as the window thread.
+    static std::mutex lock;
+    std::lock_guard<std::mutex> guard(lock);
     const QString name = TouchscreenDebugFileName();
     QDir().mkpath(QFileInfo(name).absolutePath());
     const QByteArray line = (QDateTimeFromDateTime(Now()).toString(QStringLiteral("dd.MM.yyyy HH:mm:ss"))

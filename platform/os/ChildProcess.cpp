@@ -44,6 +44,19 @@ TChildProcess::~TChildProcess()
 
 bool TChildProcess::start(const QString& program, const QStringList& arguments, bool withPipes, QString& error)
 {
+    return spawn(program, arguments, withPipes ? Handles::Pipes : Handles::Inherited, {}, error);
+}
+
+bool TChildProcess::startDetached(
+    const QString& program, const QStringList& arguments, const QStringList& extraEnvironment, QString& error)
+{
+    return spawn(program, arguments, Handles::Null, extraEnvironment, error);
+}
+
+bool TChildProcess::spawn(const QString& program, const QStringList& arguments, Handles handles,
+                          const QStringList& extraEnvironment, QString& error)
+{
+    const bool withPipes = handles == Handles::Pipes;
     IgnoreBrokenPipeSignal();
     int toChild[2] = {-1, -1};
     int fromChild[2] = {-1, -1};
@@ -73,6 +86,30 @@ bool TChildProcess::start(const QString& program, const QStringList& arguments, 
         posix_spawn_file_actions_adddup2(&actions, toChild[0], STDIN_FILENO);
         posix_spawn_file_actions_adddup2(&actions, fromChild[1], STDOUT_FILENO);
         posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+    } else if (handles == Handles::Null) {
+        posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+        posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+        posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+    }
+    std::vector<QByteArray> envBytes;
+    std::vector<char*> envp;
+    if (!extraEnvironment.isEmpty()) {
+        QList<QByteArray> names;
+        for (const QString& e : extraEnvironment) {
+            envBytes.push_back(e.toLocal8Bit());
+            names << envBytes.back().left(envBytes.back().indexOf('=') + 1);
+        }
+        for (char** e = environ; *e; ++e) {
+            const QByteArray entry(*e);
+            bool replaced = false;
+            for (const QByteArray& name : names)
+                replaced = replaced || entry.startsWith(name);
+            if (!replaced)
+                envBytes.push_back(entry);
+        }
+        for (QByteArray& e : envBytes)
+            envp.push_back(e.data());
+        envp.push_back(nullptr);
     }
     // Nothing but the standard handles reaches the child: libraries that open
     // sockets without close-on-exec (libcurl) would otherwise hand them on.
@@ -90,7 +127,8 @@ bool TChildProcess::start(const QString& program, const QStringList& arguments, 
     posix_spawnattr_setsigdefault(&attr, &all);
     posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
     pid_t pid = -1;
-    const int rc = posix_spawn(&pid, path.constData(), &actions, &attr, argv.data(), environ);
+    const int rc
+        = posix_spawn(&pid, path.constData(), &actions, &attr, argv.data(), envp.empty() ? environ : envp.data());
     posix_spawnattr_destroy(&attr);
     posix_spawn_file_actions_destroy(&actions);
     if (rc != 0) {

@@ -22,6 +22,12 @@ public:
 
     // False and the system's error text when the program cannot be started.
     bool start(const QString& program, const QStringList& arguments, bool withPipes, QString& error);
+    // A tool that must neither read nor write the parent's standard handles
+    // (an agent's are its pipes to the starting program): all three are
+    // /dev/null. extraEnvironment ("NAME=value") is added to the parent's
+    // environment, replacing variables of the same name.
+    bool startDetached(const QString& program, const QStringList& arguments, const QStringList& extraEnvironment,
+                       QString& error);
     bool isStarted() const { return m_pid > 0; }
     pid_t pid() const { return m_pid; }
 
@@ -38,6 +44,9 @@ public:
     bool closePipes(int& errorCode);
 
 private:
+    enum class Handles { Inherited, Pipes, Null };
+    bool spawn(const QString& program, const QStringList& arguments, Handles handles,
+               const QStringList& extraEnvironment, QString& error);
     pid_t m_pid = -1;
     int m_writeFd = -1;
     int m_readFd = -1;

@@ -115,6 +115,13 @@ void TDBCtrlGrid::dataChanged()
     } done { m_refreshing };
     TCustomADODataSet* ds = activeDataSet();
     setBackground(this, Color);
+    // While the current record is edited in the live panel the other
+    // records cannot be visited: their pictures stay as they were.
+    if (ds && ds->State() != dsBrowse && m_pictures.size() == m_rowCount) {
+        placePanel();
+        update();
+        return;
+    }
     m_pictures.fill(QPixmap(), m_rowCount);
     if (!ds) {
         m_topRow = 1;
@@ -140,10 +147,16 @@ void TDBCtrlGrid::dataChanged()
             if (recNo == current)
                 return;
             refreshControls();
+            if (OnPaintPanel) {
+                setBackground(m_panel, Color, FontColor);
+                OnPaintPanel(this, recNo - m_topRow, m_panel, false);
+            }
             m_pictures[recNo - m_topRow] = m_panel->grab();
         });
         setBackground(m_panel, SelectedColor, SelectedFontColor);
         refreshControls();
+        if (OnPaintPanel && PanelIndex() >= 0)
+            OnPaintPanel(this, PanelIndex(), m_panel, true);
     }
     update();
 }

@@ -47,6 +47,10 @@ public:
 
     // A tap on a panel, after its record became current.
     std::function<void(TDBCtrlGrid* Sender)> OnClick;
+    // Colours one panel while it shows its record (index counted from the
+    // first panel shown): called for the picture of every other record and
+    // for the live panel of the current one, after the grid's own colours.
+    std::function<void(TDBCtrlGrid* Sender, int Index, QWidget* Panel, bool Current)> OnPaintPanel;
 
     // Takes the pictures of the panels again (the grid does it on every
     // change of its data source).

@@ -1,5 +1,6 @@
 #include "DBGrids.h"
 
+#include "foundation/Exceptions.h"
 #include "platform/ui/DBErrors.h"
 
 #include <QApplication>
@@ -808,6 +809,9 @@ bool TDBGridModel::writeCell(const QModelIndex& index, const QString& text)
             return false;
         if (f->Text() != text)
             f->setText(text);
+    } catch (const EAbort&) {
+        // A silent refusal of the edit (a question answered No).
+        return false;
     } catch (const std::exception& e) {
         m_grid->showError(ExceptionText(e));
         return false;

@@ -2,12 +2,15 @@
 // dispenses, read into the database.
 #include "terminal-agents/offline/OffLineTerminal.h"
 
+#include "agents/framework/AgentSpool.h"
 #include "agents/framework/AgentStatusNotificator.h"
 #include "agents/framework/ThreadedDBLogWriter.h"
+#include "database/DBPublicVariables.h"
 #include "database/DBUtils.h"
 #include "foundation/Format.h"
 #include "platform/data/ADOConnection.h"
 #include "platform/os/Translation.h"
+#include "terminal-agents/offline/OffLineSpool.h"
 #include "terminal-agents/offline/ThreadedFileHistoryWriter.h"
 #include "terminals/DispenseTimeList.h"
 #include "terminals/HistoryPendingRecord.h"
@@ -16,6 +19,7 @@
 #include "terminals/ThreadedHistoryWriter.h"
 
 #include <QDeadlineTimer>
+#include <QFileInfo>
 
 namespace {
 
@@ -56,7 +60,14 @@ bool TOffLineTerminal::readRecordsFromTerminal(bool orders, bool beforeGeneratin
     const int reason = beforeGenerating ? kReasonReadingBeforeGenerating : kReasonReading;
     bool result = true;
     bool shown = false, begun = false, receiving = false;
+    // A record the spool could not keep must stay in the terminal: the
+    // receiving is then not ended, which would let the terminal drop it.
+    bool spoolFailed = false;
     std::unique_ptr<TThreadedFileHistoryWriter> fileWriter;
+    std::unique_ptr<TAgentSpool> spool;
+    QString spoolName;
+    // Records the writer left unstored stay for the next run's replay.
+    bool spoolKept = false;
     auto endReceiving = [&] {
         if (orders)
             driverInterface->endOfOrderReceiving(tHandle);
@@ -75,6 +86,19 @@ bool TOffLineTerminal::readRecordsFromTerminal(bool orders, bool beforeGeneratin
             }
             if (FTerminalProperties->writeToLOG)
                 fileWriter = std::make_unique<TThreadedFileHistoryWriter>(false, FTerminalProperties->LOGFile);
+            spool = std::make_unique<TAgentSpool>(kTerminalSpoolFolder);
+            spoolName = QFileInfo(spool->fileName()).fileName();
+            // The last record of a spool a killed agent left, which this
+            // terminal may deliver again first.
+            QString kept = TDBPublicContextVariables::DBGetValueDefault(
+                connection, applicationID, kTerminalSpoolLastContext, terminalCode(), QString());
+            bool keptPending = !kept.isEmpty();
+            auto dropKept = [&] {
+                if (keptPending)
+                    TDBPublicContextVariables::DBDeleteVariable(
+                        connection, applicationID, kTerminalSpoolLastContext, terminalCode());
+                keptPending = false;
+            };
             setMessage(sn, _(QString::fromUtf8(texts.counting)));
             driverInterface->beginCommunication(tHandle, reason, currentConnectionString);
             begun = true;
@@ -92,6 +116,7 @@ bool TOffLineTerminal::readRecordsFromTerminal(bool orders, bool beforeGeneratin
                 if (sn)
                     sn->setProgressMax(count);
                 bool last = false;
+                int received = 0;
                 do {
                     ++totalRecordCount;
                     last = false;
@@ -109,12 +134,47 @@ bool TOffLineTerminal::readRecordsFromTerminal(bool orders, bool beforeGeneratin
                             if (DTimeList->terminalMenuTypeUsesMenuFromPrevoiusDay(terminalCode(), record.menuType))
                                 record.day = record.day - 1;
                         }
-                        if (fileWriter)
-                            fileWriter->writeHistoryRecord(record);
-                        if (threadedWriting)
-                            writer->addHistoryRecord(record);
-                        else
-                            writer->writeHistoryRecord(connection, record);
+                        ++received;
+                        // The second request told the terminal that it may
+                        // drop the first record.
+                        if (received == 2)
+                            dropKept();
+                        const QString line = record.getTextRecord();
+                        if (received == 1 && !kept.isEmpty() && SpoolLineKey(line) == kept) {
+                            kept.clear(); // delivered again: stored before
+                        } else {
+                            kept.clear();
+                            if (received == 1)
+                                dropKept();
+                            qint64 number = 0;
+                            try {
+                                if (const TSpoolAppendSeam& seam = SpoolAppendSeam())
+                                    seam(totalRecordCount);
+                                number = spool->append(line);
+                            } catch (...) {
+                                spoolFailed = true;
+                                throw;
+                            }
+                            if (fileWriter)
+                                fileWriter->writeHistoryRecord(record);
+                            const QString app = applicationID;
+                            auto position = [app, spoolName, number](TADOConnection* c) {
+                                StoreSpoolPosition(c, app, spoolName, number);
+                            };
+                            if (threadedWriting) {
+                                writer->addHistoryRecord(record, position);
+                            } else {
+                                connection->BeginTrans();
+                                try {
+                                    writer->writeHistoryRecord(connection, record);
+                                    position(connection);
+                                } catch (...) {
+                                    connection->RollbackTrans();
+                                    throw;
+                                }
+                                connection->CommitTrans();
+                            }
+                        }
                     } catch (const Exception& e) {
                         result = false;
                         if (!canContinue)
@@ -160,10 +220,19 @@ bool TOffLineTerminal::readRecordsFromTerminal(bool orders, bool beforeGeneratin
                     }
                 }
                 writer.reset();
+                if (unwritten > 0)
+                    spoolKept = true;
             }
             setMessage(sn, _("Ukončení komunikace..."));
             receiving = false;
             endReceiving();
+            spool->end();
+            dropKept();
+            if (!spoolKept) {
+                spool->discard();
+                TDBPublicContextVariables::DBDeleteVariable(connection, applicationID, kTerminalSpoolContext, spoolName);
+            }
+            spool.reset();
             begun = false;
             driverInterface->endCommunication(tHandle);
             fileWriter.reset();
@@ -174,9 +243,11 @@ bool TOffLineTerminal::readRecordsFromTerminal(bool orders, bool beforeGeneratin
         updateTerminalState(terminalCode(), false, false);
         return result;
     } catch (const Exception& e) {
-        if (receiving) {
+        if (receiving && !spoolFailed) {
             try {
                 endReceiving();
+                if (spool)
+                    spool->end();
             } catch (const Exception&) {
             }
         }
@@ -186,6 +257,8 @@ bool TOffLineTerminal::readRecordsFromTerminal(bool orders, bool beforeGeneratin
             } catch (const Exception&) {
             }
         }
+        // What the spool holds is stored or goes to the next run's replay.
+        spool.reset();
         fileWriter.reset();
         if (shown)
             sn->hideStatus();

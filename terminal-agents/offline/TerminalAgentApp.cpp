@@ -9,6 +9,7 @@
 #include "platform/data/ADOConnection.h"
 #include "platform/os/OsEnvironment.h"
 #include "platform/os/Translation.h"
+#include "terminal-agents/offline/OffLineSpool.h"
 #include "terminal-agents/offline/OffLineTerminal.h"
 #include "terminals/MenuItemMappingList.h"
 #include "terminals/TerminalPropertiesInfoList.h"
@@ -97,6 +98,16 @@ void TTerminalAgentApplication::execute()
         {
             TMenuItemMappingList mapping(connection.get());
             TTerminalPropertiesInfoList terminals(connection.get());
+            // What killed runs left is stored before anything is read anew.
+            QStringList replayLog;
+            int replayed = 0;
+            if (!ReplayTerminalSpools(connection.get(), applicationID(), connection->ConnectionString(), &mapping,
+                    &terminals, replayLog, replayed))
+                n.setAgentResult(1);
+            if (!replayLog.isEmpty()) {
+                n.addToLog(QString());
+                n.addStringsToLog(replayLog);
+            }
             const QString computer = OsHostName();
             for (int i = 0; i < terminals.count(); ++i) {
                 const TTerminalPropertiesInfo* t = terminals.getPropertiesItems(i);

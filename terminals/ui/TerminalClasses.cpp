@@ -1,14 +1,18 @@
 #include "terminals/ui/TerminalClasses.h"
 
+#include "frame/AAppMain.h"
 #include "frame/ABrForm.h"
 #include "frame/ClassRegistry.h"
+#include "terminals/ui/BI_Terminal_Refekta.h"
 #include "terminals/ui/B_Karta.h"
+#include "terminals/ui/B_Terminal.h"
 #include "terminals/ui/F_Karta.h"
 #include "terminals/ui/F_ManualniVkladaniOdberuJidla.h"
 #include "terminals/ui/F_ManualniVkladaniOdberuZbozi.h"
 #include "terminals/ui/F_ManualniZmenaObjednavky.h"
 #include "terminals/ui/F_ManualniVkladVyberHotovosti.h"
 #include "terminals/ui/F_PrirazeniKarty.h"
+#include "terminals/ui/F_TouchScreen_CekaniNaKartu.h"
 #include "terminals/ui/TerminalUtils.h"
 
 #include "frame/ADModule.h"
@@ -28,6 +32,16 @@ void registerTerminalClasses(TFrameClassRegistry& registry)
             return TAbstractBrowser::Create<TCSB_Karta>(owner, ccf, id, extra);
         });
     registerBrowserFormClass(registry, QStringLiteral("TForm_Karta"), TBrowserFormClass::of<TForm_Karta>());
+    // The main window's "Terminály".
+    registry.registerNonModalForm(QStringLiteral("TCSB_Terminaly"),
+        [](QWidget* owner, TGConfigurationContainer* ccf, const QString& id, void* extra) -> TAbstractNonModalForm* {
+            return TAbstractBrowser::Create<TCSB_Terminaly>(owner, ccf, id, extra);
+        });
+    // The terminal page of the canteen form looks it up by name.
+    registry.registerNonModalForm(QStringLiteral("TCSBI_Terminal_Refekta"),
+        [](QWidget* owner, TGConfigurationContainer* ccf, const QString& id, void* extra) -> TAbstractNonModalForm* {
+            return TAbstractBrowser::Create<TCSBI_Terminal_Refekta>(owner, ccf, id, extra);
+        });
     // The main window's terminal log import: in "fileName", out "errors"
     // (the error lines; none means success), on the main connection.
     registry.registerModalEntry(QStringLiteral("ImportTerminalLogFile"),
@@ -63,5 +77,12 @@ void registerTerminalClasses(TFrameClassRegistry& registry)
     registerManualOperation(registry, QStringLiteral("TForm_ManualniVkladVyberHotovosti"),
         [](QWidget* owner, const TManualniOperacePresets& p) {
             return TForm_ManualniVkladVyberHotovosti::Execute(owner, p.RC, p.OsobniCislo, p.DatumNastupu);
+        });
+    // The touch-screen ordering station, from the main window's action and
+    // its command-line switch.
+    registry.registerModalEntry(QStringLiteral("TTouchScreen_CekaniNaKartu_Form"),
+        [](TAbstractAppWindow* owner, TGConfigurationContainer*, QVariantMap&) {
+            TTouchScreen_CekaniNaKartu_Form::Execute(owner);
+            return QVariant();
         });
 }

@@ -495,8 +495,8 @@ private Q_SLOTS:
     {
         TAdministration a;
         QVERIFY(a.isAvailable(TAdministrationEntry::ConnectionParameters));
-        for (TAdministrationEntry entry : { TAdministrationEntry::BackupDatabase, TAdministrationEntry::Helpdesk,
-                 TAdministrationEntry::SecuritySetup, TAdministrationEntry::ComputerRoster,
+        for (TAdministrationEntry entry : { TAdministrationEntry::CreateReplica, TAdministrationEntry::Helpdesk,
+                 TAdministrationEntry::Archivace, TAdministrationEntry::ComputerRoster,
                  TAdministrationEntry::LogBrowser, TAdministrationEntry::SampleImport })
             QVERIFY(!a.isAvailable(entry));
         QCOMPARE(a.backupDatabaseDialog(nullptr, nullptr), int(mrCancel));

@@ -6,6 +6,8 @@
 #include "domain/accounting/Mgr_UctovaniStravyPP.h"
 #include "domain/accounting/VelPeriod.h"
 #include "domain/accounting/ui/B_CenoveKategorie.h"
+#include "domain/accounting/ui/B_DenniDotace.h"
+#include "domain/accounting/ui/B_Dotace_PodleOsob.h"
 #include "domain/accounting/ui/B_PohybNaUctu.h"
 #include "domain/accounting/ui/B_UcetStravnikaZaObdobi.h"
 #include "domain/accounting/ui/BankAccounts.h"
@@ -108,6 +110,27 @@ void registerAccountingClasses(TFrameClassRegistry& registry)
     registry.registerNonModalForm(QStringLiteral("TCSB_UcetStravnikaZaObdobi"),
         [](QWidget* owner, TGConfigurationContainer* ccf, const QString& id, void* extra) -> TAbstractNonModalForm* {
             return TAbstractBrowser::Create<TCSB_UcetStravnikaZaObdobi>(owner, ccf, id, extra);
+        });
+
+    // The main window's "Denní dotace - seznam", and the editor of one claim
+    // over a dataset of the caller's ("dataSet", a pointer, positioned by the
+    // caller), which the overview by person opens; answers the modal result.
+    registry.registerNonModalForm(QStringLiteral("TCSB_DenniDotace"),
+        [](QWidget* owner, TGConfigurationContainer* ccf, const QString& id, void* extra) -> TAbstractNonModalForm* {
+            return TAbstractBrowser::Create<TCSB_DenniDotace>(owner, ccf, id, extra);
+        });
+    registry.registerModalEntry(QStringLiteral("TForm_DenniDotace"),
+        [](TAbstractAppWindow* owner, TGConfigurationContainer* context, QVariantMap& args) -> QVariant {
+            auto* dataSet = static_cast<TCustomADODataSet*>(args.value(QStringLiteral("dataSet")).value<void*>());
+            if (!dataSet)
+                return 0;
+            return TForm_DenniDotace::Execute(owner, context, dataSet);
+        });
+
+    // The main window's "Dotace - dle osob".
+    registry.registerNonModalForm(QStringLiteral("TCSB_Dotace_PodleOsob"),
+        [](QWidget* owner, TGConfigurationContainer* ccf, const QString& id, void* extra) -> TAbstractNonModalForm* {
+            return TAbstractBrowser::Create<TCSB_Dotace_PodleOsob>(owner, ccf, id, extra);
         });
 
     TPeriodServices services;

@@ -3,7 +3,10 @@
 #include "client/mainDM.h"
 #include "database/DBSecurity.h"
 #include "domain/accounting/Mgr_UctovaniStravyPP.h"
+#include "domain/ordering/Burza.h"
 #include "domain/ordering/ui/ATouchscreenDialog.h"
+#include "domain/ordering/ui/F_PrehledDochazky.h"
+#include "domain/ordering/ui/F_WaitMessage.h"
 #include "domain/ordering/ui/F_TouchscreenMsg.h"
 #include "domain/ordering/ui/F_VyberRefekty.h"
 #include "foundation/DateTimeValue.h"
@@ -12,7 +15,9 @@
 #include "foundation/GDatutil.h"
 #include "foundation/RegionalSettings.h"
 #include "frame/ADModule.h"
+#include "frame/ANestBrw.h"
 #include "frame/ASSForm.h"
+#include "frame/ScriptingInterface.h"
 #include "platform/data/ADOConnection.h"
 #include "platform/data/DataSet.h"
 #include "platform/data/Fields.h"
@@ -21,6 +26,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMouseEvent>
@@ -374,6 +380,23 @@ TObjednavaniForm::TObjednavaniForm(QWidget* AOwner, TADOConnection* _connection,
     : TAbstractForm(AOwner)
 {
     ZapisTouchscreenDebug(QStringLiteral("TObjednavaniForm - CreateCustom"));
+    try {
+        create(_connection, _ccf, _rc, _osobniCislo, _datumNastupu, _inactivityTime_Sec, _typVyskyRadku, _touchscreen);
+    } catch (...) {
+        // The shared manager must not keep pointing at a form that never was.
+        if (TObjednavaniScriptEventManager* m = TObjednavaniScriptEventManager::Existing())
+            if (m->fForm == this)
+                m->fForm = nullptr;
+        throw;
+    }
+    ZapisTouchscreenDebug(QStringLiteral("TObjednavaniForm - CreateCustom - konec"));
+}
+
+void TObjednavaniForm::create(TADOConnection* _connection, TGConfigurationContainer* _ccf, const QString& _rc,
+    const QString& _osobniCislo, TDateTime _datumNastupu, int _inactivityTime_Sec, int _typVyskyRadku,
+    bool _touchscreen)
+{
+    TObjednavaniScriptEventManager::Instance()->fForm = this;
     setObjectName(QStringLiteral("ObjednavaniForm"));
     setWindowTitle(QStringLiteral("Objednávání jídel"));
     buildComponents();
@@ -410,7 +433,6 @@ TObjednavaniForm::TObjednavaniForm(QWidget* AOwner, TADOConnection* _connection,
     NactiDataOsoby();
 
     qApp->installEventFilter(m_hook = new TInactivityHook(this));
-    ZapisTouchscreenDebug(QStringLiteral("TObjednavaniForm - CreateCustom - konec"));
 }
 
 TObjednavaniForm::~TObjednavaniForm()
@@ -422,7 +444,10 @@ TObjednavaniForm::~TObjednavaniForm()
     }
     ZapisTouchscreenDebug(QStringLiteral("TObjednavaniForm - Destroy"));
     LB_Jidelnicek->Clear();
-    currInfoJidelnicku = nullptr;
+    currInfoJidelnicku = 0;
+    if (TObjednavaniScriptEventManager* m = TObjednavaniScriptEventManager::Existing())
+        if (m->fForm == this)
+            m->fForm = nullptr;
     mgr_objednavani.reset();
     if (QL_Refekta)
         QL_Refekta->Close();
@@ -482,6 +507,22 @@ void TObjednavaniForm::buildComponents()
     connect(A_Datum_Vpred, &QAction::triggered, this, &TObjednavaniForm::A_Datum_VpredExecute);
     connect(A_Page_Up, &QAction::triggered, this, &TObjednavaniForm::A_Page_UpExecute);
     connect(A_Page_Down, &QAction::triggered, this, &TObjednavaniForm::A_Page_DownExecute);
+    connect(A_VyberRefekty, &QAction::triggered, this, &TObjednavaniForm::A_VyberRefektyExecute);
+    connect(A_Objednavani, &QAction::triggered, this, &TObjednavaniForm::A_ObjednavaniExecute);
+    connect(A_PrehledObjednavek, &QAction::triggered, this, &TObjednavaniForm::A_PrehledObjednavekExecute);
+    connect(A_Ucet, &QAction::triggered, this, &TObjednavaniForm::A_UcetExecute);
+    connect(A_Dochazka, &QAction::triggered, this, &TObjednavaniForm::A_DochazkaExecute);
+    // Without a button (a shortcut) the actions work on the selected row.
+    connect(A_Objednavka_Plus, &QAction::triggered, this, [this] {
+        const int i = LB_Jidelnicek->ItemIndex();
+        if (i >= 0 && i < plusButtons.size())
+            A_Objednavka_PlusExecute(plusButtons[i]);
+    });
+    connect(A_Objednavka_Minus, &QAction::triggered, this, [this] {
+        const int i = LB_Jidelnicek->ItemIndex();
+        if (i >= 0 && i < minusButtons.size())
+            A_Objednavka_MinusExecute(minusButtons[i]);
+    });
 
     TimerInactivity = new QTimer(this);
     TimerInactivity->setObjectName(QStringLiteral("TimerInactivity"));
@@ -545,8 +586,7 @@ void TObjednavaniForm::buildComponents()
     minusButtons << button(P_PlusMinusButtons, QStringLiteral("SB_Minus_1"));
     plusButtons[0]->setProperty("Tag", 1);
     minusButtons[0]->setProperty("Tag", 1);
-    connect(plusButtons[0], &QPushButton::clicked, A_Objednavka_Plus, &QAction::trigger);
-    connect(minusButtons[0], &QPushButton::clicked, A_Objednavka_Minus, &QAction::trigger);
+    connectRowButtons(plusButtons[0], minusButtons[0]);
 
     P_PageButtons = panel(P_Objednavani, "P_PageButtons");
     SB_Page_Up = button(P_PageButtons, QStringLiteral("SB_Page_Up"));
@@ -560,6 +600,28 @@ void TObjednavaniForm::buildComponents()
     P_HorizSpace_Right = panel(this, "P_HorizSpace_Right");
     P_Prehledy = panel(this, "P_Prehledy");
     P_Prehledy->hide();
+    P_ObdobiTouch = panel(P_Prehledy, "P_ObdobiTouch");
+    SB_PrehledPrev = button(P_ObdobiTouch, QStringLiteral("SB_PrehledPrev"), QStringLiteral("<<"));
+    L_ObdobiTouch = label(P_ObdobiTouch, "L_ObdobiTouch", QString());
+    SB_PrehledNext = button(P_ObdobiTouch, QStringLiteral("SB_PrehledNext"), QStringLiteral(">>"));
+    connect(SB_PrehledPrev, &QPushButton::clicked, this, &TObjednavaniForm::SB_PrehledPrevClick);
+    connect(SB_PrehledNext, &QPushButton::clicked, this, &TObjednavaniForm::SB_PrehledNextClick);
+    auto* obdobiLayout = new QHBoxLayout(P_ObdobiTouch);
+    obdobiLayout->setContentsMargins(0, 0, 0, 0);
+    obdobiLayout->addWidget(SB_PrehledPrev);
+    obdobiLayout->addWidget(L_ObdobiTouch, 1);
+    obdobiLayout->addWidget(SB_PrehledNext);
+    auto* prehledyLayout = new QVBoxLayout(P_Prehledy);
+    prehledyLayout->setContentsMargins(0, 0, 0, 0);
+    prehledyLayout->setSpacing(0);
+    prehledyLayout->addWidget(P_ObdobiTouch);
+    P_ObdobiTouch->hide();
+}
+
+void TObjednavaniForm::connectRowButtons(QPushButton* plus, QPushButton* minus)
+{
+    connect(plus, &QPushButton::clicked, this, [this, plus] { A_Objednavka_PlusExecute(plus); });
+    connect(minus, &QPushButton::clicked, this, [this, minus] { A_Objednavka_MinusExecute(minus); });
 }
 
 void TObjednavaniForm::showRelationInHeaders()
@@ -744,8 +806,7 @@ void TObjednavaniForm::computeLayout()
             minus = button(P_PlusMinusButtons, QStringLiteral("SB_Minus_%1").arg(n));
             plus->setProperty("Tag", n);
             minus->setProperty("Tag", n);
-            connect(plus, &QPushButton::clicked, A_Objednavka_Plus, &QAction::trigger);
-            connect(minus, &QPushButton::clicked, A_Objednavka_Minus, &QAction::trigger);
+            connectRowButtons(plus, minus);
             plusButtons << plus;
             minusButtons << minus;
         }
@@ -919,7 +980,7 @@ TDenJidelnicku* TObjednavaniForm::DenBunky(int col) const
 void TObjednavaniForm::NactiJidelnicekDne()
 {
     LB_Jidelnicek->Clear();
-    currInfoJidelnicku = nullptr;
+    currInfoJidelnicku = 0;
     mgr_objednavani->RefreshData(false);
     NastavStrankovani();
     ZobrazStranu(1);
@@ -1285,4 +1346,434 @@ void TObjednavaniForm::hideEvent(QHideEvent* event)
     TAbstractForm::hideEvent(event);
     if (!event->spontaneous())
         FormHide();
+}
+
+// ---------------------------------------------------------------- script events
+
+namespace {
+
+std::unique_ptr<TObjednavaniScriptEventManager>& sharedScriptManager()
+{
+    static std::unique_ptr<TObjednavaniScriptEventManager> manager;
+    return manager;
+}
+
+const QString kObjednaniBefore = QStringLiteral("OBJEDNANI_BEFORE");
+const QString kObjednaniAfter = QStringLiteral("OBJEDNANI_AFTER");
+const QString kZruseniBefore = QStringLiteral("ZRUSENI_BEFORE");
+const QString kZruseniAfter = QStringLiteral("ZRUSENI_AFTER");
+
+TObjednavaniForm::TVyuctovaniSeam& vyuctovaniSeam()
+{
+    static TObjednavaniForm::TVyuctovaniSeam seam;
+    return seam;
+}
+
+} // namespace
+
+TObjednavaniScriptEventManager::~TObjednavaniScriptEventManager() = default;
+
+TObjednavaniScriptEventManager* TObjednavaniScriptEventManager::Existing()
+{
+    return sharedScriptManager().get();
+}
+
+TObjednavaniScriptEventManager* TObjednavaniScriptEventManager::Instance()
+{
+    std::unique_ptr<TObjednavaniScriptEventManager>& m = sharedScriptManager();
+    if (m)
+        return m.get();
+    const QString category = QString::fromLatin1(Category);
+    RegisterScriptEventCategory(category, { kObjednaniBefore, kObjednaniAfter, kZruseniBefore, kZruseniAfter });
+    auto created = std::make_unique<TObjednavaniScriptEventManager>();
+    if (TAbstractDataModule* dm = MainDataModule())
+        if (std::unique_ptr<IScripting> scripting = CreateScripting()) {
+            TObjednavaniScriptEventManager* self = created.get();
+            created->manager = scripting->createScriptEventManager(dm->Connection.get(),
+                TAbstractDataModule::getApplicationID(), dm->userName(), category,
+                [self](TGConfigurationContainer& variables) { self->AddScriptVariables(variables); });
+        }
+    m = std::move(created);
+    return m.get();
+}
+
+void TObjednavaniScriptEventManager::Free()
+{
+    sharedScriptManager().reset();
+}
+
+void TObjednavaniScriptEventManager::executeEvent(const QString& eventCode)
+{
+    if (manager)
+        manager->executeEvent(eventCode, nullptr);
+}
+
+void TObjednavaniScriptEventManager::AddScriptVariables(TGConfigurationContainer& variables)
+{
+    TObjednavaniForm* f = fForm.data();
+    if (!f)
+        return;
+    if (TAbstractDataModule* dm = MainDataModule())
+        dm->addScriptVariables(&variables);
+    SetStringVariable(&variables, QStringLiteral("RC"), f->rc);
+    SetStringVariable(&variables, QStringLiteral("OsobniCislo"), f->osobniCislo);
+    SetDateTimeVariable(&variables, QStringLiteral("DatumNastupu"), f->datumNastupu);
+    if (TInfoJidelnicku* item = f->CurrInfoJidelnicku()) {
+        SetIntegerVariable(&variables, QStringLiteral("IDPolozkyJidelnicku"), item->ID);
+        SetDateTimeVariable(&variables, QStringLiteral("Den"), f->mgr_objednavani->AktualniDen());
+        SetStringVariable(&variables, QStringLiteral("TypDennihoJidla"), item->typDennihoJidla);
+        SetIntegerVariable(&variables, QStringLiteral("CisloNabidky"), item->cisloNabidky);
+        SetStringVariable(&variables, QStringLiteral("PopisNabidky"), item->popisNabidky);
+        variables.currentSetFloat(QStringLiteral("CenaJidla_A"), item->cenaJidla_A, true);
+        SetDateTimeVariable(&variables, QStringLiteral("PrijemObjednavekOd"), item->prijemObjednavek_Od);
+        SetDateTimeVariable(&variables, QStringLiteral("PrijemObjednavekDo"), item->prijemObjednavek_Do);
+    }
+}
+
+void TObjednavaniForm::FreeScriptManager()
+{
+    TObjednavaniScriptEventManager::Free();
+}
+
+TInfoJidelnicku* TObjednavaniForm::CurrInfoJidelnicku() const
+{
+    return currInfoJidelnicku && mgr_objednavani ? mgr_objednavani->VratPolozkuJidelnicku(currInfoJidelnicku)
+                                                 : nullptr;
+}
+
+void TObjednavaniForm::SetVyuctovaniSeam(TVyuctovaniSeam seam)
+{
+    vyuctovaniSeam() = std::move(seam);
+}
+
+// ---------------------------------------------------------------- the card
+
+void TObjednavaniForm::closeOpenQuestions()
+{
+    // A question or a canteen choice asked of the previous diner must not be
+    // answered by the next one.
+    TTouchscreenMessageForm::HideLastMessage();
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (auto* choice = qobject_cast<TVyberRefekty_Form*>(w))
+            if (choice->isVisible())
+                choice->A_CancelExecute();
+}
+
+void TObjednavaniForm::switchRelation(const QString& _rc, const QString& _osobniCislo, TDateTime _datumNastupu)
+{
+    ++m_relationGeneration;
+    rc = _rc;
+    osobniCislo = _osobniCislo;
+    datumNastupu = _datumNastupu;
+    currInfoJidelnicku = 0;
+    mgr_objednavani->VyberOsobu(rc, osobniCislo, datumNastupu);
+    showRelationInHeaders();
+    NactiDataOsoby();
+}
+
+void TObjednavaniForm::NactiOsobu(const QString& _rc, const QString& _osobniCislo, TDateTime _datumNastupu)
+{
+    if (_rc != rc || _osobniCislo != osobniCislo || _datumNastupu != datumNastupu) {
+        TWaitMessageFormular::ZavriZpravu(false);
+        closeOpenQuestions();
+        switchRelation(_rc, _osobniCislo, _datumNastupu);
+        if (fInfoListBox || fPrehledDochazky)
+            showOrdering();
+        RestartInactivity();
+    } else {
+        TWaitMessageFormular::ZavriZpravu(true);
+    }
+}
+
+// ---------------------------------------------------------------- presses
+
+void TObjednavaniForm::A_Objednavka_PlusExecute(QPushButton* b)
+{
+    try {
+        ZmenaObjednavky(b, 1);
+    } catch (const std::exception& e) {
+        TTouchscreenMessageForm::ErrorMessage(this, QString::fromUtf8(e.what()), 10);
+    }
+}
+
+void TObjednavaniForm::A_Objednavka_MinusExecute(QPushButton* b)
+{
+    try {
+        ZmenaObjednavky(b, -1);
+    } catch (const std::exception& e) {
+        TTouchscreenMessageForm::ErrorMessage(this, QString::fromUtf8(e.what()), 10);
+    }
+}
+
+bool TObjednavaniForm::PotvrzeniDalsiObjednavky()
+{
+    TRefektaApplicationSettings* s = appSettings();
+    if (!touchscreen || !s || !s->PotvrzeniDruheObjednavky_TouchScreen())
+        return true;
+    if (Get_PocetNevydanychObjednavek_DenTyp(Connection.get(), rc, osobniCislo, false, QString(),
+            mgr_objednavani->AktualniDen(), datumNastupu)
+        < 1)
+        return true;
+    return TTouchscreenMessageForm::Question(this, _(QStringLiteral("Opravdu si přejete objednat další jídlo?")),
+        false, s->DobaCekaniNaPotvrzeni_TouchScreen());
+}
+
+bool TObjednavaniForm::PotvrzeniKartou(bool zruseni, bool burza)
+{
+    TRefektaApplicationSettings* s = appSettings();
+    if (!touchscreen || !s || !s->PotvrzeniObjednavkyKartou_TouchScreen())
+        return true;
+    QString text;
+    if (burza)
+        text = zruseni ? _(QStringLiteral("Potvrďte vložení jídla do burzy kartou"))
+                       : _(QStringLiteral("Potvrďte převzetí objednávky z burzy kartou"));
+    else
+        text = zruseni ? _(QStringLiteral("Potvrďte zrušení objednávky kartou"))
+                       : _(QStringLiteral("Potvrďte objednávku kartou"));
+    return TWaitMessageFormular::ZobrazZpravu(this, text, s->DobaCekaniNaPotvrzeni_TouchScreen());
+}
+
+void TObjednavaniForm::ZmenaObjednavky(QPushButton* b, int smer)
+{
+    TimerInactivity->stop();
+    struct TRestart {
+        TObjednavaniForm* f;
+        ~TRestart() { f->RestartInactivity(); }
+    } restart { this };
+    const int row = b ? b->property("Tag").toInt() - 1 : -1;
+    if (row < 0 || row >= LB_Jidelnicek->Count())
+        return;
+    const int itemID = LB_Jidelnicek->Item(row).object->ID;
+    currInfoJidelnicku = itemID;
+    const int generation = m_relationGeneration;
+    // Each modal step may let a card of another diner switch the form (and
+    // free the day's items): the press then ends, and the item is found anew.
+    auto still = [&]() -> TInfoJidelnicku* {
+        return generation == m_relationGeneration ? mgr_objednavani->VratPolozkuJidelnicku(itemID) : nullptr;
+    };
+    bool objednavaniOK = false;
+    bool burza = false;
+    TInfoJidelnicku* item = still();
+    if (smer < 0)
+        mgr_objednavani->OverZruseni(item, objednavaniOK, burza);
+    else
+        mgr_objednavani->OverObjednani(item, objednavaniOK, burza);
+    if (!still())
+        return;
+    if (smer > 0 && (!PotvrzeniDalsiObjednavky() || !still()))
+        return;
+    if (!objednavaniOK && !burza)
+        return;
+    if (!PotvrzeniKartou(smer < 0, burza) || !still())
+        return;
+    {
+        struct TAfter {
+            TObjednavaniForm* f;
+            int generation;
+            ~TAfter()
+            {
+                if (generation == f->m_relationGeneration)
+                    f->NastavTlacitkaRadku();
+            }
+        } after { this, generation };
+        TObjednavaniScriptEventManager* scripts = TObjednavaniScriptEventManager::Instance();
+        if (objednavaniOK) {
+            scripts->executeEvent(smer < 0 ? kZruseniBefore : kObjednaniBefore);
+            item = still();
+            if (!item)
+                return;
+            mgr_objednavani->ZmenaPoctuObjednanychJidel(item, item->pocetObjednavek_Osoba + smer);
+            scripts->executeEvent(smer < 0 ? kZruseniAfter : kObjednaniAfter);
+        } else if (smer < 0) {
+            VlozPolozkuDoBurzy(Connection.get(), itemID, rc, loggedUser(), datumNastupu, osobniCislo);
+        } else {
+            VyzvedniPolozkuZBurzy(Connection.get(), itemID, rc, loggedUser(), datumNastupu, osobniCislo);
+        }
+        if (generation != m_relationGeneration)
+            return;
+        mgr_objednavani->Load_PoctyJidelnicku();
+        ProvedVyuctovani();
+        ZobrazStavUctu();
+        LB_Jidelnicek->update();
+        NactiKalendar(calendarFirstDate);
+    }
+}
+
+// ---------------------------------------------------------------- account
+
+void TObjednavaniForm::ProvedVyuctovani()
+{
+    TRefektaApplicationSettings* s = appSettings();
+    if (s && !s->TouchScreenProvestVyuctovani())
+        return;
+    TWaitCursor wait;
+    QStringList errList;
+    if (vyuctovaniSeam())
+        vyuctovaniSeam()(*this, errList);
+    else if (mgr_objednavani->JeZalohoveUctovani())
+        TMgr_UctovaniStravy_PracovniPomer::Vyuctovani_PracovniPomer(
+            Connection.get(), false, QString(), rc, osobniCislo, datumNastupu, errList);
+    else
+        TMgr_UctovaniStravy_PracovniPomer::Vyuctovani_PracovniPomer_Obdobi(Connection.get(), false, QString(), rc,
+            osobniCislo, datumNastupu, FirstDayOfMonth(mgr_objednavani->AktualniDen()), errList);
+    // The diner at the kiosk can do nothing about them; the administrator can.
+    if (!errList.isEmpty())
+        if (TAbstractDataModule* dm = MainDataModule())
+            dm->addRecordToLog(_(QStringLiteral("Chyby vyúčtování strávníka")) + QStringLiteral(" ") + rc
+                    + QStringLiteral(" / ") + osobniCislo,
+                QStringLiteral("Touchscreen"), errList.join(QStringLiteral("\r\n")));
+}
+
+// ---------------------------------------------------------------- canteen
+
+void TObjednavaniForm::A_VyberRefektyExecute()
+{
+    TimerInactivity->stop();
+    struct TRestart {
+        TObjednavaniForm* f;
+        ~TRestart() { f->RestartInactivity(); }
+    } restart { this };
+    const int generation = m_relationGeneration;
+    const QString kod
+        = TVyberRefekty_Form::Execute(this, Connection.get(), rc, osobniCislo, datumNastupu, mgr_objednavani->Refekta());
+    if (kod.isEmpty() || generation != m_relationGeneration)
+        return;
+    if (QL_Refekta->Locate(QStringLiteral("kod"), kod))
+        showCanteenInHeaders(QL_Refekta->FieldByName(QStringLiteral("popis")).AsString());
+    mgr_objednavani->setRefekta(kod);
+    NactiJidelnicekDne();
+}
+
+// ---------------------------------------------------------------- overviews
+
+void TObjednavaniForm::ensureOverviewList()
+{
+    if (fInfoListBox)
+        return;
+    fInfoListBox = new TPrehledTouchListBox(P_Prehledy, Connection.get());
+    fInfoListBox->setObjectName(QStringLiteral("fInfoListBox"));
+    static_cast<QVBoxLayout*>(P_Prehledy->layout())->addWidget(fInfoListBox, 1);
+    TAbstractDataModule* dm = MainDataModule();
+    QL_Obdobi = std::make_unique<TADOQuery>(QStringLiteral("QL_Obdobi"));
+    QL_Obdobi->setConnection(dm ? dm->Connection.get() : Connection.get());
+    QL_Obdobi->SQL().setText(QStringLiteral("SELECT PocatekObdobi, KonecObdobi, popis FROM Obdobi"
+                                            " WHERE Aplikace = :aplikace ORDER BY PocatekObdobi DESC"));
+    QL_Obdobi->Parameters().ParamByName(QStringLiteral("aplikace")).Value = QStringLiteral("REFEKTA");
+}
+
+void TObjednavaniForm::openPeriods()
+{
+    if (QL_Obdobi->Active())
+        return;
+    QL_Obdobi->Open();
+    // The period of this month, else the latest.
+    const TDateTime month = FirstDayOfMonth(Date());
+    for (QL_Obdobi->First(); !QL_Obdobi->Eof(); QL_Obdobi->Next())
+        if (CutTime(QL_Obdobi->FieldByName(QStringLiteral("PocatekObdobi")).AsDateTime()) == month)
+            return;
+    QL_Obdobi->First();
+}
+
+void TObjednavaniForm::loadOverview()
+{
+    if (!fInfoListBox || !QL_Obdobi->Active())
+        return;
+    const TDateTime obdobi
+        = QL_Obdobi->IsEmpty() ? 0 : QL_Obdobi->FieldByName(QStringLiteral("PocatekObdobi")).AsDateTime();
+    L_ObdobiTouch->setText(QL_Obdobi->IsEmpty() ? QString() : QL_Obdobi->FieldByName(QStringLiteral("popis")).AsString());
+    if (m_overview == prehled_POHYBYNAUCTU)
+        fInfoListBox->NactiPohybyNaUctu(rc, osobniCislo, datumNastupu, obdobi);
+    else
+        fInfoListBox->NactiObjednavky(rc, osobniCislo, datumNastupu, obdobi);
+}
+
+void TObjednavaniForm::showOverview(bool dochazka)
+{
+    P_Objednavani->hide();
+    P_PageButtons->hide();
+    P_Prehledy->show();
+    P_Prehledy->raise();
+    if (fPrehledDochazky)
+        fPrehledDochazky->setVisible(dochazka);
+    if (fInfoListBox)
+        fInfoListBox->setVisible(!dochazka);
+    P_ObdobiTouch->setVisible(!dochazka);
+}
+
+void TObjednavaniForm::showOrdering()
+{
+    P_Prehledy->hide();
+    P_Objednavani->show();
+    NastavStrankovani();
+    ZobrazStranu(qBound(1, aktStrana_Jidelnicek, pocetStran_Jidelnicek));
+}
+
+void TObjednavaniForm::A_PrehledObjednavekExecute()
+{
+    TWaitCursor wait;
+    RestartInactivity();
+    ensureOverviewList();
+    openPeriods();
+    m_overview = prehled_OBJEDNAVKY;
+    loadOverview();
+    showOverview(false);
+}
+
+void TObjednavaniForm::A_UcetExecute()
+{
+    TWaitCursor wait;
+    RestartInactivity();
+    ensureOverviewList();
+    openPeriods();
+    m_overview = prehled_POHYBYNAUCTU;
+    loadOverview();
+    showOverview(false);
+}
+
+void TObjednavaniForm::SB_PrehledNextClick()
+{
+    RestartInactivity();
+    if (!fInfoListBox || !QL_Obdobi || !QL_Obdobi->Active() || QL_Obdobi->IsEmpty())
+        return;
+    // The query runs from the latest period down.
+    if (QL_Obdobi->RecNo() <= 1)
+        return;
+    QL_Obdobi->Prior();
+    loadOverview();
+}
+
+void TObjednavaniForm::SB_PrehledPrevClick()
+{
+    RestartInactivity();
+    if (!fInfoListBox || !QL_Obdobi || !QL_Obdobi->Active() || QL_Obdobi->IsEmpty())
+        return;
+    QL_Obdobi->Next();
+    if (QL_Obdobi->Eof())
+        return;
+    loadOverview();
+}
+
+void TObjednavaniForm::A_DochazkaExecute()
+{
+    TWaitCursor wait;
+    RestartInactivity();
+    if (!fPrehledDochazky) {
+        TAbstractDataModule* dm = MainDataModule();
+        TRefektaApplicationSettings* s = appSettings();
+        fPrehledDochazky = new TPrehledDochazkyFormular(this, dm ? dm->Connection.get() : Connection.get(), rc,
+            osobniCislo, datumNastupu, s ? s->TouchscreenDenniVysledky() : QString(), P_Prehledy);
+        static_cast<QVBoxLayout*>(P_Prehledy->layout())->addWidget(fPrehledDochazky, 1);
+    } else if (fPrehledDochazky->RC != rc || fPrehledDochazky->OsobniCislo != osobniCislo
+        || fPrehledDochazky->DatumNastupu != datumNastupu) {
+        fPrehledDochazky->ZobrazOsobu(rc, osobniCislo, datumNastupu);
+    }
+    showOverview(true);
+}
+
+void TObjednavaniForm::A_ObjednavaniExecute()
+{
+    TWaitCursor wait;
+    RestartInactivity();
+    TAbstractNestedBrowser::DestroyNestedBrowsers(P_Prehledy);
+    showOrdering();
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "domain/ordering/Mgr_Objednavani.h"
+#include "domain/ordering/ui/PrehledTouchListBox.h"
 #include "foundation/GSysUtil.h"
 #include "foundation/ui/AbstractForm.h"
 
@@ -36,11 +37,15 @@ public:
         const QString& Text, const QString& caption1, const QString& caption2, const QString& caption3) override;
 };
 
+class IScriptEventManager;
 class QAction;
 class QLabel;
 class QPushButton;
 class QTimer;
 class TADOQuery;
+class TPrehledDochazkyFormular;
+class TPrehledTouchListBox;
+class TObjednavaniForm;
 class TDataSource;
 class TGConfigurationContainer;
 
@@ -103,6 +108,29 @@ protected:
     void mousePressEvent(QMouseEvent* event) override;
 };
 
+// The ordering script events of the process ("TObjednavaniForm"): one
+// manager shared by every ordering form, its scripts loaded when it was made
+// and kept until FreeScriptManager. The variables come from the form it
+// points at, none while it points at none.
+class TObjednavaniScriptEventManager {
+public:
+    static constexpr const char* Category = "TObjednavaniForm";
+    ~TObjednavaniScriptEventManager();
+
+    QPointer<TObjednavaniForm> fForm;
+    // Null while the program has no scripting.
+    std::unique_ptr<IScriptEventManager> manager;
+
+    void AddScriptVariables(TGConfigurationContainer& variables);
+    // A script's error reaches the caller.
+    void executeEvent(const QString& eventCode);
+
+    // The shared manager, made (category registered) on first use.
+    static TObjednavaniScriptEventManager* Instance();
+    static TObjednavaniScriptEventManager* Existing();
+    static void Free();
+};
+
 // The screen on which a diner, or an operator for him, orders and cancels
 // meals of a canteen day by day, in the touch station's large layout scaled
 // to the screen.
@@ -123,7 +151,10 @@ public:
     // ---- fields
     TGConfigurationContainer* ccf = nullptr;
     std::unique_ptr<TMgr_ObjednavaniRefekta> mgr_objednavani;
-    TInfoJidelnicku* currInfoJidelnicku = nullptr;
+    // The item of the last order or cancel press by its ID (0: none): a
+    // reload of the day frees the items, a card read in a modal wait too.
+    int currInfoJidelnicku = 0;
+    TInfoJidelnicku* CurrInfoJidelnicku() const;
     int vertResolution = 768;
     double ratio_resize = 1;
     double row_ratio_resize = 1;
@@ -144,6 +175,13 @@ public:
     // ---- components
     std::unique_ptr<TADOConnection> Connection;
     std::unique_ptr<TADOQuery> QL_Refekta;
+    std::unique_ptr<TADOQuery> QL_Obdobi;
+    TPrehledTouchListBox* fInfoListBox = nullptr;
+    TPrehledDochazkyFormular* fPrehledDochazky = nullptr;
+    QWidget* P_ObdobiTouch = nullptr;
+    QLabel* L_ObdobiTouch = nullptr;
+    QPushButton* SB_PrehledPrev = nullptr;
+    QPushButton* SB_PrehledNext = nullptr;
     QTimer* TimerInactivity = nullptr;
     QWidget* P_VertSpace_Top = nullptr;
     QWidget* P_Top_Main = nullptr;
@@ -226,6 +264,29 @@ public:
     QAction* A_DatumUp_Long = nullptr;
 
     // ---- behaviour
+    // The card read while the form is open: another relation switches the
+    // form to it (ending any open wait, question or choice without effect),
+    // the same one confirms a shown card wait.
+    void NactiOsobu(const QString& _rc, const QString& _osobniCislo, TDateTime _datumNastupu);
+    static void FreeScriptManager();
+    // smer +1 orders, -1 cancels, on the row of the button's Tag.
+    void ZmenaObjednavky(QPushButton* button, int smer);
+    bool PotvrzeniDalsiObjednavky();
+    bool PotvrzeniKartou(bool zruseni, bool burza);
+    void ProvedVyuctovani();
+    void A_VyberRefektyExecute();
+    void A_Objednavka_PlusExecute(QPushButton* button);
+    void A_Objednavka_MinusExecute(QPushButton* button);
+    void A_PrehledObjednavekExecute();
+    void A_UcetExecute();
+    void A_DochazkaExecute();
+    void A_ObjednavaniExecute();
+    void SB_PrehledNextClick();
+    void SB_PrehledPrevClick();
+    // Tests only: replaces the settlement (the error list it fills goes to
+    // the application log); an empty function restores it.
+    using TVyuctovaniSeam = std::function<void(TObjednavaniForm& form, QStringList& errList)>;
+    static void SetVyuctovaniSeam(TVyuctovaniSeam seam);
     void NactiDataOsoby();
     void ZobrazDen();
     void NactiKalendar(TDateTime prvniDen);
@@ -259,11 +320,26 @@ protected:
     void hideEvent(QHideEvent* event) override;
 
 private:
+    void create(TADOConnection* _connection, TGConfigurationContainer* _ccf, const QString& _rc,
+        const QString& _osobniCislo, TDateTime _datumNastupu, int _inactivityTime_Sec, int _typVyskyRadku,
+        bool _touchscreen);
     void buildComponents();
     void buildHeader(THeader& h, const QString& suffix);
     void computeLayout();
     void createImages();
     void showRelationInHeaders();
     void showCanteenInHeaders(const QString& popis);
+    void connectRowButtons(QPushButton* plus, QPushButton* minus);
+    void switchRelation(const QString& _rc, const QString& _osobniCislo, TDateTime _datumNastupu);
+    void closeOpenQuestions();
+    void ensureOverviewList();
+    void openPeriods();
+    void loadOverview();
+    void showOverview(bool dochazka);
+    void showOrdering();
     class TInactivityHook* m_hook = nullptr;
+    // Counts the switches of the relation: a press that waited in a modal
+    // window ends when the diner changed meanwhile.
+    int m_relationGeneration = 0;
+    TPrehledTouchListBoxObsah m_overview = prehled_NIC;
 };

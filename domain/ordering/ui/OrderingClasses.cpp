@@ -1,11 +1,21 @@
 #include "domain/ordering/ui/OrderingClasses.h"
 
+#include "database/DBSecurity.h"
+#include "domain/ordering/StravovaciPlan.h"
 #include "domain/ordering/ui/B_DruhJidla.h"
 #include "domain/ordering/ui/B_Jidlo.h"
+#include "domain/ordering/ui/B_PrehledPodleTypu.h"
 #include "domain/ordering/ui/B_SablonaJidelnicku.h"
 #include "domain/ordering/ui/B_TypDennihoJidla.h"
 #include "domain/ordering/ui/B_VydejniMisto.h"
+#include "domain/ordering/ui/F_Jidelnicek.h"
+#include "domain/ordering/ui/F_StravovaciPlan.h"
+#include "domain/ordering/ui/F_UzavreniObjednavek.h"
+#include "domain/persons/PersonListServices.h"
+#include "frame/AAppMain.h"
+#include "frame/ADModule.h"
 #include "frame/ClassRegistry.h"
+#include "platform/ui/DialogService.h"
 
 namespace {
 
@@ -18,13 +28,39 @@ template <class T> void registerBrowser(TFrameClassRegistry& registry)
         });
 }
 
+// The meal plans as the person lists order by them; a failure of one
+// employment goes to the list's errors, and the list goes on.
+class TPersonListOrdering : public IPersonListOrdering {
+public:
+    void VygenerujObjednavkyOsoby(TADOConnection& connection, const QString& RC, const QString& OsobniCislo,
+        TDateTime DatumNastupu, TDateTime od, TDateTime do_, QStringList&) override
+    {
+        TAbstractDataModule* dm = MainDataModule();
+        TStravovaciPlan::VygenerujObjednavkyOsoby(&connection, RC, OsobniCislo, DatumNastupu, od, do_,
+            dm && dm->security ? dm->security->userName : QString());
+    }
+};
+
 } // namespace
 
 void registerOrderingClasses(TFrameClassRegistry& registry)
 {
+    SetPersonListOrdering(std::make_shared<TPersonListOrdering>());
+    // The main window's "Stravovací plány".
+    registerBrowser<TStravovaciPlanBrowser>(registry);
     registerBrowser<TCSB_Jidlo>(registry);
     registerBrowser<TCSB_TypDennihoJidla>(registry);
     registerBrowser<TDruhJidlaBrowser>(registry);
     registerBrowser<TVydejniMistoBrowser>(registry);
     registerBrowser<TSablonaJidelnickuBrowser>(registry);
+    registry.registerModalEntry(QStringLiteral("TForm_UzavreniObjednavek"),
+        [](TAbstractAppWindow* owner, TGConfigurationContainer* context, QVariantMap&) {
+            TForm_UzavreniObjednavek form(owner, nullptr, QString(), context);
+            return QVariant(DialogService().execDialog(&form, mrCancel, form.windowTitle()));
+        });
+    registerBrowser<TPrehledDennichObjednavekBrowser>(registry);
+    registry.registerNonModalForm(QStringLiteral("TForm_Jidelnicek"),
+        [](QWidget* owner, TGConfigurationContainer* ccf, const QString& id, void* extra) -> TAbstractNonModalForm* {
+            return new TForm_Jidelnicek(owner, ccf, id, extra);
+        });
 }

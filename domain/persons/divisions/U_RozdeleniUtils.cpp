@@ -7,6 +7,7 @@
 #include "foundation/RegionalSettings.h"
 #include "foundation/ui/GMessags.h"
 #include "frame/ADModule.h"
+#include "frame/SQLStatement.h"
 #include "platform/data/ADOConnection.h"
 #include "platform/data/DataSet.h"
 #include "platform/data/Fields.h"
@@ -49,54 +50,6 @@ QVariant dateValue(TDateTime value)
 {
     return QVariant(QDateTimeFromDateTime(dayOf(value)));
 }
-
-// A statement with its :name parameters, their values, and the literal form
-// of each value for the data-change log (the statement itself is always
-// run with bound values).
-struct TStatement {
-    QString sql;
-    std::vector<std::pair<QString, QVariant>> values;
-    std::vector<QString> literals;
-
-    void add(const QString& name, const QVariant& value, const QString& literal)
-    {
-        values.emplace_back(name, value);
-        literals.push_back(literal);
-    }
-    QString logText() const
-    {
-        QString text = sql;
-        // Longer names first, so that ":od" never eats into ":odX".
-        std::vector<size_t> order(values.size());
-        for (size_t i = 0; i < order.size(); ++i)
-            order[i] = i;
-        std::sort(order.begin(), order.end(),
-            [this](size_t a, size_t b) { return values[a].first.size() > values[b].first.size(); });
-        for (size_t i : order)
-            text.replace(QLatin1Char(':') + values[i].first, literals[i]);
-        return text;
-    }
-    QVariantList boundValues() const
-    {
-        QVariantList list;
-        // Positional order of the names as they appear in the text.
-        std::vector<std::pair<qsizetype, QVariant>> found;
-        for (const auto& [name, value] : values) {
-            qsizetype at = 0;
-            const QString mark = QLatin1Char(':') + name;
-            while ((at = sql.indexOf(mark, at)) >= 0) {
-                const qsizetype end = at + mark.size();
-                if (end >= sql.size() || !(sql[end].isLetterOrNumber() || sql[end] == QLatin1Char('_')))
-                    found.emplace_back(at, value);
-                at = end;
-            }
-        }
-        std::sort(found.begin(), found.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
-        for (const auto& f : found)
-            list << f.second;
-        return list;
-    }
-};
 
 QString textLiteral(const QString& s)
 {

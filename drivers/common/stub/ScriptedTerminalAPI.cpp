@@ -37,6 +37,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
+#include <QSaveFile>
 #include <QSet>
 #include <QTime>
 
@@ -439,9 +440,13 @@ private:
                 break;
             }
         m_delivered.clear();
-        QFile file(m_records);
-        if (file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        // Replaced whole, as a terminal's memory is: a host killed meanwhile
+        // finds the records either before or after the change.
+        QSaveFile file(m_records);
+        if (file.open(QIODevice::WriteOnly)) {
             file.write((lines.join(QLatin1Char('\n')) + (lines.isEmpty() ? QString() : QStringLiteral("\n"))).toUtf8());
+            file.commit();
+        }
     }
 
     void log(const char* name, QStringList arguments)

@@ -91,9 +91,9 @@ struct Program : dmtest::Fixture {
         SetClock(nullptr);
         TVelAbstractDataModule::SetTypeOfProgram(0);
     }
-    bool open()
+    bool open(Engine engine = Engine::SQLite)
     {
-        canteen = std::make_unique<TCanteenFixture>(Engine::SQLite);
+        canteen = std::make_unique<TCanteenFixture>(engine);
         db = canteen->createOrSkip(__FILE__, __LINE__);
         if (!db)
             return false;
@@ -101,9 +101,14 @@ struct Program : dmtest::Fixture {
         auto params = TDatabaseConnectionParameters::Create(
             TAbstractDataModule::getMainConfigurationContainer()->setContext(QStringLiteral("\\Database"), true), {});
         TAbstractDataModule::getMainConfigurationContainer()->setContext(QStringLiteral("\\"), false);
-        params->setConnectionType(0);
-        params->SetMDBDatabasePath(
-            ConnectionStringValue(canteen->database().connectionString(), QStringLiteral("Data Source")));
+        if (engine == Engine::SQLite) {
+            params->setConnectionType(0);
+            params->SetMDBDatabasePath(
+                ConnectionStringValue(canteen->database().connectionString(), QStringLiteral("Data Source")));
+        } else {
+            params->setConnectionType(3);
+            params->SetSQLConnectionString(canteen->database().connectionString());
+        }
         // The class registration installs the program's period; the cases
         // run on the fixed one.
         SetRefektaPeriodFactory([](const QString&, const QString&) { return std::make_unique<FakePeriod>(); });

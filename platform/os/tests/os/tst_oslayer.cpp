@@ -1,5 +1,6 @@
 #include "platform/os/DirectoryCredentials.h"
 #include "platform/os/OsEnvironment.h"
+#include "platform/os/RemovableMedia.h"
 #include "platform/os/SettingsStore.h"
 #include "platform/os/SharedLibrary.h"
 
@@ -111,6 +112,28 @@ private slots:
         QCOMPARE(OsCommonDataFolder(), dir.path());
         qunsetenv("REFEKTA_COMMON_DATA");
         QCOMPARE(OsConfiguredCommonDataFolder(), QString("/var/lib/refekta"));
+    }
+
+    // Only a listed mount point counts as a medium, written with or without
+    // a trailing '/'; anything below it, or beside it, does not.
+    void removableMedia()
+    {
+        SetOsRemovableMediaSource(TRemovableMediaSource {
+            [] { return QList<TRemovableMedium> { { "/media/usb", "USB" } }; },
+            [](const QString& mountPoint) -> std::optional<TMediumSpace> {
+                return mountPoint == "/media/usb" ? std::optional(TMediumSpace { 1000, 400 }) : std::nullopt;
+            } });
+        QCOMPARE(OsRemovableMedia().size(), 1);
+        QVERIFY(OsIsRemovableMediumMountPoint("/media/usb"));
+        QVERIFY(OsIsRemovableMediumMountPoint("/media/usb/"));
+        for (const char* other : { "/media/usb/data", "/media", "/", "", "/media/usb/.." })
+            QVERIFY2(!OsIsRemovableMediumMountPoint(other), other);
+        QCOMPARE(OsRemovableMediumSpace("/media/usb/")->free, 400);
+        QVERIFY(!OsRemovableMediumSpace("/media/usb/data"));
+        SetOsRemovableMediaSource(std::nullopt);
+        // The machine's own list: whatever it holds is mounted and writable.
+        for (const TRemovableMedium& m : OsRemovableMedia())
+            QVERIFY(QFileInfo(m.mountPoint).isDir());
     }
 };
 

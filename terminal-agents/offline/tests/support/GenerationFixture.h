@@ -14,6 +14,7 @@
 #include "terminals/TerminalPropertiesInfoList.h"
 
 #include <QSqlQuery>
+#include <QDir>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -109,6 +110,9 @@ public:
             return false;
         m_now = kNow;
         m_glogDir.clear();
+        // The readings' spools stay in the test's own folder.
+        QDir().mkpath(dir.filePath(QStringLiteral("common")));
+        qputenv("REFEKTA_COMMON_DATA", dir.filePath(QStringLiteral("common")).toUtf8());
         SetClockForTests([this] { return m_now; });
         TTerminalDriverInterface::setDriverFolder(QCoreApplication::applicationDirPath() + QStringLiteral("/drivers"));
         QFile::remove(logFile());

@@ -67,6 +67,9 @@ public:
         if (!c)
             return false;
         m_dir = std::make_unique<QTemporaryDir>();
+        // The agents' spools stay in the test's own folder.
+        QDir(m_dir->path()).mkdir(QStringLiteral("common"));
+        qputenv("REFEKTA_COMMON_DATA", m_dir->filePath(QStringLiteral("common")).toUtf8());
         QFile(emptyRecords()).open(QIODevice::WriteOnly);
         const QString agent = m_dir->filePath(QStringLiteral("Refekta_Agent_Terminal"));
         QFile::copy(QStringLiteral(REFEKTA_TERMINAL_AGENT), agent);

@@ -1,0 +1,1 @@
+set(BENCH_LIBS domain_ordering domain_testing)
