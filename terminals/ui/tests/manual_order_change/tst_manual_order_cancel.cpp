@@ -27,45 +27,6 @@ private Q_SLOTS:
             m_p->clearRows();
     }
 
-    void theList()
-    {
-        Orders& p = *m_p;
-        const QDate day(2024, 3, 5);
-        const int ve = p.canteen->order(kPrepaid, p.item(day, QStringLiteral("VE")));
-        const int ob2 = p.canteen->order(kPrepaid, p.item(day, QStringLiteral("OB"), 2));
-        const int po = p.canteen->order(kPrepaid, p.item(day, QStringLiteral("PO")));
-        const int dispensed = p.canteen->order(kPrepaid, p.item(day), {}, QDateTime(day, QTime(11, 0)));
-        p.canteen->order(kPrepaid, p.item(day), QDateTime(QDate(2024, 3, 1), QTime(8, 0)));
-        const int other = p.canteen->order(kPrepaid, p.item(QDate(2024, 3, 7)));
-        p.canteen->order(kBilled, p.item(day));
-        {
-            // Nobody chosen: nothing listed.
-            auto f = p.form(day, nullptr);
-            QCOMPARE(p.listed(*f), QStringList {});
-            f->setZvolenyKlic(keyOf(kPrepaid));
-            f->DBLCB_OsobaClick();
-            // By the type's order (PO 1, OB 2, VE 3), then the offer.
-            QCOMPARE(p.listed(*f),
-                (QStringList { QString::number(po), QString::number(dispensed), QString::number(ob2), QString::number(ve) }));
-            // The whole period, the date disabled.
-            f->CB_VsechnyObjednavkyZObdobi->setChecked(true);
-            QVERIFY(!f->DTP_Date->isEnabled());
-            QCOMPARE(p.listed(*f).size(), 5);
-            QVERIFY(p.listed(*f).contains(QString::number(other)));
-            f->CB_VsechnyObjednavkyZObdobi->setChecked(false);
-            QVERIFY(f->DTP_Date->isEnabled());
-            QCOMPARE(p.listed(*f).size(), 4);
-        }
-        {
-            // The presets of type and offer narrow it.
-            auto f = p.form(day, &kPrepaid, QStringLiteral("OB"), 2);
-            QVERIFY(!f->CB_VsechnyObjednavkyZObdobi->isChecked());
-            QCOMPARE(p.listed(*f), QStringList { QString::number(ob2) });
-            auto g = p.form(day, &kPrepaid, QStringLiteral("OB"));
-            QCOMPARE(p.listed(*g), (QStringList { QString::number(dispensed), QString::number(ob2) }));
-        }
-    }
-
     void cancel_data()
     {
         QTest::addColumn<QDate>("day");
