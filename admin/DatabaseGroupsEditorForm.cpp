@@ -66,31 +66,7 @@ QString trimmedRight(const QString& s)
 
 QString TDatabaseGroupsEditorForm::panelKey(TPanel panel)
 {
-    switch (panel) {
-    case GroupListPanel:
-        return QStringLiteral("GroupListPanel.Width");
-    case P_ZakladniUdaje_Top:
-        return QStringLiteral("P_ZakladniUdaje_Top.Height");
-    case P_Poznamka:
-        return QStringLiteral("P_Poznamka.Width");
-    case TablesListPanel:
-        return QStringLiteral("TablesListPanel.Width");
-    }
-    return {};
-}
-
-int TDatabaseGroupsEditorForm::panelDefault(TPanel panel)
-{
-    switch (panel) {
-    case GroupListPanel:
-        return 195;
-    case P_ZakladniUdaje_Top:
-        return 220;
-    case P_Poznamka:
-    case TablesListPanel:
-        return 240;
-    }
-    return 0;
+    return sharedPanelKey(panel, QStringLiteral("GroupListPanel"), QStringLiteral("P_Poznamka"));
 }
 
 TDatabaseGroupsEditorForm::TDatabaseGroupsEditorForm(QWidget* owner, TGConfigurationContainer* _ccf)

@@ -13,7 +13,7 @@ class TDatabaseGroupsEditorForm : public TDatabaseRightsEditorForm {
 public:
     enum TPanel { GroupListPanel, P_ZakladniUdaje_Top, P_Poznamka, TablesListPanel };
     static QString panelKey(TPanel panel);
-    static int panelDefault(TPanel panel);
+    static int panelDefault(TPanel panel) { return panelSettingDefault(panel); }
 
     // The settings node is the context "/SecurityDialogs/GroupsEditor" of the
     // logged-in user's settings.
@@ -48,7 +48,6 @@ protected:
     QString membersKeyColumn() const override;
     QString membersTitle() const override { return QStringLiteral("Uživatel"); }
     QString panelSettingKey(int panel) const override { return panelKey(TPanel(panel)); }
-    int panelSettingDefault(int panel) const override { return panelDefault(TPanel(panel)); }
     QString allRightsQuestion(int page, bool on) const override;
     bool allRightsDefaultAnswer() const override { return true; }
     void callTableHook(int kind, const QString& name, const QString& table, bool value) override;

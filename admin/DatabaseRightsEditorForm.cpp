@@ -73,7 +73,9 @@ void TDatabaseRightsEditorForm::setUp()
         if (const TGConfigurationContainer* ws = ccf->currentFindElement(QStringLiteral("WindowState"));
             ws && ws->isContainer())
             for (int p = 0; p < 4; ++p)
-                if (const TGConfigurationContainer* e = ws->currentFindElement(panelSettingKey(p)); e && e->isInteger())
+                // A size the splitters would refuse leaves the default.
+                if (const TGConfigurationContainer* e = ws->currentFindElement(panelSettingKey(p));
+                    e && e->isInteger() && e->asInteger() > 0)
                     m_panelSizes[size_t(p)] = e->asInteger();
     for (int p = 0; p < 4; ++p)
         setPanelSize(p, m_panelSizes[size_t(p)]);
@@ -294,32 +296,32 @@ void TDatabaseRightsEditorForm::buildRightsActions()
         return question.isEmpty() || QuestMsg(question, allRightsDefaultAnswer());
     };
     A_AllDatabaseRights = newAction(QStringLiteral("A_AllDatabaseRights"), QString(),
-        QStringLiteral("Zapne všechna databázová práva"), none, [=] {
+        QStringLiteral("Zapne všechna databázová práva"), none, [=, this] {
             if (confirmed(2, true))
                 databasePage->setAllDatabaseRights(true);
         });
     A_NoDatabaseRights = newAction(QStringLiteral("A_NoDatabaseRights"), QString(),
-        QStringLiteral("Vypne všechna databázová práva"), none, [=] {
+        QStringLiteral("Vypne všechna databázová práva"), none, [=, this] {
             if (confirmed(2, false))
                 databasePage->setAllDatabaseRights(false);
         });
     A_VisibleAllMenuItems = newAction(QStringLiteral("A_VisibleAllMenuItems"), QString(),
-        QStringLiteral("Zapne viditelnost u všech položek menu"), none, [=] {
+        QStringLiteral("Zapne viditelnost u všech položek menu"), none, [=, this] {
             if (confirmed(1, true))
                 menuPage->setAllMenuRights(true);
         });
     A_UnvisibleAllMenuItems = newAction(QStringLiteral("A_UnvisibleAllMenuItems"), QString(),
-        QStringLiteral("Vypne viditelnost u všech položek menu"), none, [=] {
+        QStringLiteral("Vypne viditelnost u všech položek menu"), none, [=, this] {
             if (confirmed(1, false))
                 menuPage->setAllMenuRights(false);
         });
     A_VisibleAllCategoriesAndReportstems = newAction(QStringLiteral("A_VisibleAllCategoriesAndReportstems"), QString(),
-        QStringLiteral("Zapne viditelnost u všech kategorií a sestav"), none, [=] {
+        QStringLiteral("Zapne viditelnost u všech kategorií a sestav"), none, [=, this] {
             if (confirmed(3, true))
                 reportPage->setAllReportRights(true);
         });
     A_UnvisibleAllCategoriesAndReportstems = newAction(QStringLiteral("A_UnvisibleAllCategoriesAndReportstems"),
-        QString(), QStringLiteral("Vypne viditelnost u všech kategorií a sestav"), none, [=] {
+        QString(), QStringLiteral("Vypne viditelnost u všech kategorií a sestav"), none, [=, this] {
             if (confirmed(3, false))
                 reportPage->setAllReportRights(false);
         });
@@ -509,6 +511,37 @@ void TDatabaseRightsEditorForm::A_CloseExecute()
 }
 
 // ---- panel sizes
+
+QString TDatabaseRightsEditorForm::sharedPanelKey(int panel, const QString& listPanel, const QString& firstPageLeftPanel)
+{
+    switch (panel) {
+    case 0:
+        return listPanel + QStringLiteral(".Width");
+    case 1:
+        return QStringLiteral("P_ZakladniUdaje_Top.Height");
+    case 2:
+        return firstPageLeftPanel + QStringLiteral(".Width");
+    case 3:
+        return QStringLiteral("TablesListPanel.Width");
+    default:
+        return {};
+    }
+}
+
+int TDatabaseRightsEditorForm::panelSettingDefault(int panel)
+{
+    switch (panel) {
+    case 0:
+        return 195;
+    case 1:
+        return 220;
+    case 2:
+    case 3:
+        return 240;
+    default:
+        return 0;
+    }
+}
 
 int TDatabaseRightsEditorForm::panelSize(int panel) const
 {

@@ -105,7 +105,10 @@ protected:
     virtual QString membersKeyColumn() const = 0; // the column that holds the current row's name
     virtual QString membersTitle() const = 0;
     virtual QString panelSettingKey(int panel) const = 0;
-    virtual int panelSettingDefault(int panel) const = 0;
+    // Both editors keep the same panels; only the list and the first page's
+    // bottom-left panel are named after what they hold.
+    static QString sharedPanelKey(int panel, const QString& listPanel, const QString& firstPageLeftPanel);
+    static int panelSettingDefault(int panel);
     // The question before all rights of a page are set; empty asks nothing.
     virtual QString allRightsQuestion(int page, bool on) const = 0;
     virtual bool allRightsDefaultAnswer() const = 0;

@@ -75,80 +75,19 @@ QString trimmedRight(const QString& s)
     return s.left(n);
 }
 
-// Runs the body with the page protocol off; it comes back however the body ends.
-class ScrollGuard {
-public:
-    explicit ScrollGuard(int& counter)
-        : m_counter(counter)
-    {
-        ++m_counter;
-    }
-    ~ScrollGuard() { --m_counter; }
-    ScrollGuard(const ScrollGuard&) = delete;
-    ScrollGuard& operator=(const ScrollGuard&) = delete;
-
-private:
-    int& m_counter;
-};
-
 } // namespace
 
 QString TDatabaseUsersEditorForm::panelKey(TPanel panel)
 {
-    switch (panel) {
-    case UsersListPanel:
-        return QStringLiteral("UsersListPanel.Width");
-    case P_ZakladniUdaje_Top:
-        return QStringLiteral("P_ZakladniUdaje_Top.Height");
-    case P_OsobniUdaje:
-        return QStringLiteral("P_OsobniUdaje.Width");
-    case TablesListPanel:
-        return QStringLiteral("TablesListPanel.Width");
-    }
-    return {};
-}
-
-int TDatabaseUsersEditorForm::panelDefault(TPanel panel)
-{
-    switch (panel) {
-    case UsersListPanel:
-        return 195;
-    case P_ZakladniUdaje_Top:
-        return 220;
-    case P_OsobniUdaje:
-    case TablesListPanel:
-        return 240;
-    }
-    return 0;
+    return sharedPanelKey(panel, QStringLiteral("UsersListPanel"), QStringLiteral("P_OsobniUdaje"));
 }
 
 TDatabaseUsersEditorForm::TDatabaseUsersEditorForm(QWidget* owner, TGConfigurationContainer* _ccf)
-    : TAbstractStatusSavingForm(owner, _ccf, QString())
+    : TDatabaseRightsEditorForm(owner, _ccf, TDatabaseRightsPage::UsersEditor)
 {
     setObjectName(QStringLiteral("DatabaseUsersEditorForm"));
     setWindowTitle(QStringLiteral("Editor uživatelů"));
-    dataModule = MainDataModule();
-    if (dataModule) {
-        connection = dataModule->Connection.get();
-        security = dataModule->security.get();
-        structure = dataModule->structure.get();
-    }
-    applicationID = TAbstractDataModule::getApplicationID();
-    for (int p = 0; p < 4; ++p)
-        m_panelSizes[size_t(p)] = panelDefault(TPanel(p));
-}
-
-TDatabaseUsersEditorForm::~TDatabaseUsersEditorForm()
-{
-    // The controls go before the datasets they show.
-    delete S_Main;
-    S_Main = nullptr;
-    DBG_Users = nullptr;
-    DBG_Members = nullptr;
-    if (Q_Users)
-        Q_Users->Close();
-    if (Q_Members)
-        Q_Members->Close();
+    Q_Rows->Name = QStringLiteral("Q_Users");
 }
 
 TDatabaseUsersEditorForm* TDatabaseUsersEditorForm::CreateCustom(QWidget* AOwner, const QStringList& invisibleMenuItems,
@@ -162,86 +101,61 @@ TDatabaseUsersEditorForm* TDatabaseUsersEditorForm::CreateCustom(QWidget* AOwner
     return form;
 }
 
-void TDatabaseUsersEditorForm::setUp()
+QString TDatabaseUsersEditorForm::rowsTable() const
 {
-    Q_Users = std::make_unique<TADOQuery>();
-    Q_Users->Name = QStringLiteral("Q_Users");
-    Q_Users->setConnection(connection);
-    Q_Members = std::make_unique<TADOQuery>();
-    Q_Members->Name = QStringLiteral("Q_Members");
-    Q_Members->setConnection(connection);
-    Q_Members->SQL().Add(QStringLiteral("select * from ") + SYS_GRPM);
-    Q_Members->SQL().Add(QStringLiteral("where (applicationID = :applicationID) and (UserName = :userName)"));
-    Q_Members->SQL().Add(QStringLiteral("order by applicationID, groupName"));
-    DS_Users = std::make_unique<TDataSource>(Q_Users.get());
-    DS_Members = std::make_unique<TDataSource>(Q_Members.get());
-
-    buildLayout();
-    buildActions();
-
-    if (ccf)
-        if (const TGConfigurationContainer* ws = ccf->currentFindElement(QStringLiteral("WindowState"));
-            ws && ws->isContainer())
-            for (int p = 0; p < 4; ++p)
-                if (const TGConfigurationContainer* e = ws->currentFindElement(panelKey(TPanel(p)));
-                    e && e->isInteger())
-                    setPanelSize(TPanel(p), e->asInteger());
-    for (int p = 0; p < 4; ++p)
-        setPanelSize(TPanel(p), m_panelSizes[size_t(p)]);
-
-    menuPage->buildMenuTree(mainMenu, invisibleMenuItems);
-    if (menuPage->TV_Menu->topLevelItemCount() > 0)
-        menuPage->TV_Menu->topLevelItem(0)->setExpanded(true);
-    databasePage->loadTableList();
-    if (connection) {
-        reportPage->loadReportManagerStructure(connection, applicationID);
-        databasePage->loadDescriptions(connection, applicationID);
-    }
-
-    Q_Users->BeforeScroll += [this](TCustomADODataSet&) {
-        if (m_scrollGuard == 0)
-            storeVisiblePage();
-    };
-    Q_Users->AfterScroll += [this](TCustomADODataSet&) {
-        reopenMembers();
-        if (m_scrollGuard == 0)
-            loadVisiblePage();
-    };
-    {
-        ScrollGuard guard(m_scrollGuard);
-        prepareUsersQuery();
-        Q_Users->Open();
-        reopenMembers();
-    }
-    PageControl->setCurrentIndex(0);
-    m_page = 0;
-    loadVisiblePage();
-    updateActions();
+    return SYS_USR;
 }
 
-void TDatabaseUsersEditorForm::buildLayout()
+QString TDatabaseUsersEditorForm::nameColumn() const
 {
-    auto* layout = new QVBoxLayout(this);
-    S_Main = new QSplitter(Qt::Horizontal, this);
-    S_Main->setObjectName(QStringLiteral("S_Main"));
-    layout->addWidget(S_Main);
+    return QStringLiteral("UserName");
+}
 
-    auto* left = new QWidget(S_Main);
+QString TDatabaseUsersEditorForm::listTitle() const
+{
+    return QStringLiteral("Seznam uživatelů");
+}
+
+QString TDatabaseUsersEditorForm::membersCaption() const
+{
+    return QStringLiteral("Členství ve skupinách");
+}
+
+QString TDatabaseUsersEditorForm::membersColumn() const
+{
+    return QStringLiteral("GroupName");
+}
+
+QString TDatabaseUsersEditorForm::membersKeyColumn() const
+{
+    return QStringLiteral("UserName");
+}
+
+QString TDatabaseUsersEditorForm::allRightsQuestion(int page, bool on) const
+{
+    switch (page) {
+    case 1:
+        return on ? QStringLiteral("Opravdu si přejete zapnout viditelnost u všech položek menu?")
+                  : QStringLiteral("Opravdu si přejete vypnout viditelnost u všech položek menu?");
+    case 2:
+        return on ? QStringLiteral("Opravdu si přejete zapnout všechna databázová práva?")
+                  : QStringLiteral("Opravdu si přejete vypnout všechna databázová práva?");
+    case 3:
+        return on ? QStringLiteral("Opravdu si přejete zapnout viditelnost u všech kategorií a sestav?")
+                  : QStringLiteral("Opravdu si přejete vypnout viditelnost u všech kategorií a sestav?");
+    default:
+        return {};
+    }
+}
+
+void TDatabaseUsersEditorForm::buildListTop(QVBoxLayout* layout)
+{
+    QWidget* left = layout->parentWidget();
     left->setObjectName(QStringLiteral("UsersListPanel"));
-    auto* leftLayout = new QVBoxLayout(left);
-    leftLayout->setContentsMargins(0, 0, 0, 0);
     CB_QuickFilter = new QComboBox(left);
     CB_QuickFilter->setObjectName(QStringLiteral("CB_QuickFilter"));
     CB_QuickFilter->addItems({ QStringLiteral("Všichni"), QStringLiteral("Aktivní"), QStringLiteral("Neaktivní") });
-    leftLayout->addWidget(CB_QuickFilter);
-    DBG_Users = new TDBGrid(left);
-    DBG_Users->setObjectName(QStringLiteral("DBG_Users"));
-    DBG_Users->setReadOnly(true);
-    TColumn* nameColumn = DBG_Users->Columns().Add();
-    nameColumn->setFieldName(QStringLiteral("UserName"));
-    nameColumn->setTitleCaption(QStringLiteral("Seznam uživatelů"));
-    DBG_Users->setDataSource(DS_Users.get());
-    leftLayout->addWidget(DBG_Users, 1);
+    layout->addWidget(CB_QuickFilter);
     connect(CB_QuickFilter, &QComboBox::currentIndexChanged, this, [this] {
         try {
             refreshUsers();
@@ -249,20 +163,16 @@ void TDatabaseUsersEditorForm::buildLayout()
             ShowExceptionMessage(e);
         }
     });
+}
 
-    PageControl = new QTabWidget(S_Main);
-    PageControl->setObjectName(QStringLiteral("PageControl"));
-
-    // The first page: rights and flags above, personal data and memberships below.
-    S_Basic = new QSplitter(Qt::Vertical, PageControl);
-    auto* top = new QWidget(S_Basic);
-    top->setObjectName(QStringLiteral("P_ZakladniUdaje_Top"));
-    auto* topLayout = new QHBoxLayout(top);
+// Rights and flags above, personal data and memberships below.
+void TDatabaseUsersEditorForm::buildFirstPageTop(QWidget* top, QBoxLayout* layout)
+{
     auto* rightsBox = new QGroupBox(QStringLiteral("Práva uživatele"), top);
     auto* rightsLayout = new QVBoxLayout(rightsBox);
-    customPage = new TCustomRightsPage(security, rightsBox);
+    customPage->setParent(rightsBox);
     rightsLayout->addWidget(customPage);
-    topLayout->addWidget(rightsBox, 1);
+    layout->addWidget(rightsBox, 1);
     auto* flags = new QVBoxLayout;
     auto flag = [&](TDBCheckBox*& box, const QString& caption, const QString& field) {
         box = new TDBCheckBox(top);
@@ -270,7 +180,7 @@ void TDatabaseUsersEditorForm::buildLayout()
         box->setObjectName(QStringLiteral("DBCB_") + field);
         box->setValueChecked(QStringLiteral("1"));
         box->setValueUnchecked(QStringLiteral("0"));
-        box->setDataSource(DS_Users.get());
+        box->setDataSource(DS_Rows.get());
         box->setDataField(field);
         flags->addWidget(box);
     };
@@ -282,17 +192,19 @@ void TDatabaseUsersEditorForm::buildLayout()
     B_SetPassword->setObjectName(QStringLiteral("B_SetPassword"));
     flags->addWidget(B_SetPassword);
     flags->addStretch();
-    topLayout->addLayout(flags);
+    layout->addLayout(flags);
+}
 
-    S_Personal = new QSplitter(Qt::Horizontal, S_Basic);
-    auto* personal = new QGroupBox(QStringLiteral("Osobní údaje"), S_Personal);
+QWidget* TDatabaseUsersEditorForm::buildFirstPageLeft(QSplitter* parent)
+{
+    auto* personal = new QGroupBox(QStringLiteral("Osobní údaje"), parent);
     personal->setObjectName(QStringLiteral("P_OsobniUdaje"));
     auto* personalLayout = new QVBoxLayout(personal);
     auto edit = [&](TDBEdit*& e, const QString& caption, const QString& field) {
         personalLayout->addWidget(new QLabel(caption, personal));
         e = new TDBEdit(personal);
         e->setObjectName(QStringLiteral("DBE_") + field);
-        e->setDataSource(DS_Users.get());
+        e->setDataSource(DS_Rows.get());
         e->setDataField(field);
         personalLayout->addWidget(e);
     };
@@ -301,233 +213,66 @@ void TDatabaseUsersEditorForm::buildLayout()
     personalLayout->addWidget(new QLabel(QStringLiteral("Poznámka"), personal));
     DBM_Comment = new TDBMemo(personal);
     DBM_Comment->setObjectName(QStringLiteral("DBM_GComment"));
-    DBM_Comment->setDataSource(DS_Users.get());
+    DBM_Comment->setDataSource(DS_Rows.get());
     DBM_Comment->setDataField(QStringLiteral("GComment"));
     personalLayout->addWidget(DBM_Comment, 1);
-
-    auto* members = new QGroupBox(QStringLiteral("Členství ve skupinách"), S_Personal);
-    auto* membersLayout = new QVBoxLayout(members);
-    DBG_Members = new TDBGrid(members);
-    DBG_Members->setObjectName(QStringLiteral("DBG_Members"));
-    DBG_Members->setReadOnly(true);
-    TColumn* groupColumn = DBG_Members->Columns().Add();
-    groupColumn->setFieldName(QStringLiteral("GroupName"));
-    groupColumn->setTitleCaption(QStringLiteral("Skupina"));
-    DBG_Members->setDataSource(DS_Members.get());
-    membersLayout->addWidget(DBG_Members, 1);
-    auto* memberButtons = new QHBoxLayout;
-    B_AddGroup = new QPushButton(QStringLiteral("Přidat"), members);
-    B_AddGroup->setObjectName(QStringLiteral("B_AddGroup"));
-    B_RemoveGroup = new QPushButton(QStringLiteral("Zrušit"), members);
-    B_RemoveGroup->setObjectName(QStringLiteral("B_RemoveGroup"));
-    memberButtons->addWidget(B_AddGroup);
-    memberButtons->addWidget(B_RemoveGroup);
-    membersLayout->addLayout(memberButtons);
-    PageControl->addTab(S_Basic, QStringLiteral(" Základní údaje "));
-
-    menuPage = new TMenuRightsPage(PageControl);
-    PageControl->addTab(menuPage, QStringLiteral(" Práva na menu "));
-    databasePage = new TDatabaseRightsPage(TDatabaseRightsPage::UsersEditor, structure, PageControl);
-    databasePage->tableRightHook = [this](int kind, const QString& user, const QString& table, bool value) {
-        callTableHook(kind, user, table, value);
-    };
-    PageControl->addTab(databasePage, QStringLiteral(" Práva na databázi"));
-    reportPage = new TReportRightsPage(PageControl);
-    PageControl->addTab(reportPage, QStringLiteral("Práva na sestavy v manažeru sestav"));
-
-    connect(PageControl, &QTabWidget::currentChanged, this, [this](int index) {
-        if (index == m_page || index < 0)
-            return;
-        try {
-            // The restriction text is committed before the page goes.
-            if (m_page == 2)
-                databasePage->commitFieldRestriction();
-            storePage(m_page);
-        } catch (const EAbort&) {
-            const QSignalBlocker block(PageControl);
-            PageControl->setCurrentIndex(m_page);
-            return;
-        } catch (const std::exception& e) {
-            ShowExceptionMessage(e);
-            const QSignalBlocker block(PageControl);
-            PageControl->setCurrentIndex(m_page);
-            return;
-        }
-        m_page = index;
-        try {
-            loadPage(index);
-        } catch (const std::exception& e) {
-            ShowExceptionMessage(e);
-        }
-        updateActions();
-    });
-
-    S_Main->setStretchFactor(1, 1);
-    for (QSplitter* s : { S_Main, S_Basic, S_Personal })
-        connect(s, &QSplitter::splitterMoved, this, [this, s] {
-            const QList<int> sizes = s->sizes();
-            if (sizes.isEmpty())
-                return;
-            if (s == S_Main)
-                m_panelSizes[UsersListPanel] = sizes.first();
-            else if (s == S_Basic)
-                m_panelSizes[P_ZakladniUdaje_Top] = sizes.first();
-            else
-                m_panelSizes[P_OsobniUdaje] = sizes.first();
-        });
-    resize(900, 600);
+    return personal;
 }
 
-void TDatabaseUsersEditorForm::buildActions()
+QList<QPushButton*> TDatabaseUsersEditorForm::membersButtons(QWidget* parent)
 {
-    auto action = [this](QAction*& a, const QString& name, const QString& caption, const QString& hint,
-                      const QKeySequence& key, std::function<void()> run) {
-        a = new QAction(caption, this);
-        a->setObjectName(name);
-        a->setStatusTip(hint);
-        a->setToolTip(hint);
-        if (!key.isEmpty()) {
-            a->setShortcut(key);
-            a->setShortcutContext(Qt::WindowShortcut);
-        }
-        addAction(a);
-        connect(a, &QAction::triggered, this, [run = std::move(run)] {
-            try {
-                run();
-            } catch (const EAbort&) {
-            } catch (const std::exception& e) {
-                ShowExceptionMessage(e);
-            }
-        });
-    };
+    B_AddGroup = new QPushButton(QStringLiteral("Přidat"), parent);
+    B_AddGroup->setObjectName(QStringLiteral("B_AddGroup"));
+    B_RemoveGroup = new QPushButton(QStringLiteral("Zrušit"), parent);
+    B_RemoveGroup->setObjectName(QStringLiteral("B_RemoveGroup"));
+    return { B_AddGroup, B_RemoveGroup };
+}
+
+void TDatabaseUsersEditorForm::buildOwnActions(QBoxLayout* bar)
+{
     const QKeySequence none;
-    action(A_NewUser, QStringLiteral("A_NewUser"), QStringLiteral("&Nový"),
+    A_NewUser = newAction(QStringLiteral("A_NewUser"), QStringLiteral("&Nový"),
         QStringLiteral("Vytvoření nového uživatele"), none, [this] { A_NewUserExecute(); });
-    action(A_NewUserAsCopy, QStringLiteral("A_NewUserAsCopy"), QStringLiteral("Nový z &kopie"),
+    A_NewUserAsCopy = newAction(QStringLiteral("A_NewUserAsCopy"), QStringLiteral("Nový z &kopie"),
         QStringLiteral("Vytvoření nového uživatele z kopie aktuálního uživatele"), none,
         [this] { A_NewUserAsCopyExecute(); });
-    action(A_RenameUser, QStringLiteral("A_RenameUser"), QStringLiteral("Přej&menovat"),
+    A_RenameUser = newAction(QStringLiteral("A_RenameUser"), QStringLiteral("Přej&menovat"),
         QStringLiteral("Přejmenovat aktuálního uživatele"), none, [this] { A_RenameUserExecute(); });
-    action(A_DeleteUser, QStringLiteral("A_DeleteUser"), QStringLiteral("Z&rušit"),
+    A_DeleteUser = newAction(QStringLiteral("A_DeleteUser"), QStringLiteral("Z&rušit"),
         QStringLiteral("Zrušit aktuálního uživatele"), none, [this] { A_DeleteUserExecute(); });
-    action(A_EffectiveRights, QStringLiteral("A_EffectiveRights"), QStringLiteral("&Efekt. práva"),
+    A_EffectiveRights = newAction(QStringLiteral("A_EffectiveRights"), QStringLiteral("&Efekt. práva"),
         QStringLiteral("Prohlížet efektivní práva uživatele"), none, [this] { A_EffectiveRightsExecute(); });
-    action(A_Find_User, QStringLiteral("A_Find_User"), QStringLiteral("Vyhledat"),
+    A_Find_User = newAction(QStringLiteral("A_Find_User"), QStringLiteral("Vyhledat"),
         QStringLiteral("Vyhledat uživatele"), QKeySequence(Qt::CTRL | Qt::Key_F), [this] { A_Find_UserExecute(); });
-    action(A_Close, QStringLiteral("A_Close"), QStringLiteral("&Zavřít"), QStringLiteral("Zavřít editor uživatelů"),
-        QKeySequence(Qt::Key_Escape), [this] { A_CloseExecute(); });
-    action(A_LoadFromFile, QStringLiteral("A_LoadFromFile"), QStringLiteral("Načíst..."),
+    A_Close->setStatusTip(QStringLiteral("Zavřít editor uživatelů"));
+    A_Close->setToolTip(A_Close->statusTip());
+    A_LoadFromFile = newAction(QStringLiteral("A_LoadFromFile"), QStringLiteral("Načíst..."),
         QStringLiteral("Načíst uživatele ze souboru"), none, [this] { A_LoadFromFileExecute(); });
-    action(A_SaveToFile, QStringLiteral("A_SaveToFile"), QStringLiteral("Uložit..."),
+    A_SaveToFile = newAction(QStringLiteral("A_SaveToFile"), QStringLiteral("Uložit..."),
         QStringLiteral("Uložit uživatele do souboru"), none, [this] { A_SaveToFileExecute(); });
-    action(A_SetPassword, QStringLiteral("A_SetPassword"), QStringLiteral("Nastavení &Hesla"),
+    A_SetPassword = newAction(QStringLiteral("A_SetPassword"), QStringLiteral("Nastavení &Hesla"),
         QStringLiteral("Nastavení hesla aktuálního uživatele"), none, [this] { A_SetPasswordExecute(); });
-    action(A_AddGroup, QStringLiteral("A_AddGroup"), QStringLiteral("&Přidat členství uživatele ve skupině"),
+    A_AddGroup = newAction(QStringLiteral("A_AddGroup"), QStringLiteral("&Přidat členství uživatele ve skupině"),
         QStringLiteral("Přidat členství aktuálního uživatele ve skupině"), none, [this] { A_AddGroupExecute(); });
-    action(A_RemoveGroup, QStringLiteral("A_RemoveGroup"), QStringLiteral("Z&rušit členství uživatele ve skupině"),
+    A_RemoveGroup = newAction(QStringLiteral("A_RemoveGroup"), QStringLiteral("Z&rušit členství uživatele ve skupině"),
         QStringLiteral("Zrušit členství aktuálního uživatele ve skupině"), none, [this] { A_RemoveGroupExecute(); });
-
-    auto tables = [this](int kind) { databasePage->toggleTableRight(kind); };
-    auto fields = [this](int kind) { databasePage->toggleFieldRight(kind); };
-    action(A_TableRead, QStringLiteral("A_TableRead"), QString(),
-        QStringLiteral("Změnit právo čtení pro vybrané tabulky (Alt+R)"), none, [=] { tables(0); });
-    action(A_TableWrite, QStringLiteral("A_TableWrite"), QString(),
-        QStringLiteral("Změnit právo editace pro vybrané tabulky (Alt+E)"), none, [=] { tables(1); });
-    action(A_TableInsert, QStringLiteral("A_TableInsert"), QString(),
-        QStringLiteral("Změnit právo vkládání nových záznamů pro vybrané tabulky (Alt+I)"), none, [=] { tables(2); });
-    action(A_TableDelete, QStringLiteral("A_TableDelete"), QString(),
-        QStringLiteral("Změnit právo mazání záznamů pro vybrané tabulky (Alt+D)"), none, [=] { tables(3); });
-    action(A_FieldRead, QStringLiteral("A_FieldRead"), QString(),
-        QStringLiteral("Změnit právo čtení pro vybrané položky (Alt+R)"), none, [=] { fields(0); });
-    action(A_FieldWrite, QStringLiteral("A_FieldWrite"), QString(),
-        QStringLiteral("Změnit právo editace pro vybrané položky (Alt+E)"), none, [=] { fields(1); });
-    auto onTables = [this] { return databasePage->LV_Tables->hasFocus(); };
-    auto onFields = [this] { return databasePage->LV_Fields->hasFocus(); };
-    action(A_ChangeTableOrFieldReadRight, QStringLiteral("A_ChangeTableOrFieldReadRight"), QString(), QString(),
-        QKeySequence(Qt::ALT | Qt::Key_R), [=] {
-            if (onTables())
-                tables(0);
-            else if (onFields())
-                fields(0);
-        });
-    action(A_ChangeTableOrFieldWriteRight, QStringLiteral("A_ChangeTableOrFieldWriteRight"), QString(), QString(),
-        QKeySequence(Qt::ALT | Qt::Key_E), [=] {
-            if (onTables())
-                tables(1);
-            else if (onFields())
-                fields(1);
-        });
-    action(A_ChangeTableInsertRight, QStringLiteral("A_ChangeTableInsertRight"), QString(), QString(),
-        QKeySequence(Qt::ALT | Qt::Key_I), [=] {
-            if (onTables())
-                tables(2);
-        });
-    action(A_ChangeTableDeleteRight, QStringLiteral("A_ChangeTableDeleteRight"), QString(), QString(),
-        QKeySequence(Qt::ALT | Qt::Key_D), [=] {
-            if (onTables())
-                tables(3);
-        });
-    action(A_ChangeItemVisibility, QStringLiteral("A_ChangeItemVisibility"), QString(), QString(),
-        QKeySequence(Qt::ALT | Qt::Key_V), [this] {
-            if (menuPage->TV_Menu->hasFocus())
-                menuPage->toggleMenuItemRight();
-            else if (reportPage->TV_Reports->hasFocus())
-                reportPage->toggleReportRight();
-        });
-    auto confirmed = [](const QString& question) { return QuestMsg(question, false); };
-    action(A_AllDatabaseRights, QStringLiteral("A_AllDatabaseRights"), QString(),
-        QStringLiteral("Zapne všechna databázová práva"), none, [=] {
-            if (confirmed(QStringLiteral("Opravdu si přejete zapnout všechna databázová práva?")))
-                databasePage->setAllDatabaseRights(true);
-        });
-    action(A_NoDatabaseRights, QStringLiteral("A_NoDatabaseRights"), QString(),
-        QStringLiteral("Vypne všechna databázová práva"), none, [=] {
-            if (confirmed(QStringLiteral("Opravdu si přejete vypnout všechna databázová práva?")))
-                databasePage->setAllDatabaseRights(false);
-        });
-    action(A_VisibleAllMenuItems, QStringLiteral("A_VisibleAllMenuItems"), QString(),
-        QStringLiteral("Zapne viditelnost u všech položek menu"), none, [=] {
-            if (confirmed(QStringLiteral("Opravdu si přejete zapnout viditelnost u všech položek menu?")))
-                menuPage->setAllMenuRights(true);
-        });
-    action(A_UnvisibleAllMenuItems, QStringLiteral("A_UnvisibleAllMenuItems"), QString(),
-        QStringLiteral("Vypne viditelnost u všech položek menu"), none, [=] {
-            if (confirmed(QStringLiteral("Opravdu si přejete vypnout viditelnost u všech položek menu?")))
-                menuPage->setAllMenuRights(false);
-        });
-    action(A_VisibleAllCategoriesAndReportstems, QStringLiteral("A_VisibleAllCategoriesAndReportstems"), QString(),
-        QStringLiteral("Zapne viditelnost u všech kategorií a sestav"), none, [=] {
-            if (confirmed(QStringLiteral("Opravdu si přejete zapnout viditelnost u všech kategorií a sestav?")))
-                reportPage->setAllReportRights(true);
-        });
-    action(A_UnvisibleAllCategoriesAndReportstems, QStringLiteral("A_UnvisibleAllCategoriesAndReportstems"), QString(),
-        QStringLiteral("Vypne viditelnost u všech kategorií a sestav"), none, [=] {
-            if (confirmed(QStringLiteral("Opravdu si přejete vypnout viditelnost u všech kategorií a sestav?")))
-                reportPage->setAllReportRights(false);
-        });
 
     connect(B_SetPassword, &QPushButton::clicked, A_SetPassword, &QAction::trigger);
     connect(B_AddGroup, &QPushButton::clicked, A_AddGroup, &QAction::trigger);
     connect(B_RemoveGroup, &QPushButton::clicked, A_RemoveGroup, &QAction::trigger);
-
-    // The window's own bar of commands over the list.
-    auto* bar = new QHBoxLayout;
     for (QAction* a : { A_NewUser, A_NewUserAsCopy, A_RenameUser, A_DeleteUser, A_EffectiveRights, A_LoadFromFile,
-             A_SaveToFile, A_Close }) {
-        auto* b = new QPushButton(a->text(), this);
-        b->setObjectName(QStringLiteral("B_") + a->objectName().mid(2));
-        b->setToolTip(a->toolTip());
-        connect(b, &QPushButton::clicked, a, &QAction::trigger);
-        connect(a, &QAction::changed, b, [a, b] { b->setEnabled(a->isEnabled()); });
-        bar->addWidget(b);
-    }
-    bar->addStretch();
-    static_cast<QVBoxLayout*>(layout())->insertLayout(0, bar);
+             A_SaveToFile, A_Close })
+        addBarButton(bar, a);
+}
+
+QList<QAction*> TDatabaseUsersEditorForm::firstPageActions() const
+{
+    return { A_NewUser, A_NewUserAsCopy, A_RenameUser, A_DeleteUser, A_LoadFromFile, A_SaveToFile };
 }
 
 // ---- list and pages
 
-void TDatabaseUsersEditorForm::prepareUsersQuery()
+void TDatabaseUsersEditorForm::prepareRowsQuery()
 {
     Q_Users->SQL().Clear();
     Q_Users->SQL().Add(QStringLiteral("select * from ") + SYS_USR);
@@ -546,130 +291,13 @@ void TDatabaseUsersEditorForm::refreshUsers()
     storeVisiblePage();
     postPendingEdits();
     {
-        ScrollGuard guard(m_scrollGuard);
+        ScrollGuard guard(this);
         Q_Users->Close();
-        prepareUsersQuery();
+        prepareRowsQuery();
         Q_Users->Open();
         reopenMembers();
     }
     loadVisiblePage();
-}
-
-void TDatabaseUsersEditorForm::postPendingEdits()
-{
-    for (TCustomADODataSet* d : { static_cast<TCustomADODataSet*>(Q_Users.get()), static_cast<TCustomADODataSet*>(Q_Members.get()) }) {
-        if (!d->Active() || (d->State() != dsEdit && d->State() != dsInsert))
-            continue;
-        try {
-            d->Post();
-        } catch (const std::exception& e) {
-            ShowExceptionMessage(e);
-            d->Cancel();
-        }
-    }
-}
-
-void TDatabaseUsersEditorForm::reopenMembers()
-{
-    Q_Members->Close();
-    Q_Members->Parameters().ParamByName(QStringLiteral("applicationID")).Value = applicationID;
-    Q_Members->Parameters().ParamByName(QStringLiteral("userName")).Value = currentUserName();
-    Q_Members->Open();
-}
-
-QString TDatabaseUsersEditorForm::currentUserName() const
-{
-    if (!Q_Users || !Q_Users->Active() || Q_Users->IsEmpty())
-        return {};
-    return Q_Users->FieldByName(QStringLiteral("UserName")).AsString().trimmed();
-}
-
-bool TDatabaseUsersEditorForm::userNameExists(const QString& name) const
-{
-    const QString wanted = name.trimmed().toUpper();
-    TADOQuery q;
-    q.setConnection(connection);
-    q.SQL().Add(QStringLiteral("select UserName from ") + SYS_USR + QStringLiteral(" where applicationID = :a"));
-    q.Parameters().ParamByName(QStringLiteral("a")).Value = applicationID;
-    q.Open();
-    for (q.First(); !q.Eof(); q.Next())
-        if (q.Fields()[0]->AsString().trimmed().toUpper() == wanted)
-            return true;
-    return false;
-}
-
-void TDatabaseUsersEditorForm::storePage(int index)
-{
-    TCustomADODataSet* row = Q_Users.get();
-    if (!row->Active() || row->IsEmpty())
-        return;
-    switch (index) {
-    case 0:
-        // The page shows its own error.
-        if (!customPage->storeCustomRights(row))
-            throw EAbort();
-        break;
-    case 1:
-        menuPage->storeMenuRights(row);
-        break;
-    case 2:
-        databasePage->storeDatabaseRights(row);
-        break;
-    case 3:
-        reportPage->storeReportRights(row);
-        break;
-    default:
-        break;
-    }
-}
-
-void TDatabaseUsersEditorForm::loadPage(int index)
-{
-    TCustomADODataSet* row = Q_Users.get();
-    if (!row->Active() || row->IsEmpty())
-        return;
-    databasePage->rowName = currentUserName();
-    switch (index) {
-    case 0:
-        customPage->loadCustomRights(row);
-        break;
-    case 1:
-        menuPage->loadMenuRights(row);
-        break;
-    case 2:
-        databasePage->loadTableRights(row);
-        break;
-    case 3:
-        reportPage->loadReportRights(row);
-        break;
-    default:
-        break;
-    }
-}
-
-void TDatabaseUsersEditorForm::storeVisiblePage()
-{
-    if (m_page == 2)
-        databasePage->commitFieldRestriction();
-    storePage(m_page);
-}
-
-void TDatabaseUsersEditorForm::loadVisiblePage()
-{
-    loadPage(m_page);
-}
-
-bool TDatabaseUsersEditorForm::showPage(int index)
-{
-    PageControl->setCurrentIndex(index);
-    return PageControl->currentIndex() == index;
-}
-
-void TDatabaseUsersEditorForm::updateActions()
-{
-    const bool first = m_page == 0;
-    for (QAction* a : { A_NewUser, A_NewUserAsCopy, A_RenameUser, A_DeleteUser, A_LoadFromFile, A_SaveToFile })
-        a->setEnabled(first);
 }
 
 void TDatabaseUsersEditorForm::callTableHook(int kind, const QString& user, const QString& table, bool value)
@@ -692,71 +320,6 @@ void TDatabaseUsersEditorForm::callTableHook(int kind, const QString& user, cons
     default:
         break;
     }
-}
-
-// ---- panel sizes
-
-int TDatabaseUsersEditorForm::panelSize(TPanel panel) const
-{
-    return m_panelSizes[size_t(panel)];
-}
-
-void TDatabaseUsersEditorForm::setPanelSize(TPanel panel, int size)
-{
-    if (size <= 0)
-        return;
-    m_panelSizes[size_t(panel)] = size;
-    auto apply = [size](QSplitter* s) {
-        QList<int> sizes = s->sizes();
-        const int total = std::max(size + 100, sizes.size() > 1 ? sizes[0] + sizes[1] : 0);
-        s->setSizes({ size, total - size });
-    };
-    switch (panel) {
-    case UsersListPanel:
-        apply(S_Main);
-        break;
-    case P_ZakladniUdaje_Top:
-        apply(S_Basic);
-        break;
-    case P_OsobniUdaje:
-        apply(S_Personal);
-        break;
-    case TablesListPanel:
-        databasePage->LV_Tables->setFixedWidth(size);
-        break;
-    }
-}
-
-void TDatabaseUsersEditorForm::SaveFormState()
-{
-    TAbstractStatusSavingForm::SaveFormState();
-    if (!ccf)
-        return;
-    TGConfigurationContainer* ws = ccf->currentFindElement(QStringLiteral("WindowState"));
-    if (!ws) {
-        ccf->currentAddItem(QStringLiteral("WindowState"), TGConfigurationContainer::Create());
-        ws = ccf->currentFindElement(QStringLiteral("WindowState"));
-    }
-    if (!ws->isContainer())
-        return;
-    for (int p = 0; p < 4; ++p) {
-        const QString key = panelKey(TPanel(p));
-        if (const TGConfigurationContainer* e = ws->currentFindElement(key); e && !e->isInteger())
-            ws->currentDeleteItem(key);
-        ws->currentSetIntegerDefault(key, m_panelSizes[size_t(p)], panelDefault(TPanel(p)));
-    }
-}
-
-void TDatabaseUsersEditorForm::FormShow()
-{
-    TAbstractStatusSavingForm::FormShow();
-    for (int p = 0; p < 3; ++p)
-        setPanelSize(TPanel(p), m_panelSizes[size_t(p)]);
-}
-
-void TDatabaseUsersEditorForm::closeEvent(QCloseEvent* event)
-{
-    TAbstractStatusSavingForm::closeEvent(event);
 }
 
 // ---- users
@@ -787,7 +350,7 @@ void TDatabaseUsersEditorForm::newUser(bool asCopy)
         return;
     if (hasRow)
         storeVisiblePage();
-    ScrollGuard guard(m_scrollGuard);
+    ScrollGuard guard(this);
     const QString source = currentUserName();
     const QString title = asCopy
         ? Format(QStringLiteral("Vytvoření nového uživatele z kopie aktuálního uživatele: %s"), { source })
@@ -894,7 +457,7 @@ void TDatabaseUsersEditorForm::A_DeleteUserExecute()
     if (!QuestMsg(Format(QStringLiteral("Opravdu si přejete zrušit uživatele:  %s ?"), { name }), false))
         return;
     {
-        ScrollGuard guard(m_scrollGuard);
+        ScrollGuard guard(this);
         if (securityDialogs)
             securityDialogs->user_onDelete(name);
         // What he owns passes to the built-in user in the same transaction as
@@ -1085,29 +648,7 @@ void TDatabaseUsersEditorForm::A_RemoveGroupExecute()
 
 void TDatabaseUsersEditorForm::A_Find_UserExecute()
 {
-    QString text;
-    if (!Input(this, QStringLiteral("Vyhledat uživatele"), QStringLiteral("Název uživatele"), 0, text))
-        return;
-    const QString wanted = text.trimmed().toUpper();
-    if (wanted.isEmpty() || !Q_Users->Active())
-        return;
-    // Names are compared in the program, so that accented letters match in
-    // either case.
-    int found = 0;
-    {
-        ScrollGuard guard(m_scrollGuard);
-        const TBookmark here = Q_Users->GetBookmark();
-        Q_Users->DisableControls();
-        for (Q_Users->First(); !Q_Users->Eof(); Q_Users->Next())
-            if (Q_Users->FieldByName(QStringLiteral("UserName")).AsString().trimmed().toUpper().startsWith(wanted)) {
-                found = Q_Users->RecNo();
-                break;
-            }
-        Q_Users->GotoBookmark(here);
-        Q_Users->EnableControls();
-    }
-    if (found > 0 && found != Q_Users->RecNo())
-        Q_Users->setRecNo(found);
+    findByPrefix(QStringLiteral("Vyhledat uživatele"), QStringLiteral("Název uživatele"));
 }
 
 void TDatabaseUsersEditorForm::A_EffectiveRightsExecute()
@@ -1123,21 +664,6 @@ void TDatabaseUsersEditorForm::A_EffectiveRightsExecute()
     DialogService().execDialog(form.get(), mrCancel, form->windowTitle());
 }
 
-void TDatabaseUsersEditorForm::A_CloseExecute()
-{
-    if (m_closing)
-        return;
-    try {
-        storeVisiblePage();
-    } catch (const EAbort&) {
-        return;
-    }
-    postPendingEdits();
-    SaveFormState();
-    m_closing = true;
-    done(mrCancel);
-}
-
 // ---- user-account files
 
 void TDatabaseUsersEditorForm::A_SaveToFileExecute()
@@ -1146,18 +672,9 @@ void TDatabaseUsersEditorForm::A_SaveToFileExecute()
         return;
     storeVisiblePage();
     const QString name = currentUserName();
-    TFileRequest request;
-    request.kind = TFileDialogKind::Save;
-    request.caption = QStringLiteral("Uložit uživatele");
-    request.fileName = name;
-    request.filter = QtFileDialogFilter(userFileFilter());
-    request.defaultExtension = QStringLiteral("usr");
-    request.owner = this;
-    QString file = ChooseFileToSave(request);
+    const QString file = chooseFile(true, QStringLiteral("Uložit uživatele"), userFileFilter(), QStringLiteral("usr"), name);
     if (file.isEmpty())
         return;
-    if (QFileInfo(file).suffix().isEmpty())
-        file += QStringLiteral(".usr");
 
     TGContainerPtr out = TGConfigurationContainer::Create();
     out->currentAddItem(QStringLiteral("UserSettingCCF"), containerOf(Q_Users->FieldByName(QStringLiteral("UserSettingCCF"))));
@@ -1182,14 +699,9 @@ void TDatabaseUsersEditorForm::A_SaveToFileExecute()
 
 void TDatabaseUsersEditorForm::A_LoadFromFileExecute()
 {
-    TFileRequest request;
-    request.kind = TFileDialogKind::Open;
-    request.caption = QStringLiteral("Načíst uživatele");
-    request.filter = QtFileDialogFilter(userFileFilter());
-    request.defaultExtension = QStringLiteral("usr");
-    request.owner = this;
-    const QString file = DialogService().chooseFile(request);
-    if (file.isEmpty() || !QFileInfo(file).isFile())
+    const QString file
+        = chooseFile(false, QStringLiteral("Načíst uživatele"), userFileFilter(), QStringLiteral("usr"), QString());
+    if (file.isEmpty())
         return;
     QString name = QFileInfo(file).completeBaseName().left(MaxNameLength);
     for (;;) {
@@ -1211,7 +723,7 @@ void TDatabaseUsersEditorForm::A_LoadFromFileExecute()
     in->loadFromFile(file);
     if (Q_Users->Active() && !Q_Users->IsEmpty())
         storeVisiblePage();
-    ScrollGuard guard(m_scrollGuard);
+    ScrollGuard guard(this);
     if (securityDialogs)
         securityDialogs->user_onCreate(name, false, name);
     auto storeContainer = [&](const QString& element, const QString& column) {
