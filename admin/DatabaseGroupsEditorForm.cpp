@@ -38,28 +38,10 @@ const QString NameRequired = QStringLiteral("Název musí být zadán");
 const QString NamePrompt = QStringLiteral("Název skupiny:");
 constexpr int MaxNameLength = 25;
 
-const char* const RightsColumns[] = { "CustomRightsCCF", "MenuRightsCCF", "DBRightsCCF", "RMRightsCCF" };
-
 QString groupFileFilter()
 {
     return QStringLiteral("Soubory skupin") + QStringLiteral(" (*.grp)|*.grp|") + QStringLiteral("Všechny soubory")
         + QStringLiteral(" (*.*)|*.*");
-}
-
-TGContainerPtr containerOf(TField& field)
-{
-    TGContainerPtr c = TGConfigurationContainer::Create();
-    if (!field.IsNull() && !field.AsBytes().isEmpty())
-        c->loadFromBlobField(&field);
-    return c;
-}
-
-QString trimmedRight(const QString& s)
-{
-    qsizetype n = s.size();
-    while (n > 0 && s.at(n - 1).isSpace())
-        --n;
-    return s.left(n);
 }
 
 } // namespace

@@ -208,6 +208,22 @@ void TDatabaseRightsEditorForm::buildLayout()
     resize(900, 600);
 }
 
+TGContainerPtr TDatabaseRightsEditorForm::containerOf(TField& field)
+{
+    TGContainerPtr c = TGConfigurationContainer::Create();
+    if (!field.IsNull() && !field.AsBytes().isEmpty())
+        c->loadFromBlobField(&field);
+    return c;
+}
+
+QString TDatabaseRightsEditorForm::trimmedRight(const QString& s)
+{
+    qsizetype n = s.size();
+    while (n > 0 && s.at(n - 1).isSpace())
+        --n;
+    return s.left(n);
+}
+
 QAction* TDatabaseRightsEditorForm::newAction(const QString& name, const QString& caption, const QString& hint,
     const QKeySequence& key, std::function<void()> run)
 {

@@ -25,6 +25,7 @@ class TMenuRightsPage;
 class TReportRightsPage;
 class TDataSource;
 class TDBGrid;
+class TField;
 class TDBStructure;
 class TGConfigurationContainer;
 class TSecurity;
@@ -122,6 +123,13 @@ protected:
     virtual QList<QPushButton*> membersButtons(QWidget* parent) = 0;
     // The actions available only on the first page.
     virtual QList<QAction*> firstPageActions() const = 0;
+
+    // The rights columns as the rows and their files name them.
+    static constexpr const char* RightsColumns[] = { "CustomRightsCCF", "MenuRightsCCF", "DBRightsCCF", "RMRightsCCF" };
+    // A rights or settings column as a container; NULL or empty is an empty one.
+    static std::unique_ptr<TGConfigurationContainer> containerOf(TField& field);
+    // Files keep texts without the padding the columns give them.
+    static QString trimmedRight(const QString& s);
 
     // An action whose errors reach the error box.
     QAction* newAction(const QString& name, const QString& caption, const QString& hint, const QKeySequence& key,

@@ -50,29 +50,10 @@ const QString NameExists = QStringLiteral("Uživatel s takovým názvem již exi
 const QString NameRequired = QStringLiteral("Název musí být zadán");
 constexpr int MaxNameLength = 25;
 
-const char* const RightsColumns[] = { "CustomRightsCCF", "MenuRightsCCF", "DBRightsCCF", "RMRightsCCF" };
-
 QString userFileFilter()
 {
     return QStringLiteral("Soubory uživatelů") + QStringLiteral(" (*.usr)|*.usr|") + QStringLiteral("Všechny soubory")
         + QStringLiteral(" (*.*)|*.*");
-}
-
-// A rights or settings column as a container; NULL or empty is an empty one.
-TGContainerPtr containerOf(TField& field)
-{
-    TGContainerPtr c = TGConfigurationContainer::Create();
-    if (!field.IsNull() && !field.AsBytes().isEmpty())
-        c->loadFromBlobField(&field);
-    return c;
-}
-
-QString trimmedRight(const QString& s)
-{
-    qsizetype n = s.size();
-    while (n > 0 && s.at(n - 1).isSpace())
-        --n;
-    return s.left(n);
 }
 
 } // namespace
