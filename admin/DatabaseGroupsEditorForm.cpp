@@ -18,12 +18,9 @@
 #include "platform/ui/DialogService.h"
 
 #include <QAction>
-#include <QDialog>
 #include <QFileInfo>
 #include <QGroupBox>
 #include <QHBoxLayout>
-#include <QLabel>
-#include <QListWidget>
 #include <QPushButton>
 #include <QSplitter>
 #include <QVBoxLayout>
@@ -36,7 +33,6 @@ const QString BuiltInUser = QStringLiteral("¤");
 const QString NameExists = QStringLiteral("Skupina s takovým názvem již existuje!");
 const QString NameRequired = QStringLiteral("Název musí být zadán");
 const QString NamePrompt = QStringLiteral("Název skupiny:");
-constexpr int MaxNameLength = 25;
 
 QString groupFileFilter()
 {
@@ -221,25 +217,6 @@ QList<QAction*> TDatabaseGroupsEditorForm::firstPageActions() const
 
 // ---- groups
 
-QString TDatabaseGroupsEditorForm::askNewName(const QString& title, const QString& offered)
-{
-    QString name = offered;
-    for (;;) {
-        if (!Input(this, title, NamePrompt, MaxNameLength, name))
-            return {};
-        name = name.trimmed().toUpper();
-        if (name.isEmpty()) {
-            ErrorMsg(NameRequired);
-            continue;
-        }
-        if (nameExists(name)) {
-            ErrorMsg(NameExists + QLatin1Char(' ') + QStringLiteral("Zadejte jiný název."));
-            continue;
-        }
-        return name;
-    }
-}
-
 void TDatabaseGroupsEditorForm::newGroup(bool asCopy)
 {
     const bool hasRow = Q_Rows->Active() && !Q_Rows->IsEmpty();
@@ -252,7 +229,7 @@ void TDatabaseGroupsEditorForm::newGroup(bool asCopy)
     const QString title = asCopy
         ? Format(QStringLiteral("Vytvoření nové skupiny z kopie aktuální skupiny: %s"), { source })
         : QStringLiteral("Vytvoření nové skupiny");
-    const QString name = askNewName(title, QString());
+    const QString name = askNewName(title, NamePrompt, QString(), NameExists);
     if (name.isEmpty())
         return;
     if (securityDialogs)
@@ -386,35 +363,8 @@ void TDatabaseGroupsEditorForm::A_AddUserExecute()
             users << u;
     std::sort(users.begin(), users.end(), [](const QString& a, const QString& b) { return CompareNames(a, b) < 0; });
 
-    QDialog dialog(this);
-    dialog.setObjectName(QStringLiteral("UserSelectionDialog"));
-    dialog.setWindowTitle(QStringLiteral("Výběr uživatelů"));
-    auto* layout = new QVBoxLayout(&dialog);
-    auto* label = new QLabel(QStringLiteral("Seznam uživatelů"), &dialog);
-    label->setStyleSheet(QStringLiteral("font-weight: bold; color: navy;"));
-    layout->addWidget(label);
-    auto* list = new QListWidget(&dialog);
-    list->setObjectName(QStringLiteral("LB_Users"));
-    list->setSelectionMode(QAbstractItemView::ExtendedSelection);
-    list->addItems(users);
-    layout->addWidget(list, 1);
-    auto* buttons = new QHBoxLayout;
-    auto* ok = new QPushButton(QStringLiteral("&OK"), &dialog);
-    auto* cancel = new QPushButton(QStringLiteral("&Storno"), &dialog);
-    ok->setDefault(true);
-    buttons->addStretch();
-    buttons->addWidget(ok);
-    buttons->addWidget(cancel);
-    layout->addLayout(buttons);
-    connect(ok, &QPushButton::clicked, &dialog, [&dialog] { dialog.done(mrOk); });
-    connect(cancel, &QPushButton::clicked, &dialog, [&dialog] { dialog.done(mrCancel); });
-    dialog.resize(260, 250);
-    if (DialogService().execDialog(&dialog, mrCancel, dialog.windowTitle()) != mrOk)
-        return;
-    QStringList chosen;
-    for (int i = 0; i < list->count(); ++i)
-        if (list->item(i)->isSelected())
-            chosen << list->item(i)->text();
+    const QStringList chosen = chooseNames(QStringLiteral("UserSelectionDialog"), QStringLiteral("Výběr uživatelů"),
+        QStringLiteral("Seznam uživatelů"), QStringLiteral("LB_Users"), users);
     if (chosen.isEmpty())
         return;
 

@@ -59,5 +59,4 @@ protected:
 
 private:
     void newGroup(bool asCopy);
-    QString askNewName(const QString& title, const QString& offered);
 };

@@ -14,8 +14,11 @@
 #include "platform/ui/DialogService.h"
 
 #include <QAction>
+#include <QDialog>
 #include <QGroupBox>
 #include <QHBoxLayout>
+#include <QLabel>
+#include <QListWidget>
 #include <QPushButton>
 #include <QSplitter>
 #include <QTabWidget>
@@ -489,6 +492,61 @@ void TDatabaseRightsEditorForm::findByPrefix(const QString& title, const QString
     }
     if (found > 0 && found != Q_Rows->RecNo())
         Q_Rows->setRecNo(found);
+}
+
+QStringList TDatabaseRightsEditorForm::chooseNames(const QString& dialogName, const QString& title,
+    const QString& caption, const QString& listName, const QStringList& names)
+{
+    QDialog dialog(this);
+    dialog.setObjectName(dialogName);
+    dialog.setWindowTitle(title);
+    auto* layout = new QVBoxLayout(&dialog);
+    auto* label = new QLabel(caption, &dialog);
+    label->setStyleSheet(QStringLiteral("font-weight: bold; color: navy;"));
+    layout->addWidget(label);
+    auto* list = new QListWidget(&dialog);
+    list->setObjectName(listName);
+    list->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    list->addItems(names);
+    layout->addWidget(list, 1);
+    auto* buttons = new QHBoxLayout;
+    auto* ok = new QPushButton(QStringLiteral("&OK"), &dialog);
+    auto* cancel = new QPushButton(QStringLiteral("&Storno"), &dialog);
+    ok->setDefault(true);
+    buttons->addStretch();
+    buttons->addWidget(ok);
+    buttons->addWidget(cancel);
+    layout->addLayout(buttons);
+    connect(ok, &QPushButton::clicked, &dialog, [&dialog] { dialog.done(mrOk); });
+    connect(cancel, &QPushButton::clicked, &dialog, [&dialog] { dialog.done(mrCancel); });
+    dialog.resize(260, 250);
+    if (DialogService().execDialog(&dialog, mrCancel, dialog.windowTitle()) != mrOk)
+        return {};
+    QStringList chosen;
+    for (int i = 0; i < list->count(); ++i)
+        if (list->item(i)->isSelected())
+            chosen << list->item(i)->text();
+    return chosen;
+}
+
+QString TDatabaseRightsEditorForm::askNewName(const QString& title, const QString& prompt, const QString& offered,
+    const QString& taken)
+{
+    QString name = offered;
+    for (;;) {
+        if (!Input(this, title, prompt, MaxNameLength, name))
+            return {};
+        name = name.trimmed().toUpper();
+        if (name.isEmpty()) {
+            ErrorMsg(QStringLiteral("Název musí být zadán"));
+            continue;
+        }
+        if (nameExists(name)) {
+            ErrorMsg(taken + QLatin1Char(' ') + QStringLiteral("Zadejte jiný název."));
+            continue;
+        }
+        return name;
+    }
 }
 
 QString TDatabaseRightsEditorForm::chooseFile(

@@ -142,6 +142,11 @@ protected:
     void updateActions();
     // Moves to the first row whose name begins with the text, case ignored.
     void findByPrefix(const QString& title, const QString& prompt);
+    // The names picked in a list dialog; empty when it is cancelled.
+    QStringList chooseNames(const QString& dialogName, const QString& title, const QString& caption,
+        const QString& listName, const QStringList& names);
+    // The name typed in a loop until it is free; empty when cancelled.
+    QString askNewName(const QString& title, const QString& prompt, const QString& offered, const QString& taken);
     // A file to write or read through the dialog service; empty when none.
     QString chooseFile(bool save, const QString& caption, const QString& filter, const QString& extension,
         const QString& fileName);
@@ -161,6 +166,8 @@ protected:
     private:
         TDatabaseRightsEditorForm* m_form;
     };
+
+    static constexpr int MaxNameLength = 25;
 
     int m_page = 0;
     int m_scrollGuard = 0;

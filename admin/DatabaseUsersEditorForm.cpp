@@ -27,13 +27,11 @@
 
 #include <QAction>
 #include <QComboBox>
-#include <QDialog>
 #include <QFileInfo>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
-#include <QListWidget>
 #include <QPushButton>
 #include <QSplitter>
 #include <QTabWidget>
@@ -48,7 +46,6 @@ const QString SystemCategory = QStringLiteral("Systém");
 const QString BuiltInUser = QStringLiteral("¤");
 const QString NameExists = QStringLiteral("Uživatel s takovým názvem již existuje!");
 const QString NameRequired = QStringLiteral("Název musí být zadán");
-constexpr int MaxNameLength = 25;
 
 QString userFileFilter()
 {
@@ -305,25 +302,6 @@ void TDatabaseUsersEditorForm::callTableHook(int kind, const QString& user, cons
 
 // ---- users
 
-QString TDatabaseUsersEditorForm::askNewName(const QString& title, const QString& offered, bool)
-{
-    QString name = offered;
-    for (;;) {
-        if (!Input(this, title, QStringLiteral("Název uživatele") + QStringLiteral(":"), MaxNameLength, name))
-            return {};
-        name = name.trimmed().toUpper();
-        if (name.isEmpty()) {
-            ErrorMsg(NameRequired);
-            continue;
-        }
-        if (userNameExists(name)) {
-            ErrorMsg(NameExists + QLatin1Char(' ') + QStringLiteral("Zadejte jiný název."));
-            continue;
-        }
-        return name;
-    }
-}
-
 void TDatabaseUsersEditorForm::newUser(bool asCopy)
 {
     const bool hasRow = Q_Users->Active() && !Q_Users->IsEmpty();
@@ -336,7 +314,7 @@ void TDatabaseUsersEditorForm::newUser(bool asCopy)
     const QString title = asCopy
         ? Format(QStringLiteral("Vytvoření nového uživatele z kopie aktuálního uživatele: %s"), { source })
         : QStringLiteral("Vytvoření nového uživatele");
-    const QString name = askNewName(title, QString(), true);
+    const QString name = askNewName(title, QStringLiteral("Název uživatele") + QStringLiteral(":"), QString(), NameExists);
     if (name.isEmpty())
         return;
     if (securityDialogs)
@@ -554,35 +532,8 @@ void TDatabaseUsersEditorForm::A_AddGroupExecute()
         return CompareNames(a, b) < 0;
     });
 
-    QDialog dialog(this);
-    dialog.setObjectName(QStringLiteral("GroupSelectionDialog"));
-    dialog.setWindowTitle(QStringLiteral("Výběr skupiny uživatelů"));
-    auto* layout = new QVBoxLayout(&dialog);
-    auto* label = new QLabel(QStringLiteral("Seznam skupin"), &dialog);
-    label->setStyleSheet(QStringLiteral("font-weight: bold; color: navy;"));
-    layout->addWidget(label);
-    auto* list = new QListWidget(&dialog);
-    list->setObjectName(QStringLiteral("LB_Groups"));
-    list->setSelectionMode(QAbstractItemView::ExtendedSelection);
-    list->addItems(groups);
-    layout->addWidget(list, 1);
-    auto* buttons = new QHBoxLayout;
-    auto* ok = new QPushButton(QStringLiteral("&OK"), &dialog);
-    auto* cancel = new QPushButton(QStringLiteral("&Storno"), &dialog);
-    ok->setDefault(true);
-    buttons->addStretch();
-    buttons->addWidget(ok);
-    buttons->addWidget(cancel);
-    layout->addLayout(buttons);
-    connect(ok, &QPushButton::clicked, &dialog, [&dialog] { dialog.done(mrOk); });
-    connect(cancel, &QPushButton::clicked, &dialog, [&dialog] { dialog.done(mrCancel); });
-    dialog.resize(260, 250);
-    if (DialogService().execDialog(&dialog, mrCancel, dialog.windowTitle()) != mrOk)
-        return;
-    QStringList chosen;
-    for (int i = 0; i < list->count(); ++i)
-        if (list->item(i)->isSelected())
-            chosen << list->item(i)->text();
+    const QStringList chosen = chooseNames(QStringLiteral("GroupSelectionDialog"),
+        QStringLiteral("Výběr skupiny uživatelů"), QStringLiteral("Seznam skupin"), QStringLiteral("LB_Groups"), groups);
     if (chosen.isEmpty())
         return;
 

@@ -90,6 +90,4 @@ protected:
 
 private:
     void newUser(bool asCopy);
-    // The name typed in a loop until it is free; empty when cancelled.
-    QString askNewName(const QString& title, const QString& offered, bool upperCaseOnly);
 };
