@@ -1,63 +1,12 @@
 // The payroll export's names and formats, which need no database: the
 // destination's name, the variable definitions and their formatting.
 
-#include "agents/expimp/RefektaExport.h"
-#include "agents/framework/AgentStatusNotificator.h"
-#include "domain/testing/CanteenFixture.h"
-#include "foundation/ConfigurationContainer.h"
-#include "platform/data/ADOConnection.h"
+#include "agents/expimp/tests/payroll_export/PayrollExportFixture.h"
 
-#include <QDir>
-#include <QFile>
-#include <QTemporaryDir>
-#include <QtTest>
+using namespace payrolltest;
 
-using namespace refektatest;
-
-class TestPayrollExportFormats : public QObject {
+class TestPayrollExportFormats : public PayrollExport {
     Q_OBJECT
-
-    std::unique_ptr<TCanteenFixture> m_f;
-    TADOConnection* c = nullptr;
-    std::unique_ptr<QTemporaryDir> m_dir;
-    TGContainerPtr m_def;
-    const TDateTime m_march = EncodeDate(2024, 3, 1);
-
-    void define(const QString& format, const QString& file = QStringLiteral("mzdy.txt"), bool append = false)
-    {
-        m_def = TGConfigurationContainer::Create();
-        m_def->currentSetString(QStringLiteral("DestFile"), m_dir->filePath(file), true);
-        m_def->currentSetString(QStringLiteral("Format"), format, true);
-        m_def->currentSetBoolean(QStringLiteral("AppendToDestFile"), append, true);
-    }
-    std::unique_ptr<TManagerExportu_Refekta> manager(TDateTime month = 0, const QString& codes = {})
-    {
-        return std::make_unique<TManagerExportu_Refekta>(c, codes, month == 0 ? m_march : month, m_def.get(),
-            QStringLiteral("Mzdy"), QStringLiteral("mzdar"), QStringLiteral("REFEKTA"));
-    }
-    // Runs the export; the failure's message, empty when none.
-    QString exportOnce(TAgentStatusNotificator* given = nullptr)
-    {
-        TAgentStatusNotificator own(QStringLiteral("test"), false, false);
-        try {
-            manager()->exportovat(given ? *given : own);
-        } catch (const Exception& e) {
-            return e.Message();
-        }
-        return {};
-    }
-    void account(const TEmployment& e, double uhradit, const QDate& period = QDate(2024, 3, 1))
-    {
-        m_f->insert(QStringLiteral("UcetStravnikaZaObdobi"),
-            { { "rc", e.RC }, { "osobniCislo", e.OsobniCislo }, { "datumNastupu", e.DatumNastupu },
-                { "obdobi", period }, { "castka_Uhradit", uhradit } });
-    }
-    QStringList leftovers() { return QDir(m_dir->path()).entryList({ QStringLiteral(".*.part") }, QDir::Files | QDir::Hidden); }
-    QString text(const QString& def, TManagerExportuDoMezd::TVariableKind kind, const QVariant& value)
-    {
-        define(QStringLiteral("x"));
-        return manager()->formatVariable(0, def, kind, value);
-    }
 
 private Q_SLOTS:
     void initTestCase() { m_dir = std::make_unique<QTemporaryDir>(); }

@@ -143,4 +143,34 @@ struct Cash : Manual {
     }
 };
 
+// The programs of the area open the database once and empty the rows their
+// cases wrote after each one, so that every case starts from the fixture;
+// without a database each case is skipped.
+class CashTest : public QObject {
+    Q_OBJECT
+
+protected:
+    std::unique_ptr<Cash> m_p;
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        m_p = std::make_unique<Cash>();
+        if (!m_p->openAt())
+            m_p.reset();
+    }
+    void cleanupTestCase() { m_p.reset(); }
+    void init()
+    {
+        if (!m_p)
+            QSKIP("no database");
+    }
+    void cleanup()
+    {
+        FrameClassRegistry().clear();
+        if (m_p)
+            m_p->clearRows();
+    }
+};
+
 } // namespace cashtest

@@ -2,31 +2,10 @@
 
 using namespace cashtest;
 
-class TestCashRepeats : public QObject {
+class TestCashRepeats : public CashTest {
     Q_OBJECT
 
-    std::unique_ptr<Cash> m_p;
-
 private Q_SLOTS:
-    void initTestCase()
-    {
-        m_p = std::make_unique<Cash>();
-        if (!m_p->openAt())
-            m_p.reset();
-    }
-    void cleanupTestCase() { m_p.reset(); }
-    void init()
-    {
-        if (!m_p)
-            QSKIP("no database");
-    }
-    void cleanup()
-    {
-        FrameClassRegistry().clear();
-        if (m_p)
-            m_p->clearRows();
-    }
-
     void printing()
     {
         Cash& p = *m_p;

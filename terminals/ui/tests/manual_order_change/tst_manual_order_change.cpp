@@ -2,31 +2,10 @@
 
 using namespace ordertest;
 
-class TestManualOrderChange : public QObject {
+class TestManualOrderChange : public OrdersTest {
     Q_OBJECT
 
-    std::unique_ptr<Orders> m_p;
-
 private Q_SLOTS:
-    void initTestCase()
-    {
-        m_p = std::make_unique<Orders>();
-        if (!m_p->openAt())
-            m_p.reset();
-    }
-    void cleanupTestCase() { m_p.reset(); }
-    void init()
-    {
-        if (!m_p)
-            QSKIP("no database");
-    }
-    void cleanup()
-    {
-        FrameClassRegistry().clear();
-        if (m_p)
-            m_p->clearRows();
-    }
-
     void theList()
     {
         Orders& p = *m_p;
