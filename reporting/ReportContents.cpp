@@ -69,12 +69,51 @@ TGConfigurationContainer* EnsureChildContainer(TGConfigurationContainer* parent,
     return result;
 }
 
-// ---- report contents
+// ---- contents of both
 
-QString TReportContents::containerType() const
+QString TItemContents::containerType() const
 {
     return m_ccf->currentGetStringDefault(RM::ContainerType, QString());
 }
+QString TItemContents::description() const
+{
+    return m_ccf->currentGetStringDefault(RM::Description, QString());
+}
+void TItemContents::setDescription(const QString& value)
+{
+    m_ccf->currentSetStringDefault(RM::Description, value, QString());
+}
+QString TItemContents::originalSQLText() const
+{
+    return m_ccf->currentGetStringDefault(RM::OriginalSQLText, QString());
+}
+void TItemContents::setOriginalSQLText(const QString& value)
+{
+    m_ccf->currentSetStringDefault(RM::OriginalSQLText, value, QString());
+}
+TDateTime TItemContents::createDateTime() const
+{
+    return m_ccf->currentGetDateTimeDefault(RM::CreateDateTime, 0);
+}
+void TItemContents::setCreateDateTime(TDateTime value)
+{
+    m_ccf->currentSetDateTimeDefault(RM::CreateDateTime, value, 0);
+}
+TDateTime TItemContents::lastChangeDateTime() const
+{
+    return m_ccf->currentGetDateTimeDefault(RM::LastChangeDateTime, 0);
+}
+void TItemContents::setLastChangeDateTime(TDateTime value)
+{
+    m_ccf->currentSetDateTimeDefault(RM::LastChangeDateTime, value, 0);
+}
+TGConfigurationContainer* TItemContents::filterPanelCCF() const
+{
+    return childOrCreate(m_ccf, RM::FPanelCCF, false);
+}
+
+// ---- report contents
+
 void TReportContents::markAsReport()
 {
     m_ccf->currentSetString(RM::ContainerType, RM::ReportContainer, true);
@@ -87,14 +126,6 @@ void TReportContents::setTypeCode(const QString& value)
 {
     m_ccf->currentSetStringDefault(RM::TypeCode, value, QString());
 }
-QString TReportContents::description() const
-{
-    return m_ccf->currentGetStringDefault(RM::Description, QString());
-}
-void TReportContents::setDescription(const QString& value)
-{
-    m_ccf->currentSetStringDefault(RM::Description, value, QString());
-}
 bool TReportContents::useOwnSQLText() const
 {
     return m_ccf->currentGetBooleanDefault(RM::UseOwnSQLText, false);
@@ -102,30 +133,6 @@ bool TReportContents::useOwnSQLText() const
 void TReportContents::setUseOwnSQLText(bool value)
 {
     m_ccf->currentSetBooleanDefault(RM::UseOwnSQLText, value, false);
-}
-QString TReportContents::originalSQLText() const
-{
-    return m_ccf->currentGetStringDefault(RM::OriginalSQLText, QString());
-}
-void TReportContents::setOriginalSQLText(const QString& value)
-{
-    m_ccf->currentSetStringDefault(RM::OriginalSQLText, value, QString());
-}
-TDateTime TReportContents::createDateTime() const
-{
-    return m_ccf->currentGetDateTimeDefault(RM::CreateDateTime, 0);
-}
-void TReportContents::setCreateDateTime(TDateTime value)
-{
-    m_ccf->currentSetDateTimeDefault(RM::CreateDateTime, value, 0);
-}
-TDateTime TReportContents::lastChangeDateTime() const
-{
-    return m_ccf->currentGetDateTimeDefault(RM::LastChangeDateTime, 0);
-}
-void TReportContents::setLastChangeDateTime(TDateTime value)
-{
-    m_ccf->currentSetDateTimeDefault(RM::LastChangeDateTime, value, 0);
 }
 
 TGConfigurationContainer* TReportContents::reportCCF(bool create) const
@@ -136,11 +143,6 @@ TGConfigurationContainer* TReportContents::reportCCF(bool create) const
     const bool unSorted
         = type.compare(RM::Columnal, Qt::CaseInsensitive) == 0 || type.compare(RM::Export, Qt::CaseInsensitive) == 0;
     return childOrCreate(m_ccf, RM::ReportCCF, unSorted);
-}
-
-TGConfigurationContainer* TReportContents::filterPanelCCF() const
-{
-    return childOrCreate(m_ccf, RM::FPanelCCF, false);
 }
 
 bool TReportContents::usePVFromCategory() const
@@ -167,49 +169,9 @@ TGConfigurationContainer* TReportContents::translation(const QString& languageCo
 
 // ---- category contents
 
-QString TCategoryContents::containerType() const
-{
-    return m_ccf->currentGetStringDefault(RM::ContainerType, QString());
-}
 void TCategoryContents::markAsCategory()
 {
     m_ccf->currentSetString(RM::ContainerType, RM::CategoryContainer, true);
-}
-QString TCategoryContents::description() const
-{
-    return m_ccf->currentGetStringDefault(RM::Description, QString());
-}
-void TCategoryContents::setDescription(const QString& value)
-{
-    m_ccf->currentSetStringDefault(RM::Description, value, QString());
-}
-QString TCategoryContents::originalSQLText() const
-{
-    return m_ccf->currentGetStringDefault(RM::OriginalSQLText, QString());
-}
-void TCategoryContents::setOriginalSQLText(const QString& value)
-{
-    m_ccf->currentSetStringDefault(RM::OriginalSQLText, value, QString());
-}
-TDateTime TCategoryContents::createDateTime() const
-{
-    return m_ccf->currentGetDateTimeDefault(RM::CreateDateTime, 0);
-}
-void TCategoryContents::setCreateDateTime(TDateTime value)
-{
-    m_ccf->currentSetDateTimeDefault(RM::CreateDateTime, value, 0);
-}
-TDateTime TCategoryContents::lastChangeDateTime() const
-{
-    return m_ccf->currentGetDateTimeDefault(RM::LastChangeDateTime, 0);
-}
-void TCategoryContents::setLastChangeDateTime(TDateTime value)
-{
-    m_ccf->currentSetDateTimeDefault(RM::LastChangeDateTime, value, 0);
-}
-TGConfigurationContainer* TCategoryContents::filterPanelCCF() const
-{
-    return childOrCreate(m_ccf, RM::FPanelCCF, false);
 }
 
 // ---- category settings

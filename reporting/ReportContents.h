@@ -55,71 +55,62 @@ inline const QString Export = QStringLiteral("EXPORT");
 inline const QString OlapTable = QStringLiteral("OLAP_TABLE");
 } // namespace RM
 
-// Typed access to a report contents container ("RM_REPORT"). Values equal
-// to their default are removed; a missing element reads as the default.
-class TReportContents {
+// Typed access to what a report's and a category's contents hold alike.
+// Values equal to their default are removed; a missing element reads as the
+// default.
+class TItemContents {
 public:
-    explicit TReportContents(TGConfigurationContainer* ccf)
+    explicit TItemContents(TGConfigurationContainer* ccf)
         : m_ccf(ccf)
     {
     }
     TGConfigurationContainer* ccf() const { return m_ccf; }
 
     QString containerType() const;
-    void markAsReport();
-    QString typeCode() const;
-    void setTypeCode(const QString& value);
     QString description() const;
     void setDescription(const QString& value);
-    bool useOwnSQLText() const;
-    void setUseOwnSQLText(bool value);
     QString originalSQLText() const;
     void setOriginalSQLText(const QString& value);
     TDateTime createDateTime() const;
     void setCreateDateTime(TDateTime value);
     TDateTime lastChangeDateTime() const;
     void setLastChangeDateTime(TDateTime value);
+    // The filter panels' visibility (created when missing).
+    TGConfigurationContainer* filterPanelCCF() const;
+
+protected:
+    TGConfigurationContainer* m_ccf;
+};
+
+// Typed access to a report contents container ("RM_REPORT").
+class TReportContents : public TItemContents {
+public:
+    using TItemContents::TItemContents;
+
+    void markAsReport();
+    QString typeCode() const;
+    void setTypeCode(const QString& value);
+    bool useOwnSQLText() const;
+    void setUseOwnSQLText(bool value);
 
     // The definition; created when asked, in insertion order for COLUMNAL
     // and EXPORT reports (their column order is their layout), sorted for
     // the others. Null when missing and not to be created.
     TGConfigurationContainer* reportCCF(bool create) const;
-    // The filter panels' visibility (created when missing).
-    TGConfigurationContainer* filterPanelCCF() const;
     bool usePVFromCategory() const;
     void setUsePVFromCategory(bool value);
 
     // The translation of the language (its first two letters count), or
     // null; created on demand.
     TGConfigurationContainer* translation(const QString& languageCode, bool create) const;
-
-private:
-    TGConfigurationContainer* m_ccf;
 };
 
 // Typed access to a category contents container ("RM_CATEGORY").
-class TCategoryContents {
+class TCategoryContents : public TItemContents {
 public:
-    explicit TCategoryContents(TGConfigurationContainer* ccf)
-        : m_ccf(ccf)
-    {
-    }
-    TGConfigurationContainer* ccf() const { return m_ccf; }
+    using TItemContents::TItemContents;
 
-    QString containerType() const;
     void markAsCategory();
-    QString description() const;
-    void setDescription(const QString& value);
-    QString originalSQLText() const;
-    void setOriginalSQLText(const QString& value);
-    TDateTime createDateTime() const;
-    void setCreateDateTime(TDateTime value);
-    TDateTime lastChangeDateTime() const;
-    void setLastChangeDateTime(TDateTime value);
-    TGConfigurationContainer* filterPanelCCF() const;
-
-private:
-    TGConfigurationContainer* m_ccf;
 };
 
 // Typed access to one user's settings of a category. The orderings and

@@ -299,11 +299,62 @@ bool TReportManager::categoryExistsInDB(const QString& categoryName, QString& ca
     return true;
 }
 
+// ---------------------------------------------------------------- category or report
+
+TReportManagerItem::TReportManagerItem()
+    : FContentsCCF(TGConfigurationContainer::Create())
+{
+}
+
+TReportManagerItem::~TReportManagerItem() = default;
+
+QString TReportManagerItem::description() const
+{
+    return TItemContents(FContentsCCF.get()).description();
+}
+void TReportManagerItem::setDescription(const QString& value)
+{
+    TItemContents(FContentsCCF.get()).setDescription(value);
+}
+QString TReportManagerItem::originalSQLText() const
+{
+    return TItemContents(FContentsCCF.get()).originalSQLText();
+}
+void TReportManagerItem::setOriginalSQLText(const QString& value)
+{
+    TItemContents(FContentsCCF.get()).setOriginalSQLText(value);
+}
+TDateTime TReportManagerItem::createDateTime() const
+{
+    return TItemContents(FContentsCCF.get()).createDateTime();
+}
+void TReportManagerItem::setCreateDateTime(TDateTime value)
+{
+    TItemContents(FContentsCCF.get()).setCreateDateTime(value);
+}
+TDateTime TReportManagerItem::lastChangeDateTime() const
+{
+    return TItemContents(FContentsCCF.get()).lastChangeDateTime();
+}
+void TReportManagerItem::setLastChangeDateTime(TDateTime value)
+{
+    TItemContents(FContentsCCF.get()).setLastChangeDateTime(value);
+}
+TGConfigurationContainer* TReportManagerItem::filterPanelCCF() const
+{
+    return TItemContents(FContentsCCF.get()).filterPanelCCF();
+}
+
+bool TReportManagerItem::storedFilterPanelVisibility(const QString& _filterPanel) const
+{
+    const TGConfigurationContainer* pv = ChildContainerOf(ChildContainerOf(FContentsCCF.get(), RM::FPanelCCF), RM::PV);
+    return pv ? pv->currentGetBooleanDefault(_filterPanel, true) : true;
+}
+
 // ---------------------------------------------------------------- category
 
 TReportCategory::TReportCategory(TReportManager* owner)
     : FOwnerReportManager(owner)
-    , FContentsCCF(TGConfigurationContainer::Create())
 {
     owner->add(this);
 }
@@ -483,42 +534,6 @@ TGConfigurationContainer* TReportCategory::settingsCCF()
     return FSettingsCCF.get();
 }
 
-QString TReportCategory::description() const
-{
-    return TCategoryContents(FContentsCCF.get()).description();
-}
-void TReportCategory::setDescription(const QString& value)
-{
-    TCategoryContents(FContentsCCF.get()).setDescription(value);
-}
-QString TReportCategory::originalSQLText() const
-{
-    return TCategoryContents(FContentsCCF.get()).originalSQLText();
-}
-void TReportCategory::setOriginalSQLText(const QString& value)
-{
-    TCategoryContents(FContentsCCF.get()).setOriginalSQLText(value);
-}
-TDateTime TReportCategory::createDateTime() const
-{
-    return TCategoryContents(FContentsCCF.get()).createDateTime();
-}
-void TReportCategory::setCreateDateTime(TDateTime value)
-{
-    TCategoryContents(FContentsCCF.get()).setCreateDateTime(value);
-}
-TDateTime TReportCategory::lastChangeDateTime() const
-{
-    return TCategoryContents(FContentsCCF.get()).lastChangeDateTime();
-}
-void TReportCategory::setLastChangeDateTime(TDateTime value)
-{
-    TCategoryContents(FContentsCCF.get()).setLastChangeDateTime(value);
-}
-TGConfigurationContainer* TReportCategory::filterPanelCCF() const
-{
-    return TCategoryContents(FContentsCCF.get()).filterPanelCCF();
-}
 bool TReportCategory::printOnlySums()
 {
     return TCategorySettings(settingsCCF()).printOnlySums();
@@ -698,8 +713,7 @@ bool TReportCategory::anyReportInDB() const
 
 bool TReportCategory::getFilterPanelVisibility(const QString& _filterPanel) const
 {
-    const TGConfigurationContainer* pv = ChildContainerOf(ChildContainerOf(FContentsCCF.get(), RM::FPanelCCF), RM::PV);
-    return pv ? pv->currentGetBooleanDefault(_filterPanel, true) : true;
+    return storedFilterPanelVisibility(_filterPanel);
 }
 
 bool TReportCategory::editDialog(TGConfigurationContainer* _reportVariablesCCF, bool _new)
@@ -831,7 +845,6 @@ const TReportType kTypes[] = {
 } // namespace
 
 TReport::TReport()
-    : FContentsCCF(TGConfigurationContainer::Create())
 {
     TReportContents(FContentsCCF.get()).markAsReport();
 }
@@ -973,11 +986,11 @@ void TReport::setTypeCode(const QString& value)
 }
 QString TReport::originalDescription() const
 {
-    return TReportContents(FContentsCCF.get()).description();
+    return description();
 }
 void TReport::setOriginalDescription(const QString& value)
 {
-    TReportContents(FContentsCCF.get()).setDescription(value);
+    setDescription(value);
 }
 bool TReport::useOwnSQLText() const
 {
@@ -987,37 +1000,9 @@ void TReport::setUseOwnSQLText(bool value)
 {
     TReportContents(FContentsCCF.get()).setUseOwnSQLText(value);
 }
-QString TReport::originalSQLText() const
-{
-    return TReportContents(FContentsCCF.get()).originalSQLText();
-}
-void TReport::setOriginalSQLText(const QString& value)
-{
-    TReportContents(FContentsCCF.get()).setOriginalSQLText(value);
-}
-TDateTime TReport::createDateTime() const
-{
-    return TReportContents(FContentsCCF.get()).createDateTime();
-}
-void TReport::setCreateDateTime(TDateTime value)
-{
-    TReportContents(FContentsCCF.get()).setCreateDateTime(value);
-}
-TDateTime TReport::lastChangeDateTime() const
-{
-    return TReportContents(FContentsCCF.get()).lastChangeDateTime();
-}
-void TReport::setLastChangeDateTime(TDateTime value)
-{
-    TReportContents(FContentsCCF.get()).setLastChangeDateTime(value);
-}
 TGConfigurationContainer* TReport::reportCCF() const
 {
     return TReportContents(FContentsCCF.get()).reportCCF(true);
-}
-TGConfigurationContainer* TReport::filterPanelCCF() const
-{
-    return TReportContents(FContentsCCF.get()).filterPanelCCF();
 }
 
 TGConfigurationContainer* TReport::GetCurrentTranslationCCF() const
@@ -1173,6 +1158,5 @@ bool TReport::getFilterPanelVisibility(const QString& _filterPanel) const
     const TReportContents contents(FContentsCCF.get());
     if (contents.usePVFromCategory())
         return FOwnerCategory ? FOwnerCategory->getFilterPanelVisibility(_filterPanel) : true;
-    const TGConfigurationContainer* pv = ChildContainerOf(ChildContainerOf(FContentsCCF.get(), RM::FPanelCCF), RM::PV);
-    return pv ? pv->currentGetBooleanDefault(_filterPanel, true) : true;
+    return storedFilterPanelVisibility(_filterPanel);
 }

@@ -82,8 +82,37 @@ private:
     std::vector<TReportCategory*> m_categories;
 };
 
+// What a category and a report keep alike: their contents container and
+// the header values it holds.
+class TReportManagerItem {
+public:
+    TReportManagerItem(const TReportManagerItem&) = delete;
+    TReportManagerItem& operator=(const TReportManagerItem&) = delete;
+
+    TGConfigurationContainer* contentsCCF() const { return FContentsCCF.get(); }
+    QString originalSQLText() const;
+    void setOriginalSQLText(const QString& value);
+    TDateTime createDateTime() const;
+    void setCreateDateTime(TDateTime value);
+    TDateTime lastChangeDateTime() const;
+    void setLastChangeDateTime(TDateTime value);
+    TGConfigurationContainer* filterPanelCCF() const;
+
+protected:
+    TReportManagerItem();
+    ~TReportManagerItem();
+    // A report names it its original description.
+    QString description() const;
+    void setDescription(const QString& value);
+    // The panel's visibility as these contents store it; visible unless
+    // they say not.
+    bool storedFilterPanelVisibility(const QString& _filterPanel) const;
+
+    TGContainerPtr FContentsCCF;
+};
+
 // A group of reports printing from one query: one SYS_RMRC row.
-class TReportCategory {
+class TReportCategory : public TReportManagerItem {
 public:
     virtual ~TReportCategory();
     TReportCategory(const TReportCategory&) = delete;
@@ -103,7 +132,6 @@ public:
 
     static QString titleToName(const QString& _title);
 
-    TGConfigurationContainer* contentsCCF() const { return FContentsCCF.get(); }
     TGConfigurationContainer* settingsCCF();
     QString categoryName;
     QString categoryTitle;
@@ -112,15 +140,8 @@ public:
     bool isSystem = false;
     bool isPublic = false;
     bool modified = false;
-    QString description() const;
-    void setDescription(const QString& value);
-    QString originalSQLText() const;
-    void setOriginalSQLText(const QString& value);
-    TDateTime createDateTime() const;
-    void setCreateDateTime(TDateTime value);
-    TDateTime lastChangeDateTime() const;
-    void setLastChangeDateTime(TDateTime value);
-    TGConfigurationContainer* filterPanelCCF() const;
+    using TReportManagerItem::description;
+    using TReportManagerItem::setDescription;
     TReportManager* ownerReportManager() const { return FOwnerReportManager; }
     int managerNumber() const { return FOwnerReportManager->managerNumber(); }
     TADOQuery* query() const { return FQuery; }
@@ -170,13 +191,12 @@ private:
     TReportManager* FOwnerReportManager;
     TADOQuery* FQuery = nullptr;
     std::unique_ptr<TADOQuery> m_ownQuery;
-    TGContainerPtr FContentsCCF;
     TGContainerPtr FSettingsCCF;
     std::vector<TReport*> m_reports;
 };
 
 // One report of a category: one SYS_RMRE row.
-class TReport {
+class TReport : public TReportManagerItem {
 public:
     TReport();
     virtual ~TReport();
@@ -202,7 +222,6 @@ public:
     static QString titleToName(const QString& _title);
     virtual TReportGeneratorClass getReportGeneratorClass() const;
 
-    TGConfigurationContainer* contentsCCF() const { return FContentsCCF.get(); }
     QString reportName;
     QString ReportTitle;
     bool fixed = false;
@@ -218,18 +237,11 @@ public:
     void setOriginalDescription(const QString& value);
     bool useOwnSQLText() const;
     void setUseOwnSQLText(bool value);
-    QString originalSQLText() const;
-    void setOriginalSQLText(const QString& value);
-    TDateTime createDateTime() const;
-    void setCreateDateTime(TDateTime value);
-    TDateTime lastChangeDateTime() const;
-    void setLastChangeDateTime(TDateTime value);
     QString translatedReportTitle() const;
     void setTranslatedReportTitle(const QString& value);
     QString translatedDescription() const;
     void setTranslatedDescription(const QString& value);
     TGConfigurationContainer* reportCCF() const;
-    TGConfigurationContainer* filterPanelCCF() const;
     TReportCategory* ownerCategory() const { return FOwnerCategory; }
     int managerNumber() const { return FOwnerCategory ? FOwnerCategory->managerNumber() : 0; }
     TADOQuery* query() const { return FQuery; }
@@ -254,7 +266,6 @@ private:
     TReportCategory* FOwnerCategory = nullptr;
     TADOQuery* FQuery = nullptr;
     std::unique_ptr<TADOQuery> m_ownQuery;
-    TGContainerPtr FContentsCCF;
     bool ReportCCFLoaded = true;
 };
 

@@ -289,22 +289,10 @@ QString fixturePath(const QString& name)
 struct Program {
     Program()
     {
-        static QTemporaryDir templateDir;
-        const QString templatePath = templateDir.filePath(QStringLiteral("template.sqlite"));
-        if (!QFile::exists(templatePath)) {
-            f.makeDatabaseFrom(Structure);
-            QFile::copy(f.databasePath(), templatePath);
-        } else {
-            f.writeStructureText(Structure);
-            QFile::copy(templatePath, f.databasePath());
-        }
+        f.makeDatabaseOnceFrom(Structure);
         f.useDatabase();
         module = TAbstractDataModule::Create<TestModule>();
-        TSecurity& old = *module->security;
-        auto fake = std::make_unique<FakeSecurity>(old.connection, old.structure, old.userSettingCCF);
-        fake->userName = QStringLiteral("EVA");
-        security = fake.get();
-        module->security = std::move(fake);
+        security = useSecurity<FakeSecurity>(*module, QStringLiteral("EVA"));
         ccf = TGConfigurationContainer::Create();
         filters = std::make_shared<FilterScript>();
         SetBrowserFilterFactory([s = filters](const QString&, int, const QString&, TCustomADODataSet*,

@@ -24,6 +24,7 @@
 #include "platform/os/OsEnvironment.h"
 #include "platform/ui/DialogService.h"
 
+#include <QCryptographicHash>
 #include <QDialog>
 #include <QFile>
 #include <QLineEdit>
@@ -159,6 +160,23 @@ public:
         QVERIFY(s.restructureDatabase(&c, QString(), 1, true, true, false));
         c.Close();
     }
+    // The same, restructured only once in a program: later cases of the
+    // same structure copy that first database, as restructuring is what
+    // takes the time.
+    void makeDatabaseOnceFrom(const QString& structure)
+    {
+        static QTemporaryDir templateDir;
+        const QString templatePath = templateDir.filePath(
+            QString::fromLatin1(QCryptographicHash::hash(structure.toUtf8(), QCryptographicHash::Sha1).toHex())
+            + QStringLiteral(".sqlite"));
+        if (!QFile::exists(templatePath)) {
+            makeDatabaseFrom(structure);
+            QFile::copy(databasePath(), templatePath);
+        } else {
+            writeStructureText(structure);
+            QFile::copy(templatePath, databasePath());
+        }
+    }
     // The database as "\Database" of the main container.
     static void useDatabase(const QString& path)
     {
@@ -246,5 +264,18 @@ public:
     std::shared_ptr<AdministrationScript> administration;
     QList<int> exitCodes;
 };
+
+// The module's security replaced by a test's own class of it, signed in as
+// the user; the test steers it through the pointer returned.
+template <class Security>
+Security* useSecurity(TAbstractDataModule& module, const QString& userName)
+{
+    TSecurity& old = *module.security;
+    auto fake = std::make_unique<Security>(old.connection, old.structure, old.userSettingCCF);
+    fake->userName = userName;
+    Security* result = fake.get();
+    module.security = std::move(fake);
+    return result;
+}
 
 } // namespace dmtest

@@ -186,16 +186,7 @@ QString errorOf(const std::function<void()>& f)
 struct Program {
     Program()
     {
-        // The database is made once; each case starts from a copy of it.
-        static QTemporaryDir templateDir;
-        const QString templatePath = templateDir.filePath(QStringLiteral("template.sqlite"));
-        if (!QFile::exists(templatePath)) {
-            f.makeDatabaseFrom(Structure);
-            QFile::copy(f.databasePath(), templatePath);
-        } else {
-            f.writeStructureText(Structure);
-            QFile::copy(templatePath, f.databasePath());
-        }
+        f.makeDatabaseOnceFrom(Structure);
         f.useDatabase();
         module = TAbstractDataModule::Create<ListModule>();
         module->security->admin = true;

@@ -335,23 +335,11 @@ QStringList enabledRecordActions(const TAbstractBrowserForm& form)
 struct Program {
     Program()
     {
-        static QTemporaryDir templateDir;
-        const QString templatePath = templateDir.filePath(QStringLiteral("template.sqlite"));
-        if (!QFile::exists(templatePath)) {
-            f.makeDatabaseFrom(Structure);
-            QFile::copy(f.databasePath(), templatePath);
-        } else {
-            f.writeStructureText(Structure);
-            QFile::copy(templatePath, f.databasePath());
-        }
+        f.makeDatabaseOnceFrom(Structure);
         f.useDatabase();
         module = TAbstractDataModule::Create<TestModule>();
-        TSecurity& old = *module->security;
-        auto fake = std::make_unique<FakeSecurity>(old.connection, old.structure, old.userSettingCCF);
-        fake->userName = QStringLiteral("EVA");
-        fake->noRead << QStringLiteral("SKRYTA");
-        security = fake.get();
-        module->security = std::move(fake);
+        security = useSecurity<FakeSecurity>(*module, QStringLiteral("EVA"));
+        security->noRead << QStringLiteral("SKRYTA");
         ccf = TGConfigurationContainer::Create();
         for (int i = 1; i <= 2; ++i)
             module->Connection->Execute(QStringLiteral("INSERT INTO OSOBA (ID, Jmeno, Stat) VALUES (?, ?, 'CZ')"),

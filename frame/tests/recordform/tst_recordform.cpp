@@ -325,22 +325,10 @@ void runPosted()
 struct Program {
     Program()
     {
-        static QTemporaryDir templateDir;
-        const QString templatePath = templateDir.filePath(QStringLiteral("template.sqlite"));
-        if (!QFile::exists(templatePath)) {
-            f.makeDatabaseFrom(Structure);
-            QFile::copy(f.databasePath(), templatePath);
-        } else {
-            f.writeStructureText(Structure);
-            QFile::copy(templatePath, f.databasePath());
-        }
+        f.makeDatabaseOnceFrom(Structure);
         f.useDatabase();
         module = TAbstractDataModule::Create<TestModule>();
-        TSecurity& old = *module->security;
-        auto fake = std::make_unique<FakeSecurity>(old.connection, old.structure, old.userSettingCCF);
-        fake->userName = QStringLiteral("EVA");
-        security = fake.get();
-        module->security = std::move(fake);
+        security = useSecurity<FakeSecurity>(*module, QStringLiteral("EVA"));
         SetScriptingFactory([] { return std::make_unique<RecordingScripting>(); });
         ccf = TGConfigurationContainer::Create();
         g_knobs.connection = &connection();

@@ -161,23 +161,10 @@ TCustomADODataSet* GeneratorBrowser::s_dataSet = nullptr;
 struct Program {
     Program()
     {
-        // One restructured database, copied for each case.
-        static QTemporaryDir templateDir;
-        const QString templatePath = templateDir.filePath(QStringLiteral("template.sqlite"));
-        if (!QFile::exists(templatePath)) {
-            f.makeDatabaseFrom(Structure);
-            QFile::copy(f.databasePath(), templatePath);
-        } else {
-            f.writeStructureText(Structure);
-            QFile::copy(templatePath, f.databasePath());
-        }
+        f.makeDatabaseOnceFrom(Structure);
         f.useDatabase();
         module = TAbstractDataModule::Create<TestModule>();
-        TSecurity& old = *module->security;
-        auto fake = std::make_unique<RightsSecurity>(old.connection, old.structure, old.userSettingCCF);
-        fake->userName = QStringLiteral("EVA");
-        security = fake.get();
-        module->security = std::move(fake);
+        security = useSecurity<RightsSecurity>(*module, QStringLiteral("EVA"));
         module->Connection->Execute(
             QStringLiteral("INSERT INTO OSOBA (ID, Jmeno, Stat, Plat) VALUES (1, 'Eva', 'CZ', 10)"));
         query = std::make_unique<TADOQuery>(QStringLiteral("Q"));

@@ -66,22 +66,10 @@ QString failureOf(const std::function<void()>& f)
 struct Program {
     Program()
     {
-        static QTemporaryDir templateDir;
-        const QString templatePath = templateDir.filePath(QStringLiteral("template.sqlite"));
-        if (!QFile::exists(templatePath)) {
-            f.makeDatabaseFrom(Structure);
-            QFile::copy(f.databasePath(), templatePath);
-        } else {
-            f.writeStructureText(Structure);
-            QFile::copy(templatePath, f.databasePath());
-        }
+        f.makeDatabaseOnceFrom(Structure);
         f.useDatabase();
         module = TAbstractDataModule::Create<TestModule>();
-        TSecurity& old = *module->security;
-        auto fake = std::make_unique<RightsSecurity>(old.connection, old.structure, old.userSettingCCF);
-        fake->userName = QStringLiteral("EVA");
-        security = fake.get();
-        module->security = std::move(fake);
+        security = useSecurity<RightsSecurity>(*module, QStringLiteral("EVA"));
         for (const char* user : { "EVA", "JAN" })
             exec(QStringLiteral("INSERT INTO SYS_USR (applicationID, UserName, GActive, GAdmin) VALUES (?, ?, 1, 0)"),
                 { App, QString::fromLatin1(user) });

@@ -1,8 +1,7 @@
 // A category's query opened for its fields on the Firebird test database.
-#include "frame/tests/dbappwindow/DBAppFixture.h"
+#include "reporting/tests/report_store/ReportFirebirdFixture.h"
 
 #include "database/ContainerText.h"
-#include "domain/testing/RefektaTestDatabase.h"
 #include "frame/ADModule.h"
 #include "platform/data/ADOConnection.h"
 #include "platform/data/DataSet.h"
@@ -12,55 +11,19 @@
 
 using namespace dmtest;
 using namespace dbapptest;
+using namespace reportfbtest;
 
-namespace {
-
-const QString Structure = QStringLiteral(R"x(
-ApplicationID = "TESTAPP"
-ApplicationTitle = "Zkušební aplikace"
-VersionTimeStamp = datetime "2024-03-05 14:30:00"
-DatabaseStructure { }
-DBObjectList { }
-DefaultRecords { }
-DBObjectsDescriptions { }
-)x");
-
-} // namespace
-
-class TestReportCategoriesFirebird : public QObject {
+class TestReportCategoriesFirebird : public QObject, FirebirdReportFixture {
     Q_OBJECT
-
-    std::unique_ptr<Fixture> f;
-    std::unique_ptr<refektatest::TRefektaTestDatabase> db;
-    std::unique_ptr<TestModule> module;
-    std::unique_ptr<TADOConnection> firebird;
 
 private Q_SLOTS:
     void initTestCase()
     {
-        db = std::make_unique<refektatest::TRefektaTestDatabase>(refektatest::Engine::Firebird);
-        if (!db->createOrSkip(__FILE__, __LINE__))
+        if (!openFirebird(__FILE__, __LINE__))
             return;
-        f = std::make_unique<Fixture>();
-        f->makeDatabaseFrom(Structure);
-        f->useDatabase();
-        module = TAbstractDataModule::Create<TestModule>();
-        // The module's own connection stays alive beside it (its security
-        // object refers to it) and comes back before the module goes.
-        firebird = db->openAnother();
-        std::swap(module->Connection, firebird);
-        TAbstractDataModule::setApplicationID(QStringLiteral("REFEKTA"));
         module->Connection->Execute(QStringLiteral("INSERT INTO Osoba (RC, Prijmeni, Jmeno) VALUES ('1', 'Nová', 'Eva')"));
     }
-    void cleanupTestCase()
-    {
-        if (module && firebird)
-            std::swap(module->Connection, firebird);
-        firebird.reset();
-        module.reset();
-        f.reset();
-        db.reset();
-    }
+    void cleanupTestCase() { closeFirebird(); }
 
     void openQueryForEdit()
     {

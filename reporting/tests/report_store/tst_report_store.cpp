@@ -91,15 +91,7 @@ ReportCCF {
 struct Program {
     Program()
     {
-        static QTemporaryDir templateDir;
-        const QString templatePath = templateDir.filePath(QStringLiteral("template.sqlite"));
-        if (!QFile::exists(templatePath)) {
-            f.makeDatabaseFrom(Structure);
-            QFile::copy(f.databasePath(), templatePath);
-        } else {
-            f.writeStructureText(Structure);
-            QFile::copy(templatePath, f.databasePath());
-        }
+        f.makeDatabaseOnceFrom(Structure);
         f.useDatabase();
         module = TAbstractDataModule::Create<TestModule>();
         exec(QStringLiteral("INSERT INTO SYS_USR (applicationID, UserName, GActive, GAdmin) VALUES (?, 'EVA', 1, 0)"),

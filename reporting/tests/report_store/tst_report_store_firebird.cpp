@@ -1,9 +1,8 @@
 // The report rows and their keys on the Firebird test database: the
 // upserts, the bound statement form and the foreign keys the model relies on.
-#include "frame/tests/dbappwindow/DBAppFixture.h"
+#include "ReportFirebirdFixture.h"
 
 #include "database/ContainerText.h"
-#include "domain/testing/RefektaTestDatabase.h"
 #include "frame/ADModule.h"
 #include "platform/data/ADOConnection.h"
 #include "platform/data/DataSet.h"
@@ -15,30 +14,10 @@
 
 using namespace dmtest;
 using namespace dbapptest;
+using namespace reportfbtest;
 
-namespace {
-
-const QString Structure = QStringLiteral(R"x(
-ApplicationID = "TESTAPP"
-ApplicationTitle = "Zkušební aplikace"
-VersionTimeStamp = datetime "2024-03-05 14:30:00"
-DatabaseStructure { }
-DBObjectList { }
-DefaultRecords { }
-DBObjectsDescriptions { }
-)x");
-
-const QString Refekta = QStringLiteral("REFEKTA");
-
-} // namespace
-
-class TestReportStoreFirebird : public QObject {
+class TestReportStoreFirebird : public QObject, FirebirdReportFixture {
     Q_OBJECT
-
-    std::unique_ptr<Fixture> f;
-    std::unique_ptr<refektatest::TRefektaTestDatabase> db;
-    std::unique_ptr<TestModule> module;
-    std::unique_ptr<TADOConnection> firebird;
 
     QVariant scalar(const QString& sql)
     {
@@ -59,32 +38,14 @@ class TestReportStoreFirebird : public QObject {
 private Q_SLOTS:
     void initTestCase()
     {
-        db = std::make_unique<refektatest::TRefektaTestDatabase>(refektatest::Engine::Firebird);
-        if (!db->createOrSkip(__FILE__, __LINE__))
-            return;
-        f = std::make_unique<Fixture>();
-        f->makeDatabaseFrom(Structure);
-        f->useDatabase();
-        module = TAbstractDataModule::Create<TestModule>();
         // The store works on the module's connection: the Firebird one, under
         // the client's application, whose rows the database holds.
-        // The module's own connection stays alive beside it (its security
-        // object refers to it) and comes back before the module goes.
-        firebird = db->openAnother();
-        std::swap(module->Connection, firebird);
-        TAbstractDataModule::setApplicationID(Refekta);
+        if (!openFirebird(__FILE__, __LINE__))
+            return;
         exec(QStringLiteral("INSERT INTO SYS_USR (applicationID, UserName, GActive, GAdmin) VALUES "
                             "('REFEKTA', 'EVA', 1, 0)"));
     }
-    void cleanupTestCase()
-    {
-        if (module && firebird)
-            std::swap(module->Connection, firebird);
-        firebird.reset();
-        module.reset();
-        f.reset();
-        db.reset();
-    }
+    void cleanupTestCase() { closeFirebird(); }
 
     void upsertsBoundStatementAndKeys()
     {
