@@ -668,13 +668,7 @@ void TForm_Jidelnicek::buildLayout()
     grid->setContentsMargins(6, 4, 6, 4);
     TDataSource* s = DS_Polozky.get();
     auto edit = [&](const char* name, const QString& field, int width) {
-        auto* e = new TDBEdit(PanelDetail);
-        e->setObjectName(QString::fromLatin1(name));
-        e->setDataSource(s);
-        e->setDataField(field);
-        if (width > 0)
-            e->setMaximumWidth(width);
-        return e;
+        return mealsui::BoundEdit(PanelDetail, s, name, field, width);
     };
     auto label = [&](const QString& text, int row, int column) {
         auto* l = new QLabel(text, PanelDetail);
@@ -682,14 +676,7 @@ void TForm_Jidelnicek::buildLayout()
         return l;
     };
     auto check = [&](const char* name, const QString& field, const QString& caption) {
-        auto* box = new TDBCheckBox(PanelDetail);
-        box->setObjectName(QString::fromLatin1(name));
-        box->setText(caption);
-        box->setDataSource(s);
-        box->setDataField(field);
-        box->setValueChecked(QStringLiteral("1"));
-        box->setValueUnchecked(QStringLiteral("0"));
-        return box;
+        return mealsui::BoundCheckBox(PanelDetail, s, name, field, caption);
     };
     auto lookup = [&](const char* name, const QString& field, TDataSource* list, const QString& listFields) {
         auto* box = new TDBLookupComboBox(PanelDetail);
@@ -811,8 +798,7 @@ void TForm_Jidelnicek::connectAll()
         QStringLiteral("ZruseniPotvrzeniJidelnicku"));
     bulkOperation(
         A_SmazatJidelnicek, &THromadnaOperaceJidelnickuForm::SmazaniJidelnicku, QStringLiteral("SmazaniJidelnicku"));
-    bulkOperation(
-        A_OpravitCasy, &THromadnaOperaceJidelnickuForm::OpravaCasuObjednavani, QStringLiteral("OpravaCasu"));
+    bulkOperation(A_OpravitCasy, &THromadnaOperaceJidelnickuForm::OpravaCasuObjednavani, QStringLiteral("OpravaCasu"));
     guardedFn(A_HromadnePredplneni, [this] {
         bulk([this] { TParametryPredplneniJidelnicku_Form::ShowPredplneniJidelnicku(this, ccf, m_den, m_refekta); });
     });
