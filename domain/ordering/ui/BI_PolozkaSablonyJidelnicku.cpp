@@ -33,25 +33,12 @@ TPolozkaSablonyJidelnickuBrowser::TPolozkaSablonyJidelnickuBrowser(
     grid->setContentsMargins(6, 4, 6, 4);
     TDataSource* s = DataSource;
     auto edit = [&](const char* name, const QString& field, int width) {
-        auto* e = new TDBEdit(EditPanel);
-        e->setObjectName(QString::fromLatin1(name));
-        e->setDataSource(s);
-        e->setDataField(field);
-        if (width > 0)
-            e->setMaximumWidth(width);
-        return e;
+        return mealsui::BoundEdit(EditPanel, s, name, field, width);
     };
     auto label
         = [&](const QString& text, int row, int column) { grid->addWidget(new QLabel(text, EditPanel), row, column); };
     auto check = [&](const char* name, const QString& field, const QString& caption) {
-        auto* box = new TDBCheckBox(EditPanel);
-        box->setObjectName(QString::fromLatin1(name));
-        box->setText(caption);
-        box->setDataSource(s);
-        box->setDataField(field);
-        box->setValueChecked(QStringLiteral("1"));
-        box->setValueUnchecked(QStringLiteral("0"));
-        return box;
+        return mealsui::BoundCheckBox(EditPanel, s, name, field, caption);
     };
     label(QStringLiteral("Číslo"), 0, 0);
     DBEditCisloNabidky = edit("DBEditCisloNabidky", QStringLiteral("cisloNabidky"), 60);

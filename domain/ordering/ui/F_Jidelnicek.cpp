@@ -140,6 +140,18 @@ void showInsertError(const std::exception& e)
     ErrorMsg(kInsertError + QLatin1Char('\n') + QString::fromUtf8(e.what()));
 }
 
+// A failed insertion is reported and the drop goes on; an abort still ends it.
+template <class F> void reportInsertFailure(F insert)
+{
+    try {
+        insert();
+    } catch (const EAbort&) {
+        throw;
+    } catch (const std::exception& e) {
+        showInsertError(e);
+    }
+}
+
 QColor typeColor(const QVariant& value)
 {
     if (value.isNull())
@@ -656,13 +668,7 @@ void TForm_Jidelnicek::buildLayout()
     grid->setContentsMargins(6, 4, 6, 4);
     TDataSource* s = DS_Polozky.get();
     auto edit = [&](const char* name, const QString& field, int width) {
-        auto* e = new TDBEdit(PanelDetail);
-        e->setObjectName(QString::fromLatin1(name));
-        e->setDataSource(s);
-        e->setDataField(field);
-        if (width > 0)
-            e->setMaximumWidth(width);
-        return e;
+        return mealsui::BoundEdit(PanelDetail, s, name, field, width);
     };
     auto label = [&](const QString& text, int row, int column) {
         auto* l = new QLabel(text, PanelDetail);
@@ -670,14 +676,7 @@ void TForm_Jidelnicek::buildLayout()
         return l;
     };
     auto check = [&](const char* name, const QString& field, const QString& caption) {
-        auto* box = new TDBCheckBox(PanelDetail);
-        box->setObjectName(QString::fromLatin1(name));
-        box->setText(caption);
-        box->setDataSource(s);
-        box->setDataField(field);
-        box->setValueChecked(QStringLiteral("1"));
-        box->setValueUnchecked(QStringLiteral("0"));
-        return box;
+        return mealsui::BoundCheckBox(PanelDetail, s, name, field, caption);
     };
     auto lookup = [&](const char* name, const QString& field, TDataSource* list, const QString& listFields) {
         auto* box = new TDBLookupComboBox(PanelDetail);
@@ -786,30 +785,20 @@ void TForm_Jidelnicek::connectAll()
         connect(a, &QAction::triggered, this, [fn] { mealsui::RunGuarded(fn); });
     };
     guarded(A_VytvoritJidelnicek, &TForm_Jidelnicek::VytvoritJidelnicek);
-    guardedFn(A_PotvrzeniJidelnicku, [this] {
-        bulk([this] {
-            THromadnaOperaceJidelnickuForm::PotvrzeniJidelnicku(
-                this, podkontext(QStringLiteral("PotvrzeniJidelnicku")), m_den, m_refekta);
+    using BulkOperation = bool (*)(QWidget*, TGConfigurationContainer*, TDateTime, const QString&);
+    // Each bulk dialog keeps its own stored settings under its context name.
+    auto bulkOperation = [this, guardedFn](QAction* a, BulkOperation operation, const QString& context) {
+        guardedFn(a, [this, operation, context] {
+            bulk([this, operation, context] { operation(this, podkontext(context), m_den, m_refekta); });
         });
-    });
-    guardedFn(A_ZruseniPotvrzeniJidelnicku, [this] {
-        bulk([this] {
-            THromadnaOperaceJidelnickuForm::ZruseniPotvrzeniJidelnicku(
-                this, podkontext(QStringLiteral("ZruseniPotvrzeniJidelnicku")), m_den, m_refekta);
-        });
-    });
-    guardedFn(A_SmazatJidelnicek, [this] {
-        bulk([this] {
-            THromadnaOperaceJidelnickuForm::SmazaniJidelnicku(
-                this, podkontext(QStringLiteral("SmazaniJidelnicku")), m_den, m_refekta);
-        });
-    });
-    guardedFn(A_OpravitCasy, [this] {
-        bulk([this] {
-            THromadnaOperaceJidelnickuForm::OpravaCasuObjednavani(
-                this, podkontext(QStringLiteral("OpravaCasu")), m_den, m_refekta);
-        });
-    });
+    };
+    bulkOperation(A_PotvrzeniJidelnicku, &THromadnaOperaceJidelnickuForm::PotvrzeniJidelnicku,
+        QStringLiteral("PotvrzeniJidelnicku"));
+    bulkOperation(A_ZruseniPotvrzeniJidelnicku, &THromadnaOperaceJidelnickuForm::ZruseniPotvrzeniJidelnicku,
+        QStringLiteral("ZruseniPotvrzeniJidelnicku"));
+    bulkOperation(
+        A_SmazatJidelnicek, &THromadnaOperaceJidelnickuForm::SmazaniJidelnicku, QStringLiteral("SmazaniJidelnicku"));
+    bulkOperation(A_OpravitCasy, &THromadnaOperaceJidelnickuForm::OpravaCasuObjednavani, QStringLiteral("OpravaCasu"));
     guardedFn(A_HromadnePredplneni, [this] {
         bulk([this] { TParametryPredplneniJidelnicku_Form::ShowPredplneniJidelnicku(this, ccf, m_den, m_refekta); });
     });
@@ -1525,6 +1514,14 @@ QWidget* TForm_Jidelnicek::browserGrid(TAbstractNestedBrowser* browser) const
     return browser ? static_cast<QWidget*>(browser->DBGrid) : nullptr;
 }
 
+TCustomADODataSet* TForm_Jidelnicek::droppedRow(TAbstractNestedBrowser* browser, QObject* Source) const
+{
+    if (!browser || !Source || Source != browserGrid(browser))
+        return nullptr;
+    TCustomADODataSet* row = browser->mainDataSet();
+    return row && row->Active() && !row->IsEmpty() ? row : nullptr;
+}
+
 bool TForm_Jidelnicek::DBGridPolozkyDragOver(QObject* Source) const
 {
     return qobject_cast<TDBGrid*>(Source) && m_existuje;
@@ -1665,10 +1662,8 @@ bool TForm_Jidelnicek::DragDrop_CeleJidlo_DBGridPolozky(QObject* Sender, QObject
 
 bool TForm_Jidelnicek::DragDrop_ChodyJidelPredplneni_DBGridPolozky(QObject*, QObject* Source)
 {
-    if (!bw_ChodJidla || !Source || Source != browserGrid(bw_ChodJidla))
-        return false;
-    TCustomADODataSet* type = bw_ChodJidla->mainDataSet();
-    if (!type || !type->Active() || type->IsEmpty())
+    TCustomADODataSet* type = droppedRow(bw_ChodJidla, Source);
+    if (!type)
         return false;
     TWaitCursor hourglass;
     const QVariant preset = valueOf(type, "pocetPolozekJidelnicku");
@@ -1712,20 +1707,12 @@ int TForm_Jidelnicek::KopirujPolozku(TCustomADODataSet& p)
 
 bool TForm_Jidelnicek::DragDrop_PolozkaJidelnicku_DenniKopie(QObject*, QObject* Source)
 {
-    if (!bw_Jidelnicek_DenniKopie || !Source || Source != browserGrid(bw_Jidelnicek_DenniKopie))
-        return false;
-    TCustomADODataSet* row = bw_Jidelnicek_DenniKopie->mainDataSet();
-    if (!row || !row->Active() || row->IsEmpty())
+    TCustomADODataSet* row = droppedRow(bw_Jidelnicek_DenniKopie, Source);
+    if (!row)
         return false;
     TWaitCursor hourglass;
     zahodEditaci();
-    try {
-        NactiPolozky(KopirujPolozku(*row));
-    } catch (const EAbort&) {
-        throw;
-    } catch (const std::exception& e) {
-        showInsertError(e);
-    }
+    reportInsertFailure([this, row] { NactiPolozky(KopirujPolozku(*row)); });
     return false;
 }
 
@@ -1758,13 +1745,7 @@ void TForm_Jidelnicek::KopieJinehoDne_PridatCelyDen()
     for (q.First(); !q.Eof(); q.Next()) {
         progress->SetDetailLabelCaption(q.FieldByName(QStringLiteral("popisNabidky")).AsString());
         progress->Step();
-        try {
-            KopirujPolozku(q);
-        } catch (const EAbort&) {
-            throw;
-        } catch (const std::exception& e) {
-            showInsertError(e);
-        }
+        reportInsertFailure([this, &q] { KopirujPolozku(q); });
     }
     progress->Hide();
     NactiPolozky();
@@ -1772,24 +1753,15 @@ void TForm_Jidelnicek::KopieJinehoDne_PridatCelyDen()
 
 bool TForm_Jidelnicek::DragDrop_PolozkaJidelnicku_Sablona(QObject*, QObject* Source)
 {
-    if (!bw_Jidelnicek_Sablony || !Source || Source != browserGrid(bw_Jidelnicek_Sablony))
-        return false;
-    TCustomADODataSet* row = bw_Jidelnicek_Sablony->mainDataSet();
-    if (!row || !row->Active() || row->IsEmpty())
+    TCustomADODataSet* row = droppedRow(bw_Jidelnicek_Sablony, Source);
+    if (!row)
         return false;
     TWaitCursor hourglass;
-    zahodEditaci();
     const int serial = row->FieldByName(QStringLiteral("serial")).AsInteger();
-    try {
+    bulk([this, serial] {
         TParametryPredplneniJidelnicku_Form::PredplnJidelnicekPodleSablony(
             m_den, m_den, serial, m_refekta, QString(), false);
-    } catch (...) {
-        NactiKalendar();
-        ZobrazJidelnicek();
-        throw;
-    }
-    NactiKalendar();
-    ZobrazJidelnicek();
+    });
     return false;
 }
 

@@ -137,6 +137,8 @@ public:
     void DBGridPolozkyDragDrop(QObject* Source, const QPoint& position);
     // The grid of a page's browser; null while the browser does not exist.
     QWidget* browserGrid(TAbstractNestedBrowser* browser) const;
+    // The browser's current row when Source is its grid and it has one.
+    TCustomADODataSet* droppedRow(TAbstractNestedBrowser* browser, QObject* Source) const;
 
     // Whether the menu of the chosen canteen and day exists, is confirmed.
     bool jidelnicekExistuje() const { return m_existuje; }
@@ -255,7 +257,7 @@ private:
     void zahodEditaci();
     // Posts the edited item; a new one gets its ID with the insert.
     void postPolozky();
-    // Runs a bulk dialog, then reloads calendar and menu whatever it did.
+    // Runs a bulk dialog or a prefill, then reloads calendar and menu whatever it did.
     template <class F> void bulk(F dialog);
     void zmenaStranky(int page);
     // The characters of the description the terminal text holds.

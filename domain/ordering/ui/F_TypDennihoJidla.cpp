@@ -63,13 +63,7 @@ TForm_TypDennihoJidla::TForm_TypDennihoJidla(QWidget* AOwner, TGConfigurationCon
     DBEditKonecBurzy = AddCodeListEdit(
         grid, row, s, "DBEditKonecBurzy", QStringLiteral("KonecBurzy"), QStringLiteral("Konec burzy [min]"));
     auto check = [&](const char* name, const QString& field, const QString& caption) {
-        auto* box = new TDBCheckBox(DataPanel);
-        box->setObjectName(QString::fromLatin1(name));
-        box->setText(caption);
-        box->setDataSource(s);
-        box->setDataField(field);
-        box->setValueChecked(QStringLiteral("1"));
-        box->setValueUnchecked(QStringLiteral("0"));
+        auto* box = mealsui::BoundCheckBox(DataPanel, s, name, field, caption);
         grid->addWidget(box, row++, 1);
         return box;
     };

@@ -85,6 +85,30 @@ void RunGuarded(const std::function<void()>& fn)
     }
 }
 
+TDBEdit* BoundEdit(QWidget* parent, TDataSource* source, const char* name, const QString& field, int width)
+{
+    auto* e = new TDBEdit(parent);
+    e->setObjectName(QString::fromLatin1(name));
+    e->setDataSource(source);
+    e->setDataField(field);
+    if (width > 0)
+        e->setMaximumWidth(width);
+    return e;
+}
+
+TDBCheckBox* BoundCheckBox(
+    QWidget* parent, TDataSource* source, const char* name, const QString& field, const QString& caption)
+{
+    auto* box = new TDBCheckBox(parent);
+    box->setObjectName(QString::fromLatin1(name));
+    box->setText(caption);
+    box->setDataSource(source);
+    box->setDataField(field);
+    box->setValueChecked(QStringLiteral("1"));
+    box->setValueUnchecked(QStringLiteral("0"));
+    return box;
+}
+
 TMealFilters::TMealFilters(QWidget* panel, QHBoxLayout* layout, const QString& typeCaption, const QString& kindCaption)
     : QObject(panel)
     , Q_TypJidla(ListQuery("Q_TypJidla", QStringLiteral("SELECT kod, popis FROM TypDennihoJidla ORDER BY poradi")))

@@ -15,6 +15,8 @@ class QHBoxLayout;
 class QWidget;
 class TADOConnection;
 class TADOQuery;
+class TDBCheckBox;
+class TDBEdit;
 class TDBGrid;
 class TDataSource;
 class TDBLookupComboBox;
@@ -39,6 +41,13 @@ std::unique_ptr<TADOQuery> ListQuery(const char* name, const QString& sql);
 
 // Runs fn; a failure is shown, a silent abort is swallowed.
 void RunGuarded(const std::function<void()>& fn);
+
+// An edit of field in source; a positive width caps it.
+TDBEdit* BoundEdit(QWidget* parent, TDataSource* source, const char* name, const QString& field, int width);
+
+// A check box of a field that stores 1 and 0.
+TDBCheckBox* BoundCheckBox(
+    QWidget* parent, TDataSource* source, const char* name, const QString& field, const QString& caption);
 
 // The two fast filters of the meal lists: the daily meal type and the meal
 // kind, each a check box with a look-up.

@@ -8,6 +8,7 @@
 #include "client/mainWin.h"
 #include "domain/ordering/ui/B_PrehledPodleTypu.h"
 #include "foundation/ClockSeam.h"
+#include "platform/ui/ComCtrls.h"
 #include "platform/ui/DBCtrls.h"
 #include "platform/ui/DBGrids.h"
 
@@ -15,7 +16,6 @@
 #include <QApplication>
 #include <QCalendarWidget>
 #include <QCheckBox>
-#include "platform/ui/ComCtrls.h"
 #include <QLabel>
 #include <QToolButton>
 #include <QtTest>
@@ -72,6 +72,27 @@ inline std::unique_ptr<TOverview> openOverview(Fixture& f)
     }
     return o;
 }
+
+// The clock on a day, the orders seeded and the overview opened; the
+// members go in the order a test would declare them, so that the overview
+// closes before the database and the clock is reset last.
+struct SeededOverview {
+    explicit SeededOverview(const QDate& day)
+        : today(day)
+    {
+    }
+    // False when the database is skipped or failed; the test then returns.
+    bool open()
+    {
+        if (!f.open(seedOrders))
+            return false;
+        o = openOverview(f);
+        return true;
+    }
+    Today today;
+    Fixture f;
+    std::unique_ptr<TOverview> o;
+};
 
 // The rows as "canteen|day|type|offer|count|name".
 inline QStringList rows(TOverview& o)

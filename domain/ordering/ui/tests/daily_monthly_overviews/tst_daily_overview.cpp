@@ -8,11 +8,10 @@ class TestDailyOverview : public QObject {
 private Q_SLOTS:
     void opensOnTodayWithTheCounts()
     {
-        Today today(QDate(2024, 3, 4));
-        Fixture f;
-        if (!f.open(seedOrders))
+        SeededOverview seeded(QDate(2024, 3, 4));
+        if (!seeded.open())
             return;
-        auto o = openOverview(f);
+        auto& o = seeded.o;
         QVERIFY(o);
         QCOMPARE(DateOf(o->Datum()), QDate(2024, 3, 4));
         QCOMPARE(o->Kalendar->selectedDate(), QDate(2024, 3, 4));
@@ -81,11 +80,10 @@ private Q_SLOTS:
 
     void theCanteenLookUpOfTheDay()
     {
-        Today today(QDate(2024, 2, 29));
-        Fixture f;
-        if (!f.open(seedOrders))
+        SeededOverview seeded(QDate(2024, 2, 29));
+        if (!seeded.open())
             return;
-        auto o = openOverview(f);
+        auto& o = seeded.o;
         QVERIFY(o);
         // By description: "Apostrof", "Jídelna Jih", "Jídelna Sever".
         QCOMPARE(canteens(*o), QStringLiteral("A'B,J2,J1"));

@@ -8,11 +8,10 @@ class TestDailyOverviewMoves : public QObject {
 private Q_SLOTS:
     void movingBetweenDays()
     {
-        Today today(QDate(2024, 1, 31));
-        Fixture f;
-        if (!f.open(seedOrders))
+        SeededOverview seeded(QDate(2024, 1, 31));
+        if (!seeded.open())
             return;
-        auto o = openOverview(f);
+        auto& o = seeded.o;
         QVERIFY(o);
         auto at = [&] { return DateOf(o->Datum()); };
         o->B_MesicVpred->click();
@@ -41,11 +40,10 @@ private Q_SLOTS:
 
     void aQuotedCanteenCodeFilters()
     {
-        Today today(QDate(2024, 3, 6));
-        Fixture f;
-        if (!f.open(seedOrders))
+        SeededOverview seeded(QDate(2024, 3, 6));
+        if (!seeded.open())
             return;
-        auto o = openOverview(f);
+        auto& o = seeded.o;
         QVERIFY(o);
         o->CB_Refekta->click();
         chooseCanteen(*o, QStringLiteral("A'B"));
@@ -56,11 +54,10 @@ private Q_SLOTS:
     // A change of the picker counts once its drop-down is closed.
     void thePickerCountsWhenItsDropDownCloses()
     {
-        Today today(QDate(2024, 3, 4));
-        Fixture f;
-        if (!f.open(seedOrders))
+        SeededOverview seeded(QDate(2024, 3, 4));
+        if (!seeded.open())
             return;
-        auto o = openOverview(f);
+        auto& o = seeded.o;
         QVERIFY(o);
         QCalendarWidget* popup = o->DTP_Datum->calendarWidget();
         popup->window()->show();
@@ -78,11 +75,10 @@ private Q_SLOTS:
         const QString path = qEnvironmentVariable("DAILY_OVERVIEW_SCREENSHOT");
         if (path.isEmpty())
             QSKIP("DAILY_OVERVIEW_SCREENSHOT names no file");
-        Today today(QDate(2024, 3, 4));
-        Fixture f;
-        if (!f.open(seedOrders))
+        SeededOverview seeded(QDate(2024, 3, 4));
+        if (!seeded.open())
             return;
-        auto o = openOverview(f);
+        auto& o = seeded.o;
         QVERIFY(o);
         QCoreApplication::processEvents();
         QVERIFY(o->grab().save(path));
