@@ -86,7 +86,9 @@ function(refekta_library target)
       CXX_VISIBILITY_PRESET hidden VISIBILITY_INLINES_HIDDEN ON)
   elseif(REFEKTA_SHARED_LIBS)
     add_library(${target} SHARED ${ARG_SOURCES})
-    set_target_properties(${target} PROPERTIES INSTALL_RPATH "")
+    # The installed libraries find each other in their own folder: a
+    # program's run path does not reach the libraries its libraries need.
+    set_target_properties(${target} PROPERTIES INSTALL_RPATH "$ORIGIN")
     if(ARG_STATIC)
       # The programs share the library; each driver library carries a static
       # copy of its own (${target}_frame), hidden behind its export list.
