@@ -20,10 +20,12 @@
 
 #include <QAction>
 #include <QCoreApplication>
+#include <QEventLoop>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMetaObject>
 #include <QPushButton>
 #include <QThread>
 #include <QVBoxLayout>
@@ -64,7 +66,109 @@ private:
     int m_handle = -1;
 };
 
+// One new medium; its ID is taken at the insert.
+void insertMedium(
+    TAbstractDataModule& dm, const QString& kod, const QString& oznaceni, TDateTime datum, const QString& source)
+{
+    const QVariant porizeni = dm.Connection->bindValue(QDateTime(DateOf(datum), QTime(0, 0)), ftDateTime);
+    InsertWithNextSerialNumber(*dm.Connection, QStringLiteral("Karta"), QStringLiteral("ID"), QString(), [&](int id) {
+        // A known code would pass for a number taken meanwhile.
+        ThrowWhenCardKnown(*dm.Connection, kod);
+        ExecuteSQL(dm,
+            QStringLiteral("insert into Karta (Kod, Kod2, ID, OznaceniMedia, DatumPorizeni, Blokovana) values "
+                           "(:Kod, :Kod2, :ID, :OznaceniMedia, :DatumPorizeni, 0)"),
+            { { QStringLiteral("Kod"), kod }, { QStringLiteral("Kod2"), kod }, { QStringLiteral("ID"), id },
+                { QStringLiteral("OznaceniMedia"), oznaceni }, { QStringLiteral("DatumPorizeni"), porizeni } },
+            source, true);
+    });
+}
+
 } // namespace
+
+std::function<void(const QString& code)> TNacitacKaret::beforeHandOverSeam;
+
+TNacitacKaret::TNacitacKaret(TNacteniKaretZTerminalu_Form* _nkForm, const QString& _kod, const QString& _parametry,
+    const QString& _driverName, int _kind, int _generateDaysAhead)
+    : nkForm(_nkForm)
+    , kod(_kod)
+    , parametry(_parametry)
+    , driverName(_driverName)
+    , kind(_kind)
+    , generateDaysAhead(_generateDaysAhead)
+{
+    m_connectionString = dataModule().Connection->ConnectionString();
+    start();
+}
+
+TNacitacKaret::~TNacitacKaret()
+{
+    requestStop();
+    // The worker may be handing a pass to the main thread, which this loop
+    // serves; a plain wait would deadlock with it.
+    QEventLoop loop;
+    bool waiting = false;
+    {
+        std::lock_guard lock(m_endMutex);
+        if (!m_ended) {
+            m_endLoop = &loop;
+            waiting = true;
+        }
+    }
+    if (waiting)
+        loop.exec(QEventLoop::ExcludeUserInputEvents);
+    {
+        std::lock_guard lock(m_endMutex);
+        m_endLoop = nullptr;
+    }
+    wait();
+}
+
+void TNacitacKaret::run()
+{
+    QString error;
+    try {
+        TTerminalDriverInterface driver(driverName);
+        const int h = driver.registerTerminal(kod, TKindOfTerminal(kind), generateDaysAhead, parametry);
+        try {
+            driver.beginCommunication(h, 16, m_connectionString);
+            try {
+                while (!stopRequested()) {
+                    const QString code = driver.readCurrentKeyID(h, 5000, false);
+                    if (beforeHandOverSeam)
+                        beforeHandOverSeam(code);
+                    // The stop is asked for again on the main thread, when the pass runs.
+                    QMetaObject::invokeMethod(
+                        nkForm, [this, code] { nkForm->storeReadMedium(code, stopRequested()); },
+                        Qt::BlockingQueuedConnection);
+                }
+            } catch (...) {
+                try {
+                    driver.endCommunication(h);
+                } catch (...) {
+                }
+                throw;
+            }
+            driver.endCommunication(h);
+        } catch (...) {
+            try {
+                driver.unRegisterTerminal(h);
+            } catch (...) {
+            }
+            throw;
+        }
+        driver.unRegisterTerminal(h);
+    } catch (const std::exception& e) {
+        error = ExceptionMessage(e);
+    }
+    // Without a word the operator would see a reading that no longer reads.
+    if (!error.isEmpty())
+        QMetaObject::invokeMethod(
+            nkForm, [this, error] { nkForm->showReaderError(error); }, Qt::BlockingQueuedConnection);
+    std::lock_guard lock(m_endMutex);
+    m_ended = true;
+    if (m_endLoop)
+        QMetaObject::invokeMethod(m_endLoop, &QEventLoop::quit, Qt::QueuedConnection);
+}
 
 void ThrowWhenCardKnown(TADOConnection& connection, const QString& kod)
 {
@@ -119,6 +223,8 @@ TNacteniKaretZTerminalu_Form::TNacteniKaretZTerminalu_Form(QWidget* AOwner)
 
     L_chyba = new QLabel(this);
     L_chyba->setObjectName(QStringLiteral("L_chyba"));
+    // The reader's errors carry the driver's text: all of it is shown.
+    L_chyba->setWordWrap(true);
     main->addWidget(L_chyba);
 
     auto action = [this](const char* name, const QString& caption, const QString& hint, const QKeySequence& key) {
@@ -146,9 +252,9 @@ TNacteniKaretZTerminalu_Form::TNacteniKaretZTerminalu_Form(QWidget* AOwner)
         };
     };
     connect(A_Nacist, &QAction::triggered, this, guarded(&TNacteniKaretZTerminalu_Form::A_NacistExecute));
+    connect(
+        A_NacitatPostupne, &QAction::triggered, this, guarded(&TNacteniKaretZTerminalu_Form::A_NacitatPostupneExecute));
     connect(A_Cancel, &QAction::triggered, this, guarded(&TNacteniKaretZTerminalu_Form::A_CancelExecute));
-    // The continuous reading at the reader is not part of this dialog yet.
-    A_NacitatPostupne->setEnabled(false);
 
     auto* buttons = new QHBoxLayout;
     buttons->addStretch(1);
@@ -185,6 +291,7 @@ void TNacteniKaretZTerminalu_Form::ShowReading()
 
 void TNacteniKaretZTerminalu_Form::FormCreate()
 {
+    nacitacKaret = nullptr;
     L_chyba->clear();
 }
 
@@ -199,7 +306,19 @@ void TNacteniKaretZTerminalu_Form::FormHide()
     QL_Terminal->Close();
 }
 
-void TNacteniKaretZTerminalu_Form::FormDestroy() {}
+void TNacteniKaretZTerminalu_Form::FormDestroy()
+{
+    stopNacitacKaret();
+}
+
+void TNacteniKaretZTerminalu_Form::stopNacitacKaret()
+{
+    if (!nacitacKaret)
+        return;
+    TNacitacKaret* worker = nacitacKaret;
+    nacitacKaret = nullptr;
+    delete worker; // stops it and waits for its end
+}
 
 void TNacteniKaretZTerminalu_Form::showEvent(QShowEvent* event)
 {
@@ -274,12 +393,11 @@ void TNacteniKaretZTerminalu_Form::A_NacistExecute()
     const int h = terminal.handle();
 
     // 4. The progress window, the first ID, the communication.
-    std::unique_ptr<TProgressObject> progress(TProgressObject::CreateProgressBar(
-        _(kSource) + QStringLiteral(": ") + t.kod, false, true, false));
+    std::unique_ptr<TProgressObject> progress(
+        TProgressObject::CreateProgressBar(_(kSource) + QStringLiteral(": ") + t.kod, false, true, false));
     progressDetail = _(QStringLiteral("Zjišťování počtu záznamů...")) + QStringLiteral(" ...");
     progress->SetDetailLabelCaption(progressDetail);
     progress->Show();
-    const QVariant porizeni = dm.Connection->bindValue(QDateTime(DateOf(datum), QTime(0, 0)), ftDateTime);
     driver.beginCommunication(h, 1, dm.Connection->ConnectionString());
     try {
         // 5. Orders when the terminal gives them, else dispenses.
@@ -318,8 +436,8 @@ void TNacteniKaretZTerminalu_Form::A_NacistExecute()
                             last = driver.receiveOfOrderRecord(h, inTerminalID, keyID, menuItem, menuType, menuCount,
                                 day, timestamp, override_, canContinue);
                         else
-                            last = driver.receiveOfDispenseRecord(h, inTerminalID, keyID, menuItem, menuType,
-                                menuCount, day, timestamp, successful, canContinue);
+                            last = driver.receiveOfDispenseRecord(h, inTerminalID, keyID, menuItem, menuType, menuCount,
+                                day, timestamp, successful, canContinue);
                         received = true;
                     } catch (const std::exception& e) {
                         if (!canContinue)
@@ -330,20 +448,7 @@ void TNacteniKaretZTerminalu_Form::A_NacistExecute()
                     if (received) {
                         const QString oznaceni = QString::number(number).rightJustified(width, QLatin1Char('0'));
                         try {
-                            // Each medium's ID is taken at its insert.
-                            InsertWithNextSerialNumber(*dm.Connection, QStringLiteral("Karta"), QStringLiteral("ID"),
-                                QString(), [&](int id) {
-                                    // A known code would pass for a number taken meanwhile.
-                                    ThrowWhenCardKnown(*dm.Connection, keyID);
-                                    ExecuteSQL(dm,
-                                        QStringLiteral("insert into Karta (Kod, Kod2, ID, OznaceniMedia, "
-                                                       "DatumPorizeni, Blokovana) values (:Kod, :Kod2, :ID, "
-                                                       ":OznaceniMedia, :DatumPorizeni, 0)"),
-                                        { { QStringLiteral("Kod"), keyID }, { QStringLiteral("Kod2"), keyID },
-                                            { QStringLiteral("ID"), id }, { QStringLiteral("OznaceniMedia"), oznaceni },
-                                            { QStringLiteral("DatumPorizeni"), porizeni } },
-                                        _(kSource), true);
-                                });
+                            insertMedium(dm, keyID, oznaceni, datum, _(kSource));
                             ++inserted;
                         } catch (const std::exception& e) {
                             errors << QString() << ExceptionMessage(e)
@@ -390,8 +495,68 @@ void TNacteniKaretZTerminalu_Form::A_NacistExecute()
     accept();
 }
 
+void TNacteniKaretZTerminalu_Form::A_NacitatPostupneExecute()
+{
+    if (nacitacKaret) {
+        stopNacitacKaret();
+        A_NacitatPostupne->setText(_(QStringLiteral("Načítat postupně")));
+        A_Nacist->setEnabled(true);
+        return;
+    }
+    L_chyba->clear();
+    const TCardReadingTerminal t = checkedTerminal();
+    // The label and the date are taken on every pass.
+    A_Nacist->setEnabled(false);
+    A_NacitatPostupne->setText(_(QStringLiteral("Přerušit načítání")));
+    try {
+        nacitacKaret = new TNacitacKaret(this, t.kod, t.parametry, t.driver,
+            int(TTerminalDriverInterface::getKindOfTerminalFromDBValue(t.kodUrceni)), t.generateDaysAhead);
+    } catch (...) {
+        A_NacitatPostupne->setText(_(QStringLiteral("Načítat postupně")));
+        A_Nacist->setEnabled(true);
+        throw;
+    }
+}
+
+void TNacteniKaretZTerminalu_Form::storeReadMedium(const QString& code, bool stopRequested)
+{
+    const QString label = ME_OznaceniMedia->text().trimmed();
+    if (label.isEmpty())
+        L_chyba->setText(_(QStringLiteral("Chybné označení média!")));
+    TDateTime datum = 0;
+    const bool dateValid = TryStrToDate(ME_DatumPorizeni->text(), datum);
+    if (!dateValid)
+        L_chyba->setText(_(QStringLiteral("Chybné datum pořízení!")));
+    if (!code.trimmed().isEmpty() && !stopRequested && !label.isEmpty() && dateValid) {
+        try {
+            insertMedium(dataModule(), code, label, datum,
+                _(kSource) + QStringLiteral(" <") + TNacitacKaret::className() + QStringLiteral(">"));
+            L_chyba->clear();
+            bool isNumber = false;
+            const qint64 number = label.toLongLong(&isNumber);
+            if (isNumber)
+                ME_OznaceniMedia->setText(QString::number(number + 1).rightJustified(label.size(), QLatin1Char('0')));
+        } catch (const std::exception& e) {
+            L_chyba->setText(_(QStringLiteral("Chyba při uložení ID média do databáze! ")) + ExceptionMessage(e));
+        }
+    }
+    if (passSeam)
+        passSeam();
+}
+
+void TNacteniKaretZTerminalu_Form::showReaderError(const QString& text)
+{
+    L_chyba->setText(text);
+    if (passSeam)
+        passSeam();
+}
+
 void TNacteniKaretZTerminalu_Form::A_CancelExecute()
 {
+    {
+        TWaitCursor wait;
+        stopNacitacKaret();
+    }
     setResult(mrCancel);
     reject();
 }
