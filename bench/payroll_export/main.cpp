@@ -3,6 +3,7 @@
 // widths, a date), against one SQL join over the same rows formatted with
 // plain QString calls and written with QFile, in the same run. Both files
 // must be byte for byte the same.
+#include "BenchSeed.h"
 #include "BenchUtil.h"
 
 #include "agents/expimp/RefektaExport.h"
@@ -29,17 +30,8 @@ constexpr int kEmployments = 5000;
 constexpr int kRuns = 5;
 const QDate kMonth(2024, 3, 1);
 
-[[noreturn]] void fail(const QString& what)
-{
-    std::printf("FAILED: %s\n", qPrintable(what));
-    std::exit(1);
-}
-
-void run(QSqlQuery& q)
-{
-    if (!q.exec())
-        fail(q.lastQuery() + QStringLiteral(": ") + q.lastError().text());
-}
+using bench::fail;
+using bench::run;
 
 double toPay(int i)
 {
@@ -58,10 +50,8 @@ void seed(TCanteenFixture& f)
         { "UcetStravnikaZaObdobi", "DenniDotace", "MesicniDotace", "RozdeleniOsob", "PracovniPomer", "Osoba" })
         c.Execute(QStringLiteral("DELETE FROM %1").arg(QLatin1String(table)));
     c.BeginTrans();
-    QSqlQuery person(c.Database()), employment(c.Database()), account(c.Database());
-    person.prepare(QStringLiteral("INSERT INTO Osoba (RC, Prijmeni, Jmeno) VALUES (?, ?, ?)"));
-    employment.prepare(QStringLiteral(
-        "INSERT INTO PracovniPomer (ID, RC, OsobniCislo, DatumNastupu, Zamestnanec) VALUES (?, ?, ?, ?, 1)"));
+    bench::TDinerRows diners(c, true);
+    QSqlQuery account(c.Database());
     account.prepare(QStringLiteral("INSERT INTO UcetStravnikaZaObdobi (RC, OsobniCislo, DatumNastupu, Obdobi, "
                                    "castka_Uhradit, castka_Celkem) VALUES (?, ?, ?, ?, ?, ?)"));
     const QVariant entry = c.bindValue(QDate(2020, 1, 1));
@@ -69,15 +59,7 @@ void seed(TCanteenFixture& f)
     for (int i = 0; i < kEmployments; ++i) {
         const QString rc = QStringLiteral("96%1").arg(i, 8, 10, QLatin1Char('0'));
         const QString number = QString::number(10000 + i);
-        person.addBindValue(rc);
-        person.addBindValue(QStringLiteral("Zaměstnanec"));
-        person.addBindValue(QString::number(i));
-        run(person);
-        employment.addBindValue(i + 1);
-        employment.addBindValue(rc);
-        employment.addBindValue(number);
-        employment.addBindValue(entry);
-        run(employment);
+        diners.add(i + 1, rc, number, QStringLiteral("Zaměstnanec"), QString::number(i), entry);
         account.addBindValue(rc);
         account.addBindValue(number);
         account.addBindValue(entry);
