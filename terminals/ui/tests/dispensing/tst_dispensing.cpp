@@ -15,6 +15,8 @@
 #include "terminals/ui/TerminalClasses.h"
 #include "terminals/ui/VydejTouchListBox.h"
 
+#include "ZeltSimulator.h"
+
 #include <QFile>
 #include <QLabel>
 #include <QPushButton>
@@ -702,6 +704,59 @@ private Q_SLOTS:
         QVERIFY(shown[0].startsWith(QStringLiteral("shown:")) && shown[0].size() > 6);
         QCOMPARE(shown[1], QStringLiteral("hidden:"));
         s->hide();
+    }
+
+    // The real Zelt driver against its simulated terminal: a terminal type
+    // other than the one the terminal reports fails every begin, and the
+    // panel tells why until the terminal answers as the type set.
+    void zeltTypeMismatchInTheInfoPanel()
+    {
+        TTerminalDriverInterface::setDriverFolder(
+            qEnvironmentVariable("REFEKTA_REAL_DRIVERS", QCoreApplication::applicationDirPath() + "/../bin/drivers"));
+        ZeltSimulator sim;
+        QVERIFY(sim.start());
+        sim.useStatefulTerminal();
+        sim.setProduct(3, 10);
+        terminal(QStringLiteral("J1"),
+            QStringLiteral("Type Code=VT\rIP address=127.0.0.1\rUDP port=%1\rComm timeout=400\rComm attempts=3\r"
+                           "ACS-Line id format=1")
+                .arg(sim.port()));
+        c->Execute(QStringLiteral("UPDATE Terminal SET Driver = 'Zelt_R' WHERE Kod = 'T9'"));
+        QStringList retries;
+        TCekaniNaKartuThread::SetWaitSeam([&](TCekaniNaKartuThread& t, const QString& point, int) {
+            retries << point;
+            if (point == QLatin1String("retry"))
+                sim.setProduct(4, 12);
+            else
+                t.Terminate();
+        });
+        auto s = screen();
+        s->show();
+        QVERIFY(s->fReadingThread);
+        QStringList shown;
+        QEventLoop loop;
+        s->fReadingThread->OnErrorChanged = [&](const QString& text) {
+            s->ZobrazChybu(text);
+            shown << (s->P_Info->isVisibleTo(s.get()) ? QStringLiteral("shown:") : QStringLiteral("hidden:"))
+                    + s->L_Info->text();
+            if (text.isEmpty()) {
+                s->fReadingThread->Terminate();
+                loop.quit();
+            }
+        };
+        QTimer safety;
+        safety.setSingleShot(true);
+        connect(&safety, &QTimer::timeout, &loop, &QEventLoop::quit);
+        safety.start(8000);
+        loop.exec();
+        s->hide();
+        TTerminalDriverInterface::setDriverFolder(QCoreApplication::applicationDirPath() + QStringLiteral("/drivers"));
+        QCOMPARE(shown,
+            (QStringList { QStringLiteral("shown:Chyba při zahájení komunikace s terminálem!\rChybně nastaven typ "
+                                          "terminálu!\rPři komunikaci zjištěn terminál typu: OT.\rV nastavení "
+                                          "terminálu je nastaven typ: VT !"),
+                QStringLiteral("hidden:") }));
+        QCOMPARE(retries.value(0), QStringLiteral("retry"));
     }
 
     void debugLinesInOrder()
