@@ -5,6 +5,7 @@
 #include "scripting/functions/fs_FormatFcRTTI.h"
 #include "scripting/functions/fs_GDatUtilRTTI.h"
 #include "scripting/functions/fs_GEventParametersRTTI.h"
+#include "scripting/functions/fs_GIOUtils.h"
 #include "scripting/functions/fs_GNumbersRTTI.h"
 #include "scripting/functions/fs_GSQLUtils.h"
 #include "scripting/functions/fs_GStrUtilRTTI.h"
@@ -49,6 +50,7 @@ void registerScriptFunctionModules(TfsScript& unit)
     b.modules.push_back(std::make_unique<TFormatFcRTTIModule>(unit));
     b.modules.push_back(std::make_unique<TGEventParametersRTTIModule>(unit));
     b.modules.push_back(std::make_unique<TPublicvariablesRTTIModule>(unit));
+    b.modules.push_back(std::make_unique<TGIOUtilsRTTIModule>(unit));
     b.modules.push_back(std::make_unique<TGSQLUtilsRTTIModule>(unit));
     b.modules.push_back(std::make_unique<TConfContRTTIModule>(unit));
     b.modules.push_back(std::make_unique<TStringsRTTI_PATCH>(unit));

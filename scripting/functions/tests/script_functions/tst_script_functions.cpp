@@ -168,7 +168,7 @@ void TestScriptFunctions::moduleOrder()
     QCOMPARE(categories,
         QStringList({ "G Database Utilities", "G String functions", "G Mathematical functions",
             "G Date & time functions", "G Format functions", "G Event Parameters", "G Public variables",
-            "G SQL Utils" }));
+            "G IO Utils", "G SQL Utils" }));
 }
 
 void TestScriptFunctions::namesIgnoreCase()
