@@ -9,6 +9,7 @@
 #include "scripting/functions/fs_GNumbersRTTI.h"
 #include "scripting/functions/fs_GSQLUtils.h"
 #include "scripting/functions/fs_GStrUtilRTTI.h"
+#include "scripting/functions/fs_GUtilsRTTI.h"
 #include "scripting/functions/fs_PublicVariablesRTTI.h"
 #include "scripting/functions/fs_TStringsRTTI_PATCH.h"
 
@@ -44,6 +45,7 @@ void registerScriptFunctionModules(TfsScript& unit)
     // One explicit list in the fixed order of the modules, not static
     // initialisers, whose order across files is unspecified.
     b.modules.push_back(std::make_unique<TDBUtilsRTTIModule>(unit));
+    b.modules.push_back(std::make_unique<TGUtilsRTTIModule>(unit));
     b.modules.push_back(std::make_unique<TGStrUtilRTTIModule>(unit));
     b.modules.push_back(std::make_unique<TGNumbersRTTIModule>(unit));
     b.modules.push_back(std::make_unique<TGDatUtilRTTIModule>(unit));
