@@ -1,4 +1,5 @@
 #include "reporting/ReportModel.h"
+#include "reporting/ReportModelUtil.h"
 
 #include "database/DBPlatform.h"
 #include "database/DBSQLUtils.h"
@@ -31,9 +32,10 @@
 
 #include <algorithm>
 
+using namespace ReportModelUtil;
+
 namespace {
 
-const QString kOwner = QStringLiteral("¤");
 const QString kRightCategories = QStringLiteral("Create_edit_delete_report_manager_categories");
 const QString kRightPublishCategories = QStringLiteral("Publish_report_manager_categories");
 
@@ -41,53 +43,6 @@ std::shared_ptr<IReportManagerDialogs>& dialogsSlot()
 {
     static std::shared_ptr<IReportManagerDialogs> d;
     return d;
-}
-
-TAbstractDataModule& module()
-{
-    TAbstractDataModule* dm = MainDataModule();
-    if (!dm || !dm->Connection)
-        throw TReportManagerException(QStringLiteral("Není vytvořen datový modul aplikace."));
-    return *dm;
-}
-
-TSecurity* security()
-{
-    TAbstractDataModule* dm = MainDataModule();
-    return dm ? dm->security.get() : nullptr;
-}
-
-bool hasRight(const QString& right)
-{
-    TSecurity* s = security();
-    return !s || s->getCustomRight(right);
-}
-
-bool isAdministrator()
-{
-    TSecurity* s = security();
-    return !s || s->admin;
-}
-
-QString currentUser()
-{
-    TSecurity* s = security();
-    return s ? s->userName : kOwner;
-}
-
-[[noreturn]] void refuse(const QString& text)
-{
-    throw TReportManagerException(text);
-}
-
-[[noreturn]] void raiseWithCause(const QString& message, const std::exception& cause)
-{
-    TReportManagerException failure(message);
-    if (const auto* e = dynamic_cast<const Exception*>(&cause))
-        failure.setInner(*e);
-    else
-        failure.setInner(Exception(QString::fromUtf8(cause.what())));
-    throw failure;
 }
 
 // A long report run keeps the window answering, but only the window thread
@@ -108,14 +63,6 @@ std::unique_ptr<TADOQuery> makeReportQuery()
     q->CommandTimeout = 900;
     q->AfterScroll = letEventsRun;
     return q;
-}
-
-QString keyText(const TCustomADODataSet& row, const QString& field)
-{
-    QString s = row.FieldByName(field).AsString();
-    while (s.endsWith(QLatin1Char(' ')))
-        s.chop(1);
-    return s;
 }
 
 // The safe form of a user's query: one SELECT, nothing after it.

@@ -11,6 +11,8 @@
 #include <memory>
 #include <vector>
 
+class QAction;
+class QMenu;
 class QTreeWidget;
 class QTreeWidgetItem;
 class TADOQuery;
@@ -20,6 +22,7 @@ class TOrderAndGroupingSettings;
 class TReport;
 class TReportCategory;
 class TReportManager;
+class TReportManagerItem;
 
 // The class of the reports a manager makes: by name, with what makes an
 // empty object of that class (the constructors then fill it).
@@ -89,6 +92,46 @@ public:
     // CATEGORY_NAME, FILTER_NAME, FILTER, ORDERING_NAME and ORDERING.
     void addReportSpecificVariables(TGConfigurationContainer* _reportVariablesCCF) const;
 
+    // The stored user categories, appended after those the window made, and
+    // the headers of their stored reports (the definitions stay unread).
+    void loadUserDefinedCategoriesFromDatabase();
+    void loadUserDefinedReportsFromDatabase();
+    // Frees what the signed-in user may not see.
+    void adjustReportManagerContentsAccordingToRights();
+
+    // Import of an exchange file or container: the new category or report,
+    // stored and owned by the importer; none when the user kept a stored
+    // report. _replacedObject gets the loaded report the new one replaces
+    // (the caller frees it).
+    TReportManagerItem* loadCategoryOrReportFromFile(const QString& _fileName, TReport*& _replacedObject);
+    TReportManagerItem* loadCategoryOrReportFromCCF(const QString& newtitle,
+        const TGConfigurationContainer* contentsCCF, const QString& _filename, TReport*& _replacedObject);
+    void loadContentFromFile(const QString& _fileName);
+    void LoadContentFromCCF(const TGConfigurationContainer* contentsCCF, const QString& _filename);
+    // Every category but the fixed ones, with its reports.
+    void saveContentToFile(const QString& _fileName);
+    void saveContentToCCF(TGConfigurationContainer* _destinationCCF);
+
+    // ---- the window's views. Their items own the entry objects they carry
+    // (TReportViewItem); categories and reports stay the manager's.
+    static void clearPopupMenuFavouriteReportLists(QMenu* _pm);
+    // "<Všechny sestavy>" and the user's own and the public lists, as
+    // checkable actions of one exclusive group.
+    void loadPopupMenuFavouriteReportLists(QMenu* _pm, const std::function<void(QAction*)>& _clickHandler);
+    static void clearTreeView(QTreeWidget* _treeView);
+    void mapToTreeView(QTreeWidget* _treeView, bool _showExtendedInfo);
+    void mapToTreeView_FL(
+        QTreeWidget* _treeView, bool _showExtendedInfo, const QString& _listName, const QString& _userName);
+    static void clearListView(QTreeWidget* _listView);
+    void mapToListView(QTreeWidget* _listView, bool _showExtendedInfo);
+    void mapToListView_FL(
+        QTreeWidget* _listView, bool _showExtendedInfo, const QString& _listName, const QString& _userName);
+    static void clearTreeViewFavourites(QTreeWidget* _treeView);
+    // One list of the user when _listName is given, else every list the
+    // signed-in user owns or that is public.
+    void mapToTreeViewFavourites(
+        QTreeWidget* _treeView, bool _showExtendedInfo, const QString& _listName, const QString& _userName);
+
 private:
     friend class TReportCategory;
     void add(TReportCategory* category) { m_categories.push_back(category); }
@@ -124,9 +167,10 @@ public:
     void setLastChangeDateTime(TDateTime value);
     TGConfigurationContainer* filterPanelCCF() const;
 
+    virtual ~TReportManagerItem();
+
 protected:
     TReportManagerItem();
-    ~TReportManagerItem();
     // A report names it its original description.
     QString description() const;
     void setDescription(const QString& value);
