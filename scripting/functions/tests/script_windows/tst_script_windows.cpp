@@ -316,6 +316,12 @@ void TestScriptWindows::waitWindowThroughForms()
         QStringLiteral("False|True|False|freed"));
     QVERIFY(shownWindows<TSplashWindow>().isEmpty());
     QVERIFY(m_main->isEnabled());
+    // A window owned by a script's form goes with the form.
+    QCOMPARE(run("var f: TForm; s: TSplashWindow; begin f := TForm.Create(nil); "
+                 "s := TSplashWindow.CreateSplashWindow(f, 'x'); s.Show; Print(s.Visible); f.Free; "
+                 "try s.Show; except Print('gone'); end; end."),
+        QStringLiteral("True|gone"));
+    QVERIFY(shownWindows<TSplashWindow>().isEmpty());
 }
 
 void TestScriptWindows::runEndFreesWindows()
