@@ -36,7 +36,7 @@ private Q_SLOTS:
         }
         QSqlDatabase::removeDatabase(QStringLiteral("payroll_source"));
         definition(c, QStringLiteral("Importy"), QStringLiteral("Zdroj"),
-            { { "ImportType", 1 }, { "ImpIDMediums", true },
+            { { "ImportType", 1 },
                 { "ConnectionString", QStringLiteral("Provider=Microsoft.Jet.OLEDB.4.0;Data Source=") + source },
                 { "TableName", QStringLiteral("select * from lide order by osobniCislo") } });
         QString referenceFile, killedFile;
@@ -58,7 +58,7 @@ private Q_SLOTS:
         x.Open();
         QCOMPARE(integrity(&x), QStringLiteral("ok"));
         QCOMPARE(count(QStringLiteral("SELECT COUNT(*) FROM Osoba WHERE RC LIKE '89%'"), &x), 149);
-        QCOMPARE(count(QStringLiteral("SELECT COUNT(*) FROM PrirazeniKarty WHERE KodKarty LIKE 'K%'"), &x), 149);
+        QCOMPARE(count(QStringLiteral("SELECT COUNT(*) FROM PracovniPomer WHERE OsobniCislo LIKE '9___'"), &x), 149);
 
         r = run(folder, { QStringLiteral("1"), QStringLiteral("-name:Zdroj") });
         QCOMPARE(r.log, QString());

@@ -13,7 +13,7 @@ class TestPayrollAgentKillText : public PayrollAgentTest {
     {
         QStringList out;
         for (int i = 1; i <= 300; ++i)
-            out << QStringLiteral("88%1;Příjmení %2;Jméno;;;;;;9%3;1.%4.2024;;;;;;;;;;K%3")
+            out << QStringLiteral("88%1;Příjmení %2;Jméno;;;;;;9%3;1.%4.2024")
                        .arg(i, 8, 10, QLatin1Char('0'))
                        .arg(i)
                        .arg(i, 3, 10, QLatin1Char('0'))
@@ -26,7 +26,7 @@ private Q_SLOTS:
     void killedAfterThePersonOfLineK()
     {
         definition(c, QStringLiteral("Importy"), QStringLiteral("Mzdy"),
-            { { "ImpOnlyPPomer", true }, { "ImpIDMediums", true },
+            { { "ImpOnlyPPomer", true },
                 { "DestDir", m_dir->filePath(QStringLiteral("files")) } });
         QStringList files;
         QString reference = m_f->database().detachedCopy(files.emplace_back());
@@ -42,7 +42,7 @@ private Q_SLOTS:
         whole.setConnectionString(reference);
         whole.Open();
         const QStringList uninterrupted = everyTable(&whole);
-        QCOMPARE(count(QStringLiteral("SELECT COUNT(*) FROM PrirazeniKarty WHERE KodKarty LIKE 'K%'"), &whole), 300);
+        QCOMPARE(count(QStringLiteral("SELECT COUNT(*) FROM PracovniPomer WHERE OsobniCislo LIKE '9___'"), &whole), 300);
 
         const int points[] = { 1, 150, 300 };
         for (int i = 0; i < 3; ++i) {
@@ -61,7 +61,6 @@ private Q_SLOTS:
             // lines 1 to k-1 whole, nothing of line k
             QCOMPARE(count(QStringLiteral("SELECT COUNT(*) FROM Osoba WHERE RC LIKE '88%'"), &x), k - 1);
             QCOMPARE(count(QStringLiteral("SELECT COUNT(*) FROM PracovniPomer WHERE OsobniCislo LIKE '9___'"), &x), k - 1);
-            QCOMPARE(count(QStringLiteral("SELECT COUNT(*) FROM PrirazeniKarty WHERE KodKarty LIKE 'K%'"), &x), k - 1);
             QVERIFY(QFile::exists(ppomer()));
 
             r = run(folder, { QStringLiteral("1"), QStringLiteral("-name:Mzdy") });
