@@ -81,8 +81,7 @@ struct TfrxPreparedPage {
     std::vector<TfrxPreparedObject> Objects;
 };
 
-// The buttons of the preview window (PreviewOptions.Buttons). Load, save and
-// tools are kept in templates but the preview offers no such buttons.
+// The buttons of the preview window (PreviewOptions.Buttons).
 enum TfrxPreviewButton : unsigned {
     pbPrint = 1u << 0,
     pbLoad = 1u << 1,
