@@ -22,7 +22,7 @@ constexpr int kMaxOutlineItems = 200000;
 constexpr qint64 kMaxFileSize = 512ll * 1024 * 1024;
 constexpr qint64 kMaxPictureBytes = 64ll * 1024 * 1024;
 constexpr int kMaxPictureSide = 16384;
-constexpr qint64 kMaxPicturePixels = 64ll * 1024 * 1024;
+constexpr qint64 kMaxPicturePixels = 32ll * 1024 * 1024;
 constexpr double kMaxCoordinate = 1e7;
 
 const QString kRoot = QStringLiteral("preparedreport");
