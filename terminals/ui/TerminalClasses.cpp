@@ -6,6 +6,7 @@
 #include "terminals/ui/BI_Terminal_Refekta.h"
 #include "terminals/ui/B_Karta.h"
 #include "terminals/ui/B_Terminal.h"
+#include "terminals/ui/B_VydejObjednavky.h"
 #include "terminals/ui/F_Karta.h"
 #include "terminals/ui/F_ManualniVkladVyberHotovosti.h"
 #include "terminals/ui/F_ManualniVkladaniOdberuJidla.h"
@@ -78,6 +79,12 @@ void registerTerminalClasses(TFrameClassRegistry& registry)
     registerManualOperation(registry, QStringLiteral("TForm_ManualniVkladVyberHotovosti"),
         [](QWidget* owner, const TManualniOperacePresets& p) {
             return TForm_ManualniVkladVyberHotovosti::Execute(owner, p.RC, p.OsobniCislo, p.DatumNastupu);
+        });
+    // The main window's manual dispensing, over its context "ManualniVydej".
+    registry.registerModalEntry(QStringLiteral("TManualniVydejJidlaBrowser"),
+        [](TAbstractAppWindow* owner, TGConfigurationContainer* context, QVariantMap&) {
+            TManualniVydejJidlaBrowser::Execute(owner, context);
+            return QVariant();
         });
     // The touch-screen ordering station, from the main window's action and
     // its command-line switch.

@@ -5,10 +5,14 @@
 #include "domain/ordering/ui/B_DruhJidla.h"
 #include "domain/ordering/ui/B_Jidlo.h"
 #include "domain/ordering/ui/B_MesicniDotace.h"
+#include "domain/ordering/ui/B_ObjednaneJidlo.h"
+#include "domain/ordering/ui/B_ObjednavkyJidel_PodleOsob.h"
 #include "domain/ordering/ui/B_PrehledPodleTypu.h"
+#include "domain/ordering/ui/B_PuvodniOdber.h"
 #include "domain/ordering/ui/B_SablonaJidelnicku.h"
 #include "domain/ordering/ui/B_TypDennihoJidla.h"
 #include "domain/ordering/ui/B_VydejniMisto.h"
+#include "domain/ordering/ui/B_ZrusenyPuvodniOdber.h"
 #include "domain/ordering/ui/F_Jidelnicek.h"
 #include "domain/ordering/ui/F_StravovaciPlan.h"
 #include "domain/ordering/ui/F_UzavreniObjednavek.h"
@@ -61,6 +65,10 @@ void registerOrderingClasses(TFrameClassRegistry& registry)
         });
     registerBrowser<TPrehledDennichObjednavekBrowser>(registry);
     registerBrowser<TMesicniDotaceBrowser>(registry);
+    registerBrowser<TCSB_PuvodniOdber>(registry);
+    registerBrowser<TCSB_ZrusenyPuvodniOdber>(registry);
+    registerBrowser<TCSB_ObjednaneJidlo>(registry);
+    registerBrowser<TCSB_ObjednavkyJidel_PodleOsob>(registry);
     registry.registerNonModalForm(QStringLiteral("TForm_Jidelnicek"),
         [](QWidget* owner, TGConfigurationContainer* ccf, const QString& id, void* extra) -> TAbstractNonModalForm* {
             return new TForm_Jidelnicek(owner, ccf, id, extra);
