@@ -352,6 +352,12 @@ void TScriptManager::executeScript(const QString& sourceCode, const TGConfigurat
     m_script.Clear();
     m_script.SetLines(sourceCode);
     m_script.SetParent(&TfsScript::GlobalUnit());
+    // What the script left (its windows among them) goes with the run, also
+    // when it fails: a window never outlives the script that made it.
+    struct FreeAtEnd {
+        TfsScript& script;
+        ~FreeAtEnd() { script.FreeObjects(); }
+    } freeAtEnd { m_script };
     try {
         addScriptItems(varValuesCCF);
         if (!m_script.Compile())

@@ -81,8 +81,7 @@ struct TfrxPreparedPage {
     std::vector<TfrxPreparedObject> Objects;
 };
 
-// The buttons of the preview window (PreviewOptions.Buttons). Load, save and
-// tools are kept in templates but the preview offers no such buttons.
+// The buttons of the preview window (PreviewOptions.Buttons).
 enum TfrxPreviewButton : unsigned {
     pbPrint = 1u << 0,
     pbLoad = 1u << 1,
@@ -276,6 +275,13 @@ public:
     const std::vector<TfrxPreparedPage>& PreparedPages() const { return m_prepared; }
     int PreparedPageCount() const { return int(m_prepared.size()); }
     const QList<TfrxOutlineItem>& Outline() const { return m_outline; }
+    // Pages prepared elsewhere (a prepared-report file) in place of the
+    // prepared ones; the template stays as it is.
+    void SetPreparedPages(std::vector<TfrxPreparedPage> pages, QList<TfrxOutlineItem> outline)
+    {
+        m_prepared = std::move(pages);
+        m_outline = std::move(outline);
+    }
 
 private:
     friend class TfrxPreparer;

@@ -337,6 +337,16 @@ void TfsScript::ReleaseOwnership(qint64 handle, qint64 newRoot)
             e.root = it->root;
 }
 
+void TfsScript::FreeObjects()
+{
+    auto objects = std::move(m_objects);
+    m_objects.clear();
+    m_handles.clear();
+    for (auto& e : objects)
+        if (e.deleter)
+            e.deleter(e.object);
+}
+
 void TfsScript::FreeObject(qint64 handle)
 {
     if (handle == 0)

@@ -253,6 +253,10 @@ public:
     void* ObjectOf(qint64 handle, const TfsClassVariable* cls) const;
     const TfsClassVariable* ClassOf(qint64 handle) const;
     void FreeObject(qint64 handle);
+    // Frees every object the script owns and forgets the lent ones, as its
+    // end does: a runner calls it when a run is over, so that windows a
+    // script left behind do not outlive it. Handles are never given again.
+    void FreeObjects();
     // The handle a derived object counts from: its root, or itself.
     qint64 RootOf(qint64 handle) const;
     // Takes an owned object out of the table's ownership (it moves into

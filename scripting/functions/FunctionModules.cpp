@@ -5,13 +5,17 @@
 #include "scripting/functions/fs_FormatFcRTTI.h"
 #include "scripting/functions/fs_GDatUtilRTTI.h"
 #include "scripting/functions/fs_GEventParametersRTTI.h"
+#include "scripting/functions/fs_GMessagsRTTI.h"
 #include "scripting/functions/fs_GIOUtils.h"
 #include "scripting/functions/fs_GNumbersRTTI.h"
 #include "scripting/functions/fs_GSQLUtils.h"
 #include "scripting/functions/fs_GStrUtilRTTI.h"
 #include "scripting/functions/fs_GUtilsRTTI.h"
+#include "scripting/functions/fs_PrgrssRTTI.h"
 #include "scripting/functions/fs_PublicVariablesRTTI.h"
+#include "scripting/functions/fs_SplashRTTI.h"
 #include "scripting/functions/fs_TStringsRTTI_PATCH.h"
+#include "platform/script/forms/fsFormsRTTI.h"
 
 #include <memory>
 #include <mutex>
@@ -42,9 +46,14 @@ void registerScriptFunctionModules(TfsScript& unit)
         if (b.unit == &unit)
             return;
     Built b { &unit, {} };
+    // The window modules publish descendants of TForm and TProgressBar.
+    fsRegisterFormClasses(unit);
     // One explicit list in the fixed order of the modules, not static
     // initialisers, whose order across files is unspecified.
+    b.modules.push_back(std::make_unique<TSplashRTTIModule>(unit));
+    b.modules.push_back(std::make_unique<TPrgrssRTTIModule>(unit));
     b.modules.push_back(std::make_unique<TDBUtilsRTTIModule>(unit));
+    b.modules.push_back(std::make_unique<TGMessagsRTTIModule>(unit));
     b.modules.push_back(std::make_unique<TGUtilsRTTIModule>(unit));
     b.modules.push_back(std::make_unique<TGStrUtilRTTIModule>(unit));
     b.modules.push_back(std::make_unique<TGNumbersRTTIModule>(unit));

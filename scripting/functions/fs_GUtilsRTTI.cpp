@@ -49,6 +49,8 @@ const struct {
 constexpr int kSmtpTimeoutMs = 20000;
 constexpr int kStartPauseMs = 100;
 constexpr qsizetype kInetChunk = 1025;
+// A server that stops sending ends the read, as the system reader's own time-outs do.
+constexpr int kInetTimeoutMs = 60000;
 // What the reader says it is; servers that sniff agents keep answering as before.
 const char kInetAgent[] = "Mozilla/5.0 (compatible; MSIE 9.0; Windows NT 6.1;WOW64; Trident/5.0)2011-10-16 20:21:07";
 
@@ -141,6 +143,7 @@ bool ReadInetBytes(const QString& url, QByteArray& body)
         request.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::AlwaysNetwork);
         request.setAttribute(QNetworkRequest::CacheSaveControlAttribute, false);
         request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::NoLessSafeRedirectPolicy);
+        request.setTransferTimeout(kInetTimeoutMs);
         std::unique_ptr<QNetworkReply> reply(manager.get(request));
         QEventLoop loop;
         QObject::connect(reply.get(), &QNetworkReply::finished, &loop, &QEventLoop::quit);

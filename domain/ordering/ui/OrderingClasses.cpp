@@ -16,6 +16,9 @@
 #include "domain/ordering/ui/F_Jidelnicek.h"
 #include "domain/ordering/ui/F_StravovaciPlan.h"
 #include "domain/ordering/ui/F_UzavreniObjednavek.h"
+#include "domain/ordering/ui/SF_StravovaciPlanOsoby.h"
+#include "frame/ABrowser.h"
+#include "frame/AShiftForm.h"
 #include "domain/persons/PersonListServices.h"
 #include "frame/AAppMain.h"
 #include "frame/ADModule.h"
@@ -53,6 +56,14 @@ void registerOrderingClasses(TFrameClassRegistry& registry)
     SetPersonListOrdering(std::make_shared<TPersonListOrdering>());
     // The main window's "Stravovací plány".
     registerBrowser<TStravovaciPlanBrowser>(registry);
+    // The person form's page "Stravovací plán": the host hands its working
+    // relation's data source in the extra data.
+    registry.registerNonModalForm(QStringLiteral("TSForm_StravovaciPlanOsoby"),
+        [](QWidget* owner, TGConfigurationContainer* ccf, const QString&, void* extra) -> TAbstractNonModalForm* {
+            auto* data = static_cast<TBrowserExtraData*>(extra);
+            return TAbstractShiftForm::Create<TSForm_StravovaciPlanOsoby>(
+                owner, ccf, data ? data->dataSource : nullptr);
+        });
     registerBrowser<TCSB_Jidlo>(registry);
     registerBrowser<TCSB_TypDennihoJidla>(registry);
     registerBrowser<TDruhJidlaBrowser>(registry);

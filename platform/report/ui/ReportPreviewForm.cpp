@@ -1,6 +1,7 @@
 #include "platform/report/ui/ReportPreviewForm.h"
 
 #include "platform/os/SettingsStore.h"
+#include "platform/report/ReportPreparedFile.h"
 #include "platform/report/ui/ReportExportFilters.h"
 #include "platform/report/ui/ReportPrinters.h"
 #include "platform/report/ui/ReportUI.h"
@@ -81,6 +82,12 @@ TfrxPreviewForm::TfrxPreviewForm(TfrxReport& report, QWidget* parent) : QDialog(
     if (buttons & pbPrint)
         AddButton(pbPrint, QStringLiteral("PrintB"), _(QStringLiteral("Tisk")), [this] { PrintReport(); })
             ->setShortcut(QKeySequence::Print);
+    if (buttons & pbLoad)
+        AddButton(pbLoad, QStringLiteral("LoadB"), _(QStringLiteral("Načíst")), [this] { LoadFromFile(); })
+            ->setShortcut(QKeySequence::Open);
+    if (buttons & pbSave)
+        AddButton(pbSave, QStringLiteral("SaveB"), _(QStringLiteral("Uložit")), [this] { SaveToFile(); })
+            ->setShortcut(QKeySequence::Save);
     if (buttons & pbExport) {
         QAction* a = AddButton(pbExport, QStringLiteral("ExportB"), QStringLiteral("Export"), {});
         m_exportMenu = new QMenu(this);
@@ -119,9 +126,19 @@ TfrxPreviewForm::TfrxPreviewForm(TfrxReport& report, QWidget* parent) : QDialog(
         connect(a, &QAction::toggled, m_outline, &QWidget::setVisible);
     }
     if (buttons & pbPageSetup)
-        AddButton(pbPageSetup, QStringLiteral("PageSetupB"), _(QStringLiteral("Vzhled stránky")), [this] { PageSetup(); });
+        m_reprepareCommands << AddButton(pbPageSetup, QStringLiteral("PageSetupB"), _(QStringLiteral("Vzhled stránky")),
+                                         [this] { PageSetup(); });
+    if (buttons & pbTools) {
+        QAction* a = AddButton(pbTools, QStringLiteral("ToolsB"), _(QStringLiteral("Nástroje")), {});
+        m_toolsMenu = new QMenu(this);
+        m_toolsMenu->setObjectName(QStringLiteral("ToolsMenu"));
+        a->setMenu(m_toolsMenu);
+        if (auto* b = qobject_cast<QToolButton*>(m_toolBar->widgetForAction(a)))
+            b->setPopupMode(QToolButton::InstantPopup);
+    }
     if ((buttons & pbEdit) && report.PreviewAllowEdit() && FrxHasReportEditor())
-        AddButton(pbEdit, QStringLiteral("EditB"), _(QStringLiteral("Upravit")), [this] { EditReport(); });
+        m_reprepareCommands << AddButton(pbEdit, QStringLiteral("EditB"), _(QStringLiteral("Upravit")),
+                                         [this] { EditReport(); });
     if (buttons & pbNavigator) {
         AddButton(pbNavigator, QStringLiteral("FirstB"), _(QStringLiteral("První")), [this] { m_preview->FirstPage(); });
         AddButton(pbNavigator, QStringLiteral("PriorB"), _(QStringLiteral("Předchozí")), [this] { m_preview->PriorPage(); });
@@ -144,6 +161,7 @@ TfrxPreviewForm::TfrxPreviewForm(TfrxReport& report, QWidget* parent) : QDialog(
     connect(m_outline, &QTreeWidget::itemClicked, this, [this](QTreeWidgetItem* item) { OutlineClicked(item); });
     connect(m_outline, &QTreeWidget::itemActivated, this, [this](QTreeWidgetItem* item) { OutlineClicked(item); });
     m_preview->SetReport(&report);
+    FillToolsMenu();
     LoadSettings();
     FillOutline();
     UpdateNavigator();
@@ -247,7 +265,7 @@ void TfrxPreviewForm::FillOutline()
     m_outline->clear();
     // Each entry goes under the latest one of a lower level.
     std::vector<std::pair<int, QTreeWidgetItem*>> open;
-    for (const TfrxOutlineItem& o : m_report.Outline()) {
+    for (const TfrxOutlineItem& o : Shown().Outline()) {
         while (!open.empty() && open.back().first >= o.Level)
             open.pop_back();
         QTreeWidgetItem* item =
@@ -278,7 +296,7 @@ void TfrxPreviewForm::Reprepare()
 void TfrxPreviewForm::PrintReport()
 {
     try {
-        FrxPrintReport(m_report, m_report.PrintOptions, m_preview->PageIndex() + 1);
+        FrxPrintReport(Shown(), Shown().PrintOptions, m_preview->PageIndex() + 1);
     } catch (const Exception& e) {
         FrxShowErrorBox(this, _(QStringLiteral("Tisk")), e.Message());
     }
@@ -292,7 +310,7 @@ void TfrxPreviewForm::RunExport(const QString& filterName)
     if (auto* pdf = dynamic_cast<TfrxPDFExport*>(filter.get()))
         pdf->CurrentPage = m_preview->PageIndex() + 1;
     try {
-        FrxRunExport(*filter, m_report);
+        FrxRunExport(*filter, Shown());
     } catch (const Exception& e) {
         FrxShowErrorBox(this, QStringLiteral("Export"), e.Message());
     }
@@ -305,7 +323,7 @@ void TfrxPreviewForm::QuickExport()
     request.caption = _(QStringLiteral("Export do PDF"));
     request.filter = _(QStringLiteral("Dokument PDF (*.pdf)"));
     request.defaultExtension = QStringLiteral("pdf");
-    const QString base = m_report.ReportName().isEmpty() ? QStringLiteral("sestava") : m_report.ReportName();
+    const QString base = Shown().ReportName().isEmpty() ? QStringLiteral("sestava") : Shown().ReportName();
     request.fileName = base + QStringLiteral(".pdf");
     request.owner = this;
     const QString file = DialogService().chooseFile(request);
@@ -313,8 +331,8 @@ void TfrxPreviewForm::QuickExport()
         return;
     try {
         TfrxPDFExportOptions options;
-        options.Title = m_report.ReportName();
-        FrxExportToPDFFile(m_report, file, options);
+        options.Title = Shown().ReportName();
+        FrxExportToPDFFile(Shown(), file, options);
     } catch (const Exception& e) {
         FrxShowErrorBox(this, _(QStringLiteral("Export do PDF")), e.Message());
     }
@@ -369,7 +387,7 @@ void TfrxPreviewForm::NotFound()
 
 bool TfrxPreviewForm::FindFrom(int page, int object, int line)
 {
-    const auto& pages = m_report.PreparedPages();
+    const auto& pages = Shown().PreparedPages();
     const Qt::CaseSensitivity cs = m_findCase ? Qt::CaseSensitive : Qt::CaseInsensitive;
     for (int p = std::max(0, page); p < int(pages.size()); ++p) {
         const auto& objects = pages[size_t(p)].Objects;
@@ -400,6 +418,8 @@ bool TfrxPreviewForm::FindFrom(int page, int object, int line)
 
 void TfrxPreviewForm::PageSetup()
 {
+    if (m_loaded)
+        return;
     const QList<TfrxReportPage*> pages = m_report.Pages();
     if (pages.isEmpty())
         return;
@@ -445,6 +465,112 @@ void TfrxPreviewForm::PageSetup()
 
 void TfrxPreviewForm::EditReport()
 {
+    if (m_loaded)
+        return;
     if (FrxEditReport(m_report, this))
         Reprepare();
+}
+
+// ---------------------------------------------------------------- prepared-report files
+
+void TfrxPreviewForm::SaveToFile()
+{
+    const QString caption = _(QStringLiteral("Uložit připravenou sestavu"));
+    TFileRequest request;
+    request.kind = TFileDialogKind::Save;
+    request.caption = caption;
+    request.filter = _(FrxPreparedFileFilter());
+    request.defaultExtension = FrxPreparedFileExtension();
+    const QString base = Shown().ReportName().isEmpty() ? QStringLiteral("sestava") : Shown().ReportName();
+    request.fileName = base + QLatin1Char('.') + FrxPreparedFileExtension();
+    request.owner = this;
+    const QString file = DialogService().chooseFile(request);
+    if (file.isEmpty())
+        return;
+    try {
+        FrxSavePreparedReport(FrxPreparedReportOf(Shown()), file);
+    } catch (const Exception& e) {
+        FrxShowErrorBox(this, caption, e.Message());
+    }
+}
+
+void TfrxPreviewForm::LoadFromFile()
+{
+    const QString caption = _(QStringLiteral("Načíst připravenou sestavu"));
+    TFileRequest request;
+    request.kind = TFileDialogKind::Open;
+    request.caption = caption;
+    request.filter = _(FrxPreparedFileFilter());
+    request.defaultExtension = FrxPreparedFileExtension();
+    request.owner = this;
+    const QString file = DialogService().chooseFile(request);
+    if (file.isEmpty())
+        return;
+    TfrxPreparedReport prepared;
+    try {
+        prepared = FrxLoadPreparedReport(file);
+    } catch (const Exception& e) {
+        // The pages shown before stay.
+        FrxShowErrorBox(this, caption, e.Message());
+        return;
+    }
+    auto loaded = std::make_unique<TfrxReport>();
+    loaded->SetReportName(prepared.Name);
+    loaded->PrintOptions = m_report.PrintOptions;
+    loaded->SetPreparedPages(std::move(prepared.Pages), std::move(prepared.Outline));
+    m_preview->SetReport(loaded.get());
+    m_loaded = std::move(loaded);
+    m_hitPage = m_hitObject = m_hitLine = -1;
+    m_preview->SetHighlight(-1, QRectF());
+    m_preview->FirstPage();
+    setWindowTitle(m_loaded->ReportName().isEmpty()
+                       ? _(QStringLiteral("Náhled sestavy"))
+                       : _(QStringLiteral("Náhled sestavy - %1")).arg(m_loaded->ReportName()));
+    FillOutline();
+    UpdateNavigator();
+    UpdateReprepareCommands();
+}
+
+void TfrxPreviewForm::UpdateReprepareCommands()
+{
+    for (QAction* a : m_reprepareCommands)
+        a->setEnabled(!m_loaded);
+}
+
+void TfrxPreviewForm::FillToolsMenu()
+{
+    if (!m_toolsMenu)
+        return;
+    // Every command of the window, also those the toolbar leaves off.
+    auto add = [this](const QString& name, const QString& text, std::function<void()> run) {
+        QAction* a = m_toolsMenu->addAction(text);
+        a->setObjectName(name);
+        connect(a, &QAction::triggered, this, [run = std::move(run)] { run(); });
+        return a;
+    };
+    add(QStringLiteral("ToolPrint"), _(QStringLiteral("Tisk")), [this] { PrintReport(); });
+    add(QStringLiteral("ToolLoad"), _(QStringLiteral("Načíst")), [this] { LoadFromFile(); });
+    add(QStringLiteral("ToolSave"), _(QStringLiteral("Uložit")), [this] { SaveToFile(); });
+    QMenu* exports = m_toolsMenu->addMenu(QStringLiteral("Export"));
+    exports->setObjectName(QStringLiteral("ToolExportMenu"));
+    for (const auto& f : FrxExportFilters()) {
+        const QString name = f->Name();
+        exports->addAction(name, this, [this, name] { RunExport(name); });
+    }
+    add(QStringLiteral("ToolQuickExport"), _(QStringLiteral("Export do PDF")), [this] { QuickExport(); });
+    add(QStringLiteral("ToolFind"), _(QStringLiteral("Hledat")), [this] { Find(); });
+    add(QStringLiteral("ToolFindNext"), _(QStringLiteral("Hledat další")), [this] { FindNext(); });
+    add(QStringLiteral("ToolOutline"), _(QStringLiteral("Osnova")), [this] { m_outline->setVisible(!m_outline->isVisible()); });
+    m_reprepareCommands << add(QStringLiteral("ToolPageSetup"), _(QStringLiteral("Vzhled stránky")), [this] { PageSetup(); });
+    if (m_report.PreviewAllowEdit() && FrxHasReportEditor())
+        m_reprepareCommands << add(QStringLiteral("ToolEdit"), _(QStringLiteral("Upravit")), [this] { EditReport(); });
+    m_toolsMenu->addSeparator();
+    add(QStringLiteral("ToolFirst"), _(QStringLiteral("První")), [this] { m_preview->FirstPage(); });
+    add(QStringLiteral("ToolPrior"), _(QStringLiteral("Předchozí")), [this] { m_preview->PriorPage(); });
+    add(QStringLiteral("ToolNext"), _(QStringLiteral("Další")), [this] { m_preview->NextPage(); });
+    add(QStringLiteral("ToolLast"), _(QStringLiteral("Poslední")), [this] { m_preview->LastPage(); });
+    m_toolsMenu->addSeparator();
+    add(QStringLiteral("ToolZoomWidth"), _(kPageWidth), [this] { SetZoomText(_(kPageWidth)); });
+    add(QStringLiteral("ToolZoomPage"), _(kWholePage), [this] { SetZoomText(_(kWholePage)); });
+    add(QStringLiteral("ToolZoom100"), QStringLiteral("100 %"), [this] { SetZoomText(QStringLiteral("100 %")); });
 }

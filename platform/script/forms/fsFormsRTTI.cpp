@@ -4,6 +4,7 @@
 #include "platform/ui/DialogService.h"
 #include "platform/os/Translation.h"
 
+#include <QApplication>
 #include <QDialog>
 #include <QProgressBar>
 
@@ -102,10 +103,43 @@ void geometry(TfsClassVariable& c)
         });
 }
 
+void requireScreen()
+{
+    if (!ProgramHasScreen())
+        throw EfsScriptError(_(QStringLiteral("Program běží bez obrazovky, okno skriptu nelze vytvořit.")), 0, 0);
+    CheckWindowThread();
+}
+
+TfsWidget* holder(TfsMethodHelper& h)
+{
+    return h.InstanceAs<TfsWidget>();
+}
+
 } // namespace
+
+void TfsWidget::Show()
+{
+    if (!Widget)
+        throw EfsScriptError(_(QStringLiteral("Okno bylo uvolněno")), 0, 0);
+    Widget->show();
+}
+
+void TfsWidget::Hide()
+{
+    if (!Widget)
+        throw EfsScriptError(_(QStringLiteral("Okno bylo uvolněno")), 0, 0);
+    Widget->hide();
+}
+
+bool ProgramHasScreen()
+{
+    return qobject_cast<QApplication*>(QCoreApplication::instance()) != nullptr;
+}
 
 void fsRegisterFormClasses(TfsScript& u)
 {
+    if (u.FindClass(QStringLiteral("TForm")))
+        return;
     static DialogMessages messages;
     TfsScript::SetDefaultDialogService(&messages);
 
@@ -116,11 +150,11 @@ void fsRegisterFormClasses(TfsScript& u)
 
     TfsClassVariable* form = u.FindClass(QStringLiteral("TCustomForm"));
     form->AddMethod(QStringLiteral("procedure Show"), [](TfsMethodHelper& h) {
-        widget(h)->show();
+        holder(h)->Show();
         return TfsVariant();
     });
     form->AddMethod(QStringLiteral("procedure Hide"), [](TfsMethodHelper& h) {
-        widget(h)->hide();
+        holder(h)->Hide();
         return TfsVariant();
     });
     form->AddMethod(QStringLiteral("procedure Close"), [](TfsMethodHelper& h) {
@@ -154,7 +188,7 @@ void fsRegisterFormClasses(TfsScript& u)
 
     TfsClassVariable& tform = u.AddClass(QStringLiteral("TForm"), QStringLiteral("TCustomForm"));
     auto create = [](TfsMethodHelper& h) {
-        CheckWindowThread();
+        requireScreen();
         (void)h.ObjectParam(0, QStringLiteral("TComponent"));
         return adopt(h, new TScriptForm);
     };
@@ -163,7 +197,7 @@ void fsRegisterFormClasses(TfsScript& u)
 
     TfsClassVariable& bar = u.AddClass(QStringLiteral("TProgressBar"), QStringLiteral("TWinControl"));
     bar.AddConstructor(QStringLiteral("constructor Create(AOwner: TComponent)"), [](TfsMethodHelper& h) {
-        CheckWindowThread();
+        requireScreen();
         (void)h.ObjectParam(0, QStringLiteral("TComponent"));
         auto* b = new QProgressBar;
         b->setRange(0, 100);

@@ -505,6 +505,31 @@ private Q_SLOTS:
         QVERIFY(!param->query()->Active());
     }
 
+    void openForEdit()
+    {
+        TReportCategory* c = p->category(QStringLiteral("Výdeje"));
+        // Without own SQL the category's query opens, for its fields only.
+        TReport* plain = p->report(c, QStringLiteral("Přehled"));
+        plain->openQueryForEdit(nullptr);
+        QVERIFY(c->query()->Active());
+        QVERIFY(c->query()->IsEmpty());
+        // Own SQL: the report's query, with its own text in the error box.
+        TReport* own = p->report(c, QStringLiteral("Vlastní"), QStringLiteral("COLUMNAL"), true,
+            QStringLiteral("select ID, Castka from Vydej order by ID"));
+        own->openQueryForEdit(nullptr);
+        QVERIFY(own->query()->Active());
+        QCOMPARE(own->query()->GetFieldNames(), (QStringList { "ID", "Castka" }));
+        QVERIFY(p->messages().isEmpty());
+        TReport* bad = p->report(c, QStringLiteral("Špatná"), QStringLiteral("COLUMNAL"), true,
+            QStringLiteral("delete from Vydej"));
+        bad->openQueryForEdit(nullptr);
+        QVERIFY(!bad->query()->Active());
+        QCOMPARE(p->messages().size(), 1);
+        QVERIFY2(p->messages()[0].startsWith(QStringLiteral("Daný SQL dotaz sestavy: \"Spatna\" je chybný!")),
+            qPrintable(p->messages()[0]));
+        QCOMPARE(p->count(QStringLiteral("Vydej")), 4);
+    }
+
     // ------------------------------------------------------------ current category and report
 
     void currentReport()

@@ -131,14 +131,15 @@ private Q_SLOTS:
         QTest::addColumn<QString>("stored");
         QTest::addColumn<bool>("allowEdit");
         QTest::addColumn<QSet<QString>>("shown");
-        const QSet<QString> all{"pbPrint", "pbExport", "pbExportQuick", "pbZoom", "pbFind",
-                                "pbOutline", "pbPageSetup", "pbEdit", "pbNavigator"};
+        const QSet<QString> all{"pbPrint", "pbLoad", "pbSave", "pbExport", "pbExportQuick", "pbZoom", "pbFind",
+                                "pbOutline", "pbPageSetup", "pbTools", "pbEdit", "pbNavigator"};
         QTest::newRow("every button") << "" << true << all;
         QSet<QString> noEdit = all;
         noEdit.remove("pbEdit");
         QTest::newRow("editing not allowed") << "" << false << noEdit;
         QTest::newRow("print and navigator") << "[pbPrint,pbNavigator]" << true << QSet<QString>{"pbPrint", "pbNavigator"};
-        QTest::newRow("only buttons not offered") << "[pbLoad,pbSave,pbTools]" << true << QSet<QString>{};
+        QTest::newRow("load, save and tools")
+            << "[pbLoad,pbSave,pbTools]" << true << QSet<QString>{"pbLoad", "pbSave", "pbTools"};
         QTest::newRow("zoom and find") << "[pbZoom, pbFind]" << true << QSet<QString>{"pbZoom", "pbFind"};
     }
 
