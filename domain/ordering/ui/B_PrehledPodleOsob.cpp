@@ -479,7 +479,7 @@ void TPrehledPodleOsobBrowser::buildPanel()
     connect(SG_Prehled, &QTableWidget::currentCellChanged, this, [this] { ObnovAkce(); });
     connect(SG_Prehled, &QTableWidget::cellClicked, this, [this] { ObnovAkce(); });
     connect(SG_Prehled, &QTableWidget::cellDoubleClicked, this,
-        [this](int row, int col) { mealsui::RunGuarded([=] { DenniTabulkaDblClick(row, col); }); });
+        [this](int row, int col) { mealsui::RunGuarded([this, row, col] { DenniTabulkaDblClick(row, col); }); });
     panel->addWidget(SG_Prehled, 1);
 
     auto* buttons = new QHBoxLayout;
