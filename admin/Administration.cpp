@@ -4,6 +4,7 @@
 #include "admin/DBConnectionParametersDialog.h"
 #include "admin/DBRestor.h"
 #include "admin/DatabaseUsersEditorForm.h"
+#include "admin/ExtendedDatabaseUsersEditorForm.h"
 #include "admin/SecurityDialogs.h"
 #include "admin/DatabaseSelectorDialogForm.h"
 #include "frame/AAppMain.h"
@@ -167,12 +168,12 @@ bool TAdministration::dbSampleImport(QWidget* owner)
 // The hooks are those of the security dialogs that the caller holds; a
 // caller without them gets an editor that tells nobody.
 void TAdministration::usersEditor(QWidget* owner, TGConfigurationContainer* ccf, ISecurityDialogs* securityDialogs,
-    QMenuBar* rMenu, const QStringList& invisibleMenuItems, const QString&)
+    QMenuBar* rMenu, const QStringList& invisibleMenuItems, const QString& onlyUserName)
 {
     if (!MainDataModule())
         return;
-    std::unique_ptr<TDatabaseUsersEditorForm> editor(TDatabaseUsersEditorForm::CreateCustom(
-        owner, invisibleMenuItems, rMenu, dynamic_cast<TSecurityDialogs*>(securityDialogs), ccf));
+    std::unique_ptr<TExtendedDatabaseUsersEditorForm> editor(TExtendedDatabaseUsersEditorForm::CreateCustom(
+        owner, onlyUserName, invisibleMenuItems, rMenu, dynamic_cast<TSecurityDialogs*>(securityDialogs), ccf));
     DialogService().execDialog(editor.get(), mrCancel, editor->windowTitle());
 }
 

@@ -137,9 +137,11 @@ protected:
     void addBarButton(QBoxLayout* bar, QAction* action);
     void reopenMembers();
     void postPendingEdits();
-    void storePage(int index);
-    void loadPage(int index);
-    void updateActions();
+    // The page protocol of one page; an editor with pages of its own adds
+    // theirs.
+    virtual void storePage(int index);
+    virtual void loadPage(int index);
+    virtual void updateActions();
     // Moves to the first row whose name begins with the text, case ignored.
     void findByPrefix(const QString& title, const QString& prompt);
     // The names picked in a list dialog; empty when it is cancelled.

@@ -61,8 +61,8 @@ public:
     void A_Find_UserExecute();
     void A_LoadFromFileExecute();
     void A_SaveToFileExecute();
-    void A_SetPasswordExecute();
-    void A_AddGroupExecute();
+    virtual void A_SetPasswordExecute();
+    virtual void A_AddGroupExecute();
     void A_RemoveGroupExecute();
 
 protected:

@@ -3,9 +3,24 @@
 #include "ClockSeam.h"
 #include "Exceptions.h"
 
+#include <QFile>
+
 #include <atomic>
 #include <cmath>
 #include <mutex>
+
+namespace {
+// While TZ is unset, glibc looks at the zone file again on every local-time
+// conversion (a stat per date value read or bound, most of a settlement's
+// system time). Naming the system's zone file once lets it keep what it read.
+// A zone given by the caller stays as it is.
+[[maybe_unused]] const bool g_zoneFileNamed = [] {
+    if (qEnvironmentVariableIsSet("TZ") || !QFile::exists(QStringLiteral("/etc/localtime")))
+        return false;
+    qputenv("TZ", ":/etc/localtime");
+    return true;
+}();
+} // namespace
 
 QDate DateTimeBaseDate()
 {

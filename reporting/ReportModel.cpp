@@ -1,24 +1,29 @@
 #include "reporting/ReportModel.h"
+#include "reporting/ReportModelUtil.h"
 
 #include "database/DBPlatform.h"
 #include "database/DBSQLUtils.h"
 #include "database/DBSecurity.h"
 #include "database/DBSysConsts.h"
 #include "database/DBUtils.h"
+#include "database/SqlScanner.h"
 #include "foundation/Format.h"
 #include "foundation/GSysUtil.h"
 #include "foundation/RegionalSettings.h"
 #include "foundation/ui/GMessags.h"
 #include "frame/AAppMain.h"
 #include "frame/ADModule.h"
-#include "database/SqlScanner.h"
+#include "frame/BrwsrFlt.h"
+#include "frame/OrdGrpSet.h"
 #include "platform/data/ADOConnection.h"
 #include "platform/data/DataSet.h"
 #include "platform/data/Fields.h"
 #include "platform/os/Translation.h"
 #include "reporting/ReportContents.h"
 #include "reporting/ReportExchange.h"
+#include "reporting/ReportExporter.h"
 #include "reporting/ReportStore.h"
+#include "scripting/ScriptManager.h"
 
 #include <QCoreApplication>
 #include <QThread>
@@ -27,9 +32,10 @@
 
 #include <algorithm>
 
+using namespace ReportModelUtil;
+
 namespace {
 
-const QString kOwner = QStringLiteral("¤");
 const QString kRightCategories = QStringLiteral("Create_edit_delete_report_manager_categories");
 const QString kRightPublishCategories = QStringLiteral("Publish_report_manager_categories");
 
@@ -37,53 +43,6 @@ std::shared_ptr<IReportManagerDialogs>& dialogsSlot()
 {
     static std::shared_ptr<IReportManagerDialogs> d;
     return d;
-}
-
-TAbstractDataModule& module()
-{
-    TAbstractDataModule* dm = MainDataModule();
-    if (!dm || !dm->Connection)
-        throw TReportManagerException(QStringLiteral("Není vytvořen datový modul aplikace."));
-    return *dm;
-}
-
-TSecurity* security()
-{
-    TAbstractDataModule* dm = MainDataModule();
-    return dm ? dm->security.get() : nullptr;
-}
-
-bool hasRight(const QString& right)
-{
-    TSecurity* s = security();
-    return !s || s->getCustomRight(right);
-}
-
-bool isAdministrator()
-{
-    TSecurity* s = security();
-    return !s || s->admin;
-}
-
-QString currentUser()
-{
-    TSecurity* s = security();
-    return s ? s->userName : kOwner;
-}
-
-[[noreturn]] void refuse(const QString& text)
-{
-    throw TReportManagerException(text);
-}
-
-[[noreturn]] void raiseWithCause(const QString& message, const std::exception& cause)
-{
-    TReportManagerException failure(message);
-    if (const auto* e = dynamic_cast<const Exception*>(&cause))
-        failure.setInner(*e);
-    else
-        failure.setInner(Exception(QString::fromUtf8(cause.what())));
-    throw failure;
 }
 
 // A long report run keeps the window answering, but only the window thread
@@ -104,14 +63,6 @@ std::unique_ptr<TADOQuery> makeReportQuery()
     q->CommandTimeout = 900;
     q->AfterScroll = letEventsRun;
     return q;
-}
-
-QString keyText(const TCustomADODataSet& row, const QString& field)
-{
-    QString s = row.FieldByName(field).AsString();
-    while (s.endsWith(QLatin1Char(' ')))
-        s.chop(1);
-    return s;
 }
 
 // The safe form of a user's query: one SELECT, nothing after it.
@@ -155,8 +106,8 @@ void openForFields(TADOQuery& query, const QString& text, bool keepFields, TGCon
 }
 
 // The renaming input box until a usable title, or an empty one for none.
-QString askNewTitle(const QString& caption, const QString& prompt, const QString& current,
-    const QString& currentName, const QString& emptyText, const std::function<QString(const QString&)>& takenText)
+QString askNewTitle(const QString& caption, const QString& prompt, const QString& current, const QString& currentName,
+    const QString& emptyText, const std::function<QString(const QString&)>& takenText)
 {
     QString title = current;
     for (;;) {
@@ -245,9 +196,100 @@ TReportManager::TReportManager(int _managerNumber, TReportClass _reportClass, TG
 
 TReportManager::~TReportManager()
 {
+    if (FCurrentCategory) {
+        try {
+            FCurrentCategory->storeSettingsCCFToDatabase();
+        } catch (const std::exception& e) {
+            // A destructor cannot raise; the settings are lost, not the window.
+            qWarning("%s", qUtf8Printable(ExceptionMessage(e)));
+        }
+    }
+    freeCurrentSettings();
+    FCurrentCategory = nullptr;
+    FCurrentReport = nullptr;
     // Each category leaves the list as it goes.
     while (!m_categories.empty())
         delete m_categories.back();
+}
+
+void TReportManager::freeCurrentSettings()
+{
+    FCurrentOrderSettings.reset();
+    FCurrentFilterSettings.reset();
+    FCurrentGoupingSettings.reset();
+}
+
+void TReportManager::forgetReport(TReport* report)
+{
+    if (report != FCurrentReport)
+        return;
+    FCurrentReport = nullptr;
+    freeCurrentSettings();
+}
+
+void TReportManager::setCurrentCategoyAndReport(TReportCategory* _currentCategory, TReport* _currentReport)
+{
+    if (_currentReport && _currentReport->ownerCategory() != _currentCategory)
+        refuse(QStringLiteral("Aktuálně nastavovaná sestava musí patřit do aktuální kategorie!"));
+    if (FCurrentCategory)
+        FCurrentCategory->storeSettingsCCFToDatabase();
+    FCurrentCategory = _currentCategory;
+    FCurrentReport = _currentReport;
+    freeCurrentSettings();
+    if (!_currentCategory)
+        return;
+    const TCategorySettings settings(_currentCategory->settingsCCF());
+    const bool columnal = _currentReport && _currentReport->typeCode().compare(RM::Columnal, Qt::CaseInsensitive) == 0;
+    if (_currentReport && _currentReport->useOwnSQLText()) {
+        const QString name = _currentReport->reportName;
+        _currentReport->CreateQuery();
+        TADOQuery* q = _currentReport->query();
+        FCurrentOrderSettings = std::make_unique<TOrderAndGroupingSettings>(settings.reportOrderSettings(name), q);
+        FCurrentFilterSettings = std::make_unique<TBrowserFilter>(
+            SYS_RMRF, FManagerNumber, _currentCategory->categoryName, q, settings.reportFilterSettings(name), name);
+        if (columnal)
+            FCurrentGoupingSettings
+                = std::make_unique<TOrderAndGroupingSettings>(settings.reportGroupingSettings(name), q);
+        return;
+    }
+    TADOQuery* q = _currentCategory->query();
+    FCurrentOrderSettings = std::make_unique<TOrderAndGroupingSettings>(settings.orderSettings(), q);
+    FCurrentFilterSettings = std::make_unique<TBrowserFilter>(
+        SYS_RMCF, FManagerNumber, _currentCategory->categoryName, q, settings.filterSettings());
+    if (columnal)
+        FCurrentGoupingSettings = std::make_unique<TOrderAndGroupingSettings>(settings.groupingSettings(), q);
+}
+
+void TReportManager::unsetCurrentCategoryWithoutStoringSettings()
+{
+    FCurrentCategory = nullptr;
+    FCurrentReport = nullptr;
+    freeCurrentSettings();
+}
+
+void TReportManager::addReportSpecificVariables(TGConfigurationContainer* _reportVariablesCCF) const
+{
+    if (!_reportVariablesCCF)
+        return;
+    QString filterName, filter, orderingName, ordering;
+    QString categoryName;
+    if (FCurrentCategory) {
+        categoryName = FCurrentCategory->categoryName;
+        if (FCurrentFilterSettings) {
+            filterName = FCurrentFilterSettings->GetActualFilter();
+            filter = FCurrentFilterSettings->GetQueryFilter(filterName, _reportVariablesCCF);
+            filter.replace(QLatin1Char('\r'), QLatin1Char(' ')).replace(QLatin1Char('\n'), QLatin1Char(' '));
+        }
+        if (FCurrentOrderSettings) {
+            orderingName = FCurrentOrderSettings->getCurrentSetting();
+            FCurrentOrderSettings->loadOrderSettingFromCCF(orderingName, ordering);
+        }
+    }
+    _reportVariablesCCF->currentSetString(QStringLiteral("CATEGORY_NAME"), categoryName, true);
+    _reportVariablesCCF->currentSetString(QStringLiteral("FILTER_NAME"), filterName, true);
+    _reportVariablesCCF->currentSetString(QStringLiteral("FILTER"), filter, true);
+    _reportVariablesCCF->currentSetString(QStringLiteral("ORDERING_NAME"), orderingName, true);
+    _reportVariablesCCF->currentSetString(QStringLiteral("ORDERING"), ordering, true);
 }
 
 std::unique_ptr<TReportManager> TReportManager::CreateCustom(
@@ -258,6 +300,8 @@ std::unique_ptr<TReportManager> TReportManager::CreateCustom(
 
 void TReportManager::remove(TReportCategory* category)
 {
+    if (category == FCurrentCategory)
+        unsetCurrentCategoryWithoutStoringSettings();
     m_categories.erase(std::remove(m_categories.begin(), m_categories.end(), category), m_categories.end());
 }
 
@@ -375,6 +419,7 @@ TReportManager* TReportCategory::checkedOwner(TReportManager* owner)
 
 void TReportCategory::remove(TReport* report)
 {
+    FOwnerReportManager->forgetReport(report);
     m_reports.erase(std::remove(m_reports.begin(), m_reports.end(), report), m_reports.end());
 }
 
@@ -441,9 +486,8 @@ TReportCategory* TReportCategory::CreateCustom(TReportManager* _ownerReportManag
     return c;
 }
 
-TReportCategory* TReportCategory::CreateAsCopy(TReportManager* _ownerReportManager,
-    TReportCategory* _patternCategory, const QString& _categoryName, const QString& _categoryTitle,
-    const QString& _ownerName)
+TReportCategory* TReportCategory::CreateAsCopy(TReportManager* _ownerReportManager, TReportCategory* _patternCategory,
+    const QString& _categoryName, const QString& _categoryTitle, const QString& _ownerName)
 {
     auto* c = new TReportCategory(checkedOwner(_ownerReportManager));
     if (_patternCategory)
@@ -457,7 +501,8 @@ TReportCategory* TReportCategory::CreateAsCopy(TReportManager* _ownerReportManag
     return c;
 }
 
-TReportCategory* TReportCategory::LoadFromDataSetRecord(TReportManager* _ownerReportManager, TCustomADODataSet& _dataSet)
+TReportCategory* TReportCategory::LoadFromDataSetRecord(
+    TReportManager* _ownerReportManager, TCustomADODataSet& _dataSet)
 {
     auto* c = new TReportCategory(checkedOwner(_ownerReportManager));
     try {
@@ -635,8 +680,8 @@ void TReportCategory::saveToCCF(TGConfigurationContainer* _destinationCCF, bool 
         r->saveToCCF(contents.back().get());
         reports.append({ r->ReportTitle, contents.back().get() });
     }
-    TGContainerPtr file = ReportExchange::categoryFileContent(
-        *FContentsCCF, managerNumber(), categoryTitle, categoryName, reports);
+    TGContainerPtr file
+        = ReportExchange::categoryFileContent(*FContentsCCF, managerNumber(), categoryTitle, categoryName, reports);
     file->currentCopyTo(_destinationCCF, true);
 }
 
@@ -796,8 +841,8 @@ bool TReportCategory::deleteDialog()
     if (!m_reports.empty() || anyReportInDB())
         refuse(Format(QStringLiteral("Kategorie: \"%s\" obsahuje sestavy.\r\nZrušit lze pouze prázdnou kategorii!"),
             { categoryTitle }));
-    if (!QuestMsg(Format(QStringLiteral("Opravdu si přejete zrušit kategorii s názvem: \"%s\" ?"), { categoryTitle }),
-            false))
+    if (!QuestMsg(
+            Format(QStringLiteral("Opravdu si přejete zrušit kategorii s názvem: \"%s\" ?"), { categoryTitle }), false))
         return false;
     try {
         module().ExecuteSQL(QStringLiteral("delete from %1 where applicationID = :applicationID and ManagerNumber = "
@@ -1075,7 +1120,8 @@ TADOQuery* TReport::getReportQuery() const
 
 void TReport::reloadFromDataSet(TCustomADODataSet& _dataSet)
 {
-    ReportCCFLoaded = ReportStore::loadReportContents(_dataSet, *FContentsCCF, QStringLiteral("TReport.reloadFromDataSet"));
+    ReportCCFLoaded
+        = ReportStore::loadReportContents(_dataSet, *FContentsCCF, QStringLiteral("TReport.reloadFromDataSet"));
     fixed = _dataSet.FieldByName(QStringLiteral("GFixed")).AsBoolean();
     reportName = keyText(_dataSet, QStringLiteral("ReportName"));
     ReportTitle = keyText(_dataSet, QStringLiteral("ReportTitle"));
@@ -1159,4 +1205,381 @@ bool TReport::getFilterPanelVisibility(const QString& _filterPanel) const
     if (contents.usePVFromCategory())
         return FOwnerCategory ? FOwnerCategory->getFilterPanelVisibility(_filterPanel) : true;
     return storedFilterPanelVisibility(_filterPanel);
+}
+
+// ---------------------------------------------------------------- report queries
+
+namespace {
+
+const QString kRightReports = QStringLiteral("Create_edit_delete_report_manager_reports");
+const QString kRightPublishReports = QStringLiteral("Publish_report_manager_reports");
+const QString kUnknownType = QStringLiteral("Neznámý typ sestavy");
+
+bool isType(const TReport& r, const QString& code)
+{
+    return r.typeCode().compare(code, Qt::CaseInsensitive) == 0;
+}
+
+bool maintenance()
+{
+    return TAbstractAppWindow::commandLineSwitch(QStringLiteral("maintenance"));
+}
+
+QVariantMap reportKey(const TReport& r)
+{
+    return { { QStringLiteral("applicationID"), TAbstractDataModule::getApplicationID() },
+        { QStringLiteral("ManagerNumber"), r.managerNumber() },
+        { QStringLiteral("CategoryName"), r.ownerCategory() ? r.ownerCategory()->categoryName : QString() },
+        { QStringLiteral("ReportName"), r.reportName } };
+}
+
+const QString kReportKeyCondition = QStringLiteral("applicationID = :applicationID and ManagerNumber = "
+                                                   ":ManagerNumber and CategoryName = :CategoryName and ReportName = "
+                                                   ":ReportName");
+
+QString currentSettingList(const TOrderAndGroupingSettings* settings)
+{
+    QString list;
+    if (settings)
+        settings->loadOrderSettingFromCCF(settings->getCurrentSetting(), list);
+    return list.trimmed();
+}
+
+} // namespace
+
+void TReport::openQueryForEdit(TGConfigurationContainer* _reportVariablesCCF)
+{
+    if (!useOwnSQLText()) {
+        if (FOwnerCategory)
+            FOwnerCategory->openQueryForEdit(_reportVariablesCCF);
+        return;
+    }
+    CreateQuery();
+    if (!FQuery || FQuery->Active())
+        return;
+    openForFields(*FQuery, originalSQLText(), fixed, _reportVariablesCCF,
+        Format(QStringLiteral("Daný SQL dotaz sestavy: \"%s\" je chybný!"), { reportName }));
+}
+
+void TReport::openQueryForPrint(TGConfigurationContainer* _reportVariablesCCF)
+{
+    TWaitCursor wait;
+    TADOQuery* dataSet = nullptr;
+    QString text;
+    bool keepFields = false;
+    if (useOwnSQLText()) {
+        if (!originalSQLText().isEmpty()) {
+            CreateQuery();
+            dataSet = FQuery;
+            text = originalSQLText();
+            keepFields = fixed;
+        }
+    } else if (FOwnerCategory && !FOwnerCategory->originalSQLText().isEmpty()) {
+        dataSet = FOwnerCategory->query();
+        text = FOwnerCategory->originalSQLText();
+        keepFields = FOwnerCategory->fixed;
+    }
+    if (!dataSet || text.isEmpty())
+        return;
+    if (!acceptableQuery(text))
+        refuse((useOwnSQLText() ? Format(QStringLiteral("Daný SQL dotaz sestavy: \"%s\" je chybný!"), { reportName })
+                                : Format(QStringLiteral("Daný SQL dotaz u kategorie: \"%s\" je chybný!"),
+                                    { FOwnerCategory->categoryName }))
+            + QStringLiteral("\r\n") + kNotSingleSelect);
+
+    QString selectPart, fromPart, wherePart, groupByPart, havingPart, unionPart, orderByPart;
+    DecomposeSQLSelectClause(text.split(QLatin1Char('\n')), selectPart, fromPart, wherePart, groupByPart, havingPart,
+        unionPart, orderByPart);
+
+    TReportManager* manager = FOwnerCategory ? FOwnerCategory->ownerReportManager() : nullptr;
+    QString ordering = manager ? currentSettingList(manager->currentOrderSettings()) : QString();
+    if (ordering.isEmpty())
+        ordering = orderByPart;
+    QString filter;
+    if (manager && manager->currentFilterSettings()) {
+        TBrowserFilter* f = manager->currentFilterSettings();
+        filter = f->GetQueryFilter(f->GetActualFilter(), _reportVariablesCCF);
+    }
+    if (manager) {
+        const QString grouping = currentSettingList(manager->currentGoupingSettings());
+        if (!grouping.isEmpty())
+            ordering = ordering.trimmed().isEmpty() ? grouping : grouping + QStringLiteral(", ") + ordering;
+    }
+    TSecurity* sec = security();
+    const bool restricted = sec && !sec->admin;
+    const QString restriction = restricted ? sec->getDataSetRestrictionFilter(*dataSet) : QString();
+
+    QStringList sql;
+    ComposeSQLSelectClause(sql, selectPart, fromPart, ConcatenateWherePartsOfSQL({ wherePart, filter, restriction }),
+        groupByPart, havingPart, unionPart, ordering);
+    TAbstractDataModule& dm = module();
+    ReplaceConcatOperatorInList(dm.getDatabaseType(), sql);
+    ApplyCCFParamsToSQLList(dm.Connection.get(), _reportVariablesCCF, sql, true);
+
+    if (dataSet->Active())
+        dataSet->Close();
+    dataSet->SQL().setText(sql.join(QLatin1Char('\n')));
+    // The condition above reaches the top SELECT only; the parts of a UNION
+    // and the nested SELECTs are restricted from their own FROM parts, as
+    // the lists restrict them.
+    if (restricted)
+        sec->setQuerySQLRestrictionFilter(*dataSet);
+    if (dataSet->FieldCount() == 0 || !keepFields) {
+        while (dataSet->FieldCount() > 0)
+            dataSet->RemoveField(dataSet->Fields()[0]);
+        dm.createPersistentFields(*dataSet, true);
+    }
+    dataSet->Open();
+}
+
+// ---------------------------------------------------------------- password and rights
+
+bool TReport::hasPassword() const
+{
+    return TScriptManager::loadScriptPasswordFromCCF(*FContentsCCF).kind != TScriptPassword::None;
+}
+
+void TReport::setPassword(const QString& value)
+{
+    TScriptManager::saveScriptPasswordToCCF(*FContentsCCF, value);
+}
+
+bool TReport::InputAndCheckPassword()
+{
+    const TScriptPassword password = TScriptManager::loadScriptPasswordFromCCF(*FContentsCCF);
+    QString entry;
+    if (!InputPassword(nullptr, QStringLiteral("Heslo"), QStringLiteral("Heslo"), 25, QLatin1Char('*'), entry))
+        return false;
+    if (!password.matches(entry))
+        refuse(QStringLiteral("Neplatné heslo!"));
+    // A recoverable password of an earlier version gives way to a verifier
+    // of the entry, stored with the report's next store.
+    if (password.kind == TScriptPassword::OldText)
+        setPassword(entry);
+    return true;
+}
+
+bool TReport::userCanModify() const
+{
+    if (!isAdministrator() && ownerName != currentUser())
+        return false;
+    return !isSystem || maintenance() || isType(*this, RM::OlapTable);
+}
+
+// ---------------------------------------------------------------- printing and editing
+
+void TReport::print(const QString& _favouriteReportName, TGConfigurationContainer* _reportVariablesCCF,
+    bool _showPrintDialog, int _printerIndex, int _copies, const QString& _GroupFieldNames, bool _OnlySums)
+{
+    loadFromDatabaseIfNotAlreadyLoaded();
+    openQueryForPrint(_reportVariablesCCF);
+    TADOQuery* q = getReportQuery();
+    if (isType(*this, RM::Designed)) {
+        auto g = getReportGeneratorClass().create(nullptr);
+        g->DR_PrintReport(q, _favouriteReportName, ReportTitle, reportCCF(), nullptr, false, _reportVariablesCCF,
+            _showPrintDialog, _printerIndex, _copies);
+    } else if (isType(*this, RM::Columnal)) {
+        auto g = getReportGeneratorClass().create(nullptr);
+        g->CR_PrintReport(q, _favouriteReportName, ReportTitle, reportCCF(), nullptr, false, true, _reportVariablesCCF,
+            _GroupFieldNames, _OnlySums, _showPrintDialog, _printerIndex, _copies);
+    } else if (isType(*this, RM::Export)) {
+        if (q && q->Active()) {
+            auto e = CreateReportExporter(q, false, false, nullptr);
+            e->exportData(reportCCF()->currentGetIntegerDefault(TypeOfExportItem, 0), reportCCF());
+        }
+    } else if (!isType(*this, RM::OlapTable)) {
+        refuse(kUnknownType);
+    }
+}
+
+void TReport::preview(TGConfigurationContainer* _ccf, const QString& _favouriteReportName,
+    TGConfigurationContainer* _reportVariablesCCF, const QString& _GroupFieldNames, bool _OnlySums)
+{
+    loadFromDatabaseIfNotAlreadyLoaded();
+    openQueryForPrint(_reportVariablesCCF);
+    TADOQuery* q = getReportQuery();
+    if (isType(*this, RM::Designed)) {
+        auto g = getReportGeneratorClass().create(nullptr);
+        g->DR_PreviewReport(q, _favouriteReportName, ReportTitle, reportCCF(), nullptr, false, _reportVariablesCCF);
+    } else if (isType(*this, RM::Columnal)) {
+        auto g = getReportGeneratorClass().create(nullptr);
+        g->CR_PreviewReport(q, _favouriteReportName, ReportTitle, reportCCF(), nullptr, false, true,
+            _reportVariablesCCF, _GroupFieldNames, _OnlySums);
+    } else if (isType(*this, RM::OlapTable)) {
+        // The OLAP window may change the schema; it does so on a copy.
+        TGContainerPtr edited = reportCCF()->clone();
+        auto g = getReportGeneratorClass().create(nullptr);
+        if (g->OLAP_Edit(_ccf, q, _favouriteReportName, ReportTitle, edited.get(), _reportVariablesCCF, false,
+                saveHandlerFor(edited.get()))) {
+            takeOverDefinition(*edited);
+            modified = true;
+            setLastChangeDateTime(reportCCF()->currentGetDateTimeDefault(RM::LastChangeDateTime, lastChangeDateTime()));
+            storeToDatabase();
+        }
+    } else if (!isType(*this, RM::Export)) {
+        refuse(kUnknownType);
+    }
+}
+
+void TReport::takeOverDefinition(const TGConfigurationContainer& edited)
+{
+    edited.currentCopyTo(reportCCF(), true);
+}
+
+TSaveReportHandler TReport::saveHandlerFor(const TGConfigurationContainer* edited)
+{
+    return [this, edited] {
+        takeOverDefinition(*edited);
+        storeToDatabase();
+    };
+}
+
+bool TReport::editDialog(TGConfigurationContainer* _ccf, const QString& _favouriteReportName,
+    TGConfigurationContainer* _reportVariablesCCF, bool _new)
+{
+    if (!hasRight(kRightReports))
+        refuse(QStringLiteral("Nemáte právo editovat sestavy!"));
+    loadFromDatabaseIfNotAlreadyLoaded();
+    TADOQuery* q = getReportQuery();
+    if ((!q || !q->Active()) && (isType(*this, RM::Columnal) || isType(*this, RM::Export)))
+        refuse(QStringLiteral("Není definován SQL dotaz akt. kategorie.\r\nSloupcové a exportní sestavy a předlohy "
+                              "hromadné korespondence nelze editovat,\r\npokud kategorie nemá definován platný SQL "
+                              "dotaz!"));
+    if (fixed)
+        refuse(QStringLiteral("Pevnou (systémem definovanou) sestavu nelze editovat!"));
+    const bool olap = isType(*this, RM::OlapTable);
+    if (isSystem && !maintenance() && !olap)
+        refuse(QStringLiteral("Systémovou sestavu nelze editovat!"));
+    if (hasPassword() && !olap && !InputAndCheckPassword())
+        return false;
+
+    // The editors change the definition in place and undo nothing on
+    // Cancel: they work on a copy, which becomes the report's only when
+    // saved or accepted.
+    TGContainerPtr edited = reportCCF()->clone();
+    const TSaveReportHandler save = saveHandlerFor(edited.get());
+    const bool canModify = userCanModify();
+    bool changed = false;
+    if (isType(*this, RM::Designed)) {
+        auto g = getReportGeneratorClass().create(nullptr);
+        changed = g->DR_EditReport(
+            q, _favouriteReportName, ReportTitle, edited.get(), nullptr, false, _reportVariablesCCF, canModify, save);
+    } else if (isType(*this, RM::Columnal)) {
+        auto g = getReportGeneratorClass().create(nullptr);
+        changed = g->CR_EditReport(q, _favouriteReportName, ReportTitle, edited.get(), nullptr, false, true,
+            _reportVariablesCCF, canModify, save);
+    } else if (isType(*this, RM::Export)) {
+        auto e = CreateReportExporter(q, false, false, nullptr);
+        changed = e->editDefinition(ReportTitle, edited.get(), canModify);
+    } else if (olap) {
+        openQueryForPrint(_reportVariablesCCF);
+        auto g = getReportGeneratorClass().create(nullptr);
+        changed = g->OLAP_Edit(_ccf, getReportQuery(), _favouriteReportName, ReportTitle, edited.get(),
+            _reportVariablesCCF, canModify, save);
+    } else {
+        refuse(kUnknownType);
+    }
+    if (!changed)
+        return false;
+    takeOverDefinition(*edited);
+    modified = true;
+    TGConfigurationContainer* definition = reportCCF();
+    if (_new)
+        setCreateDateTime(definition->currentGetDateTimeDefault(RM::CreateDateTime, createDateTime()));
+    setLastChangeDateTime(definition->currentGetDateTimeDefault(RM::LastChangeDateTime, lastChangeDateTime()));
+    storeToDatabase();
+    return true;
+}
+
+// ---------------------------------------------------------------- dialogs
+
+bool TReport::editPropertiesDialog(
+    TGConfigurationContainer* _ccf, TGConfigurationContainer* _reportVariablesCCF, const QStringList& _filterPanelList)
+{
+    if (!hasRight(kRightReports))
+        refuse(QStringLiteral("Nemáte právo editovat sestavy!"));
+    loadFromDatabaseIfNotAlreadyLoaded();
+    IReportManagerDialogs* d = ReportManagerDialogs();
+    if (!d || !d->editReportProperties(*this, _ccf, _reportVariablesCCF, _filterPanelList))
+        return false;
+    modified = true;
+    storeToDatabase();
+    return true;
+}
+
+bool TReport::renameDialog()
+{
+    if (fixed)
+        refuse(QStringLiteral("Pevnou (systémem definovanou) sestavu nelze přejmenovat!"));
+    if (isSystem && !maintenance())
+        refuse(QStringLiteral("Systémovou sestavu nelze přejmenovat!"));
+    if (!hasRight(kRightReports))
+        refuse(QStringLiteral("Nemáte právo editovat sestavy!"));
+    if (!isAdministrator() && ownerName != currentUser())
+        refuse(Format(QStringLiteral("Na změnu názvu sestavy: \"%s\" nemáte právo.\r\nZměnit název sestavy může "
+                                     "pouze její vlastník, nebo správce!"),
+            { ReportTitle }));
+    loadFromDatabaseIfNotAlreadyLoaded();
+    const QString title = askNewTitle(QStringLiteral("Změna názvu sestavy"), QStringLiteral("Název sestavy"),
+        ReportTitle, reportName, QStringLiteral("Název sestavy musí být zadán!"), [this](const QString& t) {
+            const QString name = ::titleToName(t);
+            if (FOwnerCategory && (FOwnerCategory->findReportByName(name) || FOwnerCategory->reportExistsInDB(name)))
+                return Format(QStringLiteral("Sestava s názvem: \"%s\" již v kategorii: \"%s\" existuje!"),
+                    { t, FOwnerCategory->categoryName });
+            return QString();
+        });
+    if (title.isEmpty())
+        return false;
+    const QString newName = ::titleToName(title);
+    QVariantMap values = reportKey(*this);
+    values.insert(QStringLiteral("NewName"), newName);
+    values.insert(QStringLiteral("NewTitle"), title);
+    try {
+        module().ExecuteSQL(QStringLiteral("update %1 set ReportName = :NewName, ReportTitle = :NewTitle, "
+                                           "GModified = 1 where %2")
+                                .arg(SYS_RMRE, kReportKeyCondition),
+            values, ReportManagerLogSource, true);
+    } catch (const std::exception& e) {
+        raiseWithCause(QStringLiteral("Chyba při změně názvu sestavy v odpovídajícín záznamu v databázi!"), e);
+    }
+    reportName = newName;
+    ReportTitle = title;
+    modified = true;
+    return true;
+}
+
+bool TReport::deleteDialog()
+{
+    if (fixed)
+        refuse(QStringLiteral("Pevnou (systémem definovanou) sestavu nelze zrušit!"));
+    if (!hasRight(kRightReports))
+        refuse(QStringLiteral("Nemáte právo rušit sestavy!"));
+    if (!isAdministrator() && ownerName != currentUser())
+        refuse(Format(QStringLiteral("Na zrušení sestavy: \"%s\" nemáte právo.\r\nZrušit sestavu může pouze její "
+                                     "vlastník, nebo správce!"),
+            { ReportTitle }));
+    if (!QuestMsg(
+            Format(QStringLiteral("Opravdu si přejete zrušit sestavu s názvem: \"%s\" ?"), { ReportTitle }), false))
+        return false;
+    try {
+        module().ExecuteSQL(QStringLiteral("delete from %1 where %2").arg(SYS_RMRE, kReportKeyCondition),
+            reportKey(*this), ReportManagerLogSource, true);
+    } catch (const std::exception& e) {
+        raiseWithCause(QStringLiteral("Chyba při rušení sestavy z databáze!"), e);
+    }
+    return true;
+}
+
+void TReport::ChangePublicStatus()
+{
+    if (!hasRight(kRightPublishReports))
+        refuse(QStringLiteral("Nemáte právo zveřejňovat/zneveřejňovat sestavy!"));
+    // The flag changes only once the row holds it, so that a failed
+    // statement leaves memory and row alike.
+    const bool newValue = !isPublic;
+    QVariantMap values = reportKey(*this);
+    values.insert(QStringLiteral("GPublic"), newValue ? 1 : 0);
+    module().ExecuteSQL(QStringLiteral("update %1 set GPublic = :GPublic where %2").arg(SYS_RMRE, kReportKeyCondition),
+        values, ReportManagerLogSource, true);
+    isPublic = newValue;
 }

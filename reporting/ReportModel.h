@@ -11,13 +11,18 @@
 #include <memory>
 #include <vector>
 
+class QAction;
+class QMenu;
 class QTreeWidget;
 class QTreeWidgetItem;
 class TADOQuery;
+class TBrowserFilter;
 class TCustomADODataSet;
+class TOrderAndGroupingSettings;
 class TReport;
 class TReportCategory;
 class TReportManager;
+class TReportManagerItem;
 
 // The class of the reports a manager makes: by name, with what makes an
 // empty object of that class (the constructors then fill it).
@@ -71,15 +76,79 @@ public:
     // The stored title as well, when the row exists.
     bool categoryExistsInDB(const QString& categoryName, QString& categoryTitle) const;
 
+    // What the reports print with: the current category and report and the
+    // orderings, filters and (for a columnal report) groupings that apply to
+    // their query. None of them without a current category.
+    TReportCategory* currentCategory() const { return FCurrentCategory; }
+    TReport* currentReport() const { return FCurrentReport; }
+    TOrderAndGroupingSettings* currentOrderSettings() const { return FCurrentOrderSettings.get(); }
+    TBrowserFilter* currentFilterSettings() const { return FCurrentFilterSettings.get(); }
+    TOrderAndGroupingSettings* currentGoupingSettings() const { return FCurrentGoupingSettings.get(); }
+    // Stores the settings of the category that was current; the report (or
+    // none) must be one of the category's.
+    void setCurrentCategoyAndReport(TReportCategory* _currentCategory, TReport* _currentReport);
+    // After the current category was deleted: nothing is stored.
+    void unsetCurrentCategoryWithoutStoringSettings();
+    // CATEGORY_NAME, FILTER_NAME, FILTER, ORDERING_NAME and ORDERING.
+    void addReportSpecificVariables(TGConfigurationContainer* _reportVariablesCCF) const;
+
+    // The stored user categories, appended after those the window made, and
+    // the headers of their stored reports (the definitions stay unread).
+    void loadUserDefinedCategoriesFromDatabase();
+    void loadUserDefinedReportsFromDatabase();
+    // Frees what the signed-in user may not see.
+    void adjustReportManagerContentsAccordingToRights();
+
+    // Import of an exchange file or container: the new category or report,
+    // stored and owned by the importer; none when the user kept a stored
+    // report. _replacedObject gets the loaded report the new one replaces
+    // (the caller frees it).
+    TReportManagerItem* loadCategoryOrReportFromFile(const QString& _fileName, TReport*& _replacedObject);
+    TReportManagerItem* loadCategoryOrReportFromCCF(const QString& newtitle,
+        const TGConfigurationContainer* contentsCCF, const QString& _filename, TReport*& _replacedObject);
+    void loadContentFromFile(const QString& _fileName);
+    void LoadContentFromCCF(const TGConfigurationContainer* contentsCCF, const QString& _filename);
+    // Every category but the fixed ones, with its reports.
+    void saveContentToFile(const QString& _fileName);
+    void saveContentToCCF(TGConfigurationContainer* _destinationCCF);
+
+    // ---- the window's views. Their items own the entry objects they carry
+    // (TReportViewItem); categories and reports stay the manager's.
+    static void clearPopupMenuFavouriteReportLists(QMenu* _pm);
+    // "<Všechny sestavy>" and the user's own and the public lists, as
+    // checkable actions of one exclusive group.
+    void loadPopupMenuFavouriteReportLists(QMenu* _pm, const std::function<void(QAction*)>& _clickHandler);
+    static void clearTreeView(QTreeWidget* _treeView);
+    void mapToTreeView(QTreeWidget* _treeView, bool _showExtendedInfo);
+    void mapToTreeView_FL(
+        QTreeWidget* _treeView, bool _showExtendedInfo, const QString& _listName, const QString& _userName);
+    static void clearListView(QTreeWidget* _listView);
+    void mapToListView(QTreeWidget* _listView, bool _showExtendedInfo);
+    void mapToListView_FL(
+        QTreeWidget* _listView, bool _showExtendedInfo, const QString& _listName, const QString& _userName);
+    static void clearTreeViewFavourites(QTreeWidget* _treeView);
+    // One list of the user when _listName is given, else every list the
+    // signed-in user owns or that is public.
+    void mapToTreeViewFavourites(
+        QTreeWidget* _treeView, bool _showExtendedInfo, const QString& _listName, const QString& _userName);
+
 private:
     friend class TReportCategory;
     void add(TReportCategory* category) { m_categories.push_back(category); }
     void remove(TReportCategory* category);
+    void freeCurrentSettings();
+    // A report going away takes the settings over its query with it.
+    void forgetReport(TReport* report);
 
     int FManagerNumber;
     TReportClass FReportClass;
     TGConfigurationContainer* m_ccf;
     std::vector<TReportCategory*> m_categories;
+    TReportCategory* FCurrentCategory = nullptr;
+    TReport* FCurrentReport = nullptr;
+    std::unique_ptr<TOrderAndGroupingSettings> FCurrentOrderSettings;
+    std::unique_ptr<TBrowserFilter> FCurrentFilterSettings;
+    std::unique_ptr<TOrderAndGroupingSettings> FCurrentGoupingSettings;
 };
 
 // What a category and a report keep alike: their contents container and
@@ -98,9 +167,10 @@ public:
     void setLastChangeDateTime(TDateTime value);
     TGConfigurationContainer* filterPanelCCF() const;
 
+    virtual ~TReportManagerItem();
+
 protected:
     TReportManagerItem();
-    ~TReportManagerItem();
     // A report names it its original description.
     QString description() const;
     void setDescription(const QString& value);
@@ -205,10 +275,10 @@ public:
 
     // The constructors make an object of the class and add it at the end of
     // the category's list (none: the report stands alone).
-    static TReport* CreateCustom(const TReportClass& cls, TReportCategory* _ownerCategory, bool _fixed,
-        bool _isSystem, const QString& _typeCode, const QString& _reportName, const QString& _reportTitle,
-        const QString& _ownerName, bool _isPublic, bool _modified, const QString& _description, bool _useOwnSQLText,
-        const QString& _SQLText, TADOQuery* _query);
+    static TReport* CreateCustom(const TReportClass& cls, TReportCategory* _ownerCategory, bool _fixed, bool _isSystem,
+        const QString& _typeCode, const QString& _reportName, const QString& _reportTitle, const QString& _ownerName,
+        bool _isPublic, bool _modified, const QString& _description, bool _useOwnSQLText, const QString& _SQLText,
+        TADOQuery* _query);
     static TReport* CreateAsCopy(const TReportClass& cls, TReportCategory* _ownerCategory, TReport* _patternReport,
         const QString& _reportName, const QString& _reportTitle, const QString& _ownerName);
     static TReport* LoadFromDataSetRecord(
@@ -260,7 +330,38 @@ public:
     virtual void saveToFile(const QString& _destinationDirectory);
     virtual bool getFilterPanelVisibility(const QString& _filterPanel) const;
 
+    // The query for its field list, without rows; errors are shown.
+    void openQueryForEdit(TGConfigurationContainer* _reportVariablesCCF);
+    // The query with the current ordering, filter, grouping and the user's
+    // row restrictions; errors are raised.
+    void openQueryForPrint(TGConfigurationContainer* _reportVariablesCCF);
+
+    // Stored as a verifier; an empty password removes it.
+    bool hasPassword() const;
+    void setPassword(const QString& value);
+    // False on Cancel; a wrong entry raises "Neplatné heslo!".
+    bool InputAndCheckPassword();
+    bool userCanModify() const;
+
+    virtual void print(const QString& _favouriteReportName, TGConfigurationContainer* _reportVariablesCCF,
+        bool _showPrintDialog, int _printerIndex, int _copies, const QString& _GroupFieldNames, bool _OnlySums);
+    virtual void preview(TGConfigurationContainer* _ccf, const QString& _favouriteReportName,
+        TGConfigurationContainer* _reportVariablesCCF, const QString& _GroupFieldNames, bool _OnlySums);
+    // True when the definition was changed and stored.
+    virtual bool editDialog(TGConfigurationContainer* _ccf, const QString& _favouriteReportName,
+        TGConfigurationContainer* _reportVariablesCCF, bool _new);
+    virtual bool editPropertiesDialog(TGConfigurationContainer* _ccf, TGConfigurationContainer* _reportVariablesCCF,
+        const QStringList& _filterPanelList);
+    virtual bool renameDialog();
+    // True when the row is gone; the caller frees the object.
+    virtual bool deleteDialog();
+    void ChangePublicStatus();
+
 private:
+    // The definition an editor works on is a copy: it becomes the report's
+    // only when the editor saves or answers true.
+    void takeOverDefinition(const TGConfigurationContainer& edited);
+    TSaveReportHandler saveHandlerFor(const TGConfigurationContainer* edited);
     static TReport* made(const TReportClass& cls, TReportCategory* owner);
 
     TReportCategory* FOwnerCategory = nullptr;
@@ -271,5 +372,5 @@ private:
 
 // The display label of a category or report: the title and, with extended
 // info, the owner, the last change and the attributes.
-QString ReportManagerDisplayLabel(const QString& title, bool extendedInfo, const QString& owner,
-    TDateTime lastChange, const QString& attributes);
+QString ReportManagerDisplayLabel(
+    const QString& title, bool extendedInfo, const QString& owner, TDateTime lastChange, const QString& attributes);

@@ -191,6 +191,12 @@ void storeSettings(const QString& table, const QString& userName, int managerNum
 
 namespace ReportStore {
 
+std::unique_ptr<TADOQuery> openRows(
+    const QString& sql, const QVariantMap& values, const QString& operation, const QString& table)
+{
+    return openQuery(sql, values, operation, table);
+}
+
 void checkNameLength(const QString& text)
 {
     if (text.size() > ReportManagerNameLength)

@@ -4,6 +4,7 @@
 #include "foundation/Exceptions.h"
 
 #include <QString>
+#include <QVariantMap>
 
 #include <memory>
 
@@ -65,6 +66,11 @@ bool loadReportContents(TCustomADODataSet& row, TGConfigurationContainer& conten
 // the definition column unless asked.
 std::unique_ptr<TADOQuery> openReportRow(int managerNumber, const QString& categoryName, const QString& reportName,
     bool withDefinition, const QString& operation);
+
+// The rows of a bound statement, open on a client cursor; a failure names
+// the operation and the table, with the cause attached.
+std::unique_ptr<TADOQuery> openRows(
+    const QString& sql, const QVariantMap& values, const QString& operation, const QString& table);
 
 bool categoryRowExists(int managerNumber, const QString& categoryName);
 bool reportRowExists(int managerNumber, const QString& categoryName, const QString& reportName);

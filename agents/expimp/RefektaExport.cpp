@@ -10,34 +10,46 @@
 
 TManagerExportu_Refekta::~TManagerExportu_Refekta() = default;
 
+namespace {
+QString accountKey(const QString& rc, const QString& osobniCislo, TDateTime datumNastupu)
+{
+    return rc + QChar(0x1f) + osobniCislo + QChar(0x1f) + QString::number(DateOf(datumNastupu).toJulianDay());
+}
+} // namespace
+
 void TManagerExportu_Refekta::openAccountRow()
 {
+    // The month's account rows are read in one statement at the first
+    // employment: nothing changes them while the export runs, and a read per
+    // employment costs most of a large export.
     if (!Q_UcetStravnika) {
         Q_UcetStravnika = std::make_unique<TADOQuery>();
         Q_UcetStravnika->setConnection(connection);
-        Q_UcetStravnika->SQL().setText(QStringLiteral(
-            "select * from UcetStravnikaZaObdobi where Obdobi = :obdobi and RC = :rc and OsobniCislo = :osobniCislo "
-            "and DatumNastupu = :datumNastupu"));
-    }
-    TADOQuery& q = *Q_UcetStravnika;
-    q.Close();
-    auto date = [&](const QString& name, TDateTime value) {
-        TParameter& p = q.Parameters().ParamByName(name);
+        Q_UcetStravnika->SQL().setText(QStringLiteral("select * from UcetStravnikaZaObdobi where Obdobi = :obdobi"));
+        TParameter& p = Q_UcetStravnika->Parameters().ParamByName(QStringLiteral("obdobi"));
         p.DataType = ftDate;
-        p.Value = DateOf(value);
-    };
-    date(QStringLiteral("obdobi"), firstDayOfCurrPeriod());
-    q.Parameters().ParamByName(QStringLiteral("rc")).Value = Q_zam->FieldByName(QStringLiteral("RC")).AsString();
-    q.Parameters().ParamByName(QStringLiteral("osobniCislo")).Value
-        = Q_zam->FieldByName(QStringLiteral("OsobniCislo")).AsString();
-    date(QStringLiteral("datumNastupu"), Q_zam->FieldByName(QStringLiteral("DatumNastupu")).AsDateTime());
-    q.Open();
+        p.Value = DateOf(firstDayOfCurrPeriod());
+        Q_UcetStravnika->Open();
+        TField& rc = Q_UcetStravnika->FieldByName(QStringLiteral("RC"));
+        TField& number = Q_UcetStravnika->FieldByName(QStringLiteral("OsobniCislo"));
+        TField& entry = Q_UcetStravnika->FieldByName(QStringLiteral("DatumNastupu"));
+        m_accountRows.clear();
+        m_zamRC = &Q_zam->FieldByName(QStringLiteral("RC"));
+        m_zamOsobniCislo = &Q_zam->FieldByName(QStringLiteral("OsobniCislo"));
+        m_zamDatumNastupu = &Q_zam->FieldByName(QStringLiteral("DatumNastupu"));
+        for (Q_UcetStravnika->First(); !Q_UcetStravnika->Eof(); Q_UcetStravnika->Next())
+            m_accountRows.insert(
+                accountKey(rc.AsString(), number.AsString(), entry.AsDateTime()), Q_UcetStravnika->RecNo());
+    }
+    const auto row = m_accountRows.constFind(
+        accountKey(m_zamRC->AsString(), m_zamOsobniCislo->AsString(), m_zamDatumNastupu->AsDateTime()));
+    m_hasAccountRow = row != m_accountRows.constEnd();
+    if (m_hasAccountRow)
+        Q_UcetStravnika->setRecNo(*row);
 }
 
 void TManagerExportu_Refekta::writeEmployee(QIODevice& file, int& lineNumber)
 {
-    // The account row of the month is read once per employment: nothing
-    // changes it while the export runs.
     openAccountRow();
     for (int i = 0; i < fmtList().size(); ++i) {
         const QString trimmed = fmtList()[i].trimmed();
@@ -49,7 +61,6 @@ void TManagerExportu_Refekta::writeEmployee(QIODevice& file, int& lineNumber)
         file.write(ToCP1250(text + QStringLiteral("\r\n")));
         ++lineNumber;
     }
-    Q_UcetStravnika->Close();
 }
 
 bool TManagerExportu_Refekta::expandTemplateLine(int lineIndex, int lineNumber, QString& text)
@@ -81,8 +92,7 @@ bool TManagerExportu_Refekta::expandTemplateLine(int lineIndex, int lineNumber, 
     return true;
 }
 
-bool TManagerExportu_Refekta::evaluateVariable(
-    int lineIndex, int lineNumber, const QString& definition, QString& text)
+bool TManagerExportu_Refekta::evaluateVariable(int lineIndex, int lineNumber, const QString& definition, QString& text)
 {
     TVariableKind kind = vkText;
     QVariant value;
@@ -98,7 +108,7 @@ bool TManagerExportu_Refekta::resolveAccountVariable(const QString& definition, 
     QString name, format;
     int width = 0;
     parseVariableDefinition(definition, name, format, width);
-    if (!Q_UcetStravnika || !Q_UcetStravnika->Active() || Q_UcetStravnika->IsEmpty())
+    if (!m_hasAccountRow)
         return false;
     const TField* f = Q_UcetStravnika->FindField(name);
     if (!f || f->IsNull())

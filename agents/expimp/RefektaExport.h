@@ -7,6 +7,8 @@
 #include "agents/expimp/ExportDoMezd.h"
 #include "platform/data/DataSet.h"
 
+#include <QHash>
+
 class TManagerExportu_Refekta : public TManagerExportuDoMezd {
 public:
     using TManagerExportuDoMezd::TManagerExportuDoMezd;
@@ -21,4 +23,11 @@ public:
 
 private:
     std::unique_ptr<TADOQuery> Q_UcetStravnika;
+    // Row numbers of Q_UcetStravnika by employment.
+    QHash<QString, int> m_accountRows;
+    bool m_hasAccountRow = false;
+    // The key fields of the employment query, which stays open for the export.
+    const TField* m_zamRC = nullptr;
+    const TField* m_zamOsobniCislo = nullptr;
+    const TField* m_zamDatumNastupu = nullptr;
 };

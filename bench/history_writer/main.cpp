@@ -21,6 +21,7 @@
 #include <QSqlQuery>
 
 #include <cstdio>
+#include <cstdlib>
 #include <memory>
 #include <vector>
 
@@ -59,6 +60,14 @@ void prepare(TADOConnection& c)
         q.next();
         return q.value(0).toInt();
     }();
+    // The fixture's terminal maps only OB 1; the records also order OB 2
+    // and dispense PO 1.
+    for (const QVariantList& m :
+        { QVariantList { QStringLiteral("OB"), 2, 1, 2, 2 }, QVariantList { QStringLiteral("PO"), 1, 2, 1, 3 } })
+        c.Execute(
+            QStringLiteral("INSERT INTO MapovaniJidlaVTerminalu (Terminal, TypDennihoJidla, CisloNabidky, "
+                           "kodTypuVTerminalu, kodVTerminalu, CisloTlacitkaVTerminalu) VALUES ('T1', ?, ?, ?, ?, ?)"),
+            m);
     for (int i = 0; i < kDiners; ++i) {
         const QString rc = rcOf(i);
         c.Execute(QStringLiteral("INSERT INTO Osoba (RC, Jmeno, Prijmeni) VALUES (?, 'Jan', ?)"),
@@ -254,6 +263,13 @@ void run(Engine engine)
             auto writer = std::make_unique<TThreadedHistoryWriter>(false, copyText, &mapping, &terminals);
             for (const TPendingRecord& r : recs)
                 writer->addHistoryRecord(r);
+            writer->Terminate();
+            writer->WaitFor();
+            if (!writer->errorList.isEmpty()) {
+                std::printf("FAILED: the writer refused records:%s\n",
+                    qPrintable(writer->errorList.mid(0, 4).join(QLatin1Char('\n'))));
+                std::exit(1);
+            }
             writer.reset();
         } else {
             baseline(c, recs);
@@ -273,6 +289,11 @@ void run(Engine engine)
     const double c = cand[2], b = base[2];
     std::printf("%s: %s (writer), %s (loop)\n", qPrintable(engineName(engine)), qPrintable(lastCounts[1]),
         qPrintable(lastCounts[0]));
+    // A writer that refused records would look fast: both must write the same rows.
+    if (lastCounts[0] != lastCounts[1]) {
+        std::printf("FAILED: the writer and the loop wrote different rows\n");
+        std::exit(1);
+    }
     bench::report(qPrintable(engineName(engine) + QStringLiteral(" 10 000 records")), c, b);
     std::printf("%s: writer %.0f records/s, loop %.0f records/s\n", qPrintable(engineName(engine)),
         kRecords / (c / 1000), kRecords / (b / 1000));

@@ -4,6 +4,7 @@
 // second run over the settled copy, against one plain SQL aggregate over the
 // same orders. Each timed run is checked for what it wrote.
 
+#include "BenchSeed.h"
 #include "BenchUtil.h"
 
 #include "domain/accounting/Mgr_UctovaniStravy.h"
@@ -49,17 +50,8 @@ constexpr double kBarMs = 60000;
 constexpr double kSQLiteRatio = 10, kFirebirdRatio = 20;
 const QDate kMonth(2024, 4, 1); // 22 working days
 
-[[noreturn]] void fail(const QString& what)
-{
-    std::fprintf(stderr, "bench_settlement: %s\n", qPrintable(what));
-    std::exit(1);
-}
-
-void run(QSqlQuery& q)
-{
-    if (!q.exec())
-        fail(q.lastQuery() + QStringLiteral(": ") + q.lastError().text());
-}
+using bench::fail;
+using bench::run;
 
 // Seeds the month into the fixture's database, without the fixture's own
 // employments.
@@ -92,11 +84,8 @@ void seed(TCanteenFixture& f)
     }
     if (days.size() != 22)
         fail(QStringLiteral("the month has %1 working days").arg(days.size()));
-    QSqlQuery person(c.Database()), employment(c.Database()), membership(c.Database()), order(c.Database()),
-        claim(c.Database());
-    person.prepare(QStringLiteral("INSERT INTO Osoba (RC, Prijmeni, Jmeno) VALUES (?, ?, ?)"));
-    employment.prepare(
-        QStringLiteral("INSERT INTO PracovniPomer (ID, RC, OsobniCislo, DatumNastupu) VALUES (?, ?, ?, ?)"));
+    bench::TDinerRows diners(c, false);
+    QSqlQuery membership(c.Database()), order(c.Database()), claim(c.Database());
     membership.prepare(QStringLiteral("INSERT INTO RozdeleniOsob (KodTypuRozdeleni, Rozdeleni, RC, OsobniCislo, "
                                       "DatumNastupu, PlatnostOd) VALUES (10, 'BEN', ?, ?, ?, ?)"));
     order.prepare(QStringLiteral("INSERT INTO ObjednaneJidlo (ID, IDPolozkyJidelnicku, RC, OsobniCislo, DatumNastupu, "
@@ -109,15 +98,7 @@ void seed(TCanteenFixture& f)
     for (int i = 0; i < kEmployments; ++i) {
         const QString rc = QStringLiteral("97%1").arg(i, 8, 10, QLatin1Char('0'));
         const QString number = QStringLiteral("B%1").arg(i, 5, 10, QLatin1Char('0'));
-        person.addBindValue(rc);
-        person.addBindValue(QStringLiteral("Strávník"));
-        person.addBindValue(QString::number(i));
-        run(person);
-        employment.addBindValue(i + 1);
-        employment.addBindValue(rc);
-        employment.addBindValue(number);
-        employment.addBindValue(entry);
-        run(employment);
+        diners.add(i + 1, rc, number, QStringLiteral("Strávník"), QString::number(i), entry);
         membership.addBindValue(rc);
         membership.addBindValue(number);
         membership.addBindValue(entry);
@@ -282,7 +263,8 @@ bool measure(Engine engine, int employments, int runs)
     const bool full = employments == 5000 && runs >= 5;
     const double most = engine == Engine::SQLite ? kSQLiteRatio : kFirebirdRatio;
     if (firstMs > kBarMs || secondMs > kBarMs) {
-        std::printf("%s: a median exceeds %.0f s\n", full ? "FAILED" : "over the bar (not the full run)", kBarMs / 1000);
+        std::printf(
+            "%s: a median exceeds %.0f s\n", full ? "FAILED" : "over the bar (not the full run)", kBarMs / 1000);
         return !full;
     }
     if (firstRatio > most || secondRatio > most) {

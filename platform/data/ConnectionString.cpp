@@ -1,6 +1,60 @@
 #include "platform/data/ConnectionString.h"
 
 #include "foundation/ConnectionStringText.h"
+#include "foundation/Format.h"
+#include "platform/data/DataErrors.h"
+#include "platform/os/CodePage1250.h"
+
+#include <QFile>
+#include <QRegularExpression>
+#include <QStringDecoder>
+
+namespace {
+
+const QString kDataLinkPrefix = QStringLiteral("FILE NAME=");
+
+} // namespace
+
+bool IsDataLinkReference(const QString& text)
+{
+    return text.trimmed().startsWith(kDataLinkPrefix, Qt::CaseInsensitive);
+}
+
+QString DataLinkConnectionString(const QByteArray& bytes)
+{
+    QString text;
+    if (bytes.startsWith("\xFF\xFE"))
+        text = QStringDecoder(QStringDecoder::Utf16LE).decode(bytes.mid(2));
+    else if (bytes.startsWith("\xFE\xFF"))
+        text = QStringDecoder(QStringDecoder::Utf16BE).decode(bytes.mid(2));
+    else if (bytes.startsWith("\xEF\xBB\xBF"))
+        text = QString::fromUtf8(bytes.mid(3));
+    else
+        text = FromCP1250(bytes);
+    static const QRegularExpression breaks(QStringLiteral("\r\n|\n|\r"));
+    for (const QString& line : text.split(breaks)) {
+        const QString t = line.trimmed();
+        if (t.isEmpty() || t.startsWith(QLatin1Char(';')) || t.compare(QLatin1String("[oledb]"), Qt::CaseInsensitive) == 0)
+            continue;
+        return t;
+    }
+    return {};
+}
+
+QString ResolveDataLink(const QString& text)
+{
+    if (!IsDataLinkReference(text))
+        return text;
+    const QString t = text.trimmed();
+    const QString path = t.mid(kDataLinkPrefix.size()).trimmed();
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        throw EDatabaseError(Format(QStringLiteral("Soubor \"%s\" nelze číst: %s"), { path, file.errorString() }));
+    const QString cs = DataLinkConnectionString(file.readAll());
+    if (cs.isEmpty())
+        throw EDatabaseError(Format(QStringLiteral("Soubor \"%s\" neobsahuje řetězec připojení."), { path }));
+    return cs;
+}
 
 QString TConnectionString::value(const QString& key) const
 {

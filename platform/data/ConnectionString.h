@@ -22,5 +22,16 @@ private:
     QString m_text;
 };
 
+// Data link files: a connection text may instead name a file holding it,
+// "FILE NAME=" followed by the file's path, as the connection dialog
+// writes. The file is UTF-16 behind its byte-order mark, or code page 1250;
+// its connection text is the first line that is neither the "[oledb]"
+// heading nor a ";" comment.
+bool IsDataLinkReference(const QString& text);
+QString DataLinkConnectionString(const QByteArray& fileBytes);
+// The text itself, or the connection text of the file it names; raises
+// EDatabaseError when that file cannot be read or holds none.
+QString ResolveDataLink(const QString& text);
+
 QString QtDriverName(TDBEngine engine);
 QString EngineName(TDBEngine engine);

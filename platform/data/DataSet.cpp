@@ -2232,6 +2232,30 @@ void TCustomADODataSet::ForgetCurrentRow()
     dataChanged(nullptr);
 }
 
+void TCustomADODataSet::ShowStoredValues(const QVariantMap& values)
+{
+    checkActive();
+    if (m_state == dsEdit || m_state == dsInsert)
+        throw EDatabaseError(_(QStringLiteral("Datová sada je v režimu editace nebo vkládání")));
+    if (viewCount() == 0 || values.isEmpty())
+        return;
+    // Every name is checked before the row changes: all of the values or none.
+    QVector<TField*> fields;
+    for (auto it = values.cbegin(); it != values.cend(); ++it) {
+        TField& f = FieldByName(it.key());
+        if (f.FieldKind() != fkData || f.m_column < 0)
+            throw EDatabaseError(_(QStringLiteral("Pole '%1' nelze měnit")).arg(f.DisplayName()));
+        fields << &f;
+    }
+    QVector<QVariant>& row = m_rows[size_t(rowAt(m_pos))].values;
+    int i = 0;
+    for (auto it = values.cbegin(); it != values.cend(); ++it, ++i)
+        row[fields[i]->m_column] = it.value();
+    m_calcValid = false;
+    ++m_rowsVersion;
+    dataChanged(nullptr);
+}
+
 void TCustomADODataSet::Requery()
 {
     checkActive();

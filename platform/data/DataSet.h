@@ -177,6 +177,11 @@ public:
     // Takes the current row out of the rows the dataset holds, writing
     // nothing: for a row whose insert a rollback undoes. No delete events.
     void ForgetCurrentRow();
+    // Puts into the current row values that the program has itself just
+    // stored in the database, writing nothing and leaving the state as it
+    // is: a row whose new values the cursor's condition would no longer
+    // return stays in sight, as it now is, until the next refresh.
+    void ShowStoredValues(const QVariantMap& values);
     void CheckBrowseMode();
     void UpdateRecord() {}
     // Reads the rows again; the current row stays where its key is found.

@@ -11,7 +11,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <mutex>
+#include <thread>
 #include <vector>
 
 extern char** environ;
@@ -127,8 +129,8 @@ bool TChildProcess::spawn(const QString& program, const QStringList& arguments, 
     posix_spawnattr_setsigdefault(&attr, &all);
     posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
     pid_t pid = -1;
-    const int rc
-        = posix_spawn(&pid, path.constData(), &actions, &attr, argv.data(), envp.empty() ? environ : envp.data());
+    const int rc = (m_pathLookup ? posix_spawnp : posix_spawn)(
+        &pid, path.constData(), &actions, &attr, argv.data(), envp.empty() ? environ : envp.data());
     posix_spawnattr_destroy(&attr);
     posix_spawn_file_actions_destroy(&actions);
     if (rc != 0) {
@@ -283,4 +285,51 @@ qint64 TFdWriteDevice::writeData(const char* data, qint64 size)
         done += n;
     }
     return done;
+}
+
+namespace {
+struct Reaper {
+    std::thread thread;
+    std::shared_ptr<std::atomic<bool>> done;
+};
+std::mutex g_reapersLock;
+// Never destroyed: a reaper may still wait when the program ends.
+std::vector<Reaper>& reapers()
+{
+    static auto* list = new std::vector<Reaper>;
+    return *list;
+}
+} // namespace
+
+void ReapWhenEnded(std::unique_ptr<TChildProcess> child)
+{
+    if (!child || !child->isStarted())
+        return;
+    std::lock_guard lock(g_reapersLock);
+    auto& list = reapers();
+    for (auto it = list.begin(); it != list.end();) {
+        if (it->done->load()) {
+            it->thread.join();
+            it = list.erase(it);
+        } else {
+            ++it;
+        }
+    }
+    auto done = std::make_shared<std::atomic<bool>>(false);
+    std::thread t([c = std::shared_ptr<TChildProcess>(std::move(child)), done] {
+        c->exitCode(true);
+        done->store(true);
+    });
+    list.push_back({ std::move(t), done });
+}
+
+void JoinChildReapers()
+{
+    std::vector<Reaper> taken;
+    {
+        std::lock_guard lock(g_reapersLock);
+        taken.swap(reapers());
+    }
+    for (Reaper& r : taken)
+        r.thread.join();
 }

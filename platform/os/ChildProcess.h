@@ -6,6 +6,8 @@
 
 #include <sys/types.h>
 
+#include <memory>
+
 // A child program started from an argument list (never from one command
 // text), optionally with two pipes as its standard input and output.
 // Standard error goes to /dev/null. The parent's pipe ends are
@@ -28,6 +30,9 @@ public:
     // environment, replacing variables of the same name.
     bool startDetached(const QString& program, const QStringList& arguments, const QStringList& extraEnvironment,
                        QString& error);
+    // A program name without "/" is looked up in PATH (off: taken relative
+    // to the current folder, as the agents' programs are).
+    void setPathLookup(bool on) { m_pathLookup = on; }
     bool isStarted() const { return m_pid > 0; }
     pid_t pid() const { return m_pid; }
 
@@ -53,7 +58,14 @@ private:
     bool m_reaped = false;
     int m_exitCode = 0;
     bool m_killed = false;
+    bool m_pathLookup = false;
 };
+
+// Reaps the child on a thread of its own when it ends, so that a child that
+// nobody waits for leaves no zombie behind.
+void ReapWhenEnded(std::unique_ptr<TChildProcess> child);
+// Waits until every child handed to ReapWhenEnded has ended and been reaped.
+void JoinChildReapers();
 
 // Reads a pipe with a time-out per wait, unbuffered, so that exactly what a
 // reader asks for is taken from the pipe and the next answer stays in it.

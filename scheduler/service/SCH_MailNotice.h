@@ -1,6 +1,7 @@
 #pragma once
 
 #include "foundation/Exceptions.h"
+#include "platform/os/SmtpMail.h"
 
 #include <QByteArray>
 #include <QDateTime>
@@ -16,15 +17,6 @@ class TAbstractThreadedLogWriter;
 
 REFEKTA_DECLARE_EXCEPTION(ESchedulerMailError, Exception)
 
-// The SMTP settings of the notices.
-struct TSMTPSettings {
-    QString server;
-    int port = 25;
-    QString user;
-    QString password;
-    QString sender;
-};
-
 // One notice, taken when its task is reaped (the next run replaces the
 // status), sent later outside every lock.
 struct TMailNotice {
@@ -35,34 +27,12 @@ struct TMailNotice {
     QDateTime date;
 };
 
-// How a notice reaches its server. A login goes over TLS only (STARTTLS
-// required, or implicit TLS on port 465), unless the server is on a loopback
-// address; without a login STARTTLS is used when offered. Certificate and name
-// checks are libcurl's and stay on.
-struct TSMTPTransport {
-    QString url;
-    bool implicitTls = false;
-    enum TlsUse { TryTls, RequireTls } tls = TryTls;
-    bool login = false;
-};
-TSMTPTransport ChooseSMTPTransport(const TSMTPSettings& smtp);
-bool IsLoopbackHost(const QString& host);
-
 // The recipient addresses: split at ",", trimmed, empty ones dropped. Raises
 // when none is left or one holds a control character.
 QStringList NoticeRecipients(const QString& recipients);
 // The whole message, headers and body, with CR LF line ends. Raises on a
 // sender or recipient holding a control character.
 QByteArray BuildNoticeMessage(const TMailNotice& notice);
-// The subject as one RFC 2047 encoded word.
-QByteArray EncodeHeaderWord(const QString& text);
-// A whole header line without its CR LF ("Subject: =?utf-8?B?...?="): the
-// text in RFC 2047 encoded words of at most 75 characters, folded so that no
-// line is longer than 76, no character split between two words.
-QByteArray EncodeHeaderText(const QByteArray& name, const QString& text);
-// A Message-ID ("<unique@domain>") on the sender's domain.
-QByteArray NoticeMessageId(const QString& sender);
-
 // Sends one notice; raises ESchedulerMailError with libcurl's reason.
 void SendMailNotice(const TMailNotice& notice, int timeoutMs);
 

@@ -5,9 +5,11 @@
 #include "scripting/functions/fs_FormatFcRTTI.h"
 #include "scripting/functions/fs_GDatUtilRTTI.h"
 #include "scripting/functions/fs_GEventParametersRTTI.h"
+#include "scripting/functions/fs_GIOUtils.h"
 #include "scripting/functions/fs_GNumbersRTTI.h"
 #include "scripting/functions/fs_GSQLUtils.h"
 #include "scripting/functions/fs_GStrUtilRTTI.h"
+#include "scripting/functions/fs_GUtilsRTTI.h"
 #include "scripting/functions/fs_PublicVariablesRTTI.h"
 #include "scripting/functions/fs_TStringsRTTI_PATCH.h"
 
@@ -43,12 +45,14 @@ void registerScriptFunctionModules(TfsScript& unit)
     // One explicit list in the fixed order of the modules, not static
     // initialisers, whose order across files is unspecified.
     b.modules.push_back(std::make_unique<TDBUtilsRTTIModule>(unit));
+    b.modules.push_back(std::make_unique<TGUtilsRTTIModule>(unit));
     b.modules.push_back(std::make_unique<TGStrUtilRTTIModule>(unit));
     b.modules.push_back(std::make_unique<TGNumbersRTTIModule>(unit));
     b.modules.push_back(std::make_unique<TGDatUtilRTTIModule>(unit));
     b.modules.push_back(std::make_unique<TFormatFcRTTIModule>(unit));
     b.modules.push_back(std::make_unique<TGEventParametersRTTIModule>(unit));
     b.modules.push_back(std::make_unique<TPublicvariablesRTTIModule>(unit));
+    b.modules.push_back(std::make_unique<TGIOUtilsRTTIModule>(unit));
     b.modules.push_back(std::make_unique<TGSQLUtilsRTTIModule>(unit));
     b.modules.push_back(std::make_unique<TConfContRTTIModule>(unit));
     b.modules.push_back(std::make_unique<TStringsRTTI_PATCH>(unit));

@@ -7,6 +7,8 @@
 #include "foundation/ThreadedLogWriter.h"
 #include "platform/os/Translation.h"
 #include "platform/data/ADOConnection.h"
+#include "terminal-agents/notification/OnLineNotificationSender.h"
+#include "terminal-agents/online/OnLineCanteenEventSender.h"
 #include "terminal-agents/online/OnLineDatabaseConnectionTester.h"
 #include "terminal-agents/online/OnLineRepeatFilter.h"
 #include "terminal-agents/online/OnLineRequest.h"
@@ -267,8 +269,15 @@ void TZeltOnlineAgentApplication::runServer(TTerminalSettingsList& terminalSetti
         TOnLineResponseQueue responseQueue;
         TUdpServer server(port);
         responseQueue.onPush = [&server] { server.wake(); };
+        // Outlives the handlers, which queue to it.
+        std::unique_ptr<TOnLineNotificationSender> notificationSender;
+        if (!NSHost().isEmpty())
+            notificationSender = std::make_unique<TOnLineNotificationSender>(
+                dbLog, fileLog, NSHost(), NSPort(), 15000, QStringLiteral("ZELT_ON_LINE"));
+        TOnLineNotificationEventSender canteenEvents(notificationSender.get());
         TOnLineRequestManager manager(databaseConnectionString(), ThreadedDataWriting(), tester.get(), dbLog, fileLog,
-                                      dataLog(), &responseQueue, threadCount(), &terminalSettingsList, nullptr);
+                                      dataLog(), &responseQueue, threadCount(), &terminalSettingsList,
+                                      notificationSender ? &canteenEvents : nullptr);
         const QString active = _(QStringLiteral("Zelt on-line aktivní.")) + QStringLiteral(" (UDP port: ") +
                                QString::number(port) + QStringLiteral(")");
         n.setProgressMessage(active);

@@ -6,13 +6,15 @@
 #include "terminals/ui/BI_Terminal_Refekta.h"
 #include "terminals/ui/B_Karta.h"
 #include "terminals/ui/B_Terminal.h"
+#include "terminals/ui/B_VydejObjednavky.h"
 #include "terminals/ui/F_Karta.h"
+#include "terminals/ui/F_ManualniVkladVyberHotovosti.h"
 #include "terminals/ui/F_ManualniVkladaniOdberuJidla.h"
 #include "terminals/ui/F_ManualniVkladaniOdberuZbozi.h"
 #include "terminals/ui/F_ManualniZmenaObjednavky.h"
-#include "terminals/ui/F_ManualniVkladVyberHotovosti.h"
 #include "terminals/ui/F_PrirazeniKarty.h"
 #include "terminals/ui/F_TouchScreen_CekaniNaKartu.h"
+#include "terminals/ui/F_Vydej.h"
 #include "terminals/ui/TerminalUtils.h"
 
 #include "frame/ADModule.h"
@@ -44,8 +46,8 @@ void registerTerminalClasses(TFrameClassRegistry& registry)
         });
     // The main window's terminal log import: in "fileName", out "errors"
     // (the error lines; none means success), on the main connection.
-    registry.registerModalEntry(QStringLiteral("ImportTerminalLogFile"),
-        [](TAbstractAppWindow*, TGConfigurationContainer*, QVariantMap& args) {
+    registry.registerModalEntry(
+        QStringLiteral("ImportTerminalLogFile"), [](TAbstractAppWindow*, TGConfigurationContainer*, QVariantMap& args) {
             QStringList errors;
             TAbstractDataModule* module = MainDataModule();
             if (!module || !module->Connection)
@@ -78,11 +80,24 @@ void registerTerminalClasses(TFrameClassRegistry& registry)
         [](QWidget* owner, const TManualniOperacePresets& p) {
             return TForm_ManualniVkladVyberHotovosti::Execute(owner, p.RC, p.OsobniCislo, p.DatumNastupu);
         });
+    // The main window's manual dispensing, over its context "ManualniVydej".
+    registry.registerModalEntry(QStringLiteral("TManualniVydejJidlaBrowser"),
+        [](TAbstractAppWindow* owner, TGConfigurationContainer* context, QVariantMap&) {
+            TManualniVydejJidlaBrowser::Execute(owner, context);
+            return QVariant();
+        });
     // The touch-screen ordering station, from the main window's action and
     // its command-line switch.
     registry.registerModalEntry(QStringLiteral("TTouchScreen_CekaniNaKartu_Form"),
         [](TAbstractAppWindow* owner, TGConfigurationContainer*, QVariantMap&) {
             TTouchScreen_CekaniNaKartu_Form::Execute(owner);
+            return QVariant();
+        });
+    // The dispensing station, from the main window's action and its
+    // command-line switch: in "kodTerminalu", the reading terminal.
+    registry.registerModalEntry(
+        QStringLiteral("TVydejForm"), [](TAbstractAppWindow* owner, TGConfigurationContainer*, QVariantMap& args) {
+            TVydejForm::Execute(owner, args.value(QStringLiteral("kodTerminalu")).toString());
             return QVariant();
         });
 }

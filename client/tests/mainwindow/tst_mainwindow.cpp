@@ -758,6 +758,20 @@ private Q_SLOTS:
             QStringLiteral("TSynchronizacePristupovychSkupinForm"));
     }
 
+    void manualDispensingOpensWithItsContext()
+    {
+        Fixture f;
+        f.registerEntry(QStringLiteral("TManualniVydejJidlaBrowser"));
+        TMainWindow& w = f.start();
+        f.show();
+        QVERIFY(w.A_VydejJidla->isVisible());
+        QCOMPARE(w.A_VydejJidla->text(), QStringLiteral("Manuální výdej objednaného jídla"));
+        w.A_VydejJidla->trigger();
+        QCOMPARE(f.callNames(), QStringList { QStringLiteral("TManualniVydejJidlaBrowser") });
+        QCOMPARE(f.calls.first().owner, &w);
+        QCOMPARE(f.calls.first().context, NeedChildContainer(w.ccf, QStringLiteral("ManualniVydej")));
+    }
+
     void defaultQuickMenu()
     {
         Fixture f;

@@ -61,34 +61,12 @@ THromadnaOperaceJidelnickuForm::THromadnaOperaceJidelnickuForm(QWidget* AOwner, 
     setObjectName(QStringLiteral("F_HromadnaOperaceJidelnicku"));
     setWindowTitle(QStringLiteral("Jídelníček"));
     auto* main = new QVBoxLayout(this);
-    LabelNadpis = new QLabel(heading, this);
-    LabelNadpis->setObjectName(QStringLiteral("LabelNadpis"));
-    QFont bold = LabelNadpis->font();
-    bold.setBold(true);
-    bold.setPointSize(bold.pointSize() + 2);
-    LabelNadpis->setFont(bold);
-    main->addWidget(LabelNadpis);
-    auto* grid = new QGridLayout;
-    grid->addWidget(new QLabel(QStringLiteral("Refekta"), this), 0, 0);
-    LabelRefektaPopis = new QLabel(this);
-    LabelRefektaPopis->setObjectName(QStringLiteral("LabelRefektaPopis"));
-    QFont boldText = LabelRefektaPopis->font();
-    boldText.setBold(true);
-    LabelRefektaPopis->setFont(boldText);
-    grid->addWidget(LabelRefektaPopis, 0, 1, 1, 3);
-    auto picker = [this](const char* name, TDateTime day) {
-        auto* e = new TDateTimePicker(this);
-        e->setDate(DateOf(day));
-        e->setObjectName(QString::fromLatin1(name));
-        return e;
-    };
-    grid->addWidget(new QLabel(QStringLiteral("Datum od"), this), 1, 0);
-    DTP_DatumOd = picker("DTP_DatumOd", _datumJidelnicku);
-    grid->addWidget(DTP_DatumOd, 1, 1);
-    grid->addWidget(new QLabel(QStringLiteral("do"), this), 1, 2);
-    DTP_DatumDo = picker("DTP_DatumDo", _datumJidelnicku);
-    grid->addWidget(DTP_DatumDo, 1, 3);
-    main->addLayout(grid);
+    const mealsui::TMenuRangeHead head = mealsui::MenuRangeHead(this, main,
+        { heading, QStringLiteral("Datum od"), "DTP_DatumOd", QStringLiteral("do"), "DTP_DatumDo" }, _datumJidelnicku);
+    LabelNadpis = head.title;
+    LabelRefektaPopis = head.canteenName;
+    DTP_DatumOd = head.from;
+    DTP_DatumDo = head.to;
 
     A_Provest = new QAction(verb, this);
     A_Provest->setObjectName(QStringLiteral("A_Provest"));

@@ -129,35 +129,14 @@ TParametryPredplneniJidelnicku_Form::TParametryPredplneniJidelnicku_Form(
 {
     setWindowTitle(QStringLiteral("Parametry předplnění jídelníčku"));
     auto* main = new QVBoxLayout(this);
-    LabelNadpis = new QLabel(kCaption, this);
-    LabelNadpis->setObjectName(QStringLiteral("LabelNadpis"));
-    QFont bold = LabelNadpis->font();
-    bold.setBold(true);
-    bold.setPointSize(bold.pointSize() + 2);
-    LabelNadpis->setFont(bold);
-    main->addWidget(LabelNadpis);
-
-    auto* grid = new QGridLayout;
-    LabelRefekta = new QLabel(QStringLiteral("Refekta"), this);
-    grid->addWidget(LabelRefekta, 0, 0);
-    LabelRefektaPopis = new QLabel(this);
-    LabelRefektaPopis->setObjectName(QStringLiteral("LabelRefektaPopis"));
-    QFont boldText = LabelRefektaPopis->font();
-    boldText.setBold(true);
-    LabelRefektaPopis->setFont(boldText);
-    grid->addWidget(LabelRefektaPopis, 0, 1, 1, 3);
-    auto datePicker = [this](const char* name, TDateTime day) {
-        auto* e = new TDateTimePicker(this);
-        e->setDate(DateOf(day));
-        e->setObjectName(QString::fromLatin1(name));
-        return e;
-    };
-    grid->addWidget(new QLabel(QStringLiteral("Předplnit od"), this), 1, 0);
-    DTP_Od = datePicker("DTP_Od", _datumJidelnicku);
-    grid->addWidget(DTP_Od, 1, 1);
-    grid->addWidget(new QLabel(QStringLiteral("- do"), this), 1, 2);
-    DTP_Do = datePicker("DTP_Do", _datumJidelnicku);
-    grid->addWidget(DTP_Do, 1, 3);
+    const mealsui::TMenuRangeHead head = mealsui::MenuRangeHead(this, main,
+        { kCaption, QStringLiteral("Předplnit od"), "DTP_Od", QStringLiteral("- do"), "DTP_Do" }, _datumJidelnicku);
+    LabelNadpis = head.title;
+    LabelRefekta = head.canteenCaption;
+    LabelRefektaPopis = head.canteenName;
+    DTP_Od = head.from;
+    DTP_Do = head.to;
+    QGridLayout* grid = head.grid;
     CB_VikendyNeplnit = new QCheckBox(QStringLiteral("Víkendy neplnit"), this);
     CB_VikendyNeplnit->setObjectName(QStringLiteral("CB_VikendyNeplnit"));
     grid->addWidget(CB_VikendyNeplnit, 2, 1, 1, 3);
@@ -176,7 +155,6 @@ TParametryPredplneniJidelnicku_Form::TParametryPredplneniJidelnicku_Form(
     };
     DBLCB_TypJidla = lookup("DBLCB_TypJidla", DS_TypJidla.get(), QStringLiteral("kod"));
     grid->addWidget(DBLCB_TypJidla, 3, 2, 1, 2);
-    main->addLayout(grid);
     auto* way = new QGroupBox(QStringLiteral("Způsob předplnění"), this);
     auto* wayLayout = new QVBoxLayout(way);
     RB_PodlePoctu = new QRadioButton(QStringLiteral("Podle obvyklého počtu nabídek (nastaveno u typu jídla)"), way);

@@ -9,13 +9,53 @@
 #include "platform/data/ADOConnection.h"
 #include "platform/data/DataSet.h"
 #include "platform/data/Fields.h"
+#include "platform/ui/ComCtrls.h"
 #include "platform/ui/DBCtrls.h"
 #include "platform/ui/DBGrids.h"
 
 #include <QCheckBox>
+#include <QGridLayout>
 #include <QHBoxLayout>
+#include <QLabel>
+#include <QVBoxLayout>
 
 namespace mealsui {
+
+TMenuRangeHead MenuRangeHead(QWidget* dialog, QVBoxLayout* layout, const TMenuRangeCaptions& captions, TDateTime day)
+{
+    TMenuRangeHead head;
+    head.title = new QLabel(captions.title, dialog);
+    head.title->setObjectName(QStringLiteral("LabelNadpis"));
+    QFont titleFont = head.title->font();
+    titleFont.setBold(true);
+    titleFont.setPointSize(titleFont.pointSize() + 2);
+    head.title->setFont(titleFont);
+    layout->addWidget(head.title);
+
+    head.grid = new QGridLayout;
+    head.canteenCaption = new QLabel(QStringLiteral("Refekta"), dialog);
+    head.grid->addWidget(head.canteenCaption, 0, 0);
+    head.canteenName = new QLabel(dialog);
+    head.canteenName->setObjectName(QStringLiteral("LabelRefektaPopis"));
+    QFont nameFont = head.canteenName->font();
+    nameFont.setBold(true);
+    head.canteenName->setFont(nameFont);
+    head.grid->addWidget(head.canteenName, 0, 1, 1, 3);
+    auto picker = [&](const char* name) {
+        auto* e = new TDateTimePicker(dialog);
+        e->setDate(DateOf(day));
+        e->setObjectName(QString::fromLatin1(name));
+        return e;
+    };
+    head.grid->addWidget(new QLabel(captions.from, dialog), 1, 0);
+    head.from = picker(captions.fromName);
+    head.grid->addWidget(head.from, 1, 1);
+    head.grid->addWidget(new QLabel(captions.to, dialog), 1, 2);
+    head.to = picker(captions.toName);
+    head.grid->addWidget(head.to, 1, 3);
+    layout->addLayout(head.grid);
+    return head;
+}
 
 namespace {
 

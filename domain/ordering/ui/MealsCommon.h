@@ -4,6 +4,8 @@
 // the portion norms, the fast filters of the meal lists, and the guard that
 // shows a failure of a click instead of raising it.
 
+#include "foundation/DateTimeValue.h"
+
 #include <QObject>
 #include <QString>
 
@@ -11,6 +13,10 @@
 #include <memory>
 
 class QCheckBox;
+class QGridLayout;
+class QLabel;
+class QVBoxLayout;
+class TDateTimePicker;
 class QHBoxLayout;
 class QWidget;
 class TADOConnection;
@@ -23,6 +29,27 @@ class TDBLookupComboBox;
 class TGConfigurationContainer;
 
 namespace mealsui {
+
+// The head of the menu's dialogs over a range of days: a bold title, the
+// canteen row with the canteen's name in bold, and the two pickers of the
+// range, both on one day. The caller adds its rows to grid, which is already
+// in the dialog's layout.
+struct TMenuRangeHead {
+    QLabel* title = nullptr;
+    QLabel* canteenCaption = nullptr;
+    QLabel* canteenName = nullptr;
+    TDateTimePicker* from = nullptr;
+    TDateTimePicker* to = nullptr;
+    QGridLayout* grid = nullptr;
+};
+struct TMenuRangeCaptions {
+    QString title;
+    QString from;
+    const char* fromName;
+    QString to;
+    const char* toName;
+};
+TMenuRangeHead MenuRangeHead(QWidget* dialog, QVBoxLayout* layout, const TMenuRangeCaptions& captions, TDateTime day);
 
 // Prices and portion limits per portion norm A to E (Boolean setting 4);
 // off without a data module.

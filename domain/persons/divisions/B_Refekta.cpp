@@ -1,7 +1,7 @@
 #include "domain/persons/divisions/B_Refekta.h"
 
+#include "domain/persons/divisions/DivisionKindList.h"
 #include "domain/persons/divisions/F_Refekta.h"
-#include "foundation/DateTimeValue.h"
 #include "frame/ADModule.h"
 #include "platform/data/DataSet.h"
 #include "platform/data/Fields.h"
@@ -21,34 +21,10 @@ TCustomADODataSet* TCSB_Refekta::getBrowserDataSet()
 {
     if (m_ownedQuery)
         return m_ownedQuery.get();
-    auto q = std::make_unique<TADOQuery>(QStringLiteral("Q_Refekta"));
-    q->CursorType = ctStatic;
-    q->SQL().Add(QStringLiteral("SELECT * FROM Rozdeleni WHERE (kodTypuRozdeleni = 8)"));
-    if (TAbstractDataModule* dm = MainDataModule(); dm && dm->Connection) {
-        q->setConnection(dm->Connection.get());
-        dm->createPersistentFields(*q, false);
-        // The list shows the canteen's own columns; the rest are carried.
-        for (TField* f : q->Fields())
-            f->Visible = false;
-        auto declare = [&](const char* name, const QString& label, int size) {
-            TField* f = q->FindField(QString::fromLatin1(name));
-            if (!f)
-                return f;
-            f->Visible = true;
-            if (!label.isEmpty())
-                f->setDisplayLabel(label);
-            if (size > 0)
-                f->Size = size;
-            return f;
-        };
-        declare("Kod", QStringLiteral("Kód"), 30);
-        declare("Popis", QString(), 40);
-        declare("Vedouci", QString(), 0);
-        for (const char* day : { "DatumVytvoreni", "DatumZruseni" })
-            if (TField* f = declare(day, QString(), 0))
-                f->DisplayFormat = QStringLiteral("d/m/yyyy");
-    }
-    m_ownedQuery = std::move(q);
+    m_ownedQuery = divisionlist::KindQuery(QStringLiteral("Q_Refekta"),
+        QStringLiteral("SELECT * FROM Rozdeleni WHERE (kodTypuRozdeleni = 8)"),
+        { { "Kod", QStringLiteral("Kód"), 30 }, { "Popis", {}, 40 }, { "Vedouci" },
+            { "DatumVytvoreni", {}, 0, {}, true }, { "DatumZruseni", {}, 0, {}, true } });
     return m_ownedQuery.get();
 }
 
@@ -59,20 +35,12 @@ TBrowserFormClass TCSB_Refekta::getBrowserFormClass()
 
 void TCSB_Refekta::createDBGridColumns()
 {
-    TDBGridColumns& columns = DBGrid->Columns();
-    columns.BeginUpdate();
-    columns.Clear();
-    for (const char* name : { "Kod", "Popis", "DatumVytvoreni", "DatumZruseni" })
-        columns.Add()->setFieldName(QString::fromLatin1(name));
-    columns.setState(TDBGridColumns::csCustomized);
-    columns.EndUpdate();
+    divisionlist::SetKindGridColumns(DBGrid);
     TAbstractClientServerBrowser::createDBGridColumns();
 }
 
 void TCSB_Refekta::onNewRecordAction()
 {
     TAbstractClientServerBrowser::onNewRecordAction();
-    TCustomADODataSet* ds = mainDataSet();
-    ds->FieldByName(QStringLiteral("KodTypuRozdeleni")).setValue(TypRozdeleniRefekta);
-    ds->FieldByName(QStringLiteral("DatumVytvoreni")).setAsDateTime(Date());
+    divisionlist::InitNewKindRow(mainDataSet(), TypRozdeleniRefekta);
 }

@@ -1078,6 +1078,39 @@ private Q_SLOTS:
         QCOMPARE(e->FieldByName(QStringLiteral("N")).AsInteger(), 3);
     }
 
+    // Values the program stored itself show in a read-only row without a
+    // write; a bad name changes nothing, and an edit in progress is refused.
+    void storedValuesShownWithoutWrite()
+    {
+        int changes = 0;
+        auto q = query(QStringLiteral("SELECT ID, NAME, STAMP FROM MASTER_T ORDER BY ID"));
+        q->LockType = ltReadOnly;
+        q->Open();
+        q->setRecNo(2);
+        q->OnDataChange.add([&](TCustomADODataSet&, TField*) { ++changes; });
+        const QDateTime stamp(QDate(2024, 3, 5), QTime(10, 30));
+        q->ShowStoredValues({ { QStringLiteral("STAMP"), stamp }, { QStringLiteral("name"), QStringLiteral("Jiný") } });
+        QCOMPARE(q->State(), dsBrowse);
+        QCOMPARE(q->RecNo(), 2);
+        QCOMPARE(changes, 1);
+        QCOMPARE(q->FieldByName(QStringLiteral("NAME")).AsString(), QStringLiteral("Jiný"));
+        QCOMPARE(QDateTimeFromDateTime(q->FieldByName(QStringLiteral("STAMP")).AsDateTime()), stamp);
+        auto stored = query(QStringLiteral("SELECT NAME FROM MASTER_T WHERE ID = 2"));
+        stored->Open();
+        QCOMPARE(stored->FieldByName(QStringLiteral("NAME")).AsString(), QStringLiteral("Dvořák"));
+        QVERIFY_THROWS_EXCEPTION(EDatabaseError,
+            q->ShowStoredValues({ { QStringLiteral("NAME"), QStringLiteral("x") }, { QStringLiteral("MISSING"), 1 } }));
+        QCOMPARE(q->FieldByName(QStringLiteral("NAME")).AsString(), QStringLiteral("Jiný"));
+        // The next read gives what the database holds.
+        q->Requery();
+        QCOMPARE(q->FieldByName(QStringLiteral("NAME")).AsString(), QStringLiteral("Dvořák"));
+        auto w = query(QStringLiteral("SELECT ID, NAME FROM MASTER_T ORDER BY ID"));
+        w->Open();
+        w->Edit();
+        QVERIFY_THROWS_EXCEPTION(EDatabaseError, w->ShowStoredValues({ { QStringLiteral("NAME"), QStringLiteral("x") } }));
+        w->Cancel();
+    }
+
     void resyncCommand()
     {
         auto q = query(QStringLiteral("SELECT D.ID, D.QTY, M.NAME FROM DETAIL_T D JOIN MASTER_T M ON M.ID = D.MASTER_ID "

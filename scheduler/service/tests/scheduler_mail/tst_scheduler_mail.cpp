@@ -1,5 +1,5 @@
 #include "scheduler/testsupport/SchedulerTestFixture.h"
-#include "scheduler/testsupport/SmtpSink.h"
+#include "platform/os/testsupport/SmtpSink.h"
 
 #include "scheduler/model/SchedulerDefaults.h"
 #include "scheduler/service/SCH_InternalScheduler.h"

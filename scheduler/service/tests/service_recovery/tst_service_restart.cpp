@@ -1,6 +1,6 @@
 #include "RecoveryHelpers.h"
 
-#include "scheduler/testsupport/SmtpSink.h"
+#include "platform/os/testsupport/SmtpSink.h"
 
 #include "scheduler/service/SCH_PendingTaskJournal.h"
 #include "scheduler/service/SCH_PendingTaskQueue.h"

@@ -166,9 +166,9 @@ void TestScriptFunctions::moduleOrder()
             categories.append(m.Category);
         }
     QCOMPARE(categories,
-        QStringList({ "G Database Utilities", "G String functions", "G Mathematical functions",
+        QStringList({ "G Database Utilities", "G Utils", "G String functions", "G Mathematical functions",
             "G Date & time functions", "G Format functions", "G Event Parameters", "G Public variables",
-            "G SQL Utils" }));
+            "G IO Utils", "G SQL Utils" }));
 }
 
 void TestScriptFunctions::namesIgnoreCase()

@@ -445,6 +445,25 @@ private Q_SLOTS:
         QCOMPARE(TStandIn::created.size(), 1);
     }
 
+    void databaseErrorInTheLookUpReconnects()
+    {
+        terminal(QStringLiteral("KeyPort=0\r\nFail=readCurrentKeyID"));
+        TTouchScreen_CekaniNaKartu_Form station;
+        station.show();
+        c->Execute(QStringLiteral("ALTER TABLE PrirazeniKarty RENAME TO PrirazeniKartyStranou"));
+        station.CteniKartyDokonceno(QStringLiteral("A1"));
+        c->Execute(QStringLiteral("ALTER TABLE PrirazeniKartyStranou RENAME TO PrirazeniKarty"));
+        QVERIFY(!station.fDatabaseConnected);
+        QVERIFY(TStandIn::created.isEmpty());
+        // The next read only reconnects; the one after it opens the form.
+        station.CteniKartyDokonceno(QStringLiteral("A1"));
+        QVERIFY(station.fDatabaseConnected);
+        QVERIFY(TStandIn::created.isEmpty());
+        QCOMPARE(station.L_PrilozteKartu->text(), QStringLiteral("Přiložte identifikační médium ke čtecí hlavě ..."));
+        station.CteniKartyDokonceno(QStringLiteral("A1"));
+        QCOMPARE(TStandIn::created.size(), 1);
+    }
+
     void maintenanceUntilTheFlagIsCleared()
     {
         terminal(QStringLiteral("KeyPort=0\r\nFail=readCurrentKeyID"));

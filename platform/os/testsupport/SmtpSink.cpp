@@ -1,4 +1,4 @@
-#include "SmtpSink.h"
+#include "platform/os/testsupport/SmtpSink.h"
 
 #include <QRegularExpression>
 
@@ -48,6 +48,12 @@ QList<TSmtpSink::Session> TSmtpSink::sessions() const
 {
     std::lock_guard l(m_mutex);
     return m_sessions;
+}
+
+bool TSmtpSink::waitForSessions(int n, int timeoutMs) const
+{
+    std::unique_lock l(m_mutex);
+    return m_recorded.wait_for(l, std::chrono::milliseconds(timeoutMs), [&] { return m_sessions.size() >= n; });
 }
 
 void TSmtpSink::run()
@@ -144,8 +150,11 @@ void TSmtpSink::serve(int fd)
             sendAll(fd, "502 Command not implemented\r\n");
         }
     }
-    std::lock_guard l(m_mutex);
-    m_sessions.append(s);
+    {
+        std::lock_guard l(m_mutex);
+        m_sessions.append(s);
+    }
+    m_recorded.notify_all();
 }
 
 QStringList MessageHeaders(const QByteArray& message)

@@ -6,6 +6,7 @@
 #include <QStringList>
 
 #include <atomic>
+#include <condition_variable>
 #include <mutex>
 #include <thread>
 
@@ -26,6 +27,9 @@ public:
     ~TSmtpSink();
     quint16 port() const { return m_port; }
     QList<Session> sessions() const;
+    // Waits until the sink has recorded n sessions (false after the time-out):
+    // a client's end of a session comes before the sink's record of it.
+    bool waitForSessions(int n, int timeoutMs) const;
     int connections() const { return m_connections.load(); }
     // A silent sink closes the connections it holds, as a server that gives
     // up on its clients, so that a test need not wait for their time-out.
@@ -43,6 +47,7 @@ private:
     std::atomic<bool> m_hangUp{false};
     std::atomic<int> m_connections{0};
     mutable std::mutex m_mutex;
+    mutable std::condition_variable m_recorded;
     QList<Session> m_sessions;
     std::thread m_thread;
 };

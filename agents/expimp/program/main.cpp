@@ -1,0 +1,6 @@
+#include "agents/expimp/RefektaExpImpApp.h"
+
+int main(int argc, char** argv)
+{
+    return RunExportImportAgent(argc, argv);
+}

@@ -1,0 +1,1 @@
+set(BENCH_LIBS agents_expimp agents_framework domain_testing)

@@ -1,0 +1,1 @@
+set(TEST_LIBS Qt6::Sql domain_testing)

@@ -1,0 +1,1 @@
+set(TEST_LIBS platform_os_testsupport scripting)
