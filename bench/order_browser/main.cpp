@@ -207,10 +207,10 @@ int main(int argc, char** argv)
     {
         auto list = open();
         openedRows = painted(*list);
-        openedSQL = static_cast<TADOQuery*>(list->mainDataSet())->SQL().text();
+        openedSQL = static_cast<TADOQuery*>(list->mainDataSet())->SQL().Text();
         list->RB_Nevydane->click();
         undispensedRows = painted(*list);
-        undispensedSQL = static_cast<TADOQuery*>(list->mainDataSet())->SQL().text();
+        undispensedSQL = static_cast<TADOQuery*>(list->mainDataSet())->SQL().Text();
         list->RB_VydejVse->click();
     }
     const int baseOpened = readAll(c, openedSQL);

@@ -50,6 +50,15 @@ bool ZrusNevydanouObjednavku(
     return ProvedStrezeneNaRadku(connection, sql, values) == 1;
 }
 
+QString SQLZrusNevydaneObjednavkyVRozsahu()
+{
+    return QStringLiteral(
+        "UPDATE ObjednaneJidlo SET DatumCasZruseni = :DatumCasZruseni WHERE (RC = :RC) AND (OsobniCislo = "
+        ":OsobniCislo) AND (DatumNastupu = :DatumNastupu) AND (DatumCasVydani IS NULL) AND (IDPuvodnihoOdberu IS NULL) "
+        "AND (DatumCasZruseni IS NULL) AND IDPolozkyJidelnicku IN (SELECT PolozkaJidelnicku.ID FROM PolozkaJidelnicku "
+        "WHERE (PolozkaJidelnicku.Den >= :Od) AND (PolozkaJidelnicku.Den <= :Do))");
+}
+
 bool VydejNevydanouObjednavku(
     TADOConnection* connection, int IDObjednavky, TDateTime datumCasVydani, int IDPuvodnihoOdberu, bool mimoBurzu)
 {

@@ -24,6 +24,12 @@ class TADOConnection;
 bool ZrusNevydanouObjednavku(
     TADOConnection* connection, int IDObjednavky, TDateTime datumCasZruseni, const QVariant& stavVlozeniNaBurzu = {});
 
+// The one statement that cancels an employment's orders of the menu days
+// from :Od to :Do under the same guard: an order already cancelled,
+// dispensed or linked to a pick-up stays as it is. Parameters
+// :DatumCasZruseni, :RC, :OsobniCislo, :DatumNastupu, :Od, :Do.
+QString SQLZrusNevydaneObjednavkyVRozsahu();
+
 // The one way an order is marked dispensed by a pick-up: sets DatumCasVydani
 // and IDPuvodnihoOdberu only while the order is not dispensed, not linked to
 // a pick-up and not cancelled (with mimoBurzu also not offered on the

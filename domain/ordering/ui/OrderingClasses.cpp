@@ -7,6 +7,7 @@
 #include "domain/ordering/ui/B_MesicniDotace.h"
 #include "domain/ordering/ui/B_ObjednaneJidlo.h"
 #include "domain/ordering/ui/B_ObjednavkyJidel_PodleOsob.h"
+#include "domain/ordering/ui/B_PrehledPodleOsob.h"
 #include "domain/ordering/ui/B_PrehledPodleTypu.h"
 #include "domain/ordering/ui/B_PuvodniOdber.h"
 #include "domain/ordering/ui/B_SablonaJidelnicku.h"
@@ -80,6 +81,7 @@ void registerOrderingClasses(TFrameClassRegistry& registry)
     registerBrowser<TCSB_ZrusenyPuvodniOdber>(registry);
     registerBrowser<TCSB_ObjednaneJidlo>(registry);
     registerBrowser<TCSB_ObjednavkyJidel_PodleOsob>(registry);
+    registerBrowser<TPrehledPodleOsobBrowser>(registry);
     registry.registerNonModalForm(QStringLiteral("TForm_Jidelnicek"),
         [](QWidget* owner, TGConfigurationContainer* ccf, const QString& id, void* extra) -> TAbstractNonModalForm* {
             return new TForm_Jidelnicek(owner, ccf, id, extra);
