@@ -13,6 +13,8 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+namespace skaldape {
+
 TImageForm::TImageForm(QWidget* AOwner)
     : TAbstractForm(AOwner)
 {
@@ -101,3 +103,5 @@ void TImageForm::fit()
     }
     Image->setPixmap(m_picture.scaled(Image->size(), Qt::KeepAspectRatio, Qt::SmoothTransformation));
 }
+
+} // namespace skaldape

@@ -9,6 +9,10 @@ class QIODevice;
 class QLabel;
 class QPushButton;
 
+// The host program has a main window of its own: the editor's classes
+// keep to a namespace so that both can live in one process.
+namespace skaldape {
+
 // A picture the terminal application sent, fitted to the window.
 class TImageForm : public TAbstractForm {
     Q_OBJECT
@@ -40,3 +44,5 @@ private:
     void fit();
     QPixmap m_picture;
 };
+
+} // namespace skaldape

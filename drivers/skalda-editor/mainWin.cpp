@@ -25,6 +25,8 @@
 #include <QTabWidget>
 #include <QVBoxLayout>
 
+namespace skaldape {
+
 namespace {
 
 QString& programFolderOverride()
@@ -273,3 +275,5 @@ void TMainWindow::B_OKClick()
     readBack();
     accept();
 }
+
+} // namespace skaldape

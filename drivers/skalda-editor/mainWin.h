@@ -14,6 +14,10 @@ class QPushButton;
 class QSpinBox;
 class QTabWidget;
 
+// The host program has a main window of its own: the editor's classes
+// keep to a namespace so that both can live in one process.
+namespace skaldape {
+
 // The editor of a Skalda terminal's parameter text, with a page of
 // maintenance commands sent straight to the terminal application.
 class TMainWindow : public TAbstractForm {
@@ -67,3 +71,5 @@ private:
     // Runs an action of a button: a failure is shown, the window stays.
     void guarded(const std::function<void()>& action);
 };
+
+} // namespace skaldape

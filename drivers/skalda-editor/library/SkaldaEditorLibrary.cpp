@@ -54,7 +54,7 @@ extern "C" __attribute__((visibility("default"))) std::int32_t editParams(char16
     (void)languageSet;
     try {
         const QString text = readBuffer(params);
-        TMainWindow window(text);
+        skaldape::TMainWindow window(text);
         if (DialogService().execDialog(&window, mrCancel, window.windowTitle()) != QDialog::Accepted)
             return 0;
         writeBuffer(params, window.params.GetParamsText());

@@ -21,6 +21,9 @@
 #include <cstdint>
 #include <memory>
 
+using skaldape::TImageForm;
+using skaldape::TMainWindow;
+
 namespace {
 
 QByteArray pngOf(int width, int height)
