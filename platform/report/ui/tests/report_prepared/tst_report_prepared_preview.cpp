@@ -13,6 +13,7 @@
 #include <QPainter>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+#include <QSettings>
 #include <QTest>
 #include <QToolBar>
 #include <QTreeWidget>
@@ -107,6 +108,9 @@ private Q_SLOTS:
     void initTestCase()
     {
         QStandardPaths::setTestModeEnabled(true);
+        // The preview stores its zoom and size for the user; another test
+        // program running at the same time must not see this one's.
+        QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, m_dir.path());
         registerReportUIClasses();
         FrxSetReportEditor([](TfrxReport&, QWidget*) { return true; });
         QImage image(64, 32, QImage::Format_ARGB32);

@@ -23,6 +23,7 @@
 #include <QSpinBox>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+#include <QSettings>
 #include <QTest>
 #include <QThread>
 #include <QToolBar>
@@ -115,6 +116,9 @@ private Q_SLOTS:
     {
         QStandardPaths::setTestModeEnabled(true);
         QVERIFY(m_dir.isValid());
+        // The preview stores its zoom and size for the user; another test
+        // program running at the same time must not see this one's.
+        QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, m_dir.path());
         registerReportUIClasses();
         // The designer's stand-in: renames the first memo.
         FrxSetReportEditor([this](TfrxReport& report, QWidget*) {
