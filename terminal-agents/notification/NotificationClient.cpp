@@ -193,7 +193,9 @@ void TNotificationClient::disconnect()
         return;
     }
     try {
-        sendBytes(*idTCPClient, QByteArrayLiteral("EXIT\r\n"), ExitAnswerWait, m_stop);
+        // The goodbye goes out even while stopping (its own limit bounds it);
+        // only the wait for its answer gives way to the stop.
+        sendBytes(*idTCPClient, QByteArrayLiteral("EXIT\r\n"), ExitAnswerWait, {});
         TReplyWait(*idTCPClient, ExitAnswerWait, m_stop).line(); // the answer is not examined
     } catch (const TNotificationClientException&) {
     }
