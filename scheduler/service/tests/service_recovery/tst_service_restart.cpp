@@ -9,6 +9,20 @@
 
 #include <csignal>
 
+namespace {
+// The call that sets off a fault point may lose its reply: the daemon can
+// reach the point and die before the answer leaves it. What counts is the
+// recovery that follows, so a cut connection is accepted here.
+template <typename Call>
+void callBeforeFault(Call&& call)
+{
+    try {
+        call();
+    } catch (const TSchedulerServiceClientException&) {
+    }
+}
+} // namespace
+
 class TstServiceRestart : public QObject {
     Q_OBJECT
 private slots:
@@ -46,7 +60,7 @@ void TstServiceRestart::faultPoints()
             add(*c, d.agentTask(code, QStringLiteral("finish"), schtNone, QString(), false));
             c->executeScheduledTask(code);
         }
-        c->resumeTasksExecuting();
+        callBeforeFault([&] { c->resumeTasksExecuting(); });
     }
     QCOMPARE(d.waitForExit(), -1); // killed by itself
     QVERIFY(d.start());
@@ -158,7 +172,7 @@ void TstServiceRestart::interruptedNotice()
         a.EMailMessageType = tsemtTaskError;
         a.EMailMessageRecepient = QStringLiteral("spravce@example.test");
         add(*c, a);
-        c->executeScheduledTask(QStringLiteral("A"));
+        callBeforeFault([&] { c->executeScheduledTask(QStringLiteral("A")); });
     }
     QCOMPARE(d.waitForExit(), -1);
     QCOMPARE(d.rec.starts(QStringLiteral("A")), 0);
