@@ -174,6 +174,8 @@ bool IsInteger(const QVariant& v)
     return k == ValueKind::Bool || k == ValueKind::Integer;
 }
 
+bool IsText(const QVariant& v) { return KindOf(v) == ValueKind::Text; }
+
 double ToNumber(const QVariant& v)
 {
     if (v.isNull() || !v.isValid())
@@ -242,28 +244,60 @@ private:
             throw ERepError(_(QStringLiteral("výraz je vnořen příliš hluboko")));
     }
 
+    // Operands that the script computes by rules of its own go to it:
+    // Null spreads, a date plus a number stays a date and Booleans are no
+    // numbers. Texts written in the expression have a fixed type, which the
+    // script refuses next to a fixed number; with a value from data on the
+    // other side it converts as a variant, as the engine does.
+    static void CheckOperand(const QVariant& v)
+    {
+        const ValueKind k = KindOf(v);
+        if (k != ValueKind::Integer && k != ValueKind::Float && k != ValueKind::Text)
+            throw NeedHook{};
+    }
+    static void CheckOperands(const QVariant& l, bool staticL, const QVariant& r, bool staticR, bool concatenation)
+    {
+        CheckOperand(l);
+        CheckOperand(r);
+        const bool textL = KindOf(l) == ValueKind::Text, textR = KindOf(r) == ValueKind::Text;
+        if (staticL && staticR && (textL || textR) && !(concatenation && textL && textR))
+            throw NeedHook{};
+    }
+
     QVariant Add()
     {
         QVariant v = Mul();
+        bool st = m_static;
         QChar c;
         while (NextOperator(QLatin1Char('+'), QLatin1Char('-'), c)) {
             const QVariant r = Mul();
-            if (c == QLatin1Char('+') && (v.typeId() == QMetaType::QString || r.typeId() == QMetaType::QString))
-                v = FrxValueToText(v) + FrxValueToText(r);
-            else if (IsInteger(v) && IsInteger(r))
-                v = c == QLatin1Char('+') ? v.toLongLong() + r.toLongLong() : v.toLongLong() - r.toLongLong();
-            else
-                v = c == QLatin1Char('+') ? ToNumber(v) + ToNumber(r) : ToNumber(v) - ToNumber(r);
+            const bool sr = m_static;
+            CheckOperands(v, st, r, sr, c == QLatin1Char('+'));
+            if (c == QLatin1Char('+') && IsText(v) && IsText(r)) {
+                v = v.toString() + r.toString();
+            } else {
+                if (c == QLatin1Char('+') && (IsText(v) || IsText(r)))
+                    v = FrxValueToText(v) + FrxValueToText(r);
+                else if (IsInteger(v) && IsInteger(r))
+                    v = c == QLatin1Char('+') ? v.toLongLong() + r.toLongLong() : v.toLongLong() - r.toLongLong();
+                else
+                    v = c == QLatin1Char('+') ? ToNumber(v) + ToNumber(r) : ToNumber(v) - ToNumber(r);
+            }
+            st = st && sr;
         }
+        m_static = st;
         return v;
     }
 
     QVariant Mul()
     {
         QVariant v = Unary();
+        bool st = m_static;
         QChar c;
         while (NextOperator(QLatin1Char('*'), QLatin1Char('/'), c)) {
             const QVariant r = Unary();
+            CheckOperands(v, st, r, m_static, false);
+            st = st && m_static;
             if (c == QLatin1Char('*'))
                 v = IsInteger(v) && IsInteger(r) ? QVariant(v.toLongLong() * r.toLongLong())
                                                  : QVariant(ToNumber(v) * ToNumber(r));
@@ -274,6 +308,7 @@ private:
                 v = ToNumber(v) / d;
             }
         }
+        m_static = st;
         return v;
     }
 
@@ -283,13 +318,19 @@ private:
             Enter();
             const QVariant v = Unary();
             --m_nest;
+            CheckOperand(v);
+            if (m_static && KindOf(v) == ValueKind::Text)
+                throw NeedHook{};
             return IsInteger(v) ? QVariant(-v.toLongLong()) : QVariant(-ToNumber(v));
         }
         return Primary();
     }
 
+    // Sets m_static: whether the value's type is fixed by the expression's
+    // text (a literal) rather than by data.
     QVariant Primary()
     {
+        m_static = true;
         Skip();
         if (m_pos >= m_s.size())
             throw NeedHook{};
@@ -352,6 +393,7 @@ private:
                 const QString field = m_s.mid(m_pos + 2, end - m_pos - 2);
                 m_pos = end + 1;
                 QVariant v;
+                m_static = false;
                 if (!m_ctx.FieldValue(name, field, v))
                     throw ERepError(_(QStringLiteral("neznámé pole %1.\"%2\"")).arg(name, field));
                 return v;
@@ -362,6 +404,7 @@ private:
                 if (end > 0) {
                     m_pos = end;
                     QVariant v;
+                    m_static = false;
                     if (!m_ctx.AggregateValue(call.Key, v))
                         throw ERepError(_(QStringLiteral("agregační funkce %1 zde není k dispozici")).arg(call.Key));
                     return v;
@@ -377,6 +420,7 @@ private:
             if (name.compare(QLatin1String("Null"), Qt::CaseInsensitive) == 0)
                 return QVariant();
             QVariant v;
+            m_static = false;
             if (m_ctx.NamedValue(name, v))
                 return v;
             throw NeedHook{};
@@ -389,6 +433,7 @@ private:
     int m_depth;
     int m_nest = 0;
     qsizetype m_pos = 0;
+    bool m_static = true;
 };
 
 thread_local int t_depth = 0;

@@ -88,6 +88,28 @@ QStringList Prepared(TfrxReport& report)
 
 TfrxReport* g_stopped = nullptr;
 
+// What a memo holding text prints in a one-row data band over T, or the
+// preparation's first error.
+QString PrintedOrError(const QString& text)
+{
+    TfrxReport report;
+    TfrxMemoryDataSet data { QStringLiteral("T"),
+        { QStringLiteral("castka"), QStringLiteral("cena"), QStringLiteral("pocet"), QStringLiteral("prazdne"),
+            QStringLiteral("datum"), QStringLiteral("jmeno"), QStringLiteral("nula") } };
+    data.AppendRow({ 0.1, 12.35, 7, QVariant(QMetaType(QMetaType::Double)), QDate(2024, 3, 1),
+        QStringLiteral("O'Brien"), 0 });
+    report.AddDataSet(&data);
+    TfrxReportPage* page = report.AddPage(QStringLiteral("Page1"));
+    TfrxBand* band = AddBand(page, TfrxBandKind::MasterData, QStringLiteral("MasterData1"), 0);
+    band->SetDataSet(QStringLiteral("T"));
+    AddMemo(band, QStringLiteral("M1"), 0, text)->SetBounds(0, 0, 700, 20);
+    report.SetProp(QStringLiteral("ScriptText.Text"), QStringLiteral("begin\nend."));
+    if (!report.PrepareReport())
+        return QStringLiteral("error: ") + report.Errors().value(0);
+    const QStringList pages = RenderPages(report);
+    return pages.value(0);
+}
+
 } // namespace
 
 class TestReportScripting : public QObject {
@@ -107,6 +129,10 @@ private Q_SLOTS:
             return TfsVariant();
         });
         // A function module of the program, in the global unit.
+        // Hands its argument back as the script computed it: an expression
+        // wrapped in it is evaluated by the script alone.
+        fsGlobalUnit().AddMethod(QStringLiteral("function TestSame(X: Variant): Variant"),
+            [](TfsMethodHelper& h) { return h.GetVParam(0); });
         fsGlobalUnit().AddMethod(QStringLiteral("function TestTriple(X: Integer): Integer"),
             [](TfsMethodHelper& h) { return TfsVariant(h.GetVParam(0).toInt() * 3); });
         // A member a program adds to the report's data sources.
@@ -121,6 +147,71 @@ private Q_SLOTS:
                 return TfsVariant(qint64(q ? q->RecordCount() : -1));
             });
         QVERIFY(m_dir.isValid());
+    }
+
+
+    // The engine evaluates simple expressions itself; wherever it does, it
+    // must print what the script would.
+    void ownEvaluationAgreesWithTheScript_data()
+    {
+        QTest::addColumn<QString>("expression");
+        const char* const rows[] = {
+            "<T.\"castka\"> * 3",
+            "<T.\"castka\"> + <T.\"cena\">",
+            "<T.\"cena\"> * <T.\"pocet\">",
+            "<T.\"pocet\"> / 2",
+            "<T.\"pocet\"> * 2 - 1",
+            "-<T.\"pocet\">",
+            "7 / 2",
+            "1.5 * 3",
+            "10 / 4 * 2",
+            "(<T.\"pocet\"> + 1) * <T.\"castka\">",
+            "<T.\"prazdne\">",
+            "<T.\"prazdne\"> + 1",
+            "<T.\"prazdne\"> * <T.\"cena\">",
+            "<T.\"datum\">",
+            "<T.\"datum\"> + 1",
+            "<T.\"datum\"> - 1.5",
+            "<T.\"jmeno\">",
+            "'Pan ' + <T.\"jmeno\">",
+            "'It''s ' + 'ok'",
+            "<T.\"jmeno\"> + <T.\"pocet\">",
+            "<T.\"pocet\"> + <T.\"jmeno\">",
+            "'n=' + <T.\"pocet\">",
+            "<T.\"pocet\"> + '5'",
+            "<T.\"jmeno\"> * 2",
+            "<T.\"jmeno\"> - 1",
+            "'2' * <T.\"pocet\">",
+            "-'5'",
+            "-<T.\"jmeno\">",
+            "'a' - 'b'",
+            "<T.\"jmeno\"> + <T.\"prazdne\">",
+            "'5' + 1",
+            "1 + '5'",
+            "'2' * 3",
+            "True",
+            "True + 1",
+            "Null",
+            "12345678901 * 1000",
+            "0.1 + 0.2",
+            "1 / 3",
+            "<T.\"cena\"> / <T.\"nula\">",
+        };
+        for (const char* row : rows)
+            QTest::newRow(row) << QString::fromUtf8(row);
+    }
+
+    void ownEvaluationAgreesWithTheScript()
+    {
+        QFETCH(QString, expression);
+        const QString byScript = PrintedOrError(QStringLiteral("[TestSame(%1)]").arg(expression));
+        const QString byEngine = PrintedOrError(QStringLiteral("[%1]").arg(expression));
+        // Failures are compared by their presence only: the texts name
+        // different evaluators.
+        if (byScript.startsWith(QLatin1String("error: ")) || byEngine.startsWith(QLatin1String("error: ")))
+            QCOMPARE(byEngine.startsWith(QLatin1String("error: ")), byScript.startsWith(QLatin1String("error: ")));
+        else
+            QCOMPARE(byEngine, byScript);
     }
 
     void handlers_data()
